@@ -1,0 +1,179 @@
+#include "chip/ChipOperations.h"
+
+#include "link/ProgrammerLink.h"
+#include "platform/Clock.h"
+#include "ui/UserInterface.h"
+
+namespace burnet {
+
+namespace {
+
+void publish(State& s, const char* text) {
+    setStatus(s, "%s", text);
+    showStatus(s);
+}
+
+void begin(State& s, const char* startText) {
+    enterProgramMode(s);
+    publish(s, startText);
+}
+
+void finish(State& s, const char* completionText) {
+    leaveProgramMode(s);
+    publish(s, completionText);
+}
+
+void programmingWait(State& s) { s.clock->sleepMs(kProgrammingWaitMs); }
+
+void progress(State& s, uint32_t range, uint32_t item) {
+    if (item % kProgressStep == 0) {
+        s.ui->setProgress(static_cast<uint16_t>(range), static_cast<int32_t>(item));
+    }
+}
+
+// The verify error: box, both flags, programming mode left, no completion.
+void verifyError(State& s, const char* text, uint32_t address, uint32_t expected, int32_t read) {
+    s.lastVerify = VerifyFailure{true, address, expected, read};
+    s.ui->messageBox(text, "Burnet Error", BoxStyle::Error, false);
+    s.linkTimeout = 1;
+    s.sessionFailed = 1;
+    leaveProgramMode(s);
+}
+
+// Load Configuration: the address counter moves to 0x2000.
+void loadConfiguration(State& s) {
+    sendDataWord(s, kLoadConfigurationData);
+}
+
+}  // namespace
+
+void eraseChip(State& s) {
+    begin(s, "Chip erase procedure");
+    sendCommand(s, kLoadConfiguration);
+    if (s.linkTimeout) {
+        return;
+    }
+    loadConfiguration(s);
+    for (int i = 0; i < 7; ++i) {
+        sendCommand(s, kIncrementAddress);  // 0x2000 to 0x2007, the configuration word
+    }
+    sendCommand(s, kEraseStep1);
+    sendCommand(s, kEraseStep2);
+    sendCommand(s, kBeginProgramming);
+    programmingWait(s);
+    sendCommand(s, kEraseStep1);
+    sendCommand(s, kEraseStep2);
+    programmingWait(s);
+    finish(s, "Chip erase procedure complete...");
+}
+
+void readCode(State& s, uint32_t count) {
+    begin(s, "Reading Code Area into Buffer...");
+    for (uint32_t i = 0; i < count; ++i) {
+        sendCommand(s, kReadProgramData);
+        if (s.linkTimeout) {
+            return;
+        }
+        s.image.putWord(codeOffset(i), static_cast<uint32_t>(readDataWord(s)));
+        sendCommand(s, kIncrementAddress);
+        progress(s, count, i);
+    }
+    finish(s, "Reading Code complete...");
+}
+
+void writeCode(State& s, uint32_t count) {
+    begin(s, "Writing Buffer into Code Mem...");
+    for (uint32_t i = 0; i < count; ++i) {
+        sendCommand(s, kLoadProgramData);
+        if (s.linkTimeout) {
+            return;
+        }
+        const uint16_t word = s.image.word(codeOffset(i));
+        sendDataWord(s, word);
+        sendCommand(s, kBeginProgramming);
+        programmingWait(s);
+        sendCommand(s, kReadProgramData);
+        const int32_t read = readDataWord(s);
+        if (read != word) {
+            verifyError(s, "Verify error during code programming !!!\n\n", i, word, read);
+            return;
+        }
+        sendCommand(s, kIncrementAddress);
+        progress(s, count, i);
+    }
+    finish(s, "Writing Code complete...");
+}
+
+void readData(State& s) {
+    begin(s, "Reading Data Area into Buffer...");
+    for (uint32_t c = 0; c < kDataCells; ++c) {
+        sendCommand(s, kReadDataMemory);
+        if (s.linkTimeout) {
+            return;
+        }
+        s.image.put(dataOffset(c), static_cast<uint8_t>(readDataWord(s) & 0xFF));
+        sendCommand(s, kIncrementAddress);
+        progress(s, kDataCells, c);
+    }
+    finish(s, "Reading Data complete...");
+}
+
+void writeData(State& s) {
+    begin(s, "Writing Buffer to Data Area...");
+    for (uint32_t c = 0; c < kDataCells; ++c) {
+        sendCommand(s, kLoadDataMemory);
+        if (s.linkTimeout) {
+            return;
+        }
+        sendDataWord(s, s.image.at(dataOffset(c)));
+        sendCommand(s, kBeginProgramming);
+        programmingWait(s);
+        sendCommand(s, kIncrementAddress);
+        progress(s, kDataCells, c);
+    }
+    finish(s, "Writing Data complete...");
+}
+
+void readConfig(State& s) {
+    begin(s, "Reading Configmem into Buffer...");
+    sendCommand(s, kLoadConfiguration);
+    if (s.linkTimeout) {
+        return;
+    }
+    loadConfiguration(s);
+    for (uint32_t k = 0; k < kConfigWordsRead; ++k) {
+        sendCommand(s, kReadProgramData);
+        s.image.putWord(configOffset(0x2000 + k), static_cast<uint32_t>(readDataWord(s)));
+        sendCommand(s, kIncrementAddress);
+        progress(s, kConfigWordsRead, k);
+    }
+    finish(s, "Reading config complete...");
+}
+
+void writeConfig(State& s) {
+    begin(s, "Writing Configmem from Buffer...");
+    sendCommand(s, kLoadConfiguration);
+    if (s.linkTimeout) {
+        return;
+    }
+    loadConfiguration(s);
+    for (uint32_t k = 0; k < kConfigWordsWritten; ++k) {
+        sendCommand(s, kLoadProgramData);
+        const uint16_t word = s.image.word(configOffset(0x2000 + k));
+        sendDataWord(s, word);
+        sendCommand(s, kBeginProgramming);
+        programmingWait(s);
+        sendCommand(s, kReadProgramData);
+        const int32_t read = readDataWord(s);
+        if (read != word) {
+            verifyError(s, "Verify error during conf programming !!!\n\n", 0x2000 + k, word,
+                        read);
+            return;
+        }
+        sendCommand(s, kIncrementAddress);
+        progress(s, kConfigWordsWritten, k);
+    }
+    finish(s, "Writing config complete...");
+}
+
+}  // namespace burnet

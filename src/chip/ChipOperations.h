@@ -1,0 +1,39 @@
+#pragma once
+// The seven operations that move data between a chip and the image. Each is
+// one programming-mode exchange: enter, start text, body, leave, completion
+// text. Failures travel in linkTimeout and sessionFailed.
+
+#include <cstdint>
+
+#include "chip/State.h"
+
+namespace burnet {
+
+// Serial programming commands of the PIC16F8X.
+enum ChipCommand : uint8_t {
+    kLoadConfiguration = 0,
+    kEraseStep1 = 1,
+    kLoadProgramData = 2,
+    kLoadDataMemory = 3,
+    kReadProgramData = 4,
+    kReadDataMemory = 5,
+    kIncrementAddress = 6,
+    kEraseStep2 = 7,
+    kBeginProgramming = 8,
+};
+
+inline constexpr uint32_t kProgrammingWaitMs = 12;
+inline constexpr uint16_t kLoadConfigurationData = 0x3FFF;
+inline constexpr uint32_t kConfigWordsRead = 128;
+inline constexpr uint32_t kConfigWordsWritten = 16;
+inline constexpr uint32_t kProgressStep = 16;
+
+void eraseChip(State& s);
+void readCode(State& s, uint32_t count);
+void writeCode(State& s, uint32_t count);
+void readData(State& s);
+void writeData(State& s);
+void readConfig(State& s);
+void writeConfig(State& s);
+
+}  // namespace burnet

@@ -1,0 +1,32 @@
+#pragma once
+// The process-wide records and flags of one programmer: the link's state, the
+// image, the device table and the options. The desktop program, the
+// command-line tool and each test own one.
+
+#include <cstdint>
+
+#include "chip/DeviceTable.h"
+#include "chip/MemoryImage.h"
+#include "files/Options.h"
+#include "link/LinkState.h"
+
+namespace burnet {
+
+// The last verify error, for tools that report it.
+struct VerifyFailure {
+    bool happened = false;
+    uint32_t address = 0;  // chip address: program word, or 0x2000 up
+    uint32_t expected = 0;
+    int32_t read = 0;
+};
+
+struct State : LinkState {
+    State(Clock& c, PortBank& p, UserInterface& u) : LinkState(c, p, u) {}
+
+    MemoryImage image;
+    DeviceTable devices = makeDeviceTable();
+    Options options;
+    VerifyFailure lastVerify;
+};
+
+}  // namespace burnet

@@ -1,0 +1,149 @@
+#include "support/ScriptedUi.h"
+
+namespace burnet::test {
+
+namespace {
+
+const char* styleName(BoxStyle style) {
+    switch (style) {
+        case BoxStyle::Error: return "error";
+        case BoxStyle::OkCancelQuestion: return "okcancel";
+        case BoxStyle::YesNoQuestion: return "yesno";
+        case BoxStyle::Information: return "info";
+    }
+    return "?";
+}
+
+const char* answerName(BoxAnswer answer) {
+    switch (answer) {
+        case BoxAnswer::Ok: return "ok";
+        case BoxAnswer::Cancel: return "cancel";
+        case BoxAnswer::Yes: return "yes";
+        case BoxAnswer::No: return "no";
+    }
+    return "?";
+}
+
+}  // namespace
+
+const char* fuseName(FuseControl control) {
+    switch (control) {
+        case FuseControl::LP: return "LP";
+        case FuseControl::XT: return "XT";
+        case FuseControl::HS: return "HS";
+        case FuseControl::RC: return "RC";
+        case FuseControl::PWRTE: return "PWRTE";
+        case FuseControl::WDTE: return "WDTE";
+        case FuseControl::CP: return "CP";
+    }
+    return "?";
+}
+
+void ScriptedUi::showStatus(const char* text) {
+    statuses.emplace_back(text);
+    calls.push_back(std::string("status ") + text);
+}
+
+void ScriptedUi::setProgress(uint16_t range, int32_t position) {
+    progress.emplace_back(range, position);
+    calls.push_back("progress " + std::to_string(range) + " " + std::to_string(position));
+}
+
+void ScriptedUi::showProgressBar(bool visible) {
+    progressVisible = visible;
+    calls.push_back(visible ? "progressbar show" : "progressbar hide");
+}
+
+BoxAnswer ScriptedUi::messageBox(const std::string& text, const std::string& title,
+                                 BoxStyle style, bool owned) {
+    boxes.push_back({text, title, style, owned});
+    BoxAnswer answer = style == BoxStyle::YesNoQuestion ? BoxAnswer::Yes : BoxAnswer::Ok;
+    if (!answers.empty()) {
+        answer = answers.front();
+        answers.pop_front();
+    }
+    calls.push_back(std::string("box ") + styleName(style) + " " + title + ": " + text + " -> " +
+                    answerName(answer));
+    return answer;
+}
+
+std::string ScriptedUi::chooseFile(const std::string& path, bool save) {
+    std::string chosen = path;
+    if (!chosenPaths.empty()) {
+        chosen = chosenPaths.front();
+        chosenPaths.pop_front();
+    }
+    calls.push_back(std::string(save ? "choose save " : "choose open ") + chosen);
+    return chosen;
+}
+
+int ScriptedUi::selectedDevice() { return device; }
+
+void ScriptedUi::setSelectedDevice(int index) {
+    device = index;
+    calls.push_back("device " + std::to_string(index));
+}
+
+bool ScriptedUi::codeMemChecked() { return codeMem; }
+bool ScriptedUi::dataMemChecked() { return dataMem; }
+
+void ScriptedUi::setCodeMemChecked(bool checked) {
+    codeMem = checked;
+    calls.push_back(checked ? "codemem check" : "codemem uncheck");
+}
+
+void ScriptedUi::setDataMemChecked(bool checked) {
+    dataMem = checked;
+    calls.push_back(checked ? "datamem check" : "datamem uncheck");
+}
+
+bool ScriptedUi::fuseChecked(FuseControl control) { return fuses[control]; }
+
+void ScriptedUi::setFuseChecked(FuseControl control, bool checked) {
+    fuses[control] = checked;
+    calls.push_back(std::string("fuse ") + fuseName(control) + (checked ? " check" : " uncheck"));
+}
+
+bool ScriptedUi::menuChecked(int command) { return menuMarks[command]; }
+
+void ScriptedUi::checkMenuItem(int command, bool checked) {
+    menuMarks[command] = checked;
+    calls.push_back("menu " + std::to_string(command) + (checked ? " check" : " uncheck"));
+}
+
+void ScriptedUi::checkMenuRadioItem(int first, int last, int chosen) {
+    for (int c = first; c <= last; ++c) {
+        menuMarks[c] = c == chosen;
+    }
+    calls.push_back("menu radio " + std::to_string(first) + "-" + std::to_string(last) + " " +
+                    std::to_string(chosen));
+}
+
+bool ScriptedUi::hexViewRunning() { return hexView; }
+
+void ScriptedUi::refreshHexView() {
+    ++hexViewRefreshes;
+    calls.push_back("hexview refresh");
+}
+
+void ScriptedUi::startHexView() {
+    hexView = true;
+    calls.push_back("hexview start");
+}
+
+void ScriptedUi::quit() {
+    quitRequested = true;
+    calls.push_back("quit");
+}
+
+std::vector<std::string> ScriptedUi::callsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const auto& call : calls) {
+        if (call.rfind(prefix, 0) == 0) {
+            found.push_back(call);
+        }
+    }
+    return found;
+}
+
+}  // namespace burnet::test
