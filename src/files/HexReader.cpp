@@ -1,0 +1,188 @@
+#include "files/HexReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace burnet {
+
+namespace {
+
+// File byte addresses of the two memories above the code.
+constexpr uint32_t kConfigWindowFirst = 0x4000;
+constexpr uint32_t kConfigWindowLast = 0x4140;  // included: it reaches into the data area
+constexpr uint32_t kDataWindowFirst = 0x4200;
+constexpr uint32_t kDataWindowLast = 0x427F;  // 64 cells, one 16-bit word each
+
+constexpr uint8_t kTypeData = 0x00;
+constexpr uint8_t kTypeSegment = 0x02;
+constexpr uint8_t kTypeLinear = 0x04;
+
+constexpr size_t kHeaderChars = 8;             // count, address, type
+constexpr size_t kMaxTailChars = 2 * 255 + 2;  // data and checksum
+constexpr size_t kLineChars = 1 + kHeaderChars + kMaxTailChars;
+
+uint8_t digitValue(char c) {
+    const auto u = static_cast<uint8_t>(c);
+    return static_cast<uint8_t>(u <= 0x39 ? u - 0x30 : u - 0x37);
+}
+
+void report(char (&statusText)[kStatusTextSize], const char* text) {
+    std::snprintf(statusText, kStatusTextSize, "%s", text);
+}
+
+// Reads exactly count characters into out; false when the file ends first.
+bool readChars(std::FILE* file, char* out, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const int c = std::fgetc(file);
+        if (c == EOF) {
+            return false;
+        }
+        out[i] = static_cast<char>(c);
+    }
+    return true;
+}
+
+// Reads until a colon; false when the file ends first.
+bool scanToColon(std::FILE* file) {
+    for (;;) {
+        const int c = std::fgetc(file);
+        if (c == EOF) {
+            return false;
+        }
+        if (c == ':') {
+            return true;
+        }
+    }
+}
+
+void skipLine(std::FILE* file) {
+    for (;;) {
+        const int c = std::fgetc(file);
+        if (c == EOF || c == '\n') {
+            return;
+        }
+    }
+}
+
+bool inDataWindow(uint32_t address) {
+    return address >= kDataWindowFirst && address <= kDataWindowLast;
+}
+
+// The image offset a record's start address stands for, used for the bound
+// test. Code addresses stay as they are.
+uint32_t mapAddress(uint32_t address) {
+    if (address >= kConfigWindowFirst && address <= kConfigWindowLast) {
+        return 0x800 + (address & 0x1FF);
+    }
+    if (inDataWindow(address)) {
+        return static_cast<uint32_t>(kDataArea) + (address - kDataWindowFirst) / 2;
+    }
+    return address;
+}
+
+// One record as read: the characters after the colon.
+struct Record {
+    char line[kLineChars] = {};
+    uint8_t count = 0;
+    uint32_t address = 0;
+    uint8_t type = 0;
+
+    uint8_t dataByte(size_t k) const { return hexPairToByte(line[9 + 2 * k], line[10 + 2 * k]); }
+    uint8_t checksum() const { return hexPairToByte(line[9 + 2 * count], line[10 + 2 * count]); }
+
+    bool checksumMatches() const {
+        unsigned sum = count + (address >> 8) + (address & 0xFF) + type;
+        for (size_t k = 0; k < count; ++k) {
+            sum += dataByte(k);
+        }
+        return ((sum + checksum()) & 0xFF) == 0;
+    }
+};
+
+// Data EEPROM cells come as words, the cell's value in the low (even) byte;
+// the high bytes are not stored.
+void storeDataCells(const Record& r, MemoryImage& image) {
+    for (size_t k = 0; k < r.count; ++k) {
+        const uint32_t fileAddress = r.address + static_cast<uint32_t>(k);
+        if (inDataWindow(fileAddress) && (fileAddress - kDataWindowFirst) % 2 == 0) {
+            image.put(kDataArea + (fileAddress - kDataWindowFirst) / 2, r.dataByte(k));
+        }
+    }
+}
+
+// Code and configuration words come low byte first; the image holds them
+// high byte first, hence the XOR 1. Bytes past the bound are dropped.
+void storeWords(const Record& r, uint32_t mapped, size_t bound, MemoryImage& image) {
+    for (size_t k = 0; k < r.count; ++k) {
+        const size_t target = (mapped + k) ^ 1u;
+        if (target < bound) {
+            image.put(target, r.dataByte(k));
+        }
+    }
+}
+
+}  // namespace
+
+uint8_t hexPairToByte(char high, char low) {
+    return static_cast<uint8_t>(digitValue(high) * 16u + digitValue(low));
+}
+
+void loadHexFile(std::FILE* file, MemoryImage& image, size_t bound,
+                 char (&statusText)[kStatusTextSize]) {
+    bound = std::min(bound, MemoryImage::size());
+    Record r;
+    for (;;) {
+        if (!scanToColon(file)) {
+            return;
+        }
+        std::memset(r.line, 0, sizeof r.line);
+        r.line[0] = ':';
+        // A record cut short by the end of the file ends reading quietly.
+        if (!readChars(file, r.line + 1, kHeaderChars)) {
+            return;
+        }
+        r.count = hexPairToByte(r.line[1], r.line[2]);
+        r.address =
+            hexPairToByte(r.line[3], r.line[4]) * 256u + hexPairToByte(r.line[5], r.line[6]);
+        r.type = hexPairToByte(r.line[7], r.line[8]);
+
+        const uint32_t mapped = mapAddress(r.address);
+        if (mapped >= bound) {
+            report(statusText, kHexInvalidAddress);
+            return;
+        }
+        if (!readChars(file, r.line + 1 + kHeaderChars, 2 * size_t{r.count} + 2)) {
+            return;
+        }
+
+        if (r.type == kTypeSegment) {
+            skipLine(file);
+            continue;
+        }
+        if (r.type == kTypeData) {
+            if (inDataWindow(r.address)) {
+                storeDataCells(r, image);
+            } else {
+                storeWords(r, mapped, bound, image);
+            }
+        }
+        if (!r.checksumMatches()) {
+            report(statusText, kHexInvalidChecksum);
+            return;
+        }
+        if (r.type == kTypeData) {
+            continue;
+        }
+        if (r.type == kTypeLinear) {
+            // Every address of these chips lies in the first 64 KB; an upper
+            // address of zero changes nothing.
+            if (r.count == 2 && r.dataByte(0) == 0 && r.dataByte(1) == 0) {
+                continue;
+            }
+            report(statusText, kHexInvalidAddress);
+        }
+        return;
+    }
+}
+
+}  // namespace burnet

@@ -1,0 +1,32 @@
+#pragma once
+// Reads an Intel HEX file of the INHX8M kind (and INHX32 with addresses below
+// 64 KB) into the image. The file is read strictly forward, byte by byte;
+// every image byte the file does not name keeps its value. Problems are
+// reported only by replacing statusText.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "chip/MemoryImage.h"
+#include "link/LinkState.h"
+
+namespace burnet {
+
+inline constexpr char kHexInvalidAddress[] = "Loading Error: Invalid adress !";
+inline constexpr char kHexInvalidChecksum[] = "Loading Error: Invalid checksum !";
+
+// Two characters of a record field to a byte. Characters are not checked:
+// each digit is c - 0x30 up to "9" and c - 0x37 above, modulo 256, so "0a"
+// gives 0x2A and only the checksum rejects such a field.
+uint8_t hexPairToByte(char high, char low);
+
+// Merges the records of file into image. bound is the number of image bytes
+// that may be addressed (4096, the image's size; a larger bound counts as
+// 4096). statusText is replaced by one of the two messages above when reading
+// stops on an error and left alone otherwise. Never writes outside the image,
+// never reads past the end of the file; neither seeks nor closes it.
+void loadHexFile(std::FILE* file, MemoryImage& image, size_t bound,
+                 char (&statusText)[kStatusTextSize]);
+
+}  // namespace burnet

@@ -1,0 +1,115 @@
+#include "ui/ConfigWordRules.h"
+
+namespace burnet {
+
+namespace {
+
+constexpr uint8_t kOscillatorBits = 0x03;
+constexpr uint8_t kWdteBit = 0x04;
+constexpr uint8_t kPwrteBit = 0x08;
+constexpr uint8_t kCpBit = 0x10;
+
+bool isC84(int device) {
+    return device == 0;
+}
+
+ConfigWord withOscillator(ConfigWord word, uint8_t mode) {
+    word.low = static_cast<uint8_t>((word.low & ~kOscillatorBits) | mode);
+    return word;
+}
+
+ConfigWord withBits(ConfigWord word, uint8_t bits, bool set) {
+    word.low = static_cast<uint8_t>(set ? word.low | bits : word.low & ~bits);
+    return word;
+}
+
+}  // namespace
+
+ConfigWord readConfigWord(const MemoryImage& image) {
+    return ConfigWord{image.at(kConfigWordHigh), image.at(kConfigWordLow)};
+}
+
+void storeConfigWord(MemoryImage& image, ConfigWord word) {
+    image.put(kConfigWordHigh, word.high);
+    image.put(kConfigWordLow, word.low);
+}
+
+ConfigWord normaliseConfigWord(int device, ConfigWord word) {
+    const uint8_t b = word.low;
+    if (isC84(device)) {
+        return ConfigWord{0x3F, static_cast<uint8_t>(b | 0xE0)};
+    }
+    if ((b & kCpBit) != 0) {
+        return ConfigWord{0x3F, static_cast<uint8_t>(b | 0xF0)};
+    }
+    return ConfigWord{0x00, static_cast<uint8_t>(b & 0x0F)};
+}
+
+bool fuseShownChecked(int device, uint8_t low, FuseControl control) {
+    switch (control) {
+        case FuseControl::LP:
+            return (low & kOscillatorBits) == 0;
+        case FuseControl::XT:
+            return (low & kOscillatorBits) == 1;
+        case FuseControl::HS:
+            return (low & kOscillatorBits) == 2;
+        case FuseControl::RC:
+            return (low & kOscillatorBits) == 3;
+        case FuseControl::WDTE:
+            return (low & kWdteBit) != 0;
+        case FuseControl::PWRTE:
+            return ((low & kPwrteBit) != 0) == isC84(device);
+        case FuseControl::CP:
+            return (low & kCpBit) == 0;
+    }
+    return false;
+}
+
+ConfigWord clickLP(ConfigWord word) {
+    return withOscillator(word, 0);
+}
+ConfigWord clickXT(ConfigWord word) {
+    return withOscillator(word, 1);
+}
+ConfigWord clickHS(ConfigWord word) {
+    return withOscillator(word, 2);
+}
+ConfigWord clickRC(ConfigWord word) {
+    return withOscillator(word, 3);
+}
+
+ConfigWord clickWDTE(ConfigWord word, bool checked) {
+    return withBits(word, kWdteBit, checked);
+}
+
+ConfigWord clickPWRTE(int device, ConfigWord word, bool checked) {
+    return withBits(word, kPwrteBit, checked == isC84(device));
+}
+
+ConfigWord clickCP(int device, ConfigWord word, bool checked) {
+    // On the F parts the whole field of the low byte goes with bit 4.
+    const uint8_t bits = isC84(device) ? kCpBit : 0xF0;
+    return withBits(word, bits, !checked);
+}
+
+ConfigWord applyFuseClick(int device, ConfigWord word, FuseControl control, bool checked) {
+    switch (control) {
+        case FuseControl::LP:
+            return clickLP(word);
+        case FuseControl::XT:
+            return clickXT(word);
+        case FuseControl::HS:
+            return clickHS(word);
+        case FuseControl::RC:
+            return clickRC(word);
+        case FuseControl::WDTE:
+            return clickWDTE(word, checked);
+        case FuseControl::PWRTE:
+            return clickPWRTE(device, word, checked);
+        case FuseControl::CP:
+            return clickCP(device, word, checked);
+    }
+    return word;
+}
+
+}  // namespace burnet
