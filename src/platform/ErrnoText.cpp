@@ -4,6 +4,8 @@
 
 namespace burnet {
 
-std::string errnoText(int error) { return std::generic_category().message(error); }
+std::string errnoText(int error) {
+    return std::generic_category().message(error);
+}
 
 }  // namespace burnet
