@@ -13,11 +13,11 @@
 
 namespace burnet {
 
+#if BURNET_HAS_PORT_IO
+
 namespace {
 constexpr unsigned long kRegisterCount = 2;  // data and status; control is never used
 }
-
-#if BURNET_HAS_PORT_IO
 
 std::unique_ptr<DirectIoPort> DirectIoPort::open(uint32_t base, PortOpenFailure& failure) {
     if (ioperm(base, kRegisterCount, 1) != 0) {
