@@ -1,0 +1,547 @@
+#include "sim/EmulatedChip.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace burnet::sim {
+
+namespace {
+
+constexpr int kCommandBits = 6;
+constexpr int kWordClocks = 16;
+constexpr uint32_t kConfigEnd = 0x3FFF;
+constexpr uint32_t kUserEnd = 0x1FFF;
+constexpr size_t kHistoryLimit = 8;
+
+enum Command : int {
+    kLoadConfiguration = 0,
+    kProtectEraseFirst = 1,
+    kLoadProgram = 2,
+    kLoadData = 3,
+    kReadProgram = 4,
+    kReadData = 5,
+    kIncrement = 6,
+    kProtectEraseSecond = 7,
+    kBeginProgramming = 8,
+    kBulkEraseProgram = 9,
+    kBulkEraseData = 11,
+};
+
+bool takesWord(int command) {
+    return command == kLoadConfiguration || command == kLoadProgram || command == kLoadData ||
+           command == kReadProgram || command == kReadData;
+}
+
+// A word taken with a timing fault: the latched value with its lowest clean
+// bit inverted, which differs from every value that agrees with it on the
+// clean bits, the one the host meant included.
+uint16_t corrupted(uint16_t value, uint16_t cleanBits, uint16_t width) {
+    const uint16_t clean = cleanBits & width;
+    if (clean == 0) {
+        return static_cast<uint16_t>(value ^ width);
+    }
+    const uint16_t lowest = static_cast<uint16_t>(clean & (~clean + 1));
+    return static_cast<uint16_t>((value ^ lowest) & width);
+}
+
+std::string text(const char* format, double value) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+}  // namespace
+
+uint32_t programWordsOf(ChipKind kind) {
+    return kind == ChipKind::PIC16F83 ? 512 : 1024;
+}
+
+const char* chipName(ChipKind kind) {
+    switch (kind) {
+        case ChipKind::PIC16C84:
+            return "16C84";
+        case ChipKind::PIC16F83:
+            return "16F83";
+        case ChipKind::PIC16F84:
+            break;
+    }
+    return "16F84";
+}
+
+EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
+    : kind_(kind), switches_(switches), program_(programWordsOf(kind), kErasedWord) {
+    if (!switches_.unimplementedConfigReadsZero) {
+        upperConfig_.assign(kConfigEnd + 1 - (kConfigBase + 8), kErasedWord);
+    }
+    eraseAll();
+}
+
+// ---- memory as tests and tools see it ----
+
+void EmulatedChip::eraseAll() {
+    std::fill(program_.begin(), program_.end(), kErasedWord);
+    std::fill(std::begin(config_), std::end(config_), kErasedWord);
+    std::fill(upperConfig_.begin(), upperConfig_.end(), kErasedWord);
+    std::fill(std::begin(data_), std::end(data_), kErasedCell);
+}
+
+uint16_t EmulatedChip::programWord(uint32_t word) const {
+    return program_[word % programWords()];
+}
+
+void EmulatedChip::setProgramWord(uint32_t word, uint16_t value) {
+    program_[word % programWords()] = value & kErasedWord;
+}
+
+uint16_t EmulatedChip::configWord(uint32_t address) const {
+    return readProgramSpace(kConfigBase | (address & kUserEnd));
+}
+
+void EmulatedChip::setConfigWord(uint32_t address, uint16_t value) {
+    writeLocation(kConfigBase | (address & kUserEnd), Target::Program, value);
+}
+
+uint8_t EmulatedChip::dataCell(uint32_t cell) const {
+    return data_[cell % kDataCells];
+}
+
+void EmulatedChip::setDataCell(uint32_t cell, uint8_t value) {
+    data_[cell % kDataCells] = value;
+}
+
+bool EmulatedChip::codeProtected() const {
+    return (config_[kConfigWordAddress - kConfigBase] & kCodeProtectBit) == 0;
+}
+
+bool EmulatedChip::writesBlocked() const {
+    return codeProtected() && switches_.protectedCodeReadsZero;
+}
+
+uint16_t EmulatedChip::readProgramSpace(uint32_t address) const {
+    if (address < kConfigBase) {
+        return writesBlocked() ? 0 : program_[address % programWords()];
+    }
+    const uint32_t offset = address - kConfigBase;
+    const bool implemented = offset < 4 || address == kConfigWordAddress;
+    if (implemented) {
+        return config_[offset];
+    }
+    if (switches_.unimplementedConfigReadsZero) {
+        return 0;
+    }
+    return offset < 8 ? config_[offset] : upperConfig_[offset - 8];
+}
+
+void EmulatedChip::writeLocation(uint32_t address, Target target, uint16_t value) {
+    if (target == Target::Data) {
+        data_[address % kDataCells] = static_cast<uint8_t>(value);
+        return;
+    }
+    value &= kErasedWord;
+    if (address < kConfigBase) {
+        if (!writesBlocked()) {
+            program_[address % programWords()] = value;
+        }
+        return;
+    }
+    const uint32_t offset = address - kConfigBase;
+    const bool implemented = offset < 4 || address == kConfigWordAddress;
+    if (implemented) {
+        config_[offset] = value;
+    } else if (!switches_.unimplementedConfigReadsZero) {
+        (offset < 8 ? config_[offset] : upperConfig_[offset - 8]) = value;
+    }
+}
+
+// ---- the pins ----
+
+bool EmulatedChip::dataLine() const {
+    if (tie_) {
+        return *tie_;
+    }
+    if (hostData_ && chipData_) {
+        return *hostData_ && *chipData_;
+    }
+    if (hostData_) {
+        return *hostData_;
+    }
+    if (chipData_) {
+        return *chipData_;
+    }
+    return true;  // the pull-up
+}
+
+void EmulatedChip::record(uint64_t ns, std::string what) {
+    if (violations_.size() < kViolationLimit) {
+        violations_.push_back({ns, std::move(what)});
+    }
+}
+
+void EmulatedChip::log(uint64_t ns, char line, bool level) {
+    if (!logging_) {
+        return;
+    }
+    if (lineLog_.size() >= kLineLogLimit) {
+        // Drop the older half at once, so that a long run costs amortised O(1).
+        lineLog_.erase(lineLog_.begin(), lineLog_.begin() + kLineLogLimit / 2);
+    }
+    lineLog_.push_back({ns, line, level});
+}
+
+void EmulatedChip::checkContention(uint64_t ns) {
+    const bool both = hostData_.has_value() && chipData_.has_value() && !tie_;
+    if (both && !contention_ && programming_) {
+        record(ns, "host and chip drive the data line at once");
+    }
+    contention_ = both;
+}
+
+void EmulatedChip::setPins(MclrLevel mclr, bool clock, std::optional<bool> hostData, uint64_t ns) {
+    finishCycleIfDone(ns);
+    const bool wasVpp = mclr_ == MclrLevel::Vpp;
+    if (mclr != mclr_) {
+        mclr_ = mclr;
+        log(ns, 'M', mclr == MclrLevel::Vpp);
+        if (wasVpp && programming_) {
+            leaveProgramming(ns);
+        }
+    }
+
+    const bool before = dataLine();
+    hostData_ = hostData;
+    const bool after = dataLine();
+    if (after != before) {
+        dataLevelChanged(ns, before, after);
+    }
+    checkContention(ns);
+
+    if (clock != clock_) {
+        clock_ = clock;
+        log(ns, 'C', clock);
+        if (programming_) {
+            if (clock) {
+                risingEdge(ns);
+            } else {
+                fallingEdge(ns);
+            }
+        }
+    }
+
+    if (!wasVpp && mclr_ == MclrLevel::Vpp) {
+        enterProgramming(ns);
+    }
+}
+
+void EmulatedChip::tieDataLine(std::optional<bool> level, uint64_t ns) {
+    finishCycleIfDone(ns);
+    const bool before = dataLine();
+    tie_ = level;
+    const bool after = dataLine();
+    if (after != before) {
+        dataLevelChanged(ns, before, after);
+    }
+    checkContention(ns);
+}
+
+void EmulatedChip::settle(uint64_t ns) {
+    finishCycleIfDone(ns);
+}
+
+void EmulatedChip::dataLevelChanged(uint64_t ns, bool before, bool after) {
+    log(ns, 'D', after);
+    dataHistory_.push_back({ns, before, after});
+    if (dataHistory_.size() > kHistoryLimit) {
+        dataHistory_.erase(dataHistory_.begin());
+    }
+    if (!programming_ || latchedBit_ == LatchedBit::None || ns < latchedFallNs_ ||
+        ns - latchedFallNs_ >= kSetupHoldNs) {
+        return;
+    }
+    record(ns, text("data changed %.0f ns after the falling clock edge (hold time 100 ns)",
+                    static_cast<double>(ns - latchedFallNs_)));
+    if (latchedBit_ == LatchedBit::WordBit) {
+        dirty_ |= 1u << latchedIndex_;
+    } else if (latchedBit_ == LatchedBit::WordEnd && latch_) {
+        latch_->corrupt = true;
+    }
+}
+
+bool EmulatedChip::levelAt(int64_t ns) const {
+    for (auto it = dataHistory_.rbegin(); it != dataHistory_.rend(); ++it) {
+        if (static_cast<int64_t>(it->ns) <= ns) {
+            return it->after;
+        }
+    }
+    return dataHistory_.empty() ? dataLine() : dataHistory_.front().before;
+}
+
+// ---- programming mode ----
+
+void EmulatedChip::enterProgramming(uint64_t ns) {
+    if (clock_ || dataLine()) {
+        record(ns, clock_ ? "MCLR raised to Vpp with the clock line high"
+                          : "MCLR raised to Vpp with the data line high");
+        return;
+    }
+    programming_ = true;
+    address_ = 0;
+    phase_ = Phase::Command;
+    bits_ = 0;
+    shift_ = 0;
+    dirty_ = 0;
+    wordEarly_ = false;
+    commandDropped_ = false;
+    readInverted_ = false;
+    latch_.reset();
+    cycle_.reset();
+    previous_[0] = previous_[1] = -1;
+    commandEndNs_.reset();
+    latchedBit_ = LatchedBit::None;
+}
+
+void EmulatedChip::leaveProgramming(uint64_t ns) {
+    if (cycle_) {
+        cutCycle(ns, "programming mode left");
+    }
+    programming_ = false;
+    latchedBit_ = LatchedBit::None;
+    if (chipData_) {
+        const bool before = dataLine();
+        chipData_.reset();
+        if (dataLine() != before) {
+            log(ns, 'D', dataLine());
+        }
+    }
+    if (onLeave_) {
+        onLeave_();
+    }
+}
+
+void EmulatedChip::risingEdge(uint64_t ns) {
+    if (cycle_) {
+        cutCycle(ns, "clock rose");
+    }
+    bool early = false;
+    if (commandEndNs_) {
+        const uint64_t gap = ns - *commandEndNs_;
+        commandEndNs_.reset();
+        if (gap < kCommandDelayNs) {
+            early = true;
+            record(ns, text("clock rose %.0f ns after the command (delay 1000 ns)",
+                            static_cast<double>(gap)));
+        }
+    }
+    switch (phase_) {
+        case Phase::Command:
+            if (bits_ == 0 && early) {
+                commandDropped_ = true;
+            }
+            break;
+        case Phase::LoadWord:
+            if (bits_ == 0 && early) {
+                wordEarly_ = true;
+            }
+            break;
+        case Phase::ReadWord: {
+            ++readRises_;
+            if (readRises_ == 1 && early) {
+                readInverted_ = true;
+            }
+            const bool before = dataLine();
+            if (readRises_ >= 2 && readRises_ <= 15) {
+                const bool bit = ((readValue_ >> (readRises_ - 2)) & 1) != 0;
+                chipData_ = bit != readInverted_;
+            } else if (readRises_ == kWordClocks) {
+                chipData_.reset();
+            }
+            if (dataLine() != before) {
+                dataLevelChanged(ns, before, dataLine());
+            }
+            checkContention(ns);
+            break;
+        }
+        case Phase::SkipWord:
+            break;
+    }
+}
+
+void EmulatedChip::fallingEdge(uint64_t ns) {
+    if (phase_ == Phase::ReadWord || phase_ == Phase::SkipWord) {
+        latchedBit_ = LatchedBit::None;
+        if (++wordFalls_ == kWordClocks) {
+            phase_ = Phase::Command;
+            chipData_.reset();
+        }
+        return;
+    }
+
+    // The bit takes the level the line had before the set-up window opened.
+    const int64_t windowStart = static_cast<int64_t>(ns) - static_cast<int64_t>(kSetupHoldNs);
+    const bool level = levelAt(windowStart);
+    for (const DataChange& change : dataHistory_) {
+        if (static_cast<int64_t>(change.ns) > windowStart && change.ns <= ns) {
+            record(ns, text("data changed %.0f ns before the falling clock edge (set-up time "
+                            "100 ns)",
+                            static_cast<double>(ns - change.ns)));
+            dirty_ |= 1u << bits_;
+            break;
+        }
+    }
+    shift_ |= static_cast<uint32_t>(level) << bits_;
+    latchedFallNs_ = ns;
+    latchedIndex_ = bits_;
+    ++bits_;
+    if (phase_ == Phase::Command) {
+        latchedBit_ = LatchedBit::CommandBit;
+        if (bits_ == kCommandBits) {
+            finishCommand(ns);
+        }
+    } else {
+        latchedBit_ = LatchedBit::WordBit;
+        if (bits_ == kWordClocks) {
+            finishLoadWord();
+            latchedBit_ = LatchedBit::WordEnd;
+        }
+    }
+}
+
+void EmulatedChip::finishCommand(uint64_t ns) {
+    const int command = static_cast<int>(shift_ & 0x3F);
+    bits_ = 0;
+    shift_ = 0;
+    dirty_ = 0;
+    wordFalls_ = 0;
+    commandEndNs_ = ns;
+    if (commandDropped_) {
+        // Clocked in before the chip was ready: not carried out.
+        commandDropped_ = false;
+        if (takesWord(command)) {
+            phase_ = Phase::SkipWord;
+        }
+        return;
+    }
+    switch (command) {
+        case kLoadConfiguration:
+            address_ = kConfigBase;
+            loadTarget_ = Target::Program;
+            phase_ = Phase::LoadWord;
+            break;
+        case kLoadProgram:
+            loadTarget_ = Target::Program;
+            phase_ = Phase::LoadWord;
+            break;
+        case kLoadData:
+            loadTarget_ = Target::Data;
+            phase_ = Phase::LoadWord;
+            break;
+        case kReadProgram:
+        case kReadData:
+            readValue_ =
+                command == kReadProgram ? readProgramSpace(address_) : data_[address_ % kDataCells];
+            readRises_ = 0;
+            readInverted_ = false;
+            phase_ = Phase::ReadWord;
+            break;
+        case kIncrement:
+            increment();
+            break;
+        case kBeginProgramming: {
+            CycleKind kind = CycleKind::Write;
+            if (previous_[0] == kProtectEraseFirst && previous_[1] == kProtectEraseSecond &&
+                address_ == kConfigWordAddress) {
+                kind = CycleKind::ChipErase;
+            } else if (previous_[1] == kBulkEraseProgram) {
+                kind = CycleKind::BulkProgram;
+            } else if (previous_[1] == kBulkEraseData) {
+                kind = CycleKind::BulkData;
+            }
+            cycle_ = Cycle{kind, ns, ns + kProgrammingNs, address_, latch_};
+            break;
+        }
+        default:
+            break;  // 1, 7, 9, 11 act with the next command; others do nothing
+    }
+    previous_[0] = previous_[1];
+    previous_[1] = command;
+}
+
+void EmulatedChip::finishLoadWord() {
+    Latch latch;
+    latch.value = static_cast<uint16_t>((shift_ >> 1) & kErasedWord);
+    latch.target = loadTarget_;
+    latch.cleanBits = static_cast<uint16_t>(~(dirty_ >> 1) & kErasedWord);
+    latch.corrupt = wordEarly_ || dirty_ != 0;
+    latch_ = latch;
+    phase_ = Phase::Command;
+    bits_ = 0;
+    shift_ = 0;
+    dirty_ = 0;
+    wordEarly_ = false;
+}
+
+void EmulatedChip::increment() {
+    if (address_ < kConfigBase) {
+        address_ = (address_ + 1) & kUserEnd;
+    } else {
+        address_ = address_ == kConfigEnd ? kConfigBase : address_ + 1;
+    }
+}
+
+// ---- programming cycles ----
+
+void EmulatedChip::finishCycleIfDone(uint64_t ns) {
+    if (cycle_ && ns >= cycle_->endNs) {
+        const Cycle done = *cycle_;
+        cycle_.reset();
+        commitCycle(done, false);
+    }
+}
+
+void EmulatedChip::cutCycle(uint64_t ns, const char* when) {
+    const Cycle cut = *cycle_;
+    cycle_.reset();
+    char what[128];
+    std::snprintf(what, sizeof what, "%s %.3f ms into the programming cycle (10 ms needed)", when,
+                  static_cast<double>(ns - cut.startNs) / 1e6);
+    record(ns, what);
+    commitCycle(cut, true);
+}
+
+void EmulatedChip::commitCycle(const Cycle& cycle, bool spoiled) {
+    switch (cycle.kind) {
+        case CycleKind::Write: {
+            if (!cycle.latch) {
+                return;  // nothing loaded: the cycle writes nothing
+            }
+            const Latch& latch = *cycle.latch;
+            const uint16_t width = latch.target == Target::Data ? 0xFF : kErasedWord;
+            uint16_t value = static_cast<uint16_t>(latch.value & width);
+            if (spoiled) {
+                value = static_cast<uint16_t>(value ^ width);
+            } else if (latch.corrupt) {
+                value = corrupted(value, latch.cleanBits, width);
+            }
+            writeLocation(cycle.address, latch.target, value);
+            return;
+        }
+        case CycleKind::BulkProgram:
+            if (!spoiled && !writesBlocked()) {
+                std::fill(program_.begin(), program_.end(), kErasedWord);
+            }
+            return;
+        case CycleKind::BulkData:
+            if (!spoiled) {
+                std::fill(std::begin(data_), std::end(data_), kErasedCell);
+            }
+            return;
+        case CycleKind::ChipErase:
+            if (!spoiled) {
+                std::fill(program_.begin(), program_.end(), kErasedWord);
+                std::fill(std::begin(data_), std::end(data_), kErasedCell);
+                config_[kConfigWordAddress - kConfigBase] = kErasedWord;
+            }
+            return;
+    }
+}
+
+}  // namespace burnet::sim

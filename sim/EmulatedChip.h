@@ -1,0 +1,242 @@
+#pragma once
+// A PIC16C84, PIC16F84 or PIC16F83 as its programming pins see it: MCLR, the
+// clock line (RB6) and the data line (RB7). It is told every pin change with
+// the time it happened and behaves as a chip in serial programming mode does.
+//
+// What the chip does:
+// - Programming mode starts when MCLR rises to Vpp while clock and data are
+//   low (address counter 0, no word loaded) and ends when MCLR leaves Vpp.
+// - Commands are 6 clocks, data words 16 (start bit, 14 bits, stop bit), least
+//   significant bit first; each bit is taken on the falling clock edge.
+// - After a read command (4, 5) the chip drives the data line with bit i from
+//   the rising edge of clock i + 2 of the following 16, and lets go of it at
+//   the 16th rising edge.
+// - Commands: 0 Load Configuration (counter to 0x2000, takes a word), 2 Load
+//   Data for program memory, 3 Load Data for data memory, 4 Read Data from
+//   program memory, 5 Read Data from data memory, 6 Increment Address,
+//   8 Begin Erase/Programming (a 10 ms cycle that writes the loaded word at the
+//   counter). 9 or 11 directly before 8 make that cycle a bulk erase of the
+//   program memory (not on a code-protected chip) or of the data memory.
+//   1 and 7 directly before 8 at 0x2007 make it the erase that clears
+//   program memory, data memory and the configuration word even on a
+//   code-protected chip (the host follows it with 1 and 7 once more, which do
+//   nothing further). Other codes are ignored.
+// - Memory: program words (1024, or 512 on the 16F83; the counter wraps on
+//   the implemented size), ID words 0x2000-0x2003, configuration word 0x2007,
+//   64 data cells. Erased: 0x3FFF words, 0xFF cells. The counter runs from
+//   0x1FFF back to 0 and, in the configuration space, from 0x3FFF to 0x2000.
+// - Code protection: configuration word bit 4 clear, on all three chips. A
+//   protected chip reads 0x0000 from program memory and ignores writes to it
+//   (switch protectedCodeReadsZero). The locations 0x2004-0x2006 and
+//   0x2008-0x3FFF read 0x0000 and ignore writes (switch
+//   unimplementedConfigReadsZero; off, they keep what is written, erased
+//   0x3FFF).
+//
+// Timing is checked on the times given, and every fault is recorded as a
+// TimingViolation. The model of what a fault does, chosen to be
+// deterministic and never to pass a verify by luck:
+// - Set-up and hold (100 ns each side of a falling edge that takes a command
+//   or word bit): the bit takes the level the line had 100 ns before the
+//   edge. A word with such a fault, or loaded less than 1 us after its
+//   command, is stored corrupted: the latched word with its lowest cleanly
+//   taken bit inverted (all bits inverted when none was clean), so it differs
+//   from every value the host may have meant. Commands are carried out as
+//   latched.
+// - A rising edge less than 1 us after a command's last falling edge: a data
+//   word that follows is corrupted (a load) or read out inverted (a read); a
+//   command that follows is dropped (its data word, if it takes one, is
+//   clocked through without effect).
+// - A programming cycle cut short (a rising clock edge or leaving programming
+//   mode within its 10 ms): the location written gets the intended value with
+//   all bits inverted; an erase cut short erases nothing. The command whose
+//   clock cut it is carried out.
+// - MCLR raised to Vpp with clock or data high: programming mode is not
+//   entered.
+// - Host and chip driving the data line at once: the line is low.
+//
+// Line log: every level change of 'M' (MCLR; level true when at Vpp, false at
+// Vcc or GND, each change logged), 'C' (clock) and 'D' (the data line as the
+// chip and host see it), with its time. On by default; it keeps the newest
+// kLineLogLimit entries.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace burnet::sim {
+
+enum class ChipKind { PIC16C84, PIC16F84, PIC16F83 };
+enum class MclrLevel { Gnd, Vcc, Vpp };
+
+struct TimingViolation {
+    uint64_t ns;
+    std::string what;
+};
+
+struct LineChange {
+    uint64_t ns;
+    char line;  // 'M', 'C' or 'D'
+    bool level;
+};
+
+struct ChipModelSwitches {
+    bool unimplementedConfigReadsZero = true;
+    bool protectedCodeReadsZero = true;
+};
+
+inline constexpr uint32_t kConfigBase = 0x2000;
+inline constexpr uint32_t kConfigWordAddress = 0x2007;
+inline constexpr uint32_t kDataCells = 64;
+inline constexpr uint16_t kErasedWord = 0x3FFF;
+inline constexpr uint8_t kErasedCell = 0xFF;
+inline constexpr uint16_t kCodeProtectBit = 0x10;  // clear: code protected
+inline constexpr uint64_t kSetupHoldNs = 100;
+inline constexpr uint64_t kCommandDelayNs = 1000;
+inline constexpr uint64_t kProgrammingNs = 10000000;
+inline constexpr size_t kLineLogLimit = size_t{1} << 20;
+inline constexpr size_t kViolationLimit = 10000;
+
+uint32_t programWordsOf(ChipKind kind);
+const char* chipName(ChipKind kind);  // "16C84", "16F84", "16F83"
+
+class EmulatedChip {
+public:
+    explicit EmulatedChip(ChipKind kind = ChipKind::PIC16F84, ChipModelSwitches switches = {});
+
+    // Pin levels, given on every change with the time in ns (from the Clock).
+    // hostData: the level the host drives, std::nullopt when it releases the line.
+    void setPins(MclrLevel mclr, bool clock, std::optional<bool> hostData, uint64_t ns);
+    // A wire holding the data line to Vcc (true) or GND (false) whatever drives
+    // it; nullopt removes it.
+    void tieDataLine(std::optional<bool> level, uint64_t ns);
+    // Lets time pass without a pin change: a programming cycle whose time is up
+    // is finished.
+    void settle(uint64_t ns);
+
+    // The level on the data line now (pulled high when nobody drives).
+    bool dataLine() const;
+    bool inProgrammingMode() const { return programming_; }
+    bool cycleRunning() const { return cycle_.has_value(); }
+    uint32_t addressCounter() const { return address_; }
+    MclrLevel mclr() const { return mclr_; }
+
+    // Memory, for tests and tools (addresses as the chip has them; the program
+    // word index wraps on the implemented size, the cell index on 64).
+    uint16_t programWord(uint32_t word) const;
+    void setProgramWord(uint32_t word, uint16_t value);
+    uint16_t configWord(uint32_t address) const;  // 0x2000..0x3FFF, as the chip reads it
+    void setConfigWord(uint32_t address, uint16_t value);
+    uint8_t dataCell(uint32_t cell) const;
+    void setDataCell(uint32_t cell, uint8_t value);
+    void eraseAll();  // every word 0x3FFF, every cell 0xFF, IDs included
+    bool codeProtected() const;
+
+    ChipKind kind() const { return kind_; }
+    uint32_t programWords() const { return static_cast<uint32_t>(program_.size()); }
+    const ChipModelSwitches& switches() const { return switches_; }
+
+    const std::vector<TimingViolation>& violations() const { return violations_; }
+    void clearViolations() { violations_.clear(); }
+    const std::vector<LineChange>& lineLog() const { return lineLog_; }
+    void setLineLogging(bool on) { logging_ = on; }
+    void clearLineLog() { lineLog_.clear(); }
+
+    // Called each time the chip leaves programming mode (for persistence).
+    void setOnLeaveProgrammingMode(std::function<void()> callback) {
+        onLeave_ = std::move(callback);
+    }
+
+private:
+    enum class Phase { Command, LoadWord, ReadWord, SkipWord };
+    enum class CycleKind { Write, BulkProgram, BulkData, ChipErase };
+    enum class Target { Program, Data };
+    // What the last falling edge that took a bit belonged to, for the hold check.
+    enum class LatchedBit { None, CommandBit, WordBit, WordEnd };
+
+    struct Latch {
+        uint16_t value = 0;
+        Target target = Target::Program;
+        bool corrupt = false;
+        uint16_t cleanBits = 0x3FFF;  // the bits taken without a timing fault
+    };
+    struct Cycle {
+        CycleKind kind;
+        uint64_t startNs;
+        uint64_t endNs;
+        uint32_t address;
+        std::optional<Latch> latch;
+    };
+    struct DataChange {
+        uint64_t ns;
+        bool before;
+        bool after;
+    };
+
+    void record(uint64_t ns, std::string what);
+    void log(uint64_t ns, char line, bool level);
+    void dataLevelChanged(uint64_t ns, bool before, bool after);
+    bool levelAt(int64_t ns) const;
+    void checkContention(uint64_t ns);
+
+    void enterProgramming(uint64_t ns);
+    void leaveProgramming(uint64_t ns);
+    void risingEdge(uint64_t ns);
+    void fallingEdge(uint64_t ns);
+    void finishCommand(uint64_t ns);
+    void finishLoadWord();
+    void finishCycleIfDone(uint64_t ns);
+    void cutCycle(uint64_t ns, const char* when);
+    void commitCycle(const Cycle& cycle, bool spoiled);
+    void writeLocation(uint32_t address, Target target, uint16_t value);
+    void increment();
+
+    uint16_t readProgramSpace(uint32_t address) const;
+    bool writesBlocked() const;
+
+    ChipKind kind_;
+    ChipModelSwitches switches_;
+    std::vector<uint16_t> program_;
+    uint16_t config_[8];
+    std::vector<uint16_t> upperConfig_;  // 0x2008-0x3FFF, kept only with the switch off
+    uint8_t data_[kDataCells];
+
+    // Pins.
+    MclrLevel mclr_ = MclrLevel::Gnd;
+    bool clock_ = false;
+    std::optional<bool> hostData_;
+    std::optional<bool> chipData_;
+    std::optional<bool> tie_;
+    bool contention_ = false;
+
+    // Serial programming state.
+    bool programming_ = false;
+    uint32_t address_ = 0;
+    Phase phase_ = Phase::Command;
+    Target loadTarget_ = Target::Program;
+    int bits_ = 0;
+    uint32_t shift_ = 0;
+    uint32_t dirty_ = 0;  // bits taken with a set-up or hold fault
+    bool wordEarly_ = false;
+    bool commandDropped_ = false;
+    bool readInverted_ = false;
+    uint16_t readValue_ = 0;
+    int readRises_ = 0;
+    int wordFalls_ = 0;
+    std::optional<Latch> latch_;
+    std::optional<Cycle> cycle_;
+    int previous_[2] = {-1, -1};            // the commands before this one, newest last
+    std::optional<uint64_t> commandEndNs_;  // last falling edge of the last command
+    uint64_t latchedFallNs_ = 0;
+    LatchedBit latchedBit_ = LatchedBit::None;
+    int latchedIndex_ = 0;
+    std::vector<DataChange> dataHistory_;  // the newest few data-line changes
+
+    std::vector<TimingViolation> violations_;
+    std::vector<LineChange> lineLog_;
+    bool logging_ = true;
+    std::function<void()> onLeave_;
+};
+
+}  // namespace burnet::sim
