@@ -1,0 +1,107 @@
+#include "chip/Sessions.h"
+
+#include <algorithm>
+
+#include "chip/ChipOperations.h"
+#include "platform/Clock.h"
+#include "ui/ConfigWordControls.h"
+#include "ui/UserInterface.h"
+
+namespace burnet {
+
+namespace {
+
+constexpr char kAborted[] = "Operation aborted after error !!!";
+
+void pause(State& s) { s.clock->sleepMs(kSessionPauseMs); }
+
+void stageStart(State& s) {
+    s.ui->setProgress(100, 0);
+    s.ui->showProgressBar(true);
+}
+
+void stageEnd(State& s) {
+    s.ui->showProgressBar(false);
+    if (s.sessionFailed) {
+        setStatus(s, "%s", kAborted);
+    }
+    showStatus(s);
+}
+
+uint32_t wordCount(const DeviceEntry& row) { return std::min<uint32_t>(row.codeWords, 1024); }
+
+}  // namespace
+
+void ReadSession(State& s) {
+    const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
+    s.sessionFailed = 0;
+    const uint32_t words = wordCount(row);
+    setStatus(s, "Reading data from %s...", row.name);
+    showStatus(s);
+    pause(s);
+
+    if (s.ui->codeMemChecked()) {
+        stageStart(s);
+        readCode(s, words);
+        stageEnd(s);
+        pause(s);
+    }
+    if (s.ui->dataMemChecked() && !s.sessionFailed) {
+        stageStart(s);
+        readData(s);
+        stageEnd(s);
+    }
+    stageStart(s);
+    if (!s.sessionFailed) {
+        readConfig(s);
+    }
+    stageEnd(s);
+
+    if (s.ui->hexViewRunning()) {
+        s.ui->refreshHexView();
+    }
+    syncConfigWord(s);
+}
+
+void WriteSession(State& s) {
+    const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
+    s.sessionFailed = 0;
+    if (s.options.confirmWriting) {
+        const BoxAnswer answer = s.ui->messageBox(
+            "You are about to write new data to the PIC.\n\nThis will overwrite the previous "
+            "contents within the chip.\n\nAre you sure ?",
+            "Burnet Request", BoxStyle::OkCancelQuestion, true);
+        if (answer != BoxAnswer::Ok) {
+            return;
+        }
+    }
+    const uint32_t words = wordCount(row);
+    const bool code = s.ui->codeMemChecked();
+    if (s.options.autoChipErase && code) {
+        eraseChip(s);
+    }
+    setStatus(s, "Writing data to %s...", row.name);
+    showStatus(s);
+
+    if (code) {
+        pause(s);
+        stageStart(s);
+        writeCode(s, words);
+        stageEnd(s);
+    }
+    if (s.ui->dataMemChecked() && !s.sessionFailed) {
+        pause(s);
+        stageStart(s);
+        writeData(s);
+        stageEnd(s);
+    }
+    if (!s.sessionFailed) {
+        writeConfig(s);
+    }
+    if (s.sessionFailed) {
+        setStatus(s, "%s", kAborted);
+    }
+    showStatus(s);
+}
+
+}  // namespace burnet

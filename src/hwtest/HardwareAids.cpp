@@ -1,0 +1,125 @@
+#include "hwtest/HardwareAids.h"
+
+#include <cstdio>
+#include <string>
+
+#include "link/LineDriver.h"
+#include "link/LineOps.h"
+#include "ui/UserInterface.h"
+
+namespace burnet {
+
+const char* const kAidsNeedPrinterPort =
+    "The hardware test and the wiring setup work on the printer-port adapter only.\n\n"
+    "Choose LPT 1, LPT 2 or LPT 3 in the Port menu first.\n\n";
+
+namespace {
+
+constexpr char kTestTitle[] = "Burnet Test";
+constexpr char kSetupTitle[] = "Burnet Setup";
+
+// The printer port, or nullptr after telling the user why there is none.
+PortIo* aidPort(LinkState& s, const char* title) {
+    if (!usesPrinterPort(s)) {
+        s.ui->messageBox(kAidsNeedPrinterPort, title, BoxStyle::Information, true);
+        return nullptr;
+    }
+    return acquirePrinterPort(s, true);
+}
+
+void testBox(LinkState& s, const char* text) {
+    s.ui->messageBox(text, kTestTitle, BoxStyle::Error, true);
+}
+
+bool askSetup(LinkState& s, const std::string& text) {
+    return s.ui->messageBox(text, kSetupTitle, BoxStyle::YesNoQuestion, true) == BoxAnswer::Yes;
+}
+
+bool dataBit(LinkState& s, PortIo& port) { return decodeDataBit(s.wiring, port.readStatus()); }
+
+}  // namespace
+
+void HardwareTest(LinkState& s) {
+    PortIo* port = aidPort(s, kTestTitle);
+    if (!port) {
+        return;
+    }
+    port->writeData(0x00);
+    testBox(s, "Entering Test-Mode:\n\nCheck the signals marked and write down the result !!!\n\n");
+    port->writeData(s.wiring.mclrVcc);
+    testBox(s, "MCLR should now be on +5 Volts !!!\n\n");
+    port->writeData(s.wiring.mclrGnd);
+    testBox(s, "MCLR should now be on GND !!!\n\n");
+    port->writeData(s.wiring.mclrVpp);
+    testBox(s, "MCLR should now be on +13.5 Volts !!!\n\n");
+    dataFloat(*port);
+    testBox(s, "Data should now float !!!\n\n");
+    dataHigh(*port);
+    testBox(s, "Data should now be high !!!\n\n");
+    dataLow(*port);
+    testBox(s, "Data should now be low !!!\n\n");
+    port->writeData(0x20);
+    testBox(s, "Clock should now float !!!\n\n");
+    port->writeData(0x00);
+    clockHigh(*port);
+    testBox(s, "Clock should now be high !!!\n\n");
+    clockLow(*port);
+    testBox(s, "Clock should now be low !!!\n\n");
+    port->writeData(0x24);
+    testBox(s, "Now tie the Dataline to Vcc and note the following MSG !!!\n\n");
+    testBox(s, dataBit(s, *port) ? "True: The dataline has been recognized as high !\n\n"
+                                 : "False: The dataline has been recognized as low !\n\n");
+    testBox(s, "Last one: tie the Dataline to GND and note the following MSG !!!\n\n");
+    testBox(s, dataBit(s, *port) ? "False: The dataline has been recognized as high !\n\n"
+                                 : "True: The dataline has been recognized as low !\n\n");
+}
+
+void WiringWizard(LinkState& s) {
+    PortIo* port = aidPort(s, kSetupTitle);
+    if (!port) {
+        return;
+    }
+    static constexpr uint8_t kCandidates[] = {0x00, 0x08, 0x10, 0x18};
+    struct Group {
+        char letter;
+        const char* level;
+        uint8_t WiringSetup::*field;
+    };
+    static constexpr Group kGroups[] = {
+        {'A', "Vcc", &WiringSetup::mclrVcc},
+        {'B', "GND", &WiringSetup::mclrGnd},
+        {'C', "Vpp", &WiringSetup::mclrVpp},
+    };
+    for (const Group& group : kGroups) {
+        for (int n = 1; n <= 4; ++n) {
+            const uint8_t candidate = kCandidates[n - 1];
+            port->writeData(candidate);
+            char question[64];
+            std::snprintf(question, sizeof question, "Step %c-%d:\n\nIs MCLR now %s ?",
+                          group.letter, n, group.level);
+            if (askSetup(s, question)) {
+                s.wiring.*group.field = candidate;
+            }
+        }
+    }
+    port->writeData(0x24);
+    s.ui->messageBox("Now tie Data to GND and click O.K.\n\n", kSetupTitle, BoxStyle::Error, true);
+
+    struct Input {
+        const char* question;
+        uint8_t mask;
+    };
+    static constexpr Input kInputs[] = {
+        {"Step D-1:\n\nUse PaperOut (12) ?", 0x20}, {"Step D-2:\n\nUse Ack (10) ?", 0x40},
+        {"Step D-3:\n\nUse OffOn (13) ?", 0x10},    {"Step D-4:\n\nUse Error (15) ?", 0x08},
+        {"Step D-5:\n\nUse Busy (11) ?", 0x80},
+    };
+    for (const Input& input : kInputs) {
+        if (askSetup(s, input.question)) {
+            s.wiring.dataInMask = input.mask;
+        }
+    }
+    s.wiring.dataInInvert = (port->readStatus() & s.wiring.dataInMask) != 0 ? 0xFF : 0x00;
+}
+
+}  // namespace burnet

@@ -1,0 +1,75 @@
+#pragma once
+// The main window's commands, without any window code: the window maps menu
+// items, button clicks, fuse clicks and the device list's selection change
+// onto these, and everything else happens here over the UserInterface port.
+
+#include <string>
+
+#include "chip/State.h"
+
+namespace burnet {
+
+enum CommandId : int {
+    kCmdLoad = 10,
+    kCmdSave = 11,
+    kCmdSaveAs = 12,
+    kCmdQuit = 13,
+    kCmdRead = 14,
+    kCmdWrite = 15,
+    kCmdVerify = 16,
+    kCmdErase = 18,
+    kCmdHardwareTest = 19,
+    kCmdAutoChipErase = 20,
+    kCmdConfirmWriting = 21,
+    kCmdSaveOptions = 22,
+    kCmdPortLpt1 = 23,  // 23 to 29: the port table
+    kCmdPortLpt2 = 24,
+    kCmdPortLpt3 = 25,
+    kCmdPortCom1 = 26,
+    kCmdPortCom4 = 29,
+    kCmdHelp = 30,
+    kCmdInfo = 31,
+    kCmdWiring = 55,
+};
+
+// The main window's clickable controls.
+enum class Control {
+    LoadButton, SaveButton, ReadButton, WriteButton, VerifyButton, HexViewButton,
+    LP, XT, HS, RC, PWRTE, WDTE, CP,
+    CodeMemBox, DataMemBox, GroupBox,
+};
+
+// Where the command files live ("brn.ini", "brn.set"): the current directory.
+struct CommandContext {
+    State& state;
+    std::string settingsDir = ".";
+};
+
+// Runs a menu command; an id without an action does nothing.
+void runCommand(CommandContext& c, int command);
+
+// A click on a control (after the control has changed its own state).
+void clickControl(CommandContext& c, Control control);
+
+// The device list's selection changed.
+void deviceSelectionChanged(CommandContext& c);
+
+// Whether a command or click does chip work (a session, the erase, the
+// hardware aids): the window runs those on its worker thread and takes no
+// other command meanwhile.
+bool isChipWork(int command);
+bool isChipWork(Control control);
+
+// The port table: command 23 + index gives portAddress, index 0 to 6.
+uint32_t portAddressForIndex(int portIndex);  // 0 for an index outside the table
+
+// Start-up after the window exists: the wiring defaults, the options file over
+// the option defaults, applied to the menu, the port, the two boxes and the
+// device list, 0x80 to a selected printer port (skipped quietly when it cannot
+// be opened), then the configuration word into the fuse controls.
+void startUp(CommandContext& c);
+
+// The information box's text.
+extern const char* const kInfoText;
+
+}  // namespace burnet

@@ -1,0 +1,186 @@
+// The hardware test and the wiring wizard, answered by a user who looks at
+// what the emulated adapter's lines really do.
+
+#include <fstream>
+#include <iterator>
+
+#include "EmulatedBench.h"
+#include "chip/ChipOperations.h"
+#include "hwtest/HardwareAids.h"
+
+namespace burnet {
+namespace {
+
+// A user at the bench: answers each wizard question from the adapter's real
+// lines, and ties the data line when a box asks for it.
+class BenchUser : public test::ScriptedUi {
+public:
+    BenchUser(sim::EmulatedChip& chip, sim::EmulatedAdapter& adapter, uint8_t dataInput)
+        : chip_(chip), adapter_(adapter), dataInput_(dataInput) {}
+
+    BoxAnswer messageBox(const std::string& text, const std::string& title, BoxStyle style,
+                         bool owned) override {
+        ScriptedUi::messageBox(text, title, style, owned);
+        if (text.find("tie the Dataline to Vcc") != std::string::npos) {
+            adapter_.tieDataLine(true);
+        }
+        if (text.find("tie the Dataline to GND") != std::string::npos ||
+            text.find("tie Data to GND") != std::string::npos) {
+            adapter_.tieDataLine(false);
+        }
+        if (style != BoxStyle::YesNoQuestion) {
+            return BoxAnswer::Ok;
+        }
+        return truthOf(text) ? BoxAnswer::Yes : BoxAnswer::No;
+    }
+
+private:
+    bool truthOf(const std::string& q) const {
+        if (q.find("Is MCLR now Vcc") != std::string::npos) {
+            return chip_.mclr() == sim::MclrLevel::Vcc;
+        }
+        if (q.find("Is MCLR now GND") != std::string::npos) {
+            return chip_.mclr() == sim::MclrLevel::Gnd;
+        }
+        if (q.find("Is MCLR now Vpp") != std::string::npos) {
+            return chip_.mclr() == sim::MclrLevel::Vpp;
+        }
+        static const std::pair<const char*, uint8_t> kInputs[] = {
+            {"PaperOut", 0x20}, {"Ack", 0x40}, {"OffOn", 0x10}, {"Error", 0x08}, {"Busy", 0x80}};
+        for (const auto& [name, mask] : kInputs) {
+            if (q.find(std::string("Use ") + name + " ") != std::string::npos) {
+                return mask == dataInput_;
+            }
+        }
+        return false;
+    }
+
+    sim::EmulatedChip& chip_;
+    sim::EmulatedAdapter& adapter_;
+    uint8_t dataInput_;
+};
+
+class HardwareAidsTest : public test::EmulatedBench {
+protected:
+    // MCLR from bits 0x10 (Vpp) and 0x04 (GND without 0x10), Vcc otherwise;
+    // data back on Ack, not inverted.
+    sim::AdapterWiring otherWiring() {
+        sim::AdapterWiring w;
+        w.mclrMask = 0x14;
+        w.mclrVcc = 0x00;
+        w.mclrGnd = 0x04;
+        w.mclrVpp = 0x10;
+        w.dataInMask = 0x40;
+        w.dataInInverted = false;
+        return w;
+    }
+
+    BenchUser user{chip, adapter, 0x40};
+    State bench{clock, ports, user};
+    CommandContext benchCommands{bench, "."};
+
+    void SetUp() override {
+        EmulatedBench::SetUp();
+        bench.portAddress = 0x378;
+        benchCommands.settingsDir = dir;
+    }
+};
+
+TEST_F(HardwareAidsTest, WizardFindsAWiringThatProgramsTheChip) {
+    adapter.setWiring(otherWiring());
+    runCommand(benchCommands, kCmdWiring);
+    EXPECT_EQ(bench.wiring.mclrVcc, 0x08);  // the last candidate that reads Vcc
+    EXPECT_EQ(bench.wiring.mclrGnd, 0x04);  // no candidate gives GND: kept
+    EXPECT_EQ(bench.wiring.mclrVpp, 0x18);
+    EXPECT_EQ(bench.wiring.dataInMask, 0x40);
+    EXPECT_EQ(bench.wiring.dataInInvert, 0x00);
+    EXPECT_EQ(adapter.readData(), 0x24);
+    std::ifstream in(dir + "/brn.set", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              std::string("\x08\x04\x18\x40\x00", 5));
+    EXPECT_EQ(user.lastStatus(), "Your setup has been saved !");
+    EXPECT_EQ(user.boxes.size(), 12u + 1u + 5u);
+
+    adapter.tieDataLine(std::nullopt);
+    for (uint32_t w = 0; w < 64; ++w) {
+        bench.image.putWord(codeOffset(w), 0x1500 + w);
+    }
+    writeCode(bench, 64);
+    EXPECT_EQ(bench.sessionFailed, 0);
+    for (uint32_t w = 0; w < 64; ++w) {
+        bench.image.putWord(codeOffset(w), 0);
+    }
+    readCode(bench, 64);
+    EXPECT_EQ(bench.image.word(codeOffset(63)), 0x1500 + 63);
+    EXPECT_EQ(chip.programWord(10), 0x150A);
+}
+
+TEST_F(HardwareAidsTest, WizardQuestionsAreAllAskedInOrder) {
+    user.answers.clear();
+    runCommand(benchCommands, kCmdWiring);
+    std::vector<std::string> questions;
+    for (const auto& box : user.boxes) {
+        EXPECT_EQ(box.title, "Burnet Setup");
+        questions.push_back(box.text.substr(0, 9));
+    }
+    EXPECT_EQ(questions, (std::vector<std::string>{
+                             "Step A-1:", "Step A-2:", "Step A-3:", "Step A-4:", "Step B-1:",
+                             "Step B-2:", "Step B-3:", "Step B-4:", "Step C-1:", "Step C-2:",
+                             "Step C-3:", "Step C-4:", "Now tie D", "Step D-1:", "Step D-2:",
+                             "Step D-3:", "Step D-4:", "Step D-5:"}));
+}
+
+TEST_F(HardwareAidsTest, HardwareTestStepsTheLinesAndReadsTheTiesTruly) {
+    for (const sim::AdapterWiring& wiring : {sim::AdapterWiring{}, otherWiring()}) {
+        adapter.setWiring(wiring);
+        bench.wiring.dataInMask = wiring.dataInMask;
+        bench.wiring.dataInInvert = wiring.dataInInverted ? 0xFF : 0x00;
+        user.boxes.clear();
+        runCommand(benchCommands, kCmdHardwareTest);
+        ASSERT_EQ(user.boxes.size(), 14u);
+        for (const auto& box : user.boxes) {
+            EXPECT_EQ(box.title, "Burnet Test");
+            EXPECT_EQ(box.style, BoxStyle::Error);
+        }
+        EXPECT_EQ(user.boxes[11].text, "True: The dataline has been recognized as high !\n\n");
+        EXPECT_EQ(user.boxes[13].text, "True: The dataline has been recognized as low !\n\n");
+        EXPECT_EQ(adapter.readData(), 0x24);
+    }
+}
+
+TEST_F(HardwareAidsTest, HardwareTestPortStatesInOrder) {
+    // What the data register holds while each box is shown.
+    class PortWatcher : public test::ScriptedUi {
+    public:
+        explicit PortWatcher(sim::EmulatedAdapter& a) : adapter(a) {}
+        BoxAnswer messageBox(const std::string& t, const std::string& ti, BoxStyle st,
+                             bool o) override {
+            held.push_back(adapter.readData());
+            return ScriptedUi::messageBox(t, ti, st, o);
+        }
+        sim::EmulatedAdapter& adapter;
+        std::vector<uint8_t> held;
+    } watcher{adapter};
+    State st{clock, ports, watcher};
+    st.portAddress = 0x378;
+    HardwareTest(st);
+    EXPECT_EQ(watcher.held, (std::vector<uint8_t>{0x00, 0x00, 0x04, 0x06, 0x26, 0x2E, 0x06, 0x20,
+                                                  0x01, 0x00, 0x24, 0x24, 0x24, 0x24}));
+}
+
+TEST_F(HardwareAidsTest, SerialSelectionTouchesNoPort) {
+    for (int command : {kCmdHardwareTest, kCmdWiring}) {
+        bench.portAddress = 3;
+        user.boxes.clear();
+        opens = 0;
+        const WiringSetup before = bench.wiring;
+        runCommand(benchCommands, command);
+        EXPECT_EQ(opens, 0);
+        ASSERT_EQ(user.boxes.size(), 1u);
+        EXPECT_EQ(user.boxes[0].text, kAidsNeedPrinterPort);
+        EXPECT_EQ(bench.wiring.mclrVpp, before.mclrVpp);
+    }
+}
+
+}  // namespace
+}  // namespace burnet
