@@ -1,0 +1,59 @@
+#pragma once
+// The emulated programmer on a pseudo-terminal: its firmware serves the
+// master side on a thread of its own, and the slave side is the serial port
+// a host opens (point BURNET_COM3 at slavePath()). The terminal settings are
+// left to the host, which makes them on the slave side; the master side never
+// changes them, since that would reset the slave's.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "sim/EmulatedChip.h"
+#include "sim/serial/SerialProgrammer.h"
+
+namespace burnet::sim {
+
+class PtyProgrammer {
+public:
+    // Serves the chip, which must outlive this object and which only the
+    // serving thread touches while it runs (use withProgrammer).
+    explicit PtyProgrammer(EmulatedChip& chip);
+    ~PtyProgrammer();
+    PtyProgrammer(const PtyProgrammer&) = delete;
+    PtyProgrammer& operator=(const PtyProgrammer&) = delete;
+
+    // Opens the pseudo-terminal and starts serving; false with the reason
+    // when the pseudo-terminal cannot be had.
+    [[nodiscard]] bool start(std::string& error);
+    // Stops serving (also when an answer is being paused) and waits for the thread.
+    void stop();
+
+    const std::string& slavePath() const { return slavePath_; }
+
+    // Runs f on the firmware while the serving thread keeps off it: to switch
+    // faults or to look at the chip.
+    void withProgrammer(const std::function<void(SerialProgrammer&)>& f);
+
+private:
+    void serve();
+    // Pauses for ms, or less when stop is asked; false when stop was asked.
+    bool pause(uint32_t ms);
+    bool writeAll(const uint8_t* bytes, size_t count);
+
+    SerialProgrammer programmer_;
+    std::mutex mutex_;
+    int master_ = -1;
+    // The slave held open here so that the master does not hang up while no
+    // host has the port open.
+    int slaveHold_ = -1;
+    int wake_[2] = {-1, -1};
+    std::string slavePath_;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+};
+
+}  // namespace burnet::sim

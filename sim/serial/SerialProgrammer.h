@@ -1,0 +1,98 @@
+#pragma once
+// The firmware of the emulated intelligent programmer. It takes the frames the
+// serial link sends ("6P", "6O", "6K" c, "6W" lo hi, "6R"), carries each out on
+// an emulated chip through the printer-port adapter model, with the same line
+// sequences the printer-port link uses, and answers:
+//   "6P"        P O K LF CR
+//   "6O"        O K LF CR
+//   "6K", "6W"  O K LF CR twice: frame taken, then done
+//   "6R"        the word as four upper-case hex digits, O K LF CR; then O K LF CR
+// The chip runs on the programmer's own virtual clock, so its timing is exact
+// whatever the host's clock does. The programmer times the programming cycle
+// itself: after Begin Programming it lets the cycle finish before it answers
+// that frame's second acknowledgement.
+//
+// Faults can be switched on for tests.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "link/LinkState.h"
+#include "platform/Clock.h"
+#include "platform/PortBank.h"
+#include "sim/EmulatedAdapter.h"
+#include "sim/EmulatedChip.h"
+#include "sim/serial/QuietUi.h"
+
+namespace burnet::sim {
+
+struct SerialFaults {
+    bool silent = false;  // answers nothing at all
+    // Frames answered before the programmer falls silent (it still carries
+    // out the ones it no longer answers).
+    uint64_t answeredFrames = std::numeric_limits<uint64_t>::max();
+    uint32_t replyDelayMs = 0;  // pause before the first byte of every answer
+    uint32_t errorLines = 0;    // error lines before every acknowledgement
+    bool crBeforeLf = false;    // acknowledgements end O K CR LF
+    bool splitBytes = false;    // every byte sent on its own, kSplitPauseMs apart
+    std::string wordText;       // when set: sent in place of a read word's four digits
+    bool missingP = false;      // "6P" answered without its P
+};
+
+inline constexpr uint32_t kSplitPauseMs = 1;
+// The programming cycle, with a margin: 10 ms on the chip.
+inline constexpr uint32_t kProgrammerCycleWaitMs = 12;
+// What the programmer sends for a frame it does not know, and as the error
+// line a fault puts before acknowledgements.
+inline constexpr char kErrorLine[] = "ERR\n\r";
+
+// Bytes to send after a pause, counted from the chunk before (or from the
+// frame, for the first).
+struct ReplyChunk {
+    uint32_t delayMs = 0;
+    std::vector<uint8_t> bytes;
+};
+
+class SerialProgrammer {
+public:
+    explicit SerialProgrammer(EmulatedChip& chip);
+    SerialProgrammer(const SerialProgrammer&) = delete;
+    SerialProgrammer& operator=(const SerialProgrammer&) = delete;
+
+    // Takes bytes as they come from the host, carries out every frame they
+    // complete and returns the answers in the order they go out.
+    std::vector<ReplyChunk> receive(const uint8_t* bytes, size_t count);
+
+    // Forgets a frame begun but not finished (the host closed the line).
+    void dropPartialFrame() { frame_.clear(); }
+
+    SerialFaults faults;
+    // When set, every answer also waits for the time the chip work before it
+    // took on the programmer's clock (1.3 s to enter programming mode, the
+    // programming cycle), so that a host on a real clock sees a chip's pace.
+    bool paced = false;
+
+    EmulatedChip& chip() { return chip_; }
+    uint64_t framesReceived() const { return frames_; }
+    burnet::VirtualClock& clock() { return clock_; }
+
+private:
+    void carryOut(std::vector<ReplyChunk>& out);
+    void answer(std::vector<ReplyChunk>& out, std::string reply, bool acknowledgement);
+
+    EmulatedChip& chip_;
+    burnet::VirtualClock clock_;
+    EmulatedAdapter adapter_;
+    burnet::PortBank ports_;
+    QuietUi ui_;
+    burnet::LinkState link_;
+    std::vector<uint8_t> frame_;
+    uint64_t frames_ = 0;
+    bool answerPending_ = false;  // the next chunk is the first of a frame's answer
+    uint64_t pacedUpToNs_ = 0;    // the programmer's time already paid for in answers
+};
+
+}  // namespace burnet::sim

@@ -1,0 +1,77 @@
+#pragma once
+// The emulated programmer on the end of an in-process line: what the host
+// writes goes straight to the firmware, and each byte of the answers becomes
+// readable at its time on the host's clock. With a virtual clock every pause
+// of the programmer (and every time-out of the host) passes at once and
+// exactly; with the steady clock they last as long as they say.
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/SerialDevice.h"
+#include "sim/EmulatedChip.h"
+#include "sim/serial/SerialProgrammer.h"
+
+namespace burnet::sim {
+
+class SimSerialDevice final : public burnet::SerialDevice {
+public:
+    SimSerialDevice(SerialProgrammer& programmer, burnet::Clock& clock);
+
+    [[nodiscard]] bool setImmediateReads() override { return true; }
+    [[nodiscard]] bool setLineParameters() override { return true; }
+    [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override;
+    std::optional<uint8_t> readByte() override;
+    bool waitReadable(burnet::Clock& clock, uint32_t startMs, uint32_t limitMs) override;
+
+private:
+    struct TimedByte {
+        uint64_t ns;
+        uint8_t byte;
+    };
+    bool byteDue() const;
+
+    SerialProgrammer& programmer_;
+    burnet::Clock& clock_;
+    std::deque<TimedByte> incoming_;
+    uint64_t lastScheduledNs_ = 0;
+};
+
+// A chip and the programmer's firmware in front of it, for the mapping
+// "sim[:FILE][,CHIP]". With a file, the chip's memory is loaded from it (a
+// missing file is an erased chip) and written back each time the chip leaves
+// programming mode.
+class SimSerialProgrammer {
+public:
+    explicit SimSerialProgrammer(ChipKind kind, std::string file = {});
+    SimSerialProgrammer(const SimSerialProgrammer&) = delete;
+    SimSerialProgrammer& operator=(const SimSerialProgrammer&) = delete;
+
+    // Loads the file, if there is one; false with the reason when it cannot be used.
+    [[nodiscard]] bool load(std::string& error);
+
+    EmulatedChip& chip() { return chip_; }
+    SerialProgrammer& firmware() { return firmware_; }
+    // Why the last write of the file failed; empty after a good one.
+    const std::string& lastSaveError() const { return saveError_; }
+
+private:
+    EmulatedChip chip_;
+    SerialProgrammer firmware_;
+    std::string file_;
+    std::string saveError_;
+};
+
+// Opens every port name as the given programmer, on the host's clock.
+burnet::SerialOpener simSerialOpener(SerialProgrammer& programmer, burnet::Clock& clock);
+
+// The opener for the programmer's port as the desktop program and the
+// command-line tool use it: the emulated programmer when the port's mapping
+// (BURNET_COM3) is "sim[:FILE][,CHIP]", kept from one open to the next so the
+// chip keeps its contents; otherwise the terminal device the port maps to.
+burnet::SerialOpener programmerSerialOpener(burnet::Clock& clock);
+
+}  // namespace burnet::sim

@@ -1,0 +1,95 @@
+// burnet-serial-sim: the emulated intelligent programmer on a pseudo-terminal.
+// It prints the slave path and serves until interrupted:
+//     burnet-serial-sim [--chip 16C84|16F84|16F83] [--file FILE] [--fast]
+//     BURNET_COM3=/dev/pts/N burnet
+// With --file the chip's memory is kept in FILE between runs. Without --fast
+// answers come at a chip's pace (1.3 s to enter programming mode).
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "sim/SimPort.h"
+#include "sim/serial/PtyProgrammer.h"
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+
+void onSignal(int) {
+    stopRequested = 1;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: burnet-serial-sim [--chip 16C84|16F84|16F83] [--file FILE] [--fast]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace burnet::sim;
+    std::string mapping = "sim";
+    std::string chip;
+    bool fast = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--chip" && i + 1 < argc) {
+            chip = argv[++i];
+        } else if (arg == "--file" && i + 1 < argc) {
+            mapping += std::string(":") + argv[++i];
+        } else if (arg == "--fast") {
+            fast = true;
+        } else {
+            return usage();
+        }
+    }
+    if (!chip.empty()) {
+        mapping += "," + chip;
+    }
+    SimSpec spec;
+    std::string error;
+    if (!parseSimMapping(mapping, spec, error)) {
+        std::fprintf(stderr, "burnet-serial-sim: %s\n", error.c_str());
+        return 2;
+    }
+    EmulatedChip emulated(spec.kind);
+    emulated.setLineLogging(false);
+    if (!spec.file.empty()) {
+        if (!loadChipFile(spec.file, emulated, error)) {
+            std::fprintf(stderr, "burnet-serial-sim: %s\n", error.c_str());
+            return 1;
+        }
+        emulated.setOnLeaveProgrammingMode([&emulated, &spec] {
+            std::string saveError;
+            if (!saveChipFile(spec.file, emulated, saveError)) {
+                std::fprintf(stderr, "burnet-serial-sim: %s\n", saveError.c_str());
+            }
+        });
+    }
+
+    PtyProgrammer programmer(emulated);
+    programmer.withProgrammer([fast](SerialProgrammer& p) { p.paced = !fast; });
+    if (!programmer.start(error)) {
+        std::fprintf(stderr, "burnet-serial-sim: %s\n", error.c_str());
+        return 1;
+    }
+
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    std::printf("%s\n", programmer.slavePath().c_str());
+    std::fflush(stdout);
+    while (!stopRequested) {
+        ::poll(nullptr, 0, 200);
+    }
+    programmer.stop();
+    return 0;
+}

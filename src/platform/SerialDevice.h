@@ -1,0 +1,50 @@
+#pragma once
+// A serial port as the programmer link uses it: frames go out in one write,
+// replies come back one byte at a time, and a wait for the next byte ends at
+// a deadline measured on the Clock. Opening is an opener's job, so that the
+// desktop program, the emulated programmer and tests can each hand in a device.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace burnet {
+
+class Clock;
+
+class SerialDevice {
+  public:
+    virtual ~SerialDevice() = default;
+
+    // Makes every read return at once, with the bytes already received.
+    [[nodiscard]] virtual bool setImmediateReads() = 0;
+    // 19200 baud, 8 data bits, no parity, one stop bit, raw bytes, no flow
+    // control of any kind, receiver on, DTR and RTS on.
+    [[nodiscard]] virtual bool setLineParameters() = 0;
+
+    // Sends the bytes; false when not all of them could be sent.
+    [[nodiscard]] virtual bool write(const uint8_t* bytes, size_t count) = 0;
+    // The next byte received, at once; none when nothing is waiting.
+    virtual std::optional<uint8_t> readByte() = 0;
+    // Blocks, without using the processor, until a byte is waiting or limitMs
+    // have passed since startMs on the clock (an unsigned 32-bit difference,
+    // so the tick count may wrap meanwhile). True when a byte is waiting.
+    virtual bool waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) = 0;
+};
+
+// Why a serial port could not be opened, for tools that tell the user more
+// than the link's own box does.
+struct SerialOpenFailure {
+    std::string device;  // the device that was tried ("/dev/ttyS2"), may be empty
+    std::string reason;  // what went wrong ("No such file or directory")
+};
+
+// Opens the port of a given name ("COM3"); nullptr with the failure filled in
+// when it cannot.
+using SerialOpener =
+    std::function<std::unique_ptr<SerialDevice>(const std::string& name, SerialOpenFailure&)>;
+
+}  // namespace burnet

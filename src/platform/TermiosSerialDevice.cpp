@@ -1,0 +1,219 @@
+#include "platform/TermiosSerialDevice.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/Clock.h"
+#include "platform/ErrnoText.h"
+#include "platform/SerialDeviceMapping.h"
+
+namespace burnet {
+
+namespace {
+
+int ioctlRetrying(int fd, unsigned long request, int* argument) {
+    int result;
+    do {
+        result = ::ioctl(fd, request, argument);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+void makeRaw(termios& t) {
+    cfmakeraw(&t);
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | PARMRK | IGNPAR);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    // Reads return at once with what has arrived; waits are done with poll.
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, B19200);
+    cfsetospeed(&t, B19200);
+}
+
+bool sameSettings(const termios& a, const termios& b) {
+    const tcflag_t cflagMask = CSIZE | PARENB | CSTOPB | CRTSCTS | CLOCAL | CREAD;
+    return (a.c_cflag & cflagMask) == (b.c_cflag & cflagMask) &&
+           (a.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP)) ==
+               (b.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP)) &&
+           (a.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) ==
+               (b.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) &&
+           (a.c_oflag & OPOST) == (b.c_oflag & OPOST) && cfgetispeed(&a) == cfgetispeed(&b) &&
+           cfgetospeed(&a) == cfgetospeed(&b) && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+           a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+}  // namespace
+
+std::unique_ptr<TermiosSerialDevice> TermiosSerialDevice::open(const std::string& path,
+                                                               SerialOpenFailure& failure) {
+    failure.device = path;
+    if (path.empty()) {
+        failure.reason = "no device is mapped to this port";
+        return nullptr;
+    }
+    // No O_CREAT: a path where no device exists must stay that way.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        failure.reason = errnoText(errno);
+        return nullptr;
+    }
+    if (!::isatty(fd)) {
+        ::close(fd);
+        failure.reason = "not a serial device";
+        return nullptr;
+    }
+    return std::unique_ptr<TermiosSerialDevice>(new TermiosSerialDevice(fd, path));
+}
+
+TermiosSerialDevice::~TermiosSerialDevice() {
+    ::close(fd_);
+}
+
+bool TermiosSerialDevice::setImmediateReads() {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) < 0) {
+        lastError_ = errno;
+        return false;
+    }
+    return true;
+}
+
+bool TermiosSerialDevice::setLineParameters() {
+    termios wanted{};
+    if (::tcgetattr(fd_, &wanted) != 0) {
+        lastError_ = errno;
+        return false;
+    }
+    makeRaw(wanted);
+    if (::tcsetattr(fd_, TCSANOW, &wanted) != 0) {
+        lastError_ = errno;
+        return false;
+    }
+    // tcsetattr succeeds when any one of the settings was taken: check them all.
+    termios got{};
+    if (::tcgetattr(fd_, &got) != 0) {
+        lastError_ = errno;
+        return false;
+    }
+    if (!sameSettings(wanted, got)) {
+        lastError_ = EINVAL;
+        return false;
+    }
+    // DTR and RTS on. A device without modem-control lines (a pseudo-terminal)
+    // answers ENOTTY: it has no lines to set, which is no fault.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    if (ioctlRetrying(fd_, TIOCMBIS, &lines) != 0 && errno != ENOTTY) {
+        lastError_ = errno;
+        return false;
+    }
+    return true;
+}
+
+bool TermiosSerialDevice::write(const uint8_t* bytes, size_t count) {
+    size_t sent = 0;
+    while (sent < count) {
+        const ssize_t n = ::write(fd_, bytes + sent, count - sent);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) {
+            // The output queue is full: wait until it drains a little.
+            pollfd p{fd_, POLLOUT, 0};
+            if (::poll(&p, 1, 1000) > 0 && (p.revents & POLLOUT)) {
+                continue;
+            }
+        }
+        lastError_ = n < 0 ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+bool TermiosSerialDevice::fill() {
+    if (head_ < tail_) {
+        return true;
+    }
+    head_ = tail_ = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+        if (n > 0) {
+            tail_ = static_cast<size_t>(n);
+            return true;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) {
+            return false;
+        }
+        // End of file or an error such as EIO: the far end has gone.
+        lastError_ = n < 0 ? errno : EIO;
+        hungUp_ = true;
+        return false;
+    }
+}
+
+std::optional<uint8_t> TermiosSerialDevice::readByte() {
+    if (!fill()) {
+        return std::nullopt;
+    }
+    return buffer_[head_++];
+}
+
+bool TermiosSerialDevice::waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) {
+    if (fill()) {
+        return true;
+    }
+    const uint32_t elapsed = clock.nowMs() - startMs;
+    if (elapsed >= limitMs) {
+        return false;
+    }
+    const uint32_t left = limitMs - elapsed;
+    if (hungUp_) {
+        // Nothing can arrive any more, and poll would return at once, over and over.
+        clock.sleepMs(left);
+        return false;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    const int timeout = left > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(left);
+    if (::poll(&p, 1, timeout) < 0 && errno != EINTR) {
+        lastError_ = errno;
+        hungUp_ = true;
+    }
+    // A byte, a hang-up, a signal or the time-out; the caller looks at the clock.
+    return fill();
+}
+
+SerialOpener termiosSerialOpener() {
+    return
+        [](const std::string& name, SerialOpenFailure& failure) -> std::unique_ptr<SerialDevice> {
+            const std::string mapping = serialMapping(name);
+            if (isSimSerialMapping(mapping)) {
+                failure.device = mapping;
+                failure.reason = "the emulated programmer is not available here";
+                return nullptr;
+            }
+            return TermiosSerialDevice::open(serialDevicePath(name, mapping), failure);
+        };
+}
+
+SerialOpener fixedTermiosSerialOpener(const std::string& path) {
+    return [path](const std::string&, SerialOpenFailure& failure) -> std::unique_ptr<SerialDevice> {
+        return TermiosSerialDevice::open(path, failure);
+    };
+}
+
+}  // namespace burnet

@@ -1,0 +1,62 @@
+#pragma once
+// A serial port on a POSIX terminal device: a real UART, a USB adapter or a
+// pseudo-terminal. Only a device that exists is opened; nothing is created.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/SerialDevice.h"
+
+namespace burnet {
+
+class TermiosSerialDevice final : public SerialDevice {
+  public:
+    // Opens the terminal device at path for reading and writing, without
+    // making it the controlling terminal and without waiting for a carrier;
+    // nullptr with the failure filled in when the path does not exist or is
+    // not a terminal.
+    [[nodiscard]] static std::unique_ptr<TermiosSerialDevice> open(const std::string& path,
+                                                                   SerialOpenFailure& failure);
+    ~TermiosSerialDevice() override;
+    TermiosSerialDevice(const TermiosSerialDevice&) = delete;
+    TermiosSerialDevice& operator=(const TermiosSerialDevice&) = delete;
+
+    [[nodiscard]] bool setImmediateReads() override;
+    [[nodiscard]] bool setLineParameters() override;
+    [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override;
+    std::optional<uint8_t> readByte() override;
+    bool waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) override;
+
+    const std::string& path() const { return path_; }
+    // errno of the last call that failed, 0 while all succeeded.
+    int lastError() const { return lastError_; }
+
+  private:
+    TermiosSerialDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+    // Moves what the device has received into the buffer; false when nothing came.
+    bool fill();
+
+    int fd_;
+    std::string path_;
+    int lastError_ = 0;
+    // The far end has gone (a pseudo-terminal whose master closed, an adapter
+    // unplugged): no byte can come any more, and poll would not block.
+    bool hungUp_ = false;
+    uint8_t buffer_[64] = {};
+    size_t head_ = 0;
+    size_t tail_ = 0;
+};
+
+// Opens a port by name ("COM3" is /dev/ttyS2 unless BURNET_COM3 maps it) as a
+// terminal device. A mapping to the emulated programmer is not a terminal:
+// the opener reports it as a failure, and callers that offer the emulated
+// programmer handle such a mapping before they come here.
+SerialOpener termiosSerialOpener();
+
+// Opens the terminal device at path whatever name is asked for.
+SerialOpener fixedTermiosSerialOpener(const std::string& path);
+
+}  // namespace burnet
