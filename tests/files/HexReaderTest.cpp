@@ -1,0 +1,245 @@
+// The HEX reader: where each record's bytes land, which records end reading
+// and with which message, and that nothing outside the named bytes changes.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "HexTestSupport.h"
+#include "files/HexReader.h"
+
+namespace burnet {
+namespace {
+
+using test::HexLoad;
+using test::hexRecord;
+using test::kStatusBefore;
+using Bytes = std::map<size_t, uint8_t>;
+
+TEST(HexPairToByte, FollowsTheDigitRuleWithoutValidating) {
+    const struct {
+        const char* pair;
+        uint8_t value;
+    } cases[] = {
+        {"00", 0x00}, {"09", 0x09}, {"0A", 0x0A},
+        {"FF", 0xFF}, {"7F", 0x7F}, {"0a", 0x2A},  // lower case is not hex to this rule
+        {"a0", 0xA0},                              // the high digit's excess falls out of the byte
+        {"G0", 0x00},                              // 'G' is 16
+        {"0 ", 0xF0},                              // " " is below "9": 0x20 - 0x30
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hexPairToByte(c.pair[0], c.pair[1]), c.value) << c.pair;
+    }
+}
+
+// The image bytes a data record stores outside the EEPROM window: each file
+// byte at the image byte next to it in its word.
+Bytes wordBytes(size_t imageStart, const std::vector<uint8_t>& data) {
+    Bytes bytes;
+    for (size_t k = 0; k < data.size(); ++k) {
+        if (((imageStart + k) ^ 1u) < kImageSize) {
+            bytes[(imageStart + k) ^ 1u] = data[k];
+        }
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> counting(size_t n, uint8_t first = 1) {
+    std::vector<uint8_t> data;
+    for (size_t i = 0; i < n; ++i) {
+        data.push_back(static_cast<uint8_t>((first + i) % 0xA0));  // never test::kUntouched
+    }
+    return data;
+}
+
+const std::string kWord0 = ":020000008A0173";  // program word 0 = 0x018A
+const Bytes kWord0Bytes{{0, 0x01}, {1, 0x8A}};
+
+struct ReaderCase {
+    const char* name;
+    std::string file;
+    Bytes stored;        // every image byte that changes
+    std::string status;  // statusText afterwards
+};
+
+std::string recordWith(uint32_t address, uint8_t type) {
+    return hexRecord(address, type, {0x12, 0x34});
+}
+
+std::vector<ReaderCase> readerCases() {
+    const std::string adress = kHexInvalidAddress;
+    const std::string checksum = kHexInvalidChecksum;
+    std::vector<ReaderCase> cases = {
+        {"program word", kWord0 + "\r\n", kWord0Bytes, kStatusBefore},
+        {"configuration word",
+         ":02400E00F13F80\r\n",
+         {{0x80E, 0x3F}, {0x80F, 0xF1}},
+         kStatusBefore},
+        {"EEPROM cell takes the word's low byte only",
+         ":02420000112289\r\n",
+         {{0x900, 0x11}},
+         kStatusBefore},
+        {"EEPROM record at an odd address",
+         hexRecord(0x4201, 0, {0x77, 0x33}),
+         {{0x901, 0x33}},
+         kStatusBefore},
+        {"EEPROM record running past the last cell",
+         hexRecord(0x4270, 0, counting(32, 0x40)),
+         {{0x938, 0x40},
+          {0x939, 0x42},
+          {0x93A, 0x44},
+          {0x93B, 0x46},
+          {0x93C, 0x48},
+          {0x93D, 0x4A},
+          {0x93E, 0x4C},
+          {0x93F, 0x4E}},
+         kStatusBefore},
+        {"byte at an odd address", ":0100010055A9", {{0, 0x55}}, kStatusBefore},
+        {"configuration window reaches 0x4140", ":014140007707", {{0x941, 0x77}}, kStatusBefore},
+        {"last byte of the image", ":010FFF00777A", {{0xFFE, 0x77}}, kStatusBefore},
+        {"record running past the image keeps its first bytes", hexRecord(0x0FF8, 0, counting(16)),
+         wordBytes(0xFF8, counting(8)), kStatusBefore},
+        {"...and its checksum is still tested",
+         hexRecord(0x0FF8, 0, counting(16)).substr(0, 41) + "00", wordBytes(0xFF8, counting(8)),
+         checksum},
+        {"record of 255 bytes", hexRecord(0x0100, 0, counting(255)),
+         wordBytes(0x100, counting(255)), kStatusBefore},
+        {"address 0x1000", ":011000007778", {}, adress},
+        {"segment record passed over unchecked", ":020000020000FF\r\n" + kWord0, kWord0Bytes,
+         kStatusBefore},
+        {"segment record at the end of the file", ":020000020000FC", {}, kStatusBefore},
+        {"linear record of zero passed over", ":020000040000FA\r\n" + kWord0, kWord0Bytes,
+         kStatusBefore},
+        {"linear record above 64 KB", ":020000040001F9\r\n" + kWord0, {}, adress},
+        {"linear record with a bad checksum", ":020000040000FB\r\n" + kWord0, {}, checksum},
+        {"linear record without two bytes", hexRecord(0, 4, {0}) + "\n" + kWord0, {}, adress},
+        {"end record ends reading", ":00000001FF\r\n" + kWord0, {}, kStatusBefore},
+        {"end record with a bad checksum", ":00000001FE\r\n" + kWord0, {}, checksum},
+        {"type 3 ends reading", hexRecord(0, 3, {0, 0, 0, 0}) + "\n" + kWord0, {}, kStatusBefore},
+        {"type 5 ends reading", hexRecord(0, 5, {0, 0, 0, 0}) + "\n" + kWord0, {}, kStatusBefore},
+        {"bad checksum keeps the record's bytes", ":020000008A0174\r\n:02400E00F13F80", kWord0Bytes,
+         checksum},
+        {"no end record",
+         kWord0 + "\n:02400E00F13F80\n",
+         {{0, 0x01}, {1, 0x8A}, {0x80E, 0x3F}, {0x80F, 0xF1}},
+         kStatusBefore},
+        {"records back to back",
+         kWord0 + ":02400E00F13F80",
+         {{0, 0x01}, {1, 0x8A}, {0x80E, 0x3F}, {0x80F, 0xF1}},
+         kStatusBefore},
+        {"anything between records", "junk\r\r\n  " + kWord0 + "\r\r\nmore junk\n", kWord0Bytes,
+         kStatusBefore},
+        {"lower-case digit in the low place", ":010000000aD5", {{1, 0x2A}}, kStatusBefore},
+        {"lower-case digit in the high place", ":01000000a05F", {{1, 0xA0}}, kStatusBefore},
+        {"zero byte count stores nothing", ":0000000000", {}, kStatusBefore},
+        {"empty file", "", {}, kStatusBefore},
+        {"no colon at all", "020000008A0173\r\n", {}, kStatusBefore},
+        // Records that the end of the file cuts short take nothing from the
+        // record before them.
+        {"header cut short", kWord0 + "\n:0200", kWord0Bytes, kStatusBefore},
+        {"data cut short", kWord0 + "\n" + hexRecord(0x10, 0, counting(16)).substr(0, 20),
+         kWord0Bytes, kStatusBefore},
+        {"checksum cut short", kWord0 + "\n" + hexRecord(0x10, 0, {0x55, 0x66}).substr(0, 14),
+         kWord0Bytes, kStatusBefore},
+        {"cut short before a bad checksum could be seen", ":02000000", {}, kStatusBefore},
+    };
+    // Addresses that no memory of the chip maps to stop reading, whatever
+    // the record's type.
+    for (const uint32_t address : {0x1000u, 0x3FFFu, 0x4141u, 0x41FFu, 0x4280u, 0xFFFFu}) {
+        for (const uint8_t type : {0x00, 0x01, 0x02, 0x04}) {
+            cases.push_back(
+                {"unmapped address", recordWith(address, type) + "\n" + kWord0, {}, adress});
+        }
+    }
+    return cases;
+}
+
+TEST(LoadHexFile, StoresExactlyTheNamedBytesAndStopsWhereItMust) {
+    for (const auto& c : readerCases()) {
+        HexLoad h;
+        h.load(c.file);
+        EXPECT_EQ(h.changed(), c.stored) << c.name << ": " << c.file;
+        EXPECT_EQ(h.status(), c.status) << c.name << ": " << c.file;
+    }
+}
+
+TEST(LoadHexFile, KeepsEveryByteTheFileDoesNotName) {
+    HexLoad h;
+    h.image.put(0x000, 0x11);
+    h.image.put(0x002, 0x22);
+    h.image.put(0x900, 0x33);
+    h.load(kWord0 + "\n");
+    EXPECT_EQ(h.image.at(0x000), 0x01);
+    EXPECT_EQ(h.image.at(0x002), 0x22);
+    EXPECT_EQ(h.image.at(0x900), 0x33);
+}
+
+TEST(LoadHexFile, NeverAddressesPastTheImageWhateverTheBound) {
+    for (const size_t bound : {size_t{4096}, size_t{4097}, size_t{1} << 20}) {
+        HexLoad h;
+        h.load(":011000007778\n" + kWord0, bound);
+        EXPECT_EQ(h.status(), kHexInvalidAddress) << bound;
+        EXPECT_TRUE(h.changed().empty()) << bound;
+    }
+    HexLoad small;
+    small.load(kWord0 + "\n" + hexRecord(0x0800, 0, {1, 2}), 0x800);
+    EXPECT_EQ(small.status(), kHexInvalidAddress);
+    EXPECT_EQ(small.changed(), kWord0Bytes);
+}
+
+// Every memory of the chip as a file would hold it, keyed by file byte
+// address, and where the reader must put each byte.
+struct WholeChip {
+    std::map<uint32_t, uint8_t> fileBytes;
+    Bytes image;
+
+    WholeChip() {
+        std::mt19937 random(84);
+        auto next = [&] { return static_cast<uint8_t>(random() % 0xA0); };  // never kUntouched
+        for (uint32_t a = 0; a < 0x800; ++a) {
+            fileBytes[a] = next();
+            image[a ^ 1u] = fileBytes[a];
+        }
+        for (uint32_t n = 0; n < 16; ++n) {
+            fileBytes[0x4000 + n] = next();
+            image[(0x800 + n) ^ 1u] = fileBytes[0x4000 + n];
+        }
+        for (uint32_t c = 0; c < 64; ++c) {
+            fileBytes[0x4200 + 2 * c] = next();
+            fileBytes[0x4201 + 2 * c] = 0x00;
+            image[0x900 + c] = fileBytes[0x4200 + 2 * c];
+        }
+    }
+};
+
+TEST(LoadHexFile, LoadsTheSameBytesWhateverTheRecordLength) {
+    const WholeChip chip;
+    for (const size_t perRecord : {1, 2, 16, 32, 255}) {
+        HexLoad h;
+        h.load(test::hexRecords(chip.fileBytes, perRecord));
+        EXPECT_EQ(h.changed(), chip.image) << perRecord << " bytes per record";
+        EXPECT_EQ(h.status(), kStatusBefore) << perRecord << " bytes per record";
+    }
+}
+
+// Whatever the file holds, the reader ends with one of its outcomes; the
+// sanitizers watch the reads and writes on the way.
+TEST(LoadHexFile, AnyByteSequenceEndsInOneOfTheOutcomes) {
+    const std::string alphabet = ":::0123456789ABCDEFaf\r\n\x00\xFFG";
+    std::mt19937 random(3);
+    for (int run = 0; run < 2000; ++run) {
+        std::string file(random() % 200, ' ');
+        for (char& c : file) {
+            c = alphabet[random() % alphabet.size()];
+        }
+        HexLoad h;
+        h.load(file);
+        const std::string status = h.status();
+        EXPECT_TRUE(status == kStatusBefore || status == kHexInvalidAddress ||
+                    status == kHexInvalidChecksum)
+            << status;
+    }
+}
+
+}  // namespace
+}  // namespace burnet

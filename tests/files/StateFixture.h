@@ -1,0 +1,52 @@
+#pragma once
+// A programmer's state with a scripted window, for the file commands. No port
+// is ever opened.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "TempDir.h"
+#include "chip/State.h"
+#include "platform/Clock.h"
+#include "platform/PortBank.h"
+#include "support/ScriptedUi.h"
+
+namespace burnet::test {
+
+class StateFixture : public ::testing::Test {
+protected:
+    VirtualClock clock;
+    PortBank ports{[](uint32_t, PortOpenFailure&) { return std::unique_ptr<PortIo>(); }};
+    ScriptedUi ui;
+    State s{clock, ports, ui};
+    TempDir dir;
+
+    // Runs in the temporary folder, so that relative names such as the
+    // cancelled chooser's "*.hex" can only ever land there.
+    void SetUp() override {
+        ASSERT_TRUE(dir.ok());
+        char* cwd = getcwd(nullptr, 0);
+        ASSERT_NE(cwd, nullptr);
+        previousDir_ = cwd;
+        free(cwd);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    }
+    void TearDown() override {
+        if (!previousDir_.empty()) {
+            EXPECT_EQ(chdir(previousDir_.c_str()), 0);
+        }
+    }
+
+    void fillImage(uint8_t (*valueAt)(size_t)) {
+        for (size_t i = 0; i < MemoryImage::size(); ++i) {
+            s.image.put(i, valueAt(i));
+        }
+    }
+
+private:
+    std::string previousDir_;
+};
+
+}  // namespace burnet::test
