@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     State s(clock, ports, ui);
     s.portAddress = 0x278;
 
-    std::printf("Burnet 84 demonstration: PIC 16F84 on the emulated printer-port adapter at 0x278\n");
+    std::printf(
+        "Burnet 84 demonstration: PIC 16F84 on the emulated printer-port adapter at 0x278\n");
     std::printf("(%s)\n\n", realTime ? "real time: about half a minute"
                                      : "virtual time; --real-time for the chip's own pace");
     fillDemoImage(s);
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
         std::printf("Outcome: FAILED (%zu image bytes differ)\n", differing);
         return 1;
     }
-    std::printf("Outcome: 1024 program words, 64 data cells and 16 configuration words "
-                "written, read back and identical.\n");
+    std::printf(
+        "Outcome: 1024 program words, 64 data cells and 16 configuration words "
+        "written, read back and identical.\n");
     return 0;
 }

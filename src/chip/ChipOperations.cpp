@@ -23,7 +23,9 @@ void finish(State& s, const char* completionText) {
     publish(s, completionText);
 }
 
-void programmingWait(State& s) { s.clock->sleepMs(kProgrammingWaitMs); }
+void programmingWait(State& s) {
+    s.clock->sleepMs(kProgrammingWaitMs);
+}
 
 void progress(State& s, uint32_t range, uint32_t item) {
     if (item % kProgressStep == 0) {
@@ -40,9 +42,24 @@ void verifyError(State& s, const char* text, uint32_t address, uint32_t expected
     leaveProgramMode(s);
 }
 
-// Load Configuration: the address counter moves to 0x2000.
+// Load Configuration's data word; the address counter is at 0x2000 then.
 void loadConfiguration(State& s) {
     sendDataWord(s, kLoadConfigurationData);
+}
+
+// Programs the word at the address counter (its Load Data command already
+// sent) and reads it back; false after a verify error.
+bool programAndVerify(State& s, uint16_t word, uint32_t address, const char* verifyText) {
+    sendDataWord(s, word);
+    sendCommand(s, kBeginProgramming);
+    programmingWait(s);
+    sendCommand(s, kReadProgramData);
+    const int32_t read = readDataWord(s);
+    if (read != word) {
+        verifyError(s, verifyText, address, word, read);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -82,20 +99,15 @@ void readCode(State& s, uint32_t count) {
 }
 
 void writeCode(State& s, uint32_t count) {
+    s.lastVerify = {};
     begin(s, "Writing Buffer into Code Mem...");
     for (uint32_t i = 0; i < count; ++i) {
         sendCommand(s, kLoadProgramData);
         if (s.linkTimeout) {
             return;
         }
-        const uint16_t word = s.image.word(codeOffset(i));
-        sendDataWord(s, word);
-        sendCommand(s, kBeginProgramming);
-        programmingWait(s);
-        sendCommand(s, kReadProgramData);
-        const int32_t read = readDataWord(s);
-        if (read != word) {
-            verifyError(s, "Verify error during code programming !!!\n\n", i, word, read);
+        if (!programAndVerify(s, s.image.word(codeOffset(i)), i,
+                              "Verify error during code programming !!!\n\n")) {
             return;
         }
         sendCommand(s, kIncrementAddress);
@@ -151,6 +163,7 @@ void readConfig(State& s) {
 }
 
 void writeConfig(State& s) {
+    s.lastVerify = {};
     begin(s, "Writing Configmem from Buffer...");
     sendCommand(s, kLoadConfiguration);
     if (s.linkTimeout) {
@@ -159,15 +172,8 @@ void writeConfig(State& s) {
     loadConfiguration(s);
     for (uint32_t k = 0; k < kConfigWordsWritten; ++k) {
         sendCommand(s, kLoadProgramData);
-        const uint16_t word = s.image.word(configOffset(0x2000 + k));
-        sendDataWord(s, word);
-        sendCommand(s, kBeginProgramming);
-        programmingWait(s);
-        sendCommand(s, kReadProgramData);
-        const int32_t read = readDataWord(s);
-        if (read != word) {
-            verifyError(s, "Verify error during conf programming !!!\n\n", 0x2000 + k, word,
-                        read);
+        if (!programAndVerify(s, s.image.word(configOffset(0x2000 + k)), 0x2000 + k,
+                              "Verify error during conf programming !!!\n\n")) {
             return;
         }
         sendCommand(s, kIncrementAddress);

@@ -24,11 +24,15 @@ inline constexpr size_t kConfigWordHigh = 0x80E;
 inline constexpr size_t kConfigWordLow = 0x80F;
 
 // Image offsets of chip addresses.
-inline constexpr size_t codeOffset(uint32_t word) { return 2 * static_cast<size_t>(word); }
+inline constexpr size_t codeOffset(uint32_t word) {
+    return 2 * static_cast<size_t>(word);
+}
 inline constexpr size_t configOffset(uint32_t address) {
     return 0x800 + 2 * static_cast<size_t>(address - 0x2000);
 }
-inline constexpr size_t dataOffset(uint32_t cell) { return kDataArea + cell; }
+inline constexpr size_t dataOffset(uint32_t cell) {
+    return kDataArea + cell;
+}
 
 class MemoryImage {
 public:

@@ -13,7 +13,9 @@ namespace {
 
 constexpr char kAborted[] = "Operation aborted after error !!!";
 
-void pause(State& s) { s.clock->sleepMs(kSessionPauseMs); }
+void pause(State& s) {
+    s.clock->sleepMs(kSessionPauseMs);
+}
 
 void stageStart(State& s) {
     s.ui->setProgress(100, 0);
@@ -28,7 +30,9 @@ void stageEnd(State& s) {
     showStatus(s);
 }
 
-uint32_t wordCount(const DeviceEntry& row) { return std::min<uint32_t>(row.codeWords, 1024); }
+uint32_t wordCount(const DeviceEntry& row) {
+    return std::min<uint32_t>(row.codeWords, 1024);
+}
 
 }  // namespace
 

@@ -35,7 +35,9 @@ bool askSetup(LinkState& s, const std::string& text) {
     return s.ui->messageBox(text, kSetupTitle, BoxStyle::YesNoQuestion, true) == BoxAnswer::Yes;
 }
 
-bool dataBit(LinkState& s, PortIo& port) { return decodeDataBit(s.wiring, port.readStatus()); }
+bool dataBit(LinkState& s, PortIo& port) {
+    return decodeDataBit(s.wiring, port.readStatus());
+}
 
 }  // namespace
 

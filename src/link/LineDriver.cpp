@@ -23,7 +23,9 @@ PortIo* portOrStop(LinkState& s) {
     return port;
 }
 
-void tick(LinkState& s) { s.clock->tick(); }
+void tick(LinkState& s) {
+    s.clock->tick();
+}
 
 void ticks(LinkState& s, int n) {
     for (int i = 0; i < n; ++i) {

@@ -12,7 +12,9 @@ inline constexpr uint8_t kClockBit = 0x01;
 inline constexpr uint8_t kDataDriveBit = 0x20;  // clear: data held low
 inline constexpr uint8_t kDataLevelBit = 0x08;  // with the drive bit: high
 
-inline void clockHigh(PortIo& port) { port.writeData(port.readData() | kClockBit); }
+inline void clockHigh(PortIo& port) {
+    port.writeData(port.readData() | kClockBit);
+}
 inline void clockLow(PortIo& port) {
     port.writeData(static_cast<uint8_t>(port.readData() & ~kClockBit));
 }

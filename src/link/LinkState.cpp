@@ -14,6 +14,8 @@ void setStatus(LinkState& s, const char* format, ...) {
     va_end(args);
 }
 
-void showStatus(LinkState& s) { s.ui->showStatus(s.statusText); }
+void showStatus(LinkState& s) {
+    s.ui->showStatus(s.statusText);
+}
 
 }  // namespace burnet

@@ -34,7 +34,9 @@ struct LinkState {
     SerialLinkState* serial = nullptr;  // the serial link's own state, when one is attached
 };
 
-inline bool usesPrinterPort(const LinkState& s) { return s.portAddress >= kLowestPrinterPort; }
+inline bool usesPrinterPort(const LinkState& s) {
+    return s.portAddress >= kLowestPrinterPort;
+}
 
 // Formats into statusText, cut to its 100 characters, and does not show it.
 void setStatus(LinkState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));

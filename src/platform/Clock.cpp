@@ -7,9 +7,13 @@
 
 namespace burnet {
 
-uint32_t SteadyClock::nowMs() { return static_cast<uint32_t>(monotonicNs() / 1000000u); }
+uint32_t SteadyClock::nowMs() {
+    return static_cast<uint32_t>(monotonicNs() / 1000000u);
+}
 
-uint64_t SteadyClock::nowNs() { return monotonicNs(); }
+uint64_t SteadyClock::nowNs() {
+    return monotonicNs();
+}
 
 void SteadyClock::sleepMs(uint32_t ms) {
     timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
@@ -17,7 +21,9 @@ void SteadyClock::sleepMs(uint32_t ms) {
     }
 }
 
-void SteadyClock::tick() { oneTickDelay(1); }
+void SteadyClock::tick() {
+    oneTickDelay(1);
+}
 
 void VirtualClock::sleepMs(uint32_t ms) {
     nowNs_ += static_cast<uint64_t>(ms) * 1000000u;

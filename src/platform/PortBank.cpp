@@ -22,7 +22,9 @@ PortIo* PortBank::acquire(uint32_t base, PortOpenFailure* failure) {
     return port_.get();
 }
 
-void PortBank::release() { port_.reset(); }
+void PortBank::release() {
+    port_.reset();
+}
 
 PortOpener fixedPortOpener(PortIo& port) {
     return [&port](uint32_t, PortOpenFailure&) -> std::unique_ptr<PortIo> {

@@ -78,9 +78,9 @@ void oneTickDelay(uint16_t count) {
     const TscRate& rate = tscRate();
     if (rate.usable) {
         const uint64_t start = __rdtsc();
-        const auto counts =
-            static_cast<uint64_t>(static_cast<double>(count * kTickNs) * rate.countsPerNs * 1.0002) +
-            1;
+        const auto counts = static_cast<uint64_t>(static_cast<double>(count * kTickNs) *
+                                                  rate.countsPerNs * 1.0002) +
+                            1;
         while (__rdtsc() - start < counts) {
         }
         return;

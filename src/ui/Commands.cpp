@@ -25,10 +25,10 @@ constexpr int kReservedMark = 129;  // marks no item: the reserved option byte h
 constexpr uint8_t kStartUpPortByte = 0x80;
 
 void eraseWithConfirmation(State& s) {
-    const BoxAnswer answer =
-        s.ui->messageBox("This will delete all contents within the chip\n(Codemem, Datamem, "
-                         "Fuses) !\n\nAre you sure ?",
-                         "Burnet Request", BoxStyle::OkCancelQuestion, true);
+    const BoxAnswer answer = s.ui->messageBox(
+        "This will delete all contents within the chip\n(Codemem, Datamem, "
+        "Fuses) !\n\nAre you sure ?",
+        "Burnet Request", BoxStyle::OkCancelQuestion, true);
     if (answer == BoxAnswer::Ok) {
         eraseChip(s);
     }

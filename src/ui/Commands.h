@@ -34,9 +34,22 @@ enum CommandId : int {
 
 // The main window's clickable controls.
 enum class Control {
-    LoadButton, SaveButton, ReadButton, WriteButton, VerifyButton, HexViewButton,
-    LP, XT, HS, RC, PWRTE, WDTE, CP,
-    CodeMemBox, DataMemBox, GroupBox,
+    LoadButton,
+    SaveButton,
+    ReadButton,
+    WriteButton,
+    VerifyButton,
+    HexViewButton,
+    LP,
+    XT,
+    HS,
+    RC,
+    PWRTE,
+    WDTE,
+    CP,
+    CodeMemBox,
+    DataMemBox,
+    GroupBox,
 };
 
 // Where the command files live ("brn.ini", "brn.set"): the current directory.

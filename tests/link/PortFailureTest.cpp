@@ -85,9 +85,10 @@ TEST_F(PortFailureTest, AFailedOpenIsTriedAgainAtTheNextUse) {
 }
 
 TEST(PortFailureText, LeavesOutWhatIsNotKnown) {
-    EXPECT_EQ(portOpenFailureText(0x3BC, PortOpenFailure{"", "no parallel port at this address", ""}),
-              "Fatal error:\n\nCould not open printer port 0x3BC:\n"
-              "no parallel port at this address !!!\n\n");
+    EXPECT_EQ(
+        portOpenFailureText(0x3BC, PortOpenFailure{"", "no parallel port at this address", ""}),
+        "Fatal error:\n\nCould not open printer port 0x3BC:\n"
+        "no parallel port at this address !!!\n\n");
 }
 
 }  // namespace

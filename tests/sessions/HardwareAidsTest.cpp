@@ -123,11 +123,11 @@ TEST_F(HardwareAidsTest, WizardQuestionsAreAllAskedInOrder) {
         EXPECT_EQ(box.title, "Burnet Setup");
         questions.push_back(box.text.substr(0, 9));
     }
-    EXPECT_EQ(questions, (std::vector<std::string>{
-                             "Step A-1:", "Step A-2:", "Step A-3:", "Step A-4:", "Step B-1:",
-                             "Step B-2:", "Step B-3:", "Step B-4:", "Step C-1:", "Step C-2:",
-                             "Step C-3:", "Step C-4:", "Now tie D", "Step D-1:", "Step D-2:",
-                             "Step D-3:", "Step D-4:", "Step D-5:"}));
+    EXPECT_EQ(questions,
+              (std::vector<std::string>{
+                  "Step A-1:", "Step A-2:", "Step A-3:", "Step A-4:", "Step B-1:", "Step B-2:",
+                  "Step B-3:", "Step B-4:", "Step C-1:", "Step C-2:", "Step C-3:", "Step C-4:",
+                  "Now tie D", "Step D-1:", "Step D-2:", "Step D-3:", "Step D-4:", "Step D-5:"}));
 }
 
 TEST_F(HardwareAidsTest, HardwareTestStepsTheLinesAndReadsTheTiesTruly) {

@@ -135,10 +135,9 @@ TEST_F(SessionsTest, NeitherBoxReadsAndWritesOnlyTheConfiguration) {
     const uint16_t word = chip.programWord(0);
     ui.statuses.clear();
     WriteSession(s);
-    EXPECT_EQ(ui.statuses,
-              (std::vector<std::string>{"Writing data to PIC 16F84...",
-                                        "Writing Configmem from Buffer...",
-                                        "Writing config complete...", "Writing config complete..."}));
+    EXPECT_EQ(ui.statuses, (std::vector<std::string>{
+                               "Writing data to PIC 16F84...", "Writing Configmem from Buffer...",
+                               "Writing config complete...", "Writing config complete..."}));
     EXPECT_EQ(chip.programWord(0), word);
     EXPECT_EQ(chip.configWord(0x2007), 0x3FF2);
 }
@@ -163,8 +162,8 @@ TEST_F(SessionsTest, ProgressBarIsShownAroundEachStageOnly) {
     }
     EXPECT_EQ(bar, (std::vector<std::string>{
                        "status Chip erase procedure", "status Chip erase procedure complete...",
-                       "progressbar show", "progressbar hide",   // code
-                       "progressbar show", "progressbar hide",   // data
+                       "progressbar show", "progressbar hide",     // code
+                       "progressbar show", "progressbar hide",     // data
                        "status Writing Configmem from Buffer...",  // runs hidden
                        "progressbar show", "progressbar hide",     // read code
                        "progressbar show", "progressbar hide",     // read data

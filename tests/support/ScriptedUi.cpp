@@ -54,8 +54,8 @@ void ScriptedUi::showProgressBar(bool visible) {
     calls.push_back(visible ? "progressbar show" : "progressbar hide");
 }
 
-BoxAnswer ScriptedUi::messageBox(const std::string& text, const std::string& title,
-                                 BoxStyle style, bool owned) {
+BoxAnswer ScriptedUi::messageBox(const std::string& text, const std::string& title, BoxStyle style,
+                                 bool owned) {
     boxes.push_back({text, title, style, owned});
     BoxAnswer answer = style == BoxStyle::YesNoQuestion ? BoxAnswer::Yes : BoxAnswer::Ok;
     if (!answers.empty()) {
@@ -77,15 +77,21 @@ std::string ScriptedUi::chooseFile(const std::string& path, bool save) {
     return chosen;
 }
 
-int ScriptedUi::selectedDevice() { return device; }
+int ScriptedUi::selectedDevice() {
+    return device;
+}
 
 void ScriptedUi::setSelectedDevice(int index) {
     device = index;
     calls.push_back("device " + std::to_string(index));
 }
 
-bool ScriptedUi::codeMemChecked() { return codeMem; }
-bool ScriptedUi::dataMemChecked() { return dataMem; }
+bool ScriptedUi::codeMemChecked() {
+    return codeMem;
+}
+bool ScriptedUi::dataMemChecked() {
+    return dataMem;
+}
 
 void ScriptedUi::setCodeMemChecked(bool checked) {
     codeMem = checked;
@@ -97,14 +103,18 @@ void ScriptedUi::setDataMemChecked(bool checked) {
     calls.push_back(checked ? "datamem check" : "datamem uncheck");
 }
 
-bool ScriptedUi::fuseChecked(FuseControl control) { return fuses[control]; }
+bool ScriptedUi::fuseChecked(FuseControl control) {
+    return fuses[control];
+}
 
 void ScriptedUi::setFuseChecked(FuseControl control, bool checked) {
     fuses[control] = checked;
     calls.push_back(std::string("fuse ") + fuseName(control) + (checked ? " check" : " uncheck"));
 }
 
-bool ScriptedUi::menuChecked(int command) { return menuMarks[command]; }
+bool ScriptedUi::menuChecked(int command) {
+    return menuMarks[command];
+}
 
 void ScriptedUi::checkMenuItem(int command, bool checked) {
     menuMarks[command] = checked;
@@ -119,7 +129,9 @@ void ScriptedUi::checkMenuRadioItem(int first, int last, int chosen) {
                     std::to_string(chosen));
 }
 
-bool ScriptedUi::hexViewRunning() { return hexView; }
+bool ScriptedUi::hexViewRunning() {
+    return hexView;
+}
 
 void ScriptedUi::refreshHexView() {
     ++hexViewRefreshes;
