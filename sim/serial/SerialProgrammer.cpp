@@ -17,14 +17,10 @@ size_t frameLength(uint8_t letter) {
     switch (letter) {
         case 'P':
         case 'O':
-        case 'R':
-            return 2;
-        case 'K':
-            return 3;
-        case 'W':
-            return 4;
-        default:
-            return 0;
+        case 'R': return 2;
+        case 'K': return 3;
+        case 'W': return 4;
+        default: return 0;
     }
 }
 

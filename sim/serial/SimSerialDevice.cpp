@@ -1,5 +1,7 @@
 #include "sim/serial/SimSerialDevice.h"
 
+#include <filesystem>
+
 #include "platform/SerialDeviceMapping.h"
 #include "platform/TermiosSerialDevice.h"
 #include "sim/SimPort.h"
@@ -68,17 +70,24 @@ SimSerialProgrammer::SimSerialProgrammer(ChipKind kind, std::string file)
     : chip_(kind), firmware_(chip_), file_(std::move(file)) {
     // The line log is for tests that watch the lines; a long session would fill it.
     chip_.setLineLogging(false);
-    if (!file_.empty()) {
-        chip_.setOnLeaveProgrammingMode([this] {
-            if (saveChipFile(file_, chip_, saveError_)) {
-                saveError_.clear();
-            }
-        });
-    }
 }
 
 bool SimSerialProgrammer::load(std::string& error) {
-    return file_.empty() || loadChipFile(file_, chip_, error);
+    return file_.empty() || keepChipInFile(chip_, file_, saveError_, error);
+}
+
+bool keepChipInFile(EmulatedChip& chip, const std::string& file, std::string& saveError,
+                    std::string& error) {
+    std::error_code ignored;
+    if (std::filesystem::exists(file, ignored) && !loadChipFile(file, chip, error)) {
+        return false;
+    }
+    chip.setOnLeaveProgrammingMode([&chip, file, &saveError] {
+        if (saveChipFile(file, chip, saveError)) {
+            saveError.clear();
+        }
+    });
+    return true;
 }
 
 burnet::SerialOpener simSerialOpener(SerialProgrammer& programmer, burnet::Clock& clock) {

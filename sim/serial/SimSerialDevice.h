@@ -65,6 +65,13 @@ private:
     std::string saveError_;
 };
 
+// Loads the chip's memory from file when the file exists (a missing file is
+// an erased chip) and writes it back each time the chip leaves programming
+// mode, leaving in saveError why the last write failed (empty after a good
+// one). False with the reason when the file cannot be loaded.
+[[nodiscard]] bool keepChipInFile(EmulatedChip& chip, const std::string& file,
+                                  std::string& saveError, std::string& error);
+
 // Opens every port name as the given programmer, on the host's clock.
 burnet::SerialOpener simSerialOpener(SerialProgrammer& programmer, burnet::Clock& clock);
 

@@ -15,6 +15,7 @@
 
 #include "sim/SimPort.h"
 #include "sim/serial/PtyProgrammer.h"
+#include "sim/serial/SimSerialDevice.h"
 
 namespace {
 
@@ -60,17 +61,10 @@ int main(int argc, char** argv) {
     }
     EmulatedChip emulated(spec.kind);
     emulated.setLineLogging(false);
-    if (!spec.file.empty()) {
-        if (!loadChipFile(spec.file, emulated, error)) {
-            std::fprintf(stderr, "burnet-serial-sim: %s\n", error.c_str());
-            return 1;
-        }
-        emulated.setOnLeaveProgrammingMode([&emulated, &spec] {
-            std::string saveError;
-            if (!saveChipFile(spec.file, emulated, saveError)) {
-                std::fprintf(stderr, "burnet-serial-sim: %s\n", saveError.c_str());
-            }
-        });
+    std::string saveError;
+    if (!spec.file.empty() && !keepChipInFile(emulated, spec.file, saveError, error)) {
+        std::fprintf(stderr, "burnet-serial-sim: %s\n", error.c_str());
+        return 1;
     }
 
     PtyProgrammer programmer(emulated);
@@ -91,5 +85,9 @@ int main(int argc, char** argv) {
         ::poll(nullptr, 0, 200);
     }
     programmer.stop();
+    if (!saveError.empty()) {
+        std::fprintf(stderr, "burnet-serial-sim: %s\n", saveError.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -1,0 +1,224 @@
+// The chip operations over the serial link and the emulated programmer's
+// firmware on an in-process line, in virtual time: how a misbehaving
+// programmer ends an operation, and the "sim" mapping of COM3.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SerialTestSupport.h"
+#include "chip/ChipOperations.h"
+#include "link/ProgrammerLink.h"
+#include "link/SerialLink.h"
+#include "platform/Clock.h"
+#include "platform/PortBank.h"
+#include "sim/EmulatedChip.h"
+#include "sim/serial/SerialProgrammer.h"
+#include "sim/serial/SimSerialDevice.h"
+#include "support/ScriptedUi.h"
+
+namespace burnet {
+namespace {
+
+using sim::ChipKind;
+
+constexpr char kTimeoutBox[] = "Fatal error:\n\nTimeout at com port !!!\n\n";
+constexpr char kNotInitializedBox[] = "Fatal error:\n\nCould not initialize programmer !!!";
+constexpr char kInvalidReplyBox[] = "Fatal error:\n\nInvalid reply from programmer !!!\n\n";
+constexpr char kOpenBox[] = "Fatal error:\n\nCould not open com port !!!\n\n";
+
+PortOpener noPrinterPort() {
+    return [](uint32_t, PortOpenFailure&) -> std::unique_ptr<PortIo> { return nullptr; };
+}
+
+std::vector<std::string> boxTexts(const test::ScriptedUi& ui) {
+    std::vector<std::string> texts;
+    for (const auto& b : ui.boxes) {
+        texts.push_back(b.text);
+    }
+    return texts;
+}
+
+class SerialChipTest : public ::testing::Test {
+protected:
+    SerialChipTest() { chip.setLineLogging(false); }
+
+    void SetUp() override {
+        s.portAddress = 2;
+        s.serial = &serial;
+    }
+    void TearDown() override {
+        for (const auto& v : chip.violations()) {
+            ADD_FAILURE() << "timing violation at " << v.ns << " ns: " << v.what;
+        }
+    }
+
+    VirtualClock clock;
+    sim::EmulatedChip chip{ChipKind::PIC16F84};
+    sim::SerialProgrammer programmer{chip};
+    PortBank ports{noPrinterPort()};
+    test::ScriptedUi ui;
+    State s{clock, ports, ui};
+    SerialLinkState serial{sim::simSerialOpener(programmer, clock)};
+};
+
+TEST_F(SerialChipTest, TimeOutOnTheFirstCommandOfDataItem10KeepsCells0To9) {
+    for (uint32_t c = 0; c < kDataCells; ++c) {
+        chip.setDataCell(c, static_cast<uint8_t>(0x40 + c));
+        s.image.put(dataOffset(c), 0xEE);
+    }
+    // "6P", then three frames per cell: the tenth cell's command is unanswered.
+    programmer.faults.answeredFrames = 1 + 3 * 10;
+    readData(s);
+
+    for (uint32_t c = 0; c < kDataCells; ++c) {
+        EXPECT_EQ(s.image.at(dataOffset(c)), c < 10 ? 0x40 + c : 0xEE) << "cell " << c;
+    }
+    EXPECT_EQ(s.linkTimeout, 1);
+    EXPECT_EQ(s.sessionFailed, 1);
+    EXPECT_EQ(boxTexts(ui), std::vector<std::string>{kTimeoutBox});
+    EXPECT_FALSE(serialPortOpen(s));
+    EXPECT_EQ(programmer.framesReceived(), 1u + 3 * 10 + 1);  // nothing after the failure, no "6O"
+    EXPECT_EQ(ui.lastStatus(), "Reading Data Area into Buffer...");
+    EXPECT_STREQ(s.statusText, "Communication error with programmer");
+    EXPECT_EQ(ui.progress, (std::vector<std::pair<uint16_t, int32_t>>{{64, 0}}));
+}
+
+TEST_F(SerialChipTest, HowEachFaultOfTheProgrammerEndsARead) {
+    struct Case {
+        const char* what;
+        void (*fault)(sim::SerialFaults&);
+        const char* box;  // nullptr: none
+        bool wordsRead;   // the image holds the chip's words
+        bool completes;   // the operation reaches its completion text
+    };
+    const Case cases[] = {
+        {"none", [](sim::SerialFaults&) {}, nullptr, true, true},
+        {"error lines", [](sim::SerialFaults& f) { f.errorLines = 3; }, nullptr, true, true},
+        {"bytes split", [](sim::SerialFaults& f) { f.splitBytes = true; }, nullptr, true, true},
+        {"slow answers", [](sim::SerialFaults& f) { f.replyDelayMs = 60000; }, nullptr, true, true},
+        {"CR before LF", [](sim::SerialFaults& f) { f.crBeforeLf = true; }, kTimeoutBox, false,
+         false},
+        {"silent", [](sim::SerialFaults& f) { f.silent = true; }, kTimeoutBox, false, false},
+        {"answers too slow", [](sim::SerialFaults& f) { f.replyDelayMs = 100000; }, kTimeoutBox,
+         false, false},
+        // The port stays open and the operation goes on; the session fails.
+        {"no P", [](sim::SerialFaults& f) { f.missingP = true; }, kNotInitializedBox, true, true},
+        {"no digits", [](sim::SerialFaults& f) { f.wordText = "ZZZZ"; }, kInvalidReplyBox, false,
+         false},
+        {"word too big", [](sim::SerialFaults& f) { f.wordText = "4000"; }, kInvalidReplyBox, false,
+         false},
+    };
+    constexpr uint32_t kWords = 8;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.boxes.clear();
+        ui.statuses.clear();
+        s.sessionFailed = 0;
+        programmer.faults = {};
+        c.fault(programmer.faults);
+        for (uint32_t w = 0; w < kWords; ++w) {
+            chip.setProgramWord(w, static_cast<uint16_t>(0x1000 + w * 0x111));
+            s.image.putWord(codeOffset(w), 0);
+        }
+        readCode(s, kWords);
+
+        EXPECT_EQ(boxTexts(ui),
+                  c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+        EXPECT_EQ(s.sessionFailed, c.box ? 1 : 0);
+        // A read that failed stores its -1 as the operation always stores a
+        // read; the words after it keep what the image held.
+        const bool readFailed = c.box == kInvalidReplyBox;
+        for (uint32_t w = 0; w < kWords; ++w) {
+            const uint32_t expected =
+                c.wordsRead ? 0x1000 + w * 0x111 : (w == 0 && readFailed ? 0xFFFF : 0);
+            EXPECT_EQ(s.image.word(codeOffset(w)), expected) << "word " << w;
+        }
+        EXPECT_EQ(ui.lastStatus(),
+                  c.completes ? "Reading Code complete..." : "Reading Code Area into Buffer...");
+        EXPECT_FALSE(serialPortOpen(s));
+    }
+}
+
+TEST_F(SerialChipTest, TheProgrammerWaitsOutTheProgrammingCycleItself) {
+    // The host's own 12 ms waits pass on its clock, which the chip never
+    // sees; the words must still be programmed cleanly.
+    for (uint32_t w = 0; w < 16; ++w) {
+        s.image.putWord(codeOffset(w), static_cast<uint16_t>(0x2A00 + w));
+    }
+    eraseChip(s);
+    writeCode(s, 16);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(s.sessionFailed, 0);
+    for (uint32_t w = 0; w < 16; ++w) {
+        EXPECT_EQ(chip.programWord(w), 0x2A00 + w) << w;
+    }
+}
+
+// The mapping BURNET_COM3=sim[:FILE][,CHIP] of the desktop program.
+class SimMappingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/burnet-serial-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string dir;
+    VirtualClock clock;
+    PortBank ports{noPrinterPort()};
+    test::ScriptedUi ui;
+};
+
+TEST_F(SimMappingTest, TheChipKeepsItsContentsInTheFileAcrossRuns) {
+    const std::string file = dir + "/chip.b84";
+    test::ScopedEnv env("BURNET_COM3", "sim:" + file + ",16F83");
+    constexpr uint32_t kWords = 512;
+    {
+        State s{clock, ports, ui};
+        SerialLinkState serial(sim::programmerSerialOpener(clock));
+        s.portAddress = 4;
+        s.serial = &serial;
+        for (uint32_t w = 0; w < kWords; ++w) {
+            s.image.putWord(codeOffset(w), static_cast<uint16_t>((w * 7 + 3) & 0x3FFF));
+        }
+        writeCode(s, kWords);
+        ASSERT_EQ(boxTexts(ui), std::vector<std::string>{}) << serial.lastOpenFailure.reason;
+        ASSERT_EQ(s.sessionFailed, 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(file));
+    State s{clock, ports, ui};
+    SerialLinkState serial(sim::programmerSerialOpener(clock));
+    s.portAddress = 1;
+    s.serial = &serial;
+    readCode(s, kWords);
+    ASSERT_TRUE(ui.boxes.empty());
+    for (uint32_t w = 0; w < kWords; ++w) {
+        ASSERT_EQ(s.image.word(codeOffset(w)), (w * 7 + 3) & 0x3FFF) << w;
+    }
+}
+
+TEST_F(SimMappingTest, ABadMappingIsAPortThatCannotBeOpened) {
+    for (const char* mapping : {"sim,16X99", "simulator"}) {
+        SCOPED_TRACE(mapping);
+        test::ScopedEnv env("BURNET_COM3", mapping);
+        State s{clock, ports, ui};
+        SerialLinkState serial(sim::programmerSerialOpener(clock));
+        s.portAddress = 3;
+        s.serial = &serial;
+        ui.boxes.clear();
+        enterProgramMode(s);
+        EXPECT_EQ(boxTexts(ui), std::vector<std::string>{kOpenBox});
+        EXPECT_FALSE(serial.lastOpenFailure.reason.empty());
+        EXPECT_FALSE(std::filesystem::exists(mapping));
+    }
+}
+
+}  // namespace
+}  // namespace burnet
