@@ -156,11 +156,12 @@ bool TermiosSerialDevice::fill() {
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0 && errno == EAGAIN) {
+        // With reads set to return at once, an empty queue reads as 0 bytes.
+        if (n == 0 || errno == EAGAIN) {
             return false;
         }
-        // End of file or an error such as EIO: the far end has gone.
-        lastError_ = n < 0 ? errno : EIO;
+        // An error such as EIO: the far end has gone.
+        lastError_ = errno;
         hungUp_ = true;
         return false;
     }
@@ -174,27 +175,44 @@ std::optional<uint8_t> TermiosSerialDevice::readByte() {
 }
 
 bool TermiosSerialDevice::waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) {
-    if (fill()) {
-        return true;
+    int emptyWakeUps = 0;
+    for (;;) {
+        if (fill()) {
+            return true;
+        }
+        const uint32_t elapsed = clock.nowMs() - startMs;
+        if (elapsed >= limitMs) {
+            return false;
+        }
+        const uint32_t left = limitMs - elapsed;
+        if (hungUp_) {
+            // Nothing can arrive any more, and poll would return at once, over and over.
+            clock.sleepMs(left);
+            return false;
+        }
+        pollfd p{fd_, POLLIN, 0};
+        const int timeout = left > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(left);
+        const int ready = ::poll(&p, 1, timeout);
+        if (ready == 0) {
+            return false;  // the time is up; the caller reads the clock
+        }
+        if (ready < 0) {
+            if (errno != EINTR) {
+                lastError_ = errno;
+                hungUp_ = true;
+            }
+            continue;
+        }
+        if (fill()) {
+            return true;
+        }
+        // Readable yet nothing to read: the line is gone (a pseudo-terminal
+        // whose master closed reads as end of file, with POLLHUP). A line
+        // that says so again and again without a byte has gone as well.
+        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 || ++emptyWakeUps > 2) {
+            hungUp_ = true;
+        }
     }
-    const uint32_t elapsed = clock.nowMs() - startMs;
-    if (elapsed >= limitMs) {
-        return false;
-    }
-    const uint32_t left = limitMs - elapsed;
-    if (hungUp_) {
-        // Nothing can arrive any more, and poll would return at once, over and over.
-        clock.sleepMs(left);
-        return false;
-    }
-    pollfd p{fd_, POLLIN, 0};
-    const int timeout = left > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(left);
-    if (::poll(&p, 1, timeout) < 0 && errno != EINTR) {
-        lastError_ = errno;
-        hungUp_ = true;
-    }
-    // A byte, a hang-up, a signal or the time-out; the caller looks at the clock.
-    return fill();
 }
 
 SerialOpener termiosSerialOpener() {
