@@ -58,12 +58,9 @@ uint32_t programWordsOf(ChipKind kind) {
 
 const char* chipName(ChipKind kind) {
     switch (kind) {
-        case ChipKind::PIC16C84:
-            return "16C84";
-        case ChipKind::PIC16F83:
-            return "16F83";
-        case ChipKind::PIC16F84:
-            break;
+        case ChipKind::PIC16C84: return "16C84";
+        case ChipKind::PIC16F83: return "16F83";
+        case ChipKind::PIC16F84: break;
     }
     return "16F84";
 }
@@ -360,8 +357,7 @@ void EmulatedChip::risingEdge(uint64_t ns) {
             checkContention(ns);
             break;
         }
-        case Phase::SkipWord:
-            break;
+        case Phase::SkipWord: break;
     }
 }
 
@@ -442,9 +438,7 @@ void EmulatedChip::finishCommand(uint64_t ns) {
             readInverted_ = false;
             phase_ = Phase::ReadWord;
             break;
-        case kIncrement:
-            increment();
-            break;
+        case kIncrement: increment(); break;
         case kBeginProgramming: {
             CycleKind kind = CycleKind::Write;
             if (previous_[0] == kProtectEraseFirst && previous_[1] == kProtectEraseSecond &&
@@ -455,11 +449,11 @@ void EmulatedChip::finishCommand(uint64_t ns) {
             } else if (previous_[1] == kBulkEraseData) {
                 kind = CycleKind::BulkData;
             }
-            cycle_ = Cycle{kind, ns, ns + kProgrammingNs, address_, latch_};
+            cycle_ = Cycle{kind, ns, ns + kProgrammingNs, address_, latch_, {}, {}, 0};
+            startCycle(*cycle_);
             break;
         }
-        default:
-            break;  // 1, 7, 9, 11 act with the next command; others do nothing
+        default: break;  // 1, 7, 9, 11 act with the next command; others do nothing
     }
     previous_[0] = previous_[1];
     previous_[1] = command;
@@ -491,23 +485,21 @@ void EmulatedChip::increment() {
 
 void EmulatedChip::finishCycleIfDone(uint64_t ns) {
     if (cycle_ && ns >= cycle_->endNs) {
-        const Cycle done = *cycle_;
         cycle_.reset();
-        commitCycle(done, false);
     }
 }
 
 void EmulatedChip::cutCycle(uint64_t ns, const char* when) {
-    const Cycle cut = *cycle_;
+    const Cycle cut = std::move(*cycle_);
     cycle_.reset();
     char what[128];
     std::snprintf(what, sizeof what, "%s %.3f ms into the programming cycle (10 ms needed)", when,
                   static_cast<double>(ns - cut.startNs) / 1e6);
     record(ns, what);
-    commitCycle(cut, true);
+    spoilCycle(cut);
 }
 
-void EmulatedChip::commitCycle(const Cycle& cycle, bool spoiled) {
+void EmulatedChip::startCycle(Cycle& cycle) {
     switch (cycle.kind) {
         case CycleKind::Write: {
             if (!cycle.latch) {
@@ -516,31 +508,53 @@ void EmulatedChip::commitCycle(const Cycle& cycle, bool spoiled) {
             const Latch& latch = *cycle.latch;
             const uint16_t width = latch.target == Target::Data ? 0xFF : kErasedWord;
             uint16_t value = static_cast<uint16_t>(latch.value & width);
-            if (spoiled) {
-                value = static_cast<uint16_t>(value ^ width);
-            } else if (latch.corrupt) {
+            if (latch.corrupt) {
                 value = corrupted(value, latch.cleanBits, width);
             }
             writeLocation(cycle.address, latch.target, value);
             return;
         }
         case CycleKind::BulkProgram:
-            if (!spoiled && !writesBlocked()) {
+            if (!writesBlocked()) {
+                cycle.program = program_;
                 std::fill(program_.begin(), program_.end(), kErasedWord);
             }
             return;
         case CycleKind::BulkData:
-            if (!spoiled) {
-                std::fill(std::begin(data_), std::end(data_), kErasedCell);
-            }
+            cycle.data.assign(std::begin(data_), std::end(data_));
+            std::fill(std::begin(data_), std::end(data_), kErasedCell);
             return;
         case CycleKind::ChipErase:
-            if (!spoiled) {
-                std::fill(program_.begin(), program_.end(), kErasedWord);
-                std::fill(std::begin(data_), std::end(data_), kErasedCell);
-                config_[kConfigWordAddress - kConfigBase] = kErasedWord;
-            }
+            cycle.program = program_;
+            cycle.data.assign(std::begin(data_), std::end(data_));
+            cycle.configWord = config_[kConfigWordAddress - kConfigBase];
+            std::fill(program_.begin(), program_.end(), kErasedWord);
+            std::fill(std::begin(data_), std::end(data_), kErasedCell);
+            config_[kConfigWordAddress - kConfigBase] = kErasedWord;
             return;
+    }
+}
+
+// A write cut short leaves the intended value with every bit inverted; an
+// erase cut short erases nothing.
+void EmulatedChip::spoilCycle(const Cycle& cycle) {
+    if (cycle.kind == CycleKind::Write) {
+        if (cycle.latch) {
+            const Latch& latch = *cycle.latch;
+            const uint16_t width = latch.target == Target::Data ? 0xFF : kErasedWord;
+            writeLocation(cycle.address, latch.target,
+                          static_cast<uint16_t>((latch.value ^ width) & width));
+        }
+        return;
+    }
+    if (!cycle.program.empty()) {
+        program_ = cycle.program;
+    }
+    if (!cycle.data.empty()) {
+        std::copy(cycle.data.begin(), cycle.data.end(), std::begin(data_));
+    }
+    if (cycle.kind == CycleKind::ChipErase) {
+        config_[kConfigWordAddress - kConfigBase] = cycle.configWord;
     }
 }
 

@@ -46,6 +46,9 @@
 //   word that follows is corrupted (a load) or read out inverted (a read); a
 //   command that follows is dropped (its data word, if it takes one, is
 //   clocked through without effect).
+// - A cycle's outcome shows in memory as soon as it starts (so that a test or
+//   tool that waited sees it at once); it is taken back when the cycle is cut
+//   short.
 // - A programming cycle cut short (a rising clock edge or leaving programming
 //   mode within its 10 ms): the location written gets the intended value with
 //   all bits inverted; an erase cut short erases nothing. The command whose
@@ -167,6 +170,10 @@ private:
         uint64_t endNs;
         uint32_t address;
         std::optional<Latch> latch;
+        // What an erase replaced, put back when the cycle is cut short.
+        std::vector<uint16_t> program;
+        std::vector<uint8_t> data;
+        uint16_t configWord = 0;
     };
     struct DataChange {
         uint64_t ns;
@@ -188,7 +195,8 @@ private:
     void finishLoadWord();
     void finishCycleIfDone(uint64_t ns);
     void cutCycle(uint64_t ns, const char* when);
-    void commitCycle(const Cycle& cycle, bool spoiled);
+    void startCycle(Cycle& cycle);
+    void spoilCycle(const Cycle& cycle);
     void writeLocation(uint32_t address, Target target, uint16_t value);
     void increment();
 

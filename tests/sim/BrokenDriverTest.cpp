@@ -82,10 +82,6 @@ void wordWithDataAfterTheEdge(SimRig& r, uint16_t word) {
 void wordSetTooLate(SimRig& r, uint16_t word) {
     dataLow(r.adapter);
     r.clock.tick();
-    clockHigh(r.adapter);
-    r.clock.tick();
-    clockLow(r.adapter);
-    r.clock.tick();
     for (int i = 0; i < 16; ++i) {
         const bool bit = i >= 1 && i <= 14 && ((word >> (i - 1)) & 1);
         dataLow(r.adapter);
@@ -97,6 +93,77 @@ void wordSetTooLate(SimRig& r, uint16_t word) {
         r.clock.tick();
     }
     dataFloat(r.adapter);
+    r.clock.tick();
+}
+
+// A correct data word whose line flickers for 20 ns shortly before every
+// falling edge, settling back to the right level in time.
+void wordWithGlitches(SimRig& r, uint16_t word) {
+    dataLow(r.adapter);
+    r.clock.tick();
+    for (int i = 0; i < 16; ++i) {
+        const bool bit = i >= 1 && i <= 14 && ((word >> (i - 1)) & 1);
+        setData(r.adapter, bit);
+        clockHigh(r.adapter);
+        r.clock.advanceNs(kTickNs - 60);
+        setData(r.adapter, !bit);
+        r.clock.advanceNs(20);
+        setData(r.adapter, bit);
+        r.clock.advanceNs(40);
+        clockLow(r.adapter);
+        r.clock.tick();
+        dataLow(r.adapter);
+    }
+    dataFloat(r.adapter);
+    r.clock.tick();
+    r.clock.tick();
+    r.clock.tick();
+}
+
+// A correct data word whose line flickers for 20 ns just after the falling
+// edges of its start and data bits.
+void wordFlickeringAfterTheEdges(SimRig& r, uint16_t word) {
+    dataLow(r.adapter);
+    r.clock.tick();
+    for (int i = 0; i < 16; ++i) {
+        const bool bit = i >= 1 && i <= 14 && ((word >> (i - 1)) & 1);
+        setData(r.adapter, bit);
+        clockHigh(r.adapter);
+        r.clock.tick();
+        clockLow(r.adapter);
+        if (i < 15) {  // the stop clock stays clean: only data bits are hit
+            r.clock.advanceNs(30);
+            setData(r.adapter, !bit);
+            r.clock.advanceNs(20);
+            setData(r.adapter, bit);
+        }
+        r.clock.tick();
+    }
+    dataFloat(r.adapter);
+    r.clock.tick();
+    r.clock.tick();
+    r.clock.tick();
+}
+
+// The line driver's data word, but the line let go at the stop clock's
+// falling edge instead of a tick after it.
+void wordReleasedAtTheLastEdge(SimRig& r, uint16_t word) {
+    dataLow(r.adapter);
+    r.clock.tick();
+    for (int i = 0; i < 16; ++i) {
+        const bool bit = i >= 1 && i <= 14 && ((word >> (i - 1)) & 1);
+        setData(r.adapter, bit);
+        clockHigh(r.adapter);
+        r.clock.tick();
+        clockLow(r.adapter);
+        if (i < 15) {
+            r.clock.tick();
+            dataLow(r.adapter);
+        }
+    }
+    dataFloat(r.adapter);
+    r.clock.tick();
+    r.clock.tick();
     r.clock.tick();
 }
 
@@ -134,6 +201,27 @@ const Variant kVariants[] = {
          beginProgrammingAndWait(r);
      },
      false, "before the falling clock edge"},
+    {"data flickering before the falling edge",
+     [](SimRig& r) {
+         sendCommand(r.s, kLoadProgram);
+         wordWithGlitches(r, kWord);
+         beginProgrammingAndWait(r);
+     },
+     false, "before the falling clock edge"},
+    {"data flickering after the falling edge",
+     [](SimRig& r) {
+         sendCommand(r.s, kLoadProgram);
+         wordFlickeringAfterTheEdges(r, kWord);
+         beginProgrammingAndWait(r);
+     },
+     false, "after the falling clock edge"},
+    {"data line released at the word's last falling edge",
+     [](SimRig& r) {
+         sendCommand(r.s, kLoadProgram);
+         wordReleasedAtTheLastEdge(r, kWord);
+         beginProgrammingAndWait(r);
+     },
+     false, "after the falling clock edge"},
     {"no delay after the command",
      [](SimRig& r) {
          commandWithTrailer(r, kLoadProgram, 0, false);
@@ -163,7 +251,7 @@ const Variant kVariants[] = {
          sendDataWord(r.s, kWord);
          sendCommand(r.s, kBeginProgramming);
          r.clock.sleepMs(9);
-         sendCommand(r.s, kIncrement);
+         r.read(kReadProgram);
      },
      false, "into the programming cycle"},
     {"programming mode left during the cycle",
@@ -171,6 +259,8 @@ const Variant kVariants[] = {
          sendCommand(r.s, kLoadProgram);
          sendDataWord(r.s, kWord);
          sendCommand(r.s, kBeginProgramming);
+         r.leave();
+         r.enter();
      },
      false, "programming mode left"},
 };
@@ -182,6 +272,8 @@ TEST_P(BrokenDriver, ProgramsOnlyWhenTheTimingHolds) {
     SimRig r;
     r.enter();
     v.writeWord(r);
+    r.increment(2);
+    r.program(kLoadProgram, 0x0F0F);
     r.leave();
     const uint16_t stored = r.chip.programWord(0);
     std::string violations;
@@ -193,14 +285,21 @@ TEST_P(BrokenDriver, ProgramsOnlyWhenTheTimingHolds) {
         EXPECT_EQ(violations, "");
         return;
     }
+    // The broken sequence still clocked whole words: what followed it in the
+    // same session was taken in step.
+    EXPECT_EQ(r.chip.programWord(2), 0x0F0F);
     EXPECT_NE(stored, kWord);
     EXPECT_NE(violations.find(v.violation), std::string::npos) << violations;
 
-    // The verify a chip operation makes reads the wrong word back.
+    // The verify a chip operation makes reads the wrong word back, and the
+    // chip still takes a correct conversation afterwards.
     r.chip.clearViolations();
     r.enter();
     EXPECT_NE(r.read(kReadProgram), kWord);
+    r.increment();
+    r.program(kLoadProgram, 0x1234);
     r.leave();
+    EXPECT_EQ(r.chip.programWord(1), 0x1234);
     EXPECT_TRUE(r.chip.violations().empty());
 }
 
@@ -216,18 +315,33 @@ INSTANTIATE_TEST_SUITE_P(Variants, BrokenDriver, ::testing::ValuesIn(kVariants),
                          });
 
 // A corrupted word must fail its verify whatever the host meant: over many
-// words, the broken variants never store what was sent.
+// words, the broken variants never store what was sent. (Word 0 never moves
+// the line, so it is sent without a fault.)
 TEST(BrokenDriverWords, NoWordSurvivesDataSetAfterTheEdge) {
     SimRig r;
     r.chip.setLineLogging(false);
     r.enter();
-    for (uint32_t w = 0; w < 0x4000; w += 0x3F) {
+    for (uint32_t w = 1; w < 0x4000; w += 0x3F) {
         sendCommand(r.s, kLoadProgram);
         wordWithDataAfterTheEdge(r, static_cast<uint16_t>(w));
         beginProgrammingAndWait(r);
         ASSERT_NE(r.chip.programWord(0), w) << "word 0x" << std::hex << w;
     }
     r.leave();
+}
+
+// The fault model is exact, so that tools can explain what a chip holds: a
+// bit takes the level from before its set-up window, and the faulty word is
+// stored with its lowest cleanly taken bit inverted.
+TEST(FaultModel, AFaultyWordIsStoredAsDocumented) {
+    SimRig r;
+    r.enter();
+    sendCommand(r.s, kLoadProgram);
+    wordSetTooLate(r, kWord);  // every 1 bit comes late: all bits latch 0
+    beginProgrammingAndWait(r);
+    r.leave();
+    // 0x2A5C: bit 0 is 0, taken cleanly, and is inverted.
+    EXPECT_EQ(r.chip.programWord(0), 0x0001);
 }
 
 TEST(BrokenCommands, ACommandWithItsBitsAfterTheEdgesIsNotCarriedOut) {
