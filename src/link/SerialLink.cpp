@@ -178,8 +178,8 @@ void serialEnterProgramMode(LinkState& s) {
     } else {
         failure.reason = "no serial port is available";
     }
+    l.lastOpenFailure = failure;
     if (!l.port) {
-        l.lastOpenFailure = failure;
         fatalBox(s, kOpenFailed);
         s.sessionFailed = 1;
         return;

@@ -143,10 +143,10 @@ TEST_F(SerialPtyTest, RepliesInPiecesAndErrorLinesSurviveTheRealLine) {
     programmer.withProgrammer([](sim::SerialProgrammer& p) {
         p.faults.splitBytes = true;
         p.faults.errorLines = 1;
+        for (uint32_t w = 0; w < 4; ++w) {
+            p.chip().setProgramWord(w, static_cast<uint16_t>(0x0123 * (w + 1)));
+        }
     });
-    for (uint32_t w = 0; w < 4; ++w) {
-        chip.setProgramWord(w, static_cast<uint16_t>(0x0123 * (w + 1)));
-    }
     s.portAddress = 3;
     readCode(s, 4);
     EXPECT_EQ(boxTexts(ui), std::vector<std::string>{});
