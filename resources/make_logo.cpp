@@ -1,0 +1,103 @@
+// Draws the program's logo, 293 x 49 pixels in 256 colours: a flower head of
+// great burnet beside a DIP chip, and the program's name.
+//
+//   burnet-make-logo resources/logo.png
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <cstdio>
+
+namespace {
+
+void drawChip(QPainter& p, QRectF body) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 200, 205));
+    const int pins = 9;
+    const qreal step = body.width() / pins;
+    for (int i = 0; i < pins; ++i) {
+        const qreal x = body.left() + step * i + step * 0.3;
+        p.drawRect(QRectF(x, body.top() - 4, step * 0.4, 4));
+        p.drawRect(QRectF(x, body.bottom(), step * 0.4, 4));
+    }
+    QLinearGradient shade(body.topLeft(), body.bottomLeft());
+    shade.setColorAt(0, QColor(70, 70, 78));
+    shade.setColorAt(1, QColor(25, 25, 30));
+    p.setBrush(shade);
+    p.drawRoundedRect(body, 2, 2);
+    p.setBrush(QColor(110, 110, 120));
+    p.drawEllipse(QPointF(body.left() + 5, body.center().y()), 2.5, 2.5);
+    QFont small("DejaVu Sans");
+    small.setPixelSize(8);
+    small.setBold(true);
+    p.setFont(small);
+    p.setPen(QColor(220, 220, 225));
+    p.drawText(body.adjusted(9, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, "16F84");
+}
+
+void drawFlowerHead(QPainter& p, QPointF centre) {
+    // The stem, then the oval head made of small dark-red florets.
+    p.setPen(QPen(QColor(60, 110, 40), 2));
+    p.drawLine(centre + QPointF(0, 8), centre + QPointF(-3, 22));
+    p.setPen(Qt::NoPen);
+    QRadialGradient glow(centre, 12);
+    glow.setColorAt(0, QColor(170, 30, 50));
+    glow.setColorAt(1, QColor(100, 10, 30));
+    p.setBrush(glow);
+    p.drawEllipse(centre, 6.5, 10);
+    p.setBrush(QColor(200, 60, 80));
+    for (int row = -3; row <= 3; ++row) {
+        for (int col = -1; col <= 1; ++col) {
+            p.drawEllipse(centre + QPointF(col * 3.2 + (row % 2) * 1.5, row * 2.8), 0.9, 0.9);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: burnet-make-logo OUTPUT.png\n");
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    QImage image(293, 49, QImage::Format_ARGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    p.fillRect(image.rect(), QColor(246, 238, 218));
+    p.setPen(QColor(120, 30, 45));
+    p.drawRect(QRectF(0.5, 0.5, 292, 48));
+
+    drawFlowerHead(p, QPointF(16, 18));
+    drawChip(p, QRectF(30, 15, 52, 19));
+
+    QFont title("DejaVu Serif");
+    title.setPixelSize(27);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(QColor(90, 60, 40, 90));
+    p.drawText(QRectF(93, 2, 200, 34), Qt::AlignLeft | Qt::AlignVCenter, "Burnet 84");
+    p.setPen(QColor(130, 20, 40));
+    p.drawText(QRectF(92, 1, 200, 34), Qt::AlignLeft | Qt::AlignVCenter, "Burnet 84");
+
+    QFont line("DejaVu Sans");
+    line.setPixelSize(9);
+    p.setFont(line);
+    p.setPen(QColor(60, 60, 70));
+    p.drawText(QRectF(93, 33, 198, 12), Qt::AlignLeft | Qt::AlignVCenter,
+               "PIC 16C84 \u00b7 16F84 \u00b7 16F83 programmer");
+    p.end();
+
+    const QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
+    if (!indexed.save(argv[1], "PNG")) {
+        std::fprintf(stderr, "burnet-make-logo: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,77 @@
+#include "ui/window/Dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace burnet {
+
+std::unique_ptr<QMessageBox> makeMessageBox(const std::string& text, const std::string& title,
+                                            BoxStyle style, QWidget* owner) {
+    auto box = std::make_unique<QMessageBox>(owner);
+    box->setWindowTitle(QString::fromStdString(title));
+    box->setText(QString::fromStdString(text));
+    box->setTextFormat(Qt::PlainText);
+    switch (style) {
+        case BoxStyle::Error:
+            box->setIcon(QMessageBox::Critical);
+            box->setStandardButtons(QMessageBox::Ok);
+            break;
+        case BoxStyle::OkCancelQuestion:
+            box->setIcon(QMessageBox::Question);
+            box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box->setDefaultButton(QMessageBox::Ok);
+            break;
+        case BoxStyle::YesNoQuestion:
+            box->setIcon(QMessageBox::Question);
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box->setDefaultButton(QMessageBox::Yes);
+            break;
+        case BoxStyle::Information:
+            box->setIcon(QMessageBox::Information);
+            box->setStandardButtons(QMessageBox::Ok);
+            break;
+    }
+    return box;
+}
+
+BoxAnswer QtDialogs::messageBox(const std::string& text, const std::string& title, BoxStyle style,
+                                QWidget* owner) {
+    auto box = makeMessageBox(text, title, style, owner);
+    switch (box->exec()) {
+        case QMessageBox::Ok: return BoxAnswer::Ok;
+        case QMessageBox::Yes: return BoxAnswer::Yes;
+        case QMessageBox::No: return BoxAnswer::No;
+        default: break;
+    }
+    // Closed with Esc or the close box: the box's way out.
+    return style == BoxStyle::YesNoQuestion      ? BoxAnswer::No
+           : style == BoxStyle::OkCancelQuestion ? BoxAnswer::Cancel
+                                                 : BoxAnswer::Ok;
+}
+
+std::unique_ptr<QFileDialog> makeFileDialog(const std::string& path, bool save, QWidget* owner) {
+    auto dialog = std::make_unique<QFileDialog>(owner, save ? kSaveTitle : kLoadTitle);
+    // Widget-based everywhere, so the chooser looks and acts the same on
+    // every desktop and can be driven where no person sits.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setNameFilters({kHexFilter, kAllFilesFilter});
+    dialog->selectNameFilter(kHexFilter);
+    // ".hex" matches in any case, as on the file systems the names come from.
+    dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
+    dialog->setDefaultSuffix("hex");
+    dialog->selectFile(QString::fromStdString(path));
+    return dialog;
+}
+
+std::string QtDialogs::chooseFile(const std::string& path, bool save, QWidget* owner) {
+    auto dialog = makeFileDialog(path, save, owner);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+        return path;
+    }
+    return dialog->selectedFiles().first().toLocal8Bit().toStdString();
+}
+
+}  // namespace burnet

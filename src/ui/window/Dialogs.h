@@ -1,0 +1,45 @@
+#pragma once
+// The boxes and the file chooser that wait for a person. The window shows
+// them through this seam: the program with Qt's widgets, tests with a script.
+
+#include <memory>
+#include <string>
+
+#include "ui/UserInterface.h"
+
+class QFileDialog;
+class QMessageBox;
+class QWidget;
+
+namespace burnet {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // owner is the main window for an owned box, nullptr for one without owner.
+    virtual BoxAnswer messageBox(const std::string& text, const std::string& title, BoxStyle style,
+                                 QWidget* owner) = 0;
+    // Returns the chosen path, or path unchanged when the chooser is cancelled.
+    virtual std::string chooseFile(const std::string& path, bool save, QWidget* owner) = 0;
+};
+
+// Modal Qt boxes and widget-based file dialogs.
+class QtDialogs final : public Dialogs {
+public:
+    BoxAnswer messageBox(const std::string& text, const std::string& title, BoxStyle style,
+                         QWidget* owner) override;
+    std::string chooseFile(const std::string& path, bool save, QWidget* owner) override;
+};
+
+// The dialogs as QtDialogs shows them, set up but not yet shown.
+std::unique_ptr<QMessageBox> makeMessageBox(const std::string& text, const std::string& title,
+                                            BoxStyle style, QWidget* owner);
+std::unique_ptr<QFileDialog> makeFileDialog(const std::string& path, bool save, QWidget* owner);
+
+// The chooser's texts.
+inline constexpr const char* kLoadTitle = "WinBurnet - Load";
+inline constexpr const char* kSaveTitle = "WinBurnet - Save";
+inline constexpr const char* kHexFilter = "Hexfiles (*.hex)";
+inline constexpr const char* kAllFilesFilter = "All files (*.*)";
+
+}  // namespace burnet

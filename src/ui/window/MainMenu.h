@@ -1,0 +1,30 @@
+#pragma once
+// The main menu "KESTRL_HAUPTMENU": its popups, items, separators and grayed
+// items as one table, and the menu bar built from it.
+
+#include <map>
+
+class QAction;
+class QMenuBar;
+class QWidget;
+
+namespace burnet {
+
+enum class MenuRowKind { Popup, SubPopup, EndSubPopup, Item, Separator };
+
+struct MenuRow {
+    MenuRowKind kind;
+    const char* text;
+    int command;  // 0 for popups and separators
+    bool grayed;
+};
+
+inline constexpr const char* kMainMenuName = "KESTRL_HAUPTMENU";
+
+extern const MenuRow kMainMenu[];
+extern const int kMainMenuRows;
+
+// Builds the menu bar; the actions by command id go into actions.
+QMenuBar* buildMainMenu(QWidget* parent, std::map<int, QAction*>& actions);
+
+}  // namespace burnet

@@ -1,0 +1,423 @@
+#include "ui/window/MainWindow.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <algorithm>
+
+#include "ui/ConfigWordControls.h"
+#include "ui/window/MainMenu.h"
+#include "ui/window/QtUserInterface.h"
+
+// Resources of a static library are registered by hand.
+static void initBurnetResources() {
+    Q_INIT_RESOURCE(burnet);
+}
+
+namespace burnet {
+
+const ButtonRow kButtonTable[6] = {
+    {"Read", 10, 120, Control::ReadButton},      {"Write", 130, 120, Control::WriteButton},
+    {"Verify", 250, 120, Control::VerifyButton}, {"Load", 10, 90, Control::LoadButton},
+    {"Save", 130, 90, Control::SaveButton},      {"Hex-View", 250, 90, Control::HexViewButton},
+};
+
+namespace {
+
+const QColor kRedBrush(255, 32, 32);
+const QColor kDropDownBlue(48, 48, 255);
+constexpr int kScrollBarHeight = 16;  // the progress bar sits this far above the bottom
+constexpr int kStatusBarHeight = 20;
+
+// The boxes and radio buttons without text of their own, in creation order.
+struct BoxRow {
+    Control control;
+    bool radio;
+    int x, y, size;
+};
+const BoxRow kBoxTable[] = {
+    {Control::CodeMemBox, false, 10, 162, 12}, {Control::DataMemBox, false, 130, 162, 12},
+    {Control::LP, true, 10, 60, 14},           {Control::XT, true, 50, 60, 14},
+    {Control::HS, true, 90, 60, 14},           {Control::RC, true, 130, 60, 14},
+    {Control::PWRTE, false, 180, 60, 12},      {Control::WDTE, false, 270, 60, 12},
+    {Control::CP, false, 350, 60, 12},
+};
+
+// The labels the window paints beside them (text top-left).
+struct LabelRow {
+    const char* text;
+    int x, y;
+};
+const LabelRow kLabelTable[] = {
+    {"Code mem", 25, 158}, {"Data mem", 145, 158}, {"LP", 25, 56},
+    {"XT", 65, 56},        {"HS", 105, 56},        {"RC", 145, 56},
+    {"PWRTE", 195, 56},    {"WDTE", 285, 56},      {"CP", 365, 56},
+};
+
+const QRect kGroupBoxRect(3, 43, 391, 37);
+const QPoint kLogoPosition(20, 0);
+
+Control controlOf(FuseControl fuse) {
+    switch (fuse) {
+        case FuseControl::LP: return Control::LP;
+        case FuseControl::XT: return Control::XT;
+        case FuseControl::HS: return Control::HS;
+        case FuseControl::RC: return Control::RC;
+        case FuseControl::PWRTE: return Control::PWRTE;
+        case FuseControl::WDTE: return Control::WDTE;
+        case FuseControl::CP: return Control::CP;
+    }
+    return Control::LP;
+}
+
+void paintOn(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Button, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+// The surface the controls sit on: it paints the fuse row's red ground, the
+// labels and the logo beneath them.
+class ControlPane : public QWidget {
+public:
+    explicit ControlPane(QWidget* parent) : QWidget(parent), logo_(":/burnet/logo.png") {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(kGroupBoxRect, kRedBrush);
+        p.setPen(palette().color(QPalette::Active, QPalette::WindowText));
+        const QFontMetrics metrics(font());
+        for (const LabelRow& label : kLabelTable) {
+            p.drawText(label.x, label.y + metrics.ascent(), label.text);
+        }
+        p.drawPixmap(kLogoPosition, logo_);
+    }
+
+private:
+    QPixmap logo_;
+};
+
+MainWindow::MainWindow(State& state, QtUserInterface& ui, Dialogs& dialogs, std::string settingsDir)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                               Qt::WindowCloseButtonHint),
+      state_(state),
+      ui_(ui),
+      dialogs_(dialogs),
+      context_{state, std::move(settingsDir)},
+      worker_(std::make_unique<ChipWorker>()) {
+    initBurnetResources();
+    setObjectName("burnet");
+    setWindowTitle(kWindowTitle);
+
+    menu_ = buildMainMenu(this, actions_);
+    setMenuBar(menu_);
+    for (const auto& [command, action] : actions_) {
+        const int id = command;
+        connect(action, &QAction::triggered, this, [this, id] { chooseCommand(id); });
+    }
+
+    createControls();
+    setCentralWidget(client_);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    ui_.attach(this);
+}
+
+MainWindow::~MainWindow() {
+    // A job still running may be waiting for this window; let it end first.
+    while (busy_) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    worker_.reset();
+    ui_.detach();
+    delete hexView_;
+}
+
+void MainWindow::createControls() {
+    client_ = new QWidget(this);
+    client_->setFixedSize(kClientWidth, kClientHeight);
+    paintOn(client_, menuBackgroundColour());
+
+    pane_ = new ControlPane(client_);
+    pane_->setGeometry(0, 0, kClientWidth, kClientHeight);
+
+    groupBox_ = new QGroupBox(pane_);
+    groupBox_->setGeometry(kGroupBoxRect);
+
+    statusBar_ = new QStatusBar(client_);
+    statusBar_->setSizeGripEnabled(false);
+    statusBar_->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
+    statusLabel_ = new QLabel(kWelcomeText, statusBar_);
+    statusLabel_->setTextFormat(Qt::PlainText);
+    statusBar_->addWidget(statusLabel_, 1);
+
+    progressBar_ = new QProgressBar(client_);
+    progressBar_->setGeometry(0, kClientHeight - kScrollBarHeight, kClientWidth, 40);
+    progressBar_->setTextVisible(false);
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(10);
+    progressBar_->hide();
+
+    deviceList_ = new QComboBox(pane_);
+    deviceList_->setObjectName("deviceList");
+    deviceList_->setGeometry(245, 160, 120, deviceList_->sizeHint().height());
+    for (int i = 0; i <= kHighestDeviceIndex; ++i) {
+        deviceList_->addItem(state_.devices[static_cast<size_t>(i)].name);
+    }
+    deviceList_->setCurrentIndex(0);
+    QPalette dropDown = deviceList_->view()->palette();
+    for (auto role : {QPalette::Base, QPalette::Window}) {
+        dropDown.setColor(role, kDropDownBlue);
+    }
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+        dropDown.setColor(role, Qt::white);
+    }
+    deviceList_->view()->setPalette(dropDown);
+    deviceList_->view()->setAutoFillBackground(true);
+    // Only a choice made by the person counts, not a selection set by code.
+    connect(deviceList_, &QComboBox::activated, this, [this] { deviceChosen(); });
+
+    for (const ButtonRow& row : kButtonTable) {
+        auto* button = new QPushButton(row.label, pane_);
+        button->setGeometry(row.x, row.y, 100, 25);
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::NoFocus);
+        controls_[row.control] = button;
+        const Control control = row.control;
+        connect(button, &QPushButton::clicked, this, [this, control] { clickOn(control); });
+    }
+    controls_[Control::VerifyButton]->setEnabled(false);
+    controls_[Control::SaveButton]->setEnabled(false);
+
+    for (const BoxRow& row : kBoxTable) {
+        QAbstractButton* box;
+        if (row.radio) {
+            auto* radio = new QRadioButton(pane_);
+            // Marked by the fuse rules alone, as the word says.
+            radio->setAutoExclusive(false);
+            box = radio;
+        } else {
+            box = new QCheckBox(pane_);
+        }
+        box->setGeometry(row.x, row.y, row.size, row.size);
+        box->setFocusPolicy(Qt::NoFocus);
+        paintOn(box, kRedBrush);
+        controls_[row.control] = box;
+        const Control control = row.control;
+        connect(box, &QAbstractButton::clicked, this, [this, control] { clickOn(control); });
+    }
+    progressBar_->raise();
+}
+
+void MainWindow::start() {
+    startUp(context_);
+}
+
+void MainWindow::chooseCommand(int command) {
+    showMark(command);  // the mark is the command's to change, not the click's
+    if (busy_) {
+        return;
+    }
+    if (isChipWork(command)) {
+        runChipWork([this, command] { runCommand(context_, command); });
+    } else {
+        runCommand(context_, command);
+    }
+}
+
+void MainWindow::clickOn(Control control) {
+    if (busy_) {
+        return;
+    }
+    if (isChipWork(control)) {
+        runChipWork([this, control] { clickControl(context_, control); });
+    } else {
+        clickControl(context_, control);
+    }
+}
+
+void MainWindow::deviceChosen() {
+    if (busy_) {
+        return;
+    }
+    deviceSelectionChanged(context_);
+}
+
+void MainWindow::runChipWork(std::function<void()> job) {
+    setBusy(true);
+    worker_->run([this, job = std::move(job)] {
+        job();
+        ui_.mailbox().post([this] { setBusy(false); });
+    });
+}
+
+void MainWindow::setBusy(bool busy) {
+    busy_ = busy;
+    pane_->setEnabled(!busy);
+    menu_->setEnabled(!busy);
+    if (hexView_) {
+        hexView_->setLive(busy);
+    }
+    emit busyChanged(busy);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // A running operation is never cut off: it has to end first.
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    quit();
+}
+
+void MainWindow::showStatusText(const char* text) {
+    statusLabel_->setText(QString::fromLocal8Bit(text));
+}
+
+QString MainWindow::statusText() const {
+    return statusLabel_->text();
+}
+
+void MainWindow::setProgress(uint16_t range, int32_t position) {
+    // A range of 0 would turn Qt's bar into a busy indicator.
+    progressBar_->setRange(0, std::max<int>(range, 1));
+    progressBar_->setValue(std::clamp<int32_t>(position, 0, std::max<int>(range, 1)));
+}
+
+void MainWindow::showProgressBar(bool visible) {
+    progressBar_->setVisible(visible);
+}
+
+BoxAnswer MainWindow::messageBox(const std::string& text, const std::string& title, BoxStyle style,
+                                 bool owned) {
+    return dialogs_.messageBox(text, title, style, owned ? this : nullptr);
+}
+
+std::string MainWindow::chooseFile(const std::string& path, bool save) {
+    return dialogs_.chooseFile(path, save, this);
+}
+
+int MainWindow::selectedDevice() const {
+    return deviceList_->currentIndex();
+}
+
+void MainWindow::setSelectedDevice(int index) {
+    deviceList_->setCurrentIndex(index >= 0 && index < deviceList_->count() ? index : -1);
+}
+
+bool MainWindow::codeMemChecked() const {
+    return controls_.at(Control::CodeMemBox)->isChecked();
+}
+
+bool MainWindow::dataMemChecked() const {
+    return controls_.at(Control::DataMemBox)->isChecked();
+}
+
+void MainWindow::setCodeMemChecked(bool checked) {
+    controls_.at(Control::CodeMemBox)->setChecked(checked);
+}
+
+void MainWindow::setDataMemChecked(bool checked) {
+    controls_.at(Control::DataMemBox)->setChecked(checked);
+}
+
+bool MainWindow::fuseChecked(FuseControl fuse) const {
+    return fuseButton(fuse)->isChecked();
+}
+
+void MainWindow::setFuseChecked(FuseControl fuse, bool checked) {
+    fuseButton(fuse)->setChecked(checked);
+}
+
+QAbstractButton* MainWindow::control(Control control) const {
+    const auto found = controls_.find(control);
+    return found == controls_.end() ? nullptr : found->second;
+}
+
+QAbstractButton* MainWindow::fuseButton(FuseControl fuse) const {
+    return control(controlOf(fuse));
+}
+
+QAction* MainWindow::menuAction(int command) const {
+    const auto found = actions_.find(command);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+bool MainWindow::menuChecked(int command) const {
+    const auto found = marks_.find(command);
+    return found != marks_.end() && found->second;
+}
+
+void MainWindow::checkMenuItem(int command, bool checked) {
+    marks_[command] = checked;
+    showMark(command);
+}
+
+void MainWindow::checkMenuRadioItem(int first, int last, int chosen) {
+    for (int command = first; command <= last; ++command) {
+        marks_[command] = command == chosen;
+        showMark(command);
+    }
+}
+
+void MainWindow::showMark(int command) {
+    QAction* action = menuAction(command);
+    if (action == nullptr) {
+        return;
+    }
+    // Only a marked item is checkable, so unmarked ones show no empty box.
+    const bool marked = menuChecked(command);
+    action->setCheckable(marked);
+    action->setChecked(marked);
+}
+
+void MainWindow::refreshHexView() {
+    if (hexView_) {
+        hexView_->refresh();
+    }
+}
+
+void MainWindow::startHexView() {
+    if (hexViewRunning_) {
+        return;
+    }
+    // Set before the view exists, so that no second click can open another.
+    hexViewRunning_ = true;
+    HexView::Hooks hooks;
+    hooks.editsAllowed = [this] { return !busy_; };
+    hooks.afterEdit = [this] { syncConfigWord(state_); };
+    hexView_ = new HexView(state_.image, std::move(hooks));
+    connect(hexView_, &HexView::closed, this, [this] { hexViewRunning_ = false; });
+    hexView_->setLive(busy_);
+    hexView_->show();
+    hexView_->raise();
+    hexView_->activateWindow();
+}
+
+void MainWindow::quit() {
+    if (hexView_) {
+        hexView_->close();
+    }
+    emit quitRequested();
+}
+
+}  // namespace burnet

@@ -1,0 +1,142 @@
+#pragma once
+// The main window "(Win-) Burnet 84": the menu, the logo, the fuse row, the
+// six push buttons, the "Code mem" and "Data mem" boxes, the device list, the
+// status bar and the progress bar. It maps every menu item and click onto the
+// command functions; chip work runs on the chip worker, and while it runs the
+// window takes no other command.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "chip/State.h"
+#include "hexview/HexView.h"
+#include "ui/Commands.h"
+#include "ui/window/ChipWorker.h"
+#include "ui/window/Dialogs.h"
+
+class QAbstractButton;
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+
+namespace burnet {
+
+class QtUserInterface;
+class ControlPane;
+
+// One row of the ButtonTable: a push button's label and client position.
+struct ButtonRow {
+    char label[10];
+    int32_t x;
+    int32_t y;
+    Control control;
+};
+extern const ButtonRow kButtonTable[6];
+
+inline constexpr const char* kWindowTitle = "(Win-) Burnet 84";
+inline constexpr const char* kWelcomeText = "Welcome to (Win-) Burnet 84";
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(State& state, QtUserInterface& ui, Dialogs& dialogs, std::string settingsDir = ".");
+    ~MainWindow() override;
+
+    // The client area under the menu bar; with a Windows-like frame of 3
+    // pixels, a 19-pixel caption and a 19-pixel menu bar it is the 400 x 270
+    // window the program was laid out for.
+    static constexpr int kClientWidth = 394;
+    static constexpr int kClientHeight = 226;
+
+    // Start-up once the window is shown: options, port, boxes, device, fuses.
+    void start();
+
+    // Menu items and clicks, as the person gives them.
+    void chooseCommand(int command);
+    void clickOn(Control control);
+    void deviceChosen();
+
+    bool busy() const { return busy_; }
+
+    // The window side of the UserInterface port (window thread only).
+    void showStatusText(const char* text);
+    void setProgress(uint16_t range, int32_t position);
+    void showProgressBar(bool visible);
+    BoxAnswer messageBox(const std::string& text, const std::string& title, BoxStyle style,
+                         bool owned);
+    std::string chooseFile(const std::string& path, bool save);
+    int selectedDevice() const;
+    void setSelectedDevice(int index);
+    bool codeMemChecked() const;
+    bool dataMemChecked() const;
+    void setCodeMemChecked(bool checked);
+    void setDataMemChecked(bool checked);
+    bool fuseChecked(FuseControl control) const;
+    void setFuseChecked(FuseControl control, bool checked);
+    bool menuChecked(int command) const;
+    void checkMenuItem(int command, bool checked);
+    void checkMenuRadioItem(int first, int last, int chosen);
+    bool hexViewRunning() const { return hexViewRunning_; }
+    void refreshHexView();
+    void startHexView();
+    void quit();
+
+    // The widgets, for the screenshot tool and the tests.
+    QWidget* client() const { return client_; }
+    QAbstractButton* control(Control control) const;
+    QAbstractButton* fuseButton(FuseControl control) const;
+    QGroupBox* groupBox() const { return groupBox_; }
+    QComboBox* deviceList() const { return deviceList_; }
+    QStatusBar* statusBarWidget() const { return statusBar_; }
+    QString statusText() const;
+    QProgressBar* progressBar() const { return progressBar_; }
+    QAction* menuAction(int command) const;
+    HexView* hexView() const { return hexView_; }
+
+signals:
+    // Quit, or the close box: the program's loop should end.
+    void quitRequested();
+    void busyChanged(bool busy);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void runChipWork(std::function<void()> job);
+    void setBusy(bool busy);
+    void showMark(int command);
+
+    State& state_;
+    QtUserInterface& ui_;
+    Dialogs& dialogs_;
+    CommandContext context_;
+
+    QWidget* client_ = nullptr;
+    ControlPane* pane_ = nullptr;
+    QMenuBar* menu_ = nullptr;
+    std::map<int, QAction*> actions_;
+    std::map<int, bool> marks_;  // the check marks by command id, items or not
+    std::map<Control, QAbstractButton*> controls_;
+    QGroupBox* groupBox_ = nullptr;
+    QComboBox* deviceList_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPointer<HexView> hexView_;
+    bool hexViewRunning_ = false;
+    bool busy_ = false;
+
+    // Last, so that it ends first: no job outlives the window.
+    std::unique_ptr<ChipWorker> worker_;
+};
+
+}  // namespace burnet

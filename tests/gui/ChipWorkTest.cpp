@@ -1,0 +1,155 @@
+// Chip work on the worker thread: a Read on the emulated chip while the
+// window keeps handling events, the controls and menu are closed to other
+// commands, Quit and the close box are refused, and an open hex view's
+// clear and fill keys do nothing.
+
+#include <QComboBox>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <set>
+
+#include "gui/GuiFixture.h"
+#include "ui/ConfigWordRules.h"
+
+namespace burnet::test {
+namespace {
+
+class ChipWorkTest : public GuiTest {
+protected:
+    void SetUp() override {
+        for (uint32_t w = 0; w < 1024; ++w) {
+            chip.setProgramWord(w, static_cast<uint16_t>((w * 7 + 0x100) & 0x3FFF));
+        }
+        for (uint32_t c = 0; c < kDataCells; ++c) {
+            chip.setDataCell(c, static_cast<uint8_t>(c + 0x40));
+        }
+        chip.setConfigWord(0x2007, 0x3FF5);  // XT, watchdog, no power-up timer, not protected
+        GuiTest::SetUp();
+    }
+
+    // What the window thread saw while the worker ran.
+    struct DuringWork {
+        int eventsHandled = 0;
+        bool controlsOpen = false;
+        bool menuOpen = false;
+        int quitsSignalled = 0;
+        bool closed = false;
+        bool viewVisible = false;
+        std::set<int> progressValues;
+    };
+
+    DuringWork watchWhileBusy(QSignalSpy& quits) {
+        DuringWork seen;
+        bool triedQuit = false;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (!window->busy()) {
+                return;
+            }
+            ++seen.eventsHandled;
+            seen.controlsOpen |= window->control(Control::ReadButton)->isEnabled() ||
+                                 window->deviceList()->isEnabled() ||
+                                 window->fuseButton(FuseControl::LP)->isEnabled();
+            seen.menuOpen |= window->menuBar()->isEnabled();
+            if (!triedQuit) {
+                triedQuit = true;
+                window->menuAction(kCmdQuit)->trigger();
+                window->chooseCommand(kCmdQuit);
+                seen.closed = window->close();
+                seen.quitsSignalled = quits.count();
+                if (window->hexView() != nullptr) {
+                    QTest::keyClicks(window->hexView(), "F");
+                    QTest::keyClicks(window->hexView(), "C");
+                }
+            }
+            if (window->progressBar()->isVisible()) {
+                seen.progressValues.insert(window->progressBar()->value());
+            }
+        });
+        ticker.start();
+        waitUntilIdle();
+        return seen;
+    }
+
+    void expectImageReadFromChip() {
+        for (uint32_t w = 0; w < 1024; ++w) {
+            ASSERT_EQ(state.image.word(codeOffset(w)), (w * 7 + 0x100) & 0x3FFF) << w;
+        }
+        for (uint32_t c = 0; c < kDataCells; ++c) {
+            ASSERT_EQ(state.image.at(dataOffset(c)), c + 0x40) << c;
+        }
+        EXPECT_EQ(readConfigWord(state.image).value(), 0x3FF5);
+    }
+};
+
+TEST_F(ChipWorkTest, ReadRunsWhileTheWindowStaysLiveAndClosedToCommands) {
+    QSignalSpy quits(window.get(), &MainWindow::quitRequested);
+    QSignalSpy busy(window.get(), &MainWindow::busyChanged);
+    click(Control::ReadButton);
+    EXPECT_TRUE(window->busy());
+    const DuringWork seen = watchWhileBusy(quits);
+
+    EXPECT_EQ(window->statusText(), "Reading config complete...");
+    expectImageReadFromChip();
+    EXPECT_TRUE(window->fuseChecked(FuseControl::XT));
+    EXPECT_TRUE(window->fuseChecked(FuseControl::WDTE));
+    EXPECT_FALSE(window->fuseChecked(FuseControl::PWRTE));
+    EXPECT_FALSE(window->fuseChecked(FuseControl::CP));
+
+    EXPECT_GT(seen.eventsHandled, 0);
+    EXPECT_FALSE(seen.controlsOpen);
+    EXPECT_FALSE(seen.menuOpen);
+    EXPECT_GE(seen.progressValues.size(), 2u) << "the progress bar moved";
+    EXPECT_FALSE(seen.closed);
+    EXPECT_EQ(seen.quitsSignalled, 0);
+    ASSERT_EQ(busy.count(), 2);
+
+    // Everything is open again, Verify and Save stay disabled, and Quit works.
+    EXPECT_TRUE(window->control(Control::ReadButton)->isEnabled());
+    EXPECT_FALSE(window->control(Control::VerifyButton)->isEnabled());
+    EXPECT_FALSE(window->control(Control::SaveButton)->isEnabled());
+    EXPECT_TRUE(window->menuBar()->isEnabled());
+    EXPECT_FALSE(window->progressBar()->isVisible());
+    window->menuAction(kCmdQuit)->trigger();
+    EXPECT_EQ(quits.count(), 1);
+}
+
+TEST_F(ChipWorkTest, ReadWithTheHexViewOpenFillsAndShowsTheImage) {
+    click(Control::HexViewButton);
+    ASSERT_NE(window->hexView(), nullptr);
+    const QImage before = window->hexView()->grab().toImage();
+    QSignalSpy quits(window.get(), &MainWindow::quitRequested);
+    window->menuAction(kCmdRead)->trigger();
+    watchWhileBusy(quits);
+
+    // "F" and "C" pressed during the Read changed nothing.
+    expectImageReadFromChip();
+    EXPECT_NE(window->hexView()->grab().toImage(), before);
+    EXPECT_EQ(window->statusText(), "Reading config complete...");
+}
+
+TEST_F(ChipWorkTest, WriteAsksFirstAndProgramsTheChipFromTheWorker) {
+    for (uint32_t w = 0; w < 1024; ++w) {
+        state.image.putWord(codeOffset(w), (w * 3) & 0x3FFF);
+    }
+    script.answers.push_back(BoxAnswer::Ok);
+    click(Control::WriteButton);
+    waitUntilIdle();
+    ASSERT_FALSE(script.boxes.empty());
+    EXPECT_EQ(script.boxes[0].title, "Burnet Request");
+    EXPECT_TRUE(script.boxes[0].owned);
+    for (std::thread::id shown : dialogs.shownOn) {
+        EXPECT_EQ(shown, std::this_thread::get_id());
+    }
+    for (uint32_t w = 0; w < 1024; ++w) {
+        ASSERT_EQ(chip.programWord(w), (w * 3) & 0x3FFF) << w;
+    }
+    EXPECT_FALSE(state.sessionFailed);
+}
+
+}  // namespace
+}  // namespace burnet::test

@@ -1,0 +1,347 @@
+// The main window's start-up, layout, menu and commands, driven through its
+// real widgets.
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <fstream>
+
+#include "gui/GuiFixture.h"
+#include "ui/ConfigWordRules.h"
+
+namespace burnet::test {
+namespace {
+
+using MainWindowTest = GuiTest;
+
+TEST_F(MainWindowTest, StartsWithoutOptionsFileOnTheDefaults) {
+    EXPECT_EQ(window->windowTitle(), "(Win-) Burnet 84");
+    EXPECT_EQ(window->statusText(), "Welcome to (Win-) Burnet 84");
+
+    EXPECT_TRUE(window->menuAction(kCmdAutoChipErase)->isChecked());
+    EXPECT_TRUE(window->menuAction(kCmdConfirmWriting)->isChecked());
+    EXPECT_FALSE(window->menuAction(kCmdPortLpt1)->isChecked());
+    EXPECT_TRUE(window->menuAction(kCmdPortLpt2)->isChecked());
+    EXPECT_FALSE(window->menuAction(kCmdPortLpt3)->isChecked());
+    EXPECT_EQ(state.portAddress, 0x278u);
+
+    EXPECT_TRUE(window->control(Control::CodeMemBox)->isChecked());
+    EXPECT_TRUE(window->control(Control::DataMemBox)->isChecked());
+    EXPECT_EQ(window->deviceList()->currentIndex(), 0);
+    EXPECT_EQ(window->deviceList()->currentText(), "PIC 16C84");
+
+    // The port at 0x278 got 0x80 before anything else.
+    ASSERT_FALSE(openedBases.empty());
+    EXPECT_EQ(openedBases.front(), 0x278u);
+    ASSERT_FALSE(watched.writes.empty());
+    EXPECT_EQ(watched.writes.front(), 0x80);
+
+    // The all-zero image on the 16C84.
+    EXPECT_EQ(readConfigWord(state.image).value(), 0x3FE0);
+    const struct {
+        FuseControl fuse;
+        bool checked;
+    } fuses[] = {
+        {FuseControl::LP, true},  {FuseControl::XT, false},    {FuseControl::HS, false},
+        {FuseControl::RC, false}, {FuseControl::PWRTE, false}, {FuseControl::WDTE, false},
+        {FuseControl::CP, true},
+    };
+    for (const auto& f : fuses) {
+        EXPECT_EQ(window->fuseButton(f.fuse)->isChecked(), f.checked) << fuseName(f.fuse);
+    }
+
+    // Before any chip work the progress bar is hidden at 10 of 0..100.
+    EXPECT_FALSE(window->progressBar()->isVisible());
+    EXPECT_EQ(window->progressBar()->minimum(), 0);
+    EXPECT_EQ(window->progressBar()->maximum(), 100);
+    EXPECT_EQ(window->progressBar()->value(), 10);
+}
+
+TEST_F(MainWindowTest, OptionsFileSetsMarksPortBoxesAndDevice) {
+    window.reset();
+    // No auto erase, reserved, confirm, port index 5 (serial 3), no code,
+    // data, device 7 (out of range: the first device).
+    std::ofstream(settings.file("brn.ini"), std::ios::binary)
+        .write("\x00\x01\x01\x05\x00\x01\x07", 7);
+    openedBases.clear();
+    SetUp();
+
+    EXPECT_FALSE(window->menuAction(kCmdAutoChipErase)->isChecked());
+    EXPECT_TRUE(window->menuAction(kCmdConfirmWriting)->isChecked());
+    for (int command : {kCmdPortLpt1, kCmdPortLpt2, kCmdPortLpt3}) {
+        EXPECT_FALSE(window->menuAction(command)->isChecked()) << command;
+    }
+    EXPECT_EQ(state.portAddress, 3u);
+    EXPECT_TRUE(openedBases.empty());  // a serial port gets no start-up byte
+    EXPECT_FALSE(window->control(Control::CodeMemBox)->isChecked());
+    EXPECT_TRUE(window->control(Control::DataMemBox)->isChecked());
+    EXPECT_EQ(window->deviceList()->currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, ControlsSitWhereTheWindowWasLaidOut) {
+    EXPECT_EQ(window->client()->size(), QSize(394, 226));
+    // Fixed size, no maximise box.
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window->statusBarWidget()->isSizeGripEnabled());
+
+    const struct {
+        Control control;
+        const char* label;
+        QRect rect;
+    } controls[] = {
+        {Control::ReadButton, "Read", {10, 120, 100, 25}},
+        {Control::WriteButton, "Write", {130, 120, 100, 25}},
+        {Control::VerifyButton, "Verify", {250, 120, 100, 25}},
+        {Control::LoadButton, "Load", {10, 90, 100, 25}},
+        {Control::SaveButton, "Save", {130, 90, 100, 25}},
+        {Control::HexViewButton, "Hex-View", {250, 90, 100, 25}},
+        {Control::CodeMemBox, "", {10, 162, 12, 12}},
+        {Control::DataMemBox, "", {130, 162, 12, 12}},
+        {Control::LP, "", {10, 60, 14, 14}},
+        {Control::XT, "", {50, 60, 14, 14}},
+        {Control::HS, "", {90, 60, 14, 14}},
+        {Control::RC, "", {130, 60, 14, 14}},
+        {Control::PWRTE, "", {180, 60, 12, 12}},
+        {Control::WDTE, "", {270, 60, 12, 12}},
+        {Control::CP, "", {350, 60, 12, 12}},
+    };
+    QWidget* client = window->client();
+    for (const auto& c : controls) {
+        QAbstractButton* button = window->control(c.control);
+        ASSERT_NE(button, nullptr) << c.label;
+        const QRect rect(button->mapTo(client, QPoint(0, 0)), button->size());
+        EXPECT_EQ(rect, c.rect) << c.label << " " << static_cast<int>(c.control);
+        EXPECT_EQ(button->text(), c.label);
+    }
+    EXPECT_FALSE(window->control(Control::VerifyButton)->isEnabled());
+    EXPECT_FALSE(window->control(Control::SaveButton)->isEnabled());
+    EXPECT_TRUE(window->control(Control::ReadButton)->isEnabled());
+
+    QGroupBox* group = window->groupBox();
+    EXPECT_EQ(QRect(group->mapTo(client, QPoint(0, 0)), group->size()), QRect(3, 43, 391, 37));
+
+    // The device list's height in the layout includes its drop-down; only
+    // the closed field shows.
+    QComboBox* list = window->deviceList();
+    EXPECT_EQ(list->mapTo(client, QPoint(0, 0)), QPoint(245, 160));
+    EXPECT_EQ(list->width(), 120);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->itemText(0), "PIC 16C84");
+    EXPECT_EQ(list->itemText(1), "PIC 16F84");
+    EXPECT_EQ(list->itemText(2), "PIC 16F83");
+
+    // The progress bar: one scroll-bar height above the bottom, client wide.
+    EXPECT_EQ(window->progressBar()->geometry(), QRect(0, 226 - 16, 394, 40));
+    // The status bar along the bottom edge.
+    EXPECT_EQ(window->statusBarWidget()->geometry().bottom(), 225);
+    EXPECT_EQ(window->statusBarWidget()->width(), 394);
+}
+
+TEST_F(MainWindowTest, ColoursOfTheControls) {
+    const QColor red(255, 32, 32);
+    for (Control c : {Control::LP, Control::XT, Control::HS, Control::RC, Control::PWRTE,
+                      Control::WDTE, Control::CP, Control::CodeMemBox, Control::DataMemBox}) {
+        QAbstractButton* box = window->control(c);
+        EXPECT_TRUE(box->autoFillBackground()) << static_cast<int>(c);
+        EXPECT_EQ(box->palette().color(QPalette::Window), red) << static_cast<int>(c);
+    }
+    const QPalette dropDown = window->deviceList()->view()->palette();
+    EXPECT_EQ(dropDown.color(QPalette::Base), QColor(48, 48, 255));
+    EXPECT_EQ(dropDown.color(QPalette::Text), QColor(Qt::white));
+
+    // The fuse row's ground, as painted.
+    QImage shot(window->client()->size(), QImage::Format_ARGB32);
+    window->client()->render(&shot);
+    // Inside the group box, away from the controls; the style may shade
+    // the box's inside a little.
+    const QColor ground = shot.pixelColor(300, 75);
+    EXPECT_NEAR(ground.red(), 255, 8);
+    EXPECT_NEAR(ground.green(), 32, 8);
+    EXPECT_NEAR(ground.blue(), 32, 8);
+    EXPECT_EQ(shot.pixelColor(390, 200), menuBackgroundColour());
+}
+
+// The menu as "popup/item=command" lines, "-" for a separator, "(grayed)"
+// for an item that cannot be chosen.
+std::vector<std::string> menuLines(QMenu* menu, const std::string& path) {
+    std::vector<std::string> lines;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            lines.push_back(path + "-");
+        } else if (action->menu() != nullptr) {
+            const auto sub = menuLines(action->menu(), path + action->text().toStdString() + "/");
+            lines.insert(lines.end(), sub.begin(), sub.end());
+        } else {
+            lines.push_back(path + action->text().toStdString() + "=" +
+                            std::to_string(action->data().toInt()) +
+                            (action->isEnabled() ? "" : " (grayed)"));
+        }
+    }
+    return lines;
+}
+
+TEST_F(MainWindowTest, MenuHasItsItemsIdsAndGrayedStates) {
+    QMenuBar* bar = window->menuBar();
+    EXPECT_EQ(bar->objectName(), "KESTRL_HAUPTMENU");
+    std::vector<std::string> lines;
+    for (QAction* popup : bar->actions()) {
+        const auto sub = menuLines(popup->menu(), popup->text().toStdString() + "/");
+        lines.insert(lines.end(), sub.begin(), sub.end());
+    }
+    const std::vector<std::string> expected = {
+        "&Buffer/&Load=10",
+        "&Buffer/&Save=11 (grayed)",
+        "&Buffer/Sa&ve as...=12 (grayed)",
+        "&Buffer/-",
+        "&Buffer/&Quit=13",
+        "&PIC/&Read=14",
+        "&PIC/&Write=15",
+        "&PIC/&Verify=16 (grayed)",
+        "&PIC/-",
+        "&PIC/&Erase=18",
+        "&Options/&Auto chip erase=20",
+        "&Options/&Confirm writing=21",
+        "&Options/Port/LPT 1 ($378)=23",
+        "&Options/Port/LPT 2 ($278)=24",
+        "&Options/Port/LPT 3 ($3bc)=25",
+        "&Options/-",
+        "&Options/Save &Options=22",
+        "&?/&Help=30 (grayed)",
+        "&?/&Info=31",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(MainWindowTest, MenuMarksFollowTheCommandsNotTheClicks) {
+    QAction* autoErase = window->menuAction(kCmdAutoChipErase);
+    autoErase->trigger();
+    EXPECT_FALSE(autoErase->isChecked());
+    EXPECT_EQ(state.options.autoChipErase, 0);
+    autoErase->trigger();
+    EXPECT_TRUE(autoErase->isChecked());
+    EXPECT_EQ(state.options.autoChipErase, 1);
+
+    // Choosing the marked port again keeps it marked.
+    window->menuAction(kCmdPortLpt2)->trigger();
+    EXPECT_TRUE(window->menuAction(kCmdPortLpt2)->isChecked());
+    window->menuAction(kCmdPortLpt3)->trigger();
+    EXPECT_FALSE(window->menuAction(kCmdPortLpt2)->isChecked());
+    EXPECT_TRUE(window->menuAction(kCmdPortLpt3)->isChecked());
+    EXPECT_EQ(state.portAddress, 0x3BCu);
+    EXPECT_EQ(state.options.portIndex, 2);
+}
+
+TEST_F(MainWindowTest, InfoBoxIsOwnedAndNamesTheVersion) {
+    window->menuAction(kCmdInfo)->trigger();
+    ASSERT_EQ(script.boxes.size(), 1u);
+    EXPECT_EQ(script.boxes[0].title, "Burnet Info");
+    EXPECT_EQ(script.boxes[0].text.rfind("(Win-) Burnet 84 V 0.99", 0), 0u);
+    EXPECT_EQ(script.boxes[0].style, BoxStyle::Information);
+    EXPECT_TRUE(script.boxes[0].owned);
+}
+
+TEST_F(MainWindowTest, LoadOfHexFileSetsTheFuseControls) {
+    // Configuration word 0x3FF6 (HS, watchdog on, no power-up timer, not
+    // protected), low byte first as INHX8M stores it.
+    const std::string path = settings.file("fuses.hex");
+    std::ofstream(path) << ":02400E00F63F7B\n:00000001FF\n";
+    script.chosenPaths.push_back(path);
+    click(Control::LoadButton);
+
+    EXPECT_EQ(readConfigWord(state.image).value(), 0x3FF6);
+    const struct {
+        FuseControl fuse;
+        bool checked;
+    } fuses[] = {
+        {FuseControl::LP, false}, {FuseControl::XT, false},    {FuseControl::HS, true},
+        {FuseControl::RC, false}, {FuseControl::PWRTE, false}, {FuseControl::WDTE, true},
+        {FuseControl::CP, false},
+    };
+    for (const auto& f : fuses) {
+        EXPECT_EQ(window->fuseButton(f.fuse)->isChecked(), f.checked) << fuseName(f.fuse);
+    }
+    ASSERT_EQ(script.calls.size(), 1u);
+    EXPECT_EQ(script.calls[0], "choose open " + path);
+}
+
+TEST_F(MainWindowTest, FuseClicksRunTheirRules) {
+    // 16C84 at 0x3FE0: RC, then CP off, then the power-up timer on.
+    click(Control::RC);
+    EXPECT_EQ(readConfigWord(state.image).value(), 0x3FE3);
+    for (FuseControl f : {FuseControl::LP, FuseControl::XT, FuseControl::HS}) {
+        EXPECT_FALSE(window->fuseButton(f)->isChecked()) << fuseName(f);
+    }
+    EXPECT_TRUE(window->fuseButton(FuseControl::RC)->isChecked());
+    // A click on the marked radio leaves it marked.
+    click(Control::RC);
+    EXPECT_TRUE(window->fuseButton(FuseControl::RC)->isChecked());
+    click(Control::CP);
+    EXPECT_EQ(readConfigWord(state.image).value(), 0x3FF3);
+    EXPECT_FALSE(window->fuseButton(FuseControl::CP)->isChecked());
+    click(Control::PWRTE);
+    EXPECT_EQ(readConfigWord(state.image).value(), 0x3FFB);
+    EXPECT_TRUE(window->fuseButton(FuseControl::PWRTE)->isChecked());
+}
+
+TEST_F(MainWindowTest, DeviceChoiceRenormalisesTheConfigurationWord) {
+    const struct {
+        int from;
+        uint16_t word;
+        int keyTo;  // Qt::Key_Down or Key_Up from "from"
+        uint16_t expected;
+        bool pwrte, wdte, cp, rc;
+    } rows[] = {
+        {1, 0x000F, Qt::Key_Up, 0x3FEF, true, true, true, true},      // 16F84 to 16C84
+        {0, 0x3FE0, Qt::Key_Down, 0x0000, true, false, true, false},  // 16C84 to 16F84
+        {1, 0x2A55, Qt::Key_Down, 0x3FF5, true, true, false, false},  // 16F84 to 16F83
+    };
+    for (const auto& r : rows) {
+        window->setSelectedDevice(r.from);
+        storeConfigWord(state.image,
+                        {static_cast<uint8_t>(r.word >> 8), static_cast<uint8_t>(r.word & 0xFF)});
+        QTest::keyClick(window->deviceList(), static_cast<Qt::Key>(r.keyTo));
+        EXPECT_EQ(readConfigWord(state.image).value(), r.expected) << std::hex << r.word;
+        EXPECT_EQ(window->fuseChecked(FuseControl::PWRTE), r.pwrte) << std::hex << r.word;
+        EXPECT_EQ(window->fuseChecked(FuseControl::WDTE), r.wdte) << std::hex << r.word;
+        EXPECT_EQ(window->fuseChecked(FuseControl::CP), r.cp) << std::hex << r.word;
+        EXPECT_EQ(window->fuseChecked(FuseControl::RC), r.rc) << std::hex << r.word;
+    }
+}
+
+TEST_F(MainWindowTest, SelectionSetByCodeDoesNotCountAsAChoice) {
+    storeConfigWord(state.image, {0x00, 0x0F});
+    window->setSelectedDevice(1);
+    EXPECT_EQ(readConfigWord(state.image).value(), 0x000F);
+}
+
+TEST_F(MainWindowTest, QuitAndTheCloseBoxEndTheProgram) {
+    QSignalSpy quits(window.get(), &MainWindow::quitRequested);
+    window->menuAction(kCmdQuit)->trigger();
+    EXPECT_EQ(quits.count(), 1);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(quits.count(), 2);
+}
+
+TEST_F(MainWindowTest, EraseAsksInAnOwnedBoxShownByTheWindowThread) {
+    script.answers.push_back(BoxAnswer::Cancel);
+    window->menuAction(kCmdErase)->trigger();
+    waitUntilIdle();
+    ASSERT_EQ(script.boxes.size(), 1u);
+    EXPECT_EQ(script.boxes[0].title, "Burnet Request");
+    EXPECT_EQ(script.boxes[0].style, BoxStyle::OkCancelQuestion);
+    EXPECT_TRUE(script.boxes[0].owned);
+    ASSERT_EQ(dialogs.shownOn.size(), 1u);
+    EXPECT_EQ(dialogs.shownOn[0], std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace burnet::test
