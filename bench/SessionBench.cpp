@@ -1,0 +1,209 @@
+// Whole Read and Write sessions on the emulated adapter with the real clock,
+// set against the waits they ask the clock for.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BenchUi.h"
+#include "Benchmarks.h"
+#include "Figures.h"
+#include "RecordingClock.h"
+#include "chip/MemoryImage.h"
+#include "chip/Sessions.h"
+#include "chip/State.h"
+#include "platform/Clock.h"
+#include "platform/PortBank.h"
+#include "platform/TickDelay.h"
+#include "sim/EmulatedAdapter.h"
+#include "sim/EmulatedChip.h"
+
+namespace burnet::bench {
+
+namespace {
+
+// The waits a PIC 16F84 session with both boxes, auto erase and confirmation
+// asks for, as the chip operations are written.
+struct ExpectedWaits {
+    uint64_t sleptMs;
+    uint64_t ticks;
+};
+constexpr ExpectedWaits kWriteWaits{22472, 175454};
+constexpr ExpectedWaits kReadWaits{7900, 98555};
+
+// A fresh programmer, chip and clock for every session.
+struct SessionRig {
+    SessionRig() {
+        s.portAddress = 0x378;
+        chip.setLineLogging(false);
+        for (uint32_t w = 0; w < chip.programWords(); ++w) {
+            chip.setProgramWord(w, (w * 0x35 + 0x0777) & 0x3FFF);
+        }
+        for (uint32_t id = 0; id < 4; ++id) {
+            chip.setConfigWord(0x2000 + id, 0x0100 + id);
+        }
+        chip.setConfigWord(0x2007, 0x3FF9);
+        for (uint32_t c = 0; c < kDataCells; ++c) {
+            chip.setDataCell(c, static_cast<uint8_t>(0xFF - c));
+        }
+    }
+
+    // What a Write puts on the chip: every word and cell different from it.
+    void fillImage() {
+        for (uint32_t w = 0; w < 1024; ++w) {
+            s.image.putWord(codeOffset(w), (w * 0x61 + 0x0123) & 0x3FFF);
+        }
+        for (uint32_t id = 0; id < 4; ++id) {
+            s.image.putWord(configOffset(0x2000 + id), 0x3F00 + id);
+        }
+        s.image.putWord(configOffset(0x2007), 0x3FF2);
+        for (uint32_t c = 0; c < kDataCells; ++c) {
+            s.image.put(dataOffset(c), static_cast<uint8_t>(c * 11 + 3));
+        }
+    }
+
+    // Empty when the chip and the image agree on every word and cell.
+    std::string mismatch() {
+        for (uint32_t w = 0; w < 1024; ++w) {
+            if (chip.programWord(w) != s.image.word(codeOffset(w))) {
+                return "program word " + std::to_string(w) + " differs";
+            }
+        }
+        for (uint32_t c = 0; c < kDataCells; ++c) {
+            if (chip.dataCell(c) != s.image.at(dataOffset(c))) {
+                return "data cell " + std::to_string(c) + " differs";
+            }
+        }
+        if (chip.configWord(0x2007) != s.image.word(configOffset(0x2007))) {
+            return "configuration word differs";
+        }
+        return {};
+    }
+
+    SteadyClock steady;
+    RecordingClock clock{steady};
+    sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
+    sim::EmulatedAdapter adapter{chip, clock};
+    PortBank ports{fixedPortOpener(adapter)};
+    BenchUi ui;
+    State s{clock, ports, ui};
+};
+
+void session(benchmark::State& state, bool write) {
+    const char* name = write ? "WriteSession" : "ReadSession";
+    const ExpectedWaits expected = write ? kWriteWaits : kReadWaits;
+    const std::string key = write ? "session.write" : "session.read";
+    const std::string label = std::string(name) + ", PIC 16F84, both boxes";
+    std::vector<double> walls;
+    double floorNs = 0;
+    uint64_t sleptMs = 0;
+    uint64_t ticks = 0;
+    uint64_t sleeps = 0;
+    std::vector<double> oversleeps;
+    for (auto _ : state) {
+        SessionRig rig;
+        if (write) {
+            rig.fillImage();
+        }
+        std::fprintf(stderr, "bench: %s, run %zu of %lld (about %.0f s)...\n", name,
+                     walls.size() + 1, static_cast<long long>(state.max_iterations),
+                     static_cast<double>(expected.sleptMs) / 1e3 + 0.2);
+        const uint64_t start = monotonicNs();
+        if (write) {
+            WriteSession(rig.s);
+        } else {
+            ReadSession(rig.s);
+        }
+        const uint64_t end = monotonicNs();
+        state.SetIterationTime(static_cast<double>(end - start) * 1e-9);
+
+        std::string failure;
+        if (rig.s.sessionFailed || !rig.ui.errors.empty()) {
+            failure = "the session failed: " + rig.ui.lastStatus;
+        } else if (!rig.chip.violations().empty()) {
+            failure = std::to_string(rig.chip.violations().size()) +
+                      " timing violations, the first: " + rig.chip.violations().front().what;
+        } else {
+            failure = rig.mismatch();
+        }
+        if (!failure.empty()) {
+            recordFailure(key, label, failure);
+            state.SkipWithError(failure.c_str());
+            break;
+        }
+        walls.push_back(static_cast<double>(end - start));
+        floorNs = rig.clock.floorNs();
+        sleptMs = rig.clock.sleptMs();
+        ticks = rig.clock.ticks();
+        sleeps = rig.clock.sleeps();
+        oversleeps.push_back(static_cast<double>(rig.clock.sleepingNs()) -
+                             static_cast<double>(sleptMs) * 1e6);
+    }
+    if (state.error_occurred()) {
+        return;
+    }
+
+    double total = 0;
+    std::string runs;
+    for (const double w : walls) {
+        total += w;
+        runs += (runs.empty() ? "" : ", ") + formatNs(w);
+    }
+    char waits[160];
+    std::snprintf(waits, sizeof waits, "%llu sleeps of %.3f s in all, %llu ticks",
+                  static_cast<unsigned long long>(sleeps), static_cast<double>(sleptMs) / 1e3,
+                  static_cast<unsigned long long>(ticks));
+    std::string note = std::string("floor: ") + waits;
+    if (sleptMs != expected.sleptMs || ticks != expected.ticks) {
+        char differs[120];
+        std::snprintf(differs, sizeof differs, " (NOT the expected %.3f s and %llu ticks)",
+                      static_cast<double>(expected.sleptMs) / 1e3,
+                      static_cast<unsigned long long>(expected.ticks));
+        note += differs;
+    }
+    double oversleep = 0;
+    for (const double o : oversleeps) {
+        oversleep += o;
+    }
+    oversleep /= static_cast<double>(oversleeps.size());
+    const double rest = total / static_cast<double>(walls.size()) - floorNs - oversleep;
+    note += "; over the floor: sleeps overran by " + formatNs(oversleep) + ", the rest " +
+            formatNs(rest);
+    if (walls.size() > 1) {
+        note += "; runs " + runs;
+    }
+    Figure f;
+    f.key = key;
+    f.label = label + (walls.size() > 1 ? ", mean" : "");
+    f.measuredNs = total / static_cast<double>(walls.size());
+    f.referenceNs = floorNs;
+    f.referenceLabel = "floor";
+    f.goal = 1.01;
+    f.note = note;
+    f.extra = {{"runs", static_cast<double>(walls.size())},
+               {"slept_ms", static_cast<double>(sleptMs)},
+               {"sleeps", static_cast<double>(sleeps)},
+               {"ticks", static_cast<double>(ticks)},
+               {"oversleep_ns", oversleep},
+               {"rest_over_floor_ns", rest}};
+    for (size_t i = 0; i < walls.size(); ++i) {
+        f.extra["run" + std::to_string(i + 1) + "_ns"] = walls[i];
+    }
+    record(f);
+}
+
+}  // namespace
+
+void registerSessionBenchmarks() {
+    for (const bool write : {true, false}) {
+        benchmark::RegisterBenchmark(write ? "Session/Write" : "Session/Read", session, write)
+            ->Iterations(options().sessionRuns)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    }
+}
+
+}  // namespace burnet::bench
