@@ -1,0 +1,41 @@
+#pragma once
+// The command line of burnet-cli: one command, its files, and the options
+// that say which chip, which port and how to go about it.
+
+#include <string>
+#include <vector>
+
+namespace burnet::cli {
+
+struct CliOptions {
+    std::string command;             // read, write, verify, erase, dump, config, convert, ...
+    std::vector<std::string> files;  // the command's FILE arguments, in order
+    int device = 1;                  // a device-list index: 0 16C84, 1 16F84, 2 16F83
+    std::string port = "lpt2";
+    bool noCode = false;
+    bool noData = false;
+    bool noErase = false;
+    std::string wiringFile;  // empty: the default wiring
+    bool yes = false;
+    bool quiet = false;
+    std::string traceFile;  // empty: no trace
+    bool realTime = false;
+    bool rawImage = false;     // --format raw-image
+    std::string fuseSettings;  // config --set
+    bool toChip = false;       // config --to-chip
+};
+
+enum class ParseOutcome {
+    Run,    // options filled
+    Help,   // message holds the help text, for standard output
+    Usage,  // message holds one line saying what is wrong
+};
+
+// The device-list index for "16C84", "16F84" or "16F83" (any case, "PIC"
+// before it allowed); -1 for anything else.
+int deviceIndexFromName(const std::string& name);
+
+ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& options,
+                              std::string& message);
+
+}  // namespace burnet::cli

@@ -1,0 +1,131 @@
+#include "app/cli/PortChoice.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/PortMapping.h"
+#include "platform/SerialDeviceMapping.h"
+#include "sim/SimPort.h"
+
+namespace burnet::cli {
+
+namespace {
+
+constexpr const char* kChipNames[] = {"16C84", "16F84", "16F83"};
+constexpr uint32_t kComPortNumber = 3;
+constexpr uint32_t kHighestPortAddress = 0xFFFF;
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+std::optional<uint32_t> hexAddress(const std::string& text) {
+    if (text.size() < 3 || text.size() > 6 || lower(text.substr(0, 2)) != "0x") {
+        return std::nullopt;
+    }
+    uint32_t value = 0;
+    for (size_t i = 2; i < text.size(); ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) {
+            return std::nullopt;
+        }
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        value = value * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    return value;
+}
+
+std::optional<std::string> mappingOf(const EnvironmentLookup& lookup, const std::string& name) {
+    if (!lookup) {
+        return std::nullopt;
+    }
+    std::optional<std::string> value = lookup(name);
+    if (value && value->empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool printerPortMappedToSim(uint32_t base, const EnvironmentLookup& lookup) {
+    std::optional<std::string> value = mappingOf(lookup, lptMappingVariable(base));
+    if (!value) {
+        value = mappingOf(lookup, lptMappingVariableLowerCase(base));
+    }
+    return value && classifyPortMapping(*value) == PortMappingKind::Sim;
+}
+
+}  // namespace
+
+std::string simMappingWithChip(const std::string& value, int device) {
+    if (value.find(',') != std::string::npos || device < 0 || device > 2) {
+        return value;
+    }
+    return value + "," + kChipNames[device];
+}
+
+bool parsePortChoice(const std::string& text, int device, PortChoice& choice, std::string& error) {
+    const std::string name = lower(text);
+    PortChoice c;
+    if (name == "lpt1" || name == "lpt2" || name == "lpt3") {
+        static constexpr uint32_t kBases[] = {0x378, 0x278, 0x3BC};
+        c.portAddress = kBases[name[3] - '1'];
+    } else if (const std::optional<uint32_t> base = hexAddress(text)) {
+        if (*base < 0x10 || *base > kHighestPortAddress) {
+            error = "port address " + text +
+                    " is not a printer-port base address (0x378, 0x278, "
+                    "0x3BC)";
+            return false;
+        }
+        c.portAddress = *base;
+    } else if (text.rfind("/dev/parport", 0) == 0) {
+        c.kind = PortKind::PrinterDevice;
+        c.path = text;
+        c.portAddress = 0x378;
+    } else if (name == "com3") {
+        c.kind = PortKind::SerialCom3;
+        c.portAddress = kComPortNumber;
+    } else if (name.size() == 4 && name.rfind("com", 0) == 0) {
+        error = "the serial programmer is always on com3 (map it with BURNET_COM3=DEVICE)";
+        return false;
+    } else if (!text.empty() && text[0] == '/') {
+        c.kind = PortKind::SerialDevice;
+        c.path = text;
+        c.portAddress = kComPortNumber;
+    } else if (text.rfind("sim", 0) == 0) {
+        const std::string mapping = simMappingWithChip(text, device);
+        sim::SimSpec spec;
+        if (!sim::parseSimMapping(mapping, spec, error)) {
+            return false;
+        }
+        c.kind = PortKind::Sim;
+        c.simMapping = mapping;
+    } else {
+        error = "unknown port \"" + text +
+                "\" (lpt1, lpt2, lpt3, 0x378, /dev/parportN, com3, /dev/ttyUSB0 or "
+                "sim[:FILE][,CHIP])";
+        return false;
+    }
+    choice = c;
+    return true;
+}
+
+bool isEmulatedPrinterPort(const PortChoice& choice, const EnvironmentLookup& lookup) {
+    return choice.kind == PortKind::Sim || (choice.kind == PortKind::PrinterBase &&
+                                            printerPortMappedToSim(choice.portAddress, lookup));
+}
+
+bool isEmulatedPort(const PortChoice& choice, const EnvironmentLookup& lookup) {
+    if (isEmulatedPrinterPort(choice, lookup)) {
+        return true;
+    }
+    if (choice.kind == PortKind::SerialCom3) {
+        const std::optional<std::string> value =
+            mappingOf(lookup, serialMappingVariable(kProgrammerSerialPort));
+        return value && isSimSerialMapping(*value);
+    }
+    return false;
+}
+
+}  // namespace burnet::cli
