@@ -7,6 +7,10 @@
 
 namespace burnet {
 
+namespace {
+constexpr uint64_t kWakeUpMarginNs = 400000;
+}  // namespace
+
 uint32_t SteadyClock::nowMs() {
     return static_cast<uint32_t>(monotonicNs() / 1000000u);
 }
@@ -16,8 +20,18 @@ uint64_t SteadyClock::nowNs() {
 }
 
 void SteadyClock::sleepMs(uint32_t ms) {
-    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    // Sleep to an absolute deadline, less the time a sleeping thread may take
+    // to be woken, then wait out the rest: a Write makes over a thousand
+    // 12 ms sleeps, and a late wake-up on each would add up to a fifth of a
+    // second.
+    const uint64_t deadline = monotonicNs() + static_cast<uint64_t>(ms) * 1000000u;
+    if (deadline > monotonicNs() + kWakeUpMarginNs) {
+        const uint64_t wake = deadline - kWakeUpMarginNs;
+        timespec at{static_cast<time_t>(wake / 1000000000u), static_cast<long>(wake % 1000000000u)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        }
+    }
+    while (monotonicNs() < deadline) {
     }
 }
 
