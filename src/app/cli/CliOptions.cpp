@@ -69,11 +69,11 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     app.add_option("--trace", o.traceFile,
                    "with the emulated adapter: every clock, data and MCLR change as a VCD file");
     app.add_flag("--real-time", o.realTime, "with sim: the emulated chip's waits take real time");
+    app.add_option("--format", format, "read, convert: raw-image saves all 4096 image bytes")
+        ->check(CLI::IsMember({"raw-image"}));
 
     auto* read = app.add_subcommand("read", "read the chip and save it to FILE");
     read->add_option("FILE", file, "a .hex file (INHX8M) or a binary image")->required();
-    read->add_option("--format", format, "raw-image: all 4096 image bytes")
-        ->check(CLI::IsMember({"raw-image"}));
     auto* write = app.add_subcommand("write", "erase the chip and write FILE into it, verified");
     write->add_option("FILE", file, "a .hex file or a binary image")->required();
     auto* verify = app.add_subcommand("verify", "compare the chip with what FILE holds");
@@ -89,8 +89,6 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     auto* convert = app.add_subcommand("convert", "load IN as the Load command does, save OUT");
     convert->add_option("IN", in, "the file to load")->required();
     convert->add_option("OUT", out, "the file to save")->required();
-    convert->add_option("--format", format, "raw-image: all 4096 image bytes")
-        ->check(CLI::IsMember({"raw-image"}));
     app.add_subcommand("hwtest", "step the adapter's lines for measuring (needs a terminal)");
     app.add_subcommand("wiring", "find the adapter's wiring by questions, save brn.set");
     app.add_subcommand("ports", "list the printer ports, serial devices and port mappings");
@@ -105,6 +103,12 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
         return ParseOutcome::Help;
     } catch (const CLI::ParseError& e) {
         message = e.what();
+        const std::vector<std::string> left = app.remaining();
+        if (app.get_subcommands().empty()) {
+            message = (left.empty() ? std::string("a command is needed")
+                                    : "unknown command \"" + left.front() + "\"") +
+                      " (read, write, verify, erase, dump, config, convert, hwtest, wiring, ports)";
+        }
         if (message.empty()) {
             message = "the command line cannot be read";
         }
@@ -118,6 +122,10 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
         return ParseOutcome::Usage;
     }
     o.rawImage = format == "raw-image";
+    if (o.rawImage && o.command != "read" && o.command != "convert") {
+        message = "--format is for read and convert";
+        return ParseOutcome::Usage;
+    }
     if (o.command == "convert") {
         o.files = {in, out};
     } else if (!file.empty()) {

@@ -1,0 +1,154 @@
+#pragma once
+// What the command-line tests share: a folder of their own, files in and out
+// of it, the tool run as a program with its exit status and both output
+// streams, and gpasm turning a fixture into a HEX file.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace burnet::cli::test {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "burnet-cli-XXXXXX");
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path_.empty()) {
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    bool ok() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+inline void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool fileExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
+
+struct RunResult {
+    int exit = -1;
+    std::string out;
+    std::string err;
+
+    std::vector<std::string> errLines() const {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start < err.size()) {
+            size_t end = err.find('\n', start);
+            if (end == std::string::npos) {
+                end = err.size();
+            }
+            lines.push_back(err.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+};
+
+// Runs program with args in dir, standard input from /dev/null, the
+// environment without any BURNET_ variable but with the given ones.
+inline RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& dir,
+                            const std::map<std::string, std::string>& env = {}) {
+    RunResult result;
+    const std::string outPath = dir + "/.stdout";
+    const std::string errPath = dir + "/.stderr";
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        if (std::string(*e).rfind("BURNET_", 0) != 0) {
+            envText.emplace_back(*e);
+        }
+    }
+    for (const auto& [name, value] : env) {
+        envText.push_back(name + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : envText) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> argText = {program};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argText) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return result;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    result.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readBytes(outPath);
+    result.err = readBytes(errPath);
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return result;
+}
+
+inline RunResult runCliProgram(const std::vector<std::string>& args, const std::string& dir,
+                               const std::map<std::string, std::string>& env = {}) {
+    return runProgram(BURNET_CLI, args, dir, env);
+}
+
+inline bool haveGpasm() {
+    return std::system("command -v gpasm >/dev/null 2>&1") == 0;
+}
+
+// Assembles fixtures/<name>.asm into dir/<name>.hex (INHX8M); false when gpasm fails.
+inline bool assemble(const std::string& name, const std::string& dir) {
+    const std::string command = "cd '" + dir + "' && gpasm -q -a inhx8m -o " + name + ".hex '" +
+                                BURNET_CLI_FIXTURES + "/" + name + ".asm'";
+    return std::system(command.c_str()) == 0;
+}
+
+}  // namespace burnet::cli::test

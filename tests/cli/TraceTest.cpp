@@ -1,0 +1,181 @@
+// --trace: the VCD file is read back by a reader written here from the
+// format's definition, and the bits on its clock and data lines must be the
+// chip conversation the command holds.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "CliTestSupport.h"
+
+namespace burnet::cli::test {
+namespace {
+
+struct Change {
+    uint64_t ns;
+    std::string wire;
+    bool level;
+};
+
+struct Vcd {
+    bool ok = false;
+    std::string error;
+    std::string timescale;
+    std::map<std::string, bool> initial;
+    std::vector<Change> changes;
+};
+
+// Header declarations up to $enddefinitions, then time stamps ("#n", rising
+// strictly) and scalar changes ("0x", "1x") for declared identifiers.
+Vcd parseVcd(const std::string& text) {
+    Vcd vcd;
+    std::istringstream in(text);
+    std::map<std::string, std::string> names;  // identifier -> wire name
+    std::string token;
+    auto fail = [&](const std::string& why) {
+        vcd.error = why;
+        return vcd;
+    };
+    while (in >> token && token != "$enddefinitions") {
+        if (token == "$var") {
+            std::string type, width, id, name;
+            in >> type >> width >> id >> name;
+            if (type != "wire" || width != "1") {
+                return fail("unexpected $var " + type + " " + width);
+            }
+            names[id] = name;
+        } else if (token == "$timescale") {
+            in >> vcd.timescale;
+        }
+        if (token[0] == '$' && token != "$end") {
+            while (in >> token && token != "$end") {
+            }
+        }
+    }
+    if (token != "$enddefinitions" || !(in >> token) || token != "$end") {
+        return fail("no $enddefinitions");
+    }
+    bool haveTime = false, inDump = false;
+    uint64_t now = 0;
+    while (in >> token) {
+        if (token == "$dumpvars") {
+            inDump = true;
+            continue;
+        }
+        if (token == "$end") {
+            inDump = false;
+            continue;
+        }
+        if (token[0] == '#') {
+            const uint64_t t = std::stoull(token.substr(1));
+            if (haveTime && t <= now) {
+                return fail("time " + token + " does not rise");
+            }
+            now = t;
+            haveTime = true;
+            continue;
+        }
+        if ((token[0] != '0' && token[0] != '1') || !names.count(token.substr(1)) || !haveTime) {
+            return fail("unexpected " + token);
+        }
+        const std::string& wire = names[token.substr(1)];
+        if (inDump) {
+            vcd.initial[wire] = token[0] == '1';
+        } else {
+            vcd.changes.push_back({now, wire, token[0] == '1'});
+        }
+    }
+    vcd.ok = vcd.initial.size() == 3;
+    if (!vcd.ok) {
+        vcd.error = "not every wire has a value at the start";
+    }
+    return vcd;
+}
+
+// The data level at every falling clock edge, as the chip takes the bits,
+// and where MCLR was at the programming voltage.
+struct Bits {
+    std::vector<bool> taken;
+    size_t rises = 0;
+    uint64_t firstRise = 0, lastFall = 0, vppOn = 0, vppOff = 0;
+};
+
+Bits bitsOf(const Vcd& vcd) {
+    Bits bits;
+    std::map<std::string, bool> level = vcd.initial;
+    for (const Change& c : vcd.changes) {
+        if (c.wire == "clock" && c.level != level["clock"]) {
+            if (c.level) {
+                bits.firstRise = bits.rises == 0 ? c.ns : bits.firstRise;
+                ++bits.rises;
+            } else {
+                bits.taken.push_back(level["data"]);
+                bits.lastFall = c.ns;
+            }
+        }
+        if (c.wire == "mclr_vpp" && c.level != level["mclr_vpp"]) {
+            (c.level ? bits.vppOn : bits.vppOff) = c.ns;
+        }
+        level[c.wire] = c.level;
+    }
+    return bits;
+}
+
+uint32_t field(const std::vector<bool>& bits, size_t& at, size_t count) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < count && at + i < bits.size(); ++i) {
+        value |= static_cast<uint32_t>(bits[at + i]) << i;
+    }
+    at += count;
+    return value;
+}
+
+TEST(Trace, EraseOnTheLinesIsTheEraseSequence) {
+    TempDir dir;
+    const RunResult run =
+        runCliProgram({"--port", "sim", "--yes", "--trace", "erase.vcd", "erase"}, dir.path());
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const Vcd vcd = parseVcd(readBytes(dir.file("erase.vcd")));
+    ASSERT_TRUE(vcd.ok) << vcd.error;
+    EXPECT_EQ(vcd.timescale, "1ns");
+
+    // Load Configuration with 0x3FFF, seven Increment Address, 1 7 8, 1 7:
+    // 6-bit commands and one 16-bit word, least significant bit first.
+    const Bits bits = bitsOf(vcd);
+    EXPECT_EQ(bits.rises, (1 + 7 + 3 + 2) * 6 + 16u);
+    ASSERT_EQ(bits.taken.size(), bits.rises);
+    size_t at = 0;
+    EXPECT_EQ(field(bits.taken, at, 6), 0u);
+    const uint32_t word = field(bits.taken, at, 16);
+    EXPECT_EQ((word >> 1) & 0x3FFF, 0x3FFFu);
+    EXPECT_EQ(word & 0x8001, 0u) << "start and stop bits";
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(field(bits.taken, at, 6), 6u) << "increment " << i;
+    }
+    for (uint32_t command : {1u, 7u, 8u, 1u, 7u}) {
+        EXPECT_EQ(field(bits.taken, at, 6), command);
+    }
+    // All of it in programming mode, which begins after the pauses of the entry.
+    EXPECT_GE(bits.vppOn, 1200000000u);  // Vcc 1000 ms, GND 200 ms
+    EXPECT_LT(bits.vppOn, bits.firstRise);
+    EXPECT_GT(bits.vppOff, bits.lastFall);
+}
+
+TEST(Trace, WriteHasOneClockPulsePerBitSent) {
+    TempDir dir;
+    // A file that names one word: the write still sends every word of the device.
+    writeBytes(dir.file("one.hex"), ":020000008A0173\r\n:00000001FF\r\n");
+    const RunResult run = runCliProgram(
+        {"--port", "sim", "--device", "16F83", "--yes", "--trace", "w.vcd", "write", "one.hex"},
+        dir.path());
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const Vcd vcd = parseVcd(readBytes(dir.file("w.vcd")));
+    ASSERT_TRUE(vcd.ok) << vcd.error;
+    const size_t erase = (1 + 7 + 3 + 2) * 6 + 16;
+    const size_t perWord = 6 + 16 + 6 + 6 + 16 + 6;  // load, word, program, read, word, increment
+    const size_t config = 6 + 16 + 16 * perWord;     // Load Configuration, then 16 words
+    EXPECT_EQ(bitsOf(vcd).rises, erase + 512 * perWord + config);
+}
+
+}  // namespace
+}  // namespace burnet::cli::test
