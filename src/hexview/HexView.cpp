@@ -140,6 +140,10 @@ HexView::HexView(MemoryImage& image, Hooks hooks, QWidget* parent)
 
 HexView::~HexView() = default;
 
+QWidget* HexView::canvas() const {
+    return canvas_;
+}
+
 void HexView::refresh() {
     canvas_->repaint();
 }

@@ -55,6 +55,7 @@ public:
 
     ViewPosition position() const { return position_; }
     QScrollBar* scrollBar() const { return bar_; }
+    QWidget* canvas() const;  // where the rows are painted
 
     // Repaints the whole client area at once.
     void refresh();

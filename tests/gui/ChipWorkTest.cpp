@@ -17,6 +17,24 @@
 namespace burnet::test {
 namespace {
 
+// Counts the paints of a widget made while a chip operation is under way
+// (the progress bar shows), not the repaint at the end of the Read.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(const MainWindow* window) : window_(window) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && window_->busy() &&
+            window_->progressBar()->isVisible()) {
+            ++whileBusy;
+        }
+        return false;
+    }
+    int whileBusy = 0;
+
+private:
+    const MainWindow* window_;
+};
+
 class ChipWorkTest : public GuiTest {
 protected:
     void SetUp() override {
@@ -122,9 +140,12 @@ TEST_F(ChipWorkTest, ReadWithTheHexViewOpenFillsAndShowsTheImage) {
     click(Control::HexViewButton);
     ASSERT_NE(window->hexView(), nullptr);
     const QImage before = window->hexView()->grab().toImage();
+    PaintCounter paints(window.get());
+    window->hexView()->canvas()->installEventFilter(&paints);
     QSignalSpy quits(window.get(), &MainWindow::quitRequested);
     window->menuAction(kCmdRead)->trigger();
     watchWhileBusy(quits);
+    EXPECT_GT(paints.whileBusy, 0) << "the view painted during the Read";
 
     // "F" and "C" pressed during the Read changed nothing.
     expectImageReadFromChip();

@@ -301,6 +301,10 @@ void MainWindow::setProgress(uint16_t range, int32_t position) {
     // A range of 0 would turn Qt's bar into a busy indicator.
     progressBar_->setRange(0, std::max<int>(range, 1));
     progressBar_->setValue(std::clamp<int32_t>(position, 0, std::max<int>(range, 1)));
+    // The view follows a Read as it fills the image.
+    if (hexView_) {
+        hexView_->canvas()->update();
+    }
 }
 
 void MainWindow::showProgressBar(bool visible) {
