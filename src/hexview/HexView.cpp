@@ -185,6 +185,10 @@ void HexView::applyScroll(int code, int32_t thumb) {
 
 void HexView::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
     if (text.size() != 1) {
         QWidget::keyPressEvent(event);
         return;
