@@ -1,0 +1,491 @@
+// The pieces of burnet-cli on their own: the HEX text it checks, writes and
+// edits, the fuse settings, the terminal interface, the port names, the
+// ports report on a made-up machine, and the wiring wizard on a terminal.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "CliTestSupport.h"
+#include "app/cli/CliRun.h"
+#include "app/cli/ConfigText.h"
+#include "app/cli/DumpRows.h"
+#include "app/cli/HexText.h"
+#include "app/cli/PortChoice.h"
+#include "app/cli/PortsReport.h"
+#include "app/cli/TerminalUi.h"
+#include "files/HexReader.h"
+
+namespace burnet::cli::test {
+namespace {
+
+// A stream over a string, and what was written to one.
+std::FILE* inputOf(const std::string& text) {
+    std::FILE* f = std::tmpfile();
+    std::fputs(text.c_str(), f);
+    std::rewind(f);
+    return f;
+}
+
+std::string contentsOf(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string text;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) {
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
+// Loads text with the program's HEX reader over an image of fill.
+void loadText(const std::string& text, MemoryImage& image, char (&status)[kStatusTextSize]) {
+    std::FILE* f = inputOf(text);
+    loadHexFile(f, image, kImageSize, status);
+    std::fclose(f);
+}
+
+struct HexCheckCase {
+    const char* text;
+    bool ok;
+    const char* reason;
+};
+
+TEST(HexText, TellsHexFilesFromOtherText) {
+    const HexCheckCase cases[] = {
+        {":020000008A0173\r\n:00000001FF\r\n", true, ""},
+        {":020000008A0173\n\n  :00000001FF  \n", true, ""},  // LF, blank line, blanks
+        {":00000001FF", true, ""},                           // no line end at all
+        {"", false, "holds no record"},
+        {"\r\n\r\n", false, "holds no record"},
+        {"hello\n", false, "line 1 is not a record"},
+        {":020000008A0173\n; comment\n", false, "line 2 is not a record"},
+        {":020000008a0173\n", false, "line 1 has lower-case digits"},
+        {":020000008A01\n", false, "line 1 is not as long as its byte count says"},
+        {":0200G0008A0173\n", false, "no hex digit"},
+        {":0000001FF\n", false, "odd number of digits"},
+    };
+    for (const HexCheckCase& c : cases) {
+        std::string reason;
+        EXPECT_EQ(checkHexText(c.text, reason), c.ok) << c.text;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.text << " gave " << reason;
+    }
+}
+
+TEST(HexText, CompleteFileLoadsBackIntoEveryLocation) {
+    MemoryImage image;
+    for (uint32_t w = 0; w < 1024; ++w) {
+        image.putWord(codeOffset(w), (w * 37 + 5) & 0x3FFF);
+    }
+    for (uint32_t a = 0x2000; a < 0x2080; ++a) {
+        image.putWord(configOffset(a), 0x1000 + a);
+    }
+    for (uint32_t c = 0; c < kDataCells; ++c) {
+        image.put(dataOffset(c), static_cast<uint8_t>(0xFF - 3 * c));
+    }
+    const std::string text = completeHexText(image, 1024, true, true);
+    MemoryImage back;
+    char status[kStatusTextSize] = "before";
+    loadText(text, back, status);
+    EXPECT_STREQ(status, "before");
+    for (uint32_t w = 0; w < 1024; ++w) {
+        EXPECT_EQ(back.word(codeOffset(w)), image.word(codeOffset(w))) << w;
+    }
+    for (uint32_t a : {0x2000u, 0x2001u, 0x2002u, 0x2003u, 0x2007u}) {
+        EXPECT_EQ(back.word(configOffset(a)), image.word(configOffset(a))) << std::hex << a;
+    }
+    // Only the IDs and the configuration word are in the file's configuration part.
+    for (uint32_t a : {0x2004u, 0x2005u, 0x2006u, 0x2008u}) {
+        EXPECT_EQ(back.word(configOffset(a)), 0u) << std::hex << a;
+    }
+    for (uint32_t c = 0; c < kDataCells; ++c) {
+        EXPECT_EQ(back.at(dataOffset(c)), image.at(dataOffset(c))) << c;
+    }
+    EXPECT_NE(text.find(":084000000030013002300330"), std::string::npos);
+    EXPECT_NE(text.find(":02400E000730"), std::string::npos);
+}
+
+TEST(HexText, PartsLeftOutAreNotInTheFile) {
+    MemoryImage image;
+    image.putWord(configOffset(0x2007), 0x3FF1);
+    const std::string idsAndWord = completeHexText(image, 512, false, false);
+    EXPECT_EQ(idsAndWord, ":084000000000000000000000B8\r\n:02400E00F13F80\r\n:00000001FF\r\n");
+    const std::string f83 = completeHexText(image, 512, true, false);
+    EXPECT_NE(f83.find(":1003F000"), std::string::npos);  // words 0x1F8-0x1FF, the last ones
+    EXPECT_EQ(f83.find(":10040000"), std::string::npos);
+}
+
+struct ConfigEditCase {
+    const char* name;
+    std::string file;
+};
+
+TEST(HexText, ConfigWordIsChangedWhereverTheFileHoldsIt) {
+    const ConfigEditCase cases[] = {
+        {"own record", ":020000008A0173\r\n:02400E00F13F80\r\n:00000001FF\r\n"},
+        {"inside a longer record", ":104000000100020003000400000000000000F13F76\n:00000001FF\n"},
+        {"split over two records", ":01400E00F1C0\n:01400F003F71\n:00000001FF\n"},
+        {"not in the file", ":020000008A0173\r\n:00000001FF\r\n"},
+        {"no end record", ":020000008A0173\n"},
+    };
+    for (const ConfigEditCase& c : cases) {
+        const std::string edited = withConfigWord(c.file, 0x2A55);
+        std::string reason;
+        EXPECT_TRUE(checkHexText(edited, reason)) << c.name << ": " << reason;
+        MemoryImage before, after;
+        char status[kStatusTextSize] = "";
+        loadText(c.file, before, status);
+        loadText(edited, after, status);
+        EXPECT_STREQ(status, "") << c.name;
+        EXPECT_EQ(after.word(configOffset(0x2007)), 0x2A55) << c.name;
+        for (size_t i = 0; i < kImageSize; ++i) {
+            if (i != configOffset(0x2007) && i != configOffset(0x2007) + 1) {
+                EXPECT_EQ(after.at(i), before.at(i)) << c.name << " byte " << i;
+            }
+        }
+        // Every other record stays as it was, and the end record stays last.
+        size_t at = 0;
+        while (at < c.file.size()) {
+            size_t next = c.file.find('\n', at);
+            next = next == std::string::npos ? c.file.size() : next;
+            std::string line = c.file.substr(at, next - at);
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (line.rfind(":02400E00", 0) != 0 && line.rfind(":01400", 0) != 0 &&
+                line.rfind(":10400000", 0) != 0) {
+                EXPECT_NE(edited.find(line), std::string::npos) << c.name << ": " << line;
+            }
+            at = next + 1;
+        }
+        if (c.file.find(":00000001FF") != std::string::npos) {
+            const std::string tail = c.file.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+            EXPECT_EQ(edited.substr(edited.size() - 11 - tail.size()), ":00000001FF" + tail)
+                << c.name;
+        }
+    }
+}
+
+struct FuseCase {
+    int device;
+    uint16_t word;
+    const char* settings;
+    uint16_t expected;
+};
+
+TEST(ConfigText, SettingsFollowTheFuseControlsRules) {
+    const FuseCase cases[] = {
+        {1, 0x3FFF, "cp=on", 0x000F},  // F84: the whole CP field follows
+        {1, 0x0000, "cp=off", 0x3FF0},
+        {0, 0x3FE0, "cp=off", 0x3FF0},     // C84: bit 4 only
+        {1, 0x3FF1, "pwrte=off", 0x3FF9},  // F84: 0 is on
+        {0, 0x3FE0, "pwrte=on", 0x3FE8},   // C84: 1 is on
+        {1, 0x3FF1, "OSC=rc,WDTE=On", 0x3FF7},
+        {1, 0x2A55, "", 0x3FF5},  // normalised even with nothing to set
+        {0, 0x000F, "osc=lp", 0x3FEC},
+    };
+    for (const FuseCase& c : cases) {
+        std::vector<FuseSetting> settings;
+        std::string error;
+        if (*c.settings) {
+            ASSERT_TRUE(parseFuseSettings(c.settings, settings, error)) << error;
+        }
+        ConfigWord word{static_cast<uint8_t>(c.word >> 8), static_cast<uint8_t>(c.word & 0xFF)};
+        EXPECT_EQ(applyFuseSettings(c.device, word, settings).value(), c.expected)
+            << c.device << " " << std::hex << c.word << " " << c.settings;
+    }
+}
+
+TEST(ConfigText, UnreadableSettingsAreRefusedByName) {
+    for (const char* text : {"osc=XX", "wdte=maybe", "fuse=on", "cp", "osc=XT,,cp=on", ""}) {
+        std::vector<FuseSetting> settings;
+        std::string error;
+        EXPECT_FALSE(parseFuseSettings(text, settings, error)) << text;
+        EXPECT_NE(error.find("--set"), std::string::npos) << text;
+    }
+}
+
+TEST(ConfigText, DescriptionShowsEachFuseAsTheControlsDo) {
+    const std::string f84 = describeConfigWord(1, "PIC 16F84", ConfigWord{0x3F, 0xF1});
+    EXPECT_NE(f84.find("0x3FF1 (PIC 16F84)\n"), std::string::npos) << f84;
+    EXPECT_NE(f84.find("oscillator  XT"), std::string::npos);
+    EXPECT_NE(f84.find("PWRTE       on "), std::string::npos);  // bit 3 clear
+    EXPECT_NE(f84.find("CP          off"), std::string::npos);
+    const std::string c84 = describeConfigWord(0, "PIC 16C84", ConfigWord{0x3F, 0xF1});
+    EXPECT_NE(c84.find("PWRTE       off"), std::string::npos) << c84;
+    const std::string odd = describeConfigWord(1, "PIC 16F84", ConfigWord{0x2A, 0x55});
+    EXPECT_NE(odd.find("which the device holds as 0x3FF5"), std::string::npos) << odd;
+}
+
+TEST(DumpRows, RowsAreTheHexViewsWithTheirAddresses) {
+    MemoryImage image;
+    image.putWord(codeOffset(0), 0x3055);
+    image.put(0x910, 'B');
+    image.put(0x911, 0x0A);
+    EXPECT_EQ(dumpRow(image, 0), "0000  3055 0000 0000 0000 0000 0000 0000 0000  0U..............");
+    EXPECT_EQ(dumpRow(image, 0x7F0).substr(0, 4), "03F8");
+    EXPECT_EQ(dumpRow(image, 0x870).substr(0, 4), "2038");
+    EXPECT_EQ(dumpRow(image, 0x910).substr(0, 11), "2108  420A ");
+    const std::string all = dumpImage(image, 512);
+    EXPECT_NE(all.find("\n01F8  "), std::string::npos);
+    EXPECT_EQ(all.find("\n0200  "), std::string::npos);
+    EXPECT_NE(all.find("\n2118  "), std::string::npos);
+}
+
+struct PortCase {
+    const char* text;
+    PortKind kind;
+    uint32_t address;
+    const char* simMapping;
+};
+
+TEST(PortChoice, EveryFormOfThePortOption) {
+    const PortCase cases[] = {
+        {"lpt1", PortKind::PrinterBase, 0x378, ""},
+        {"LPT2", PortKind::PrinterBase, 0x278, ""},
+        {"lpt3", PortKind::PrinterBase, 0x3BC, ""},
+        {"0x3bc", PortKind::PrinterBase, 0x3BC, ""},
+        {"/dev/parport1", PortKind::PrinterDevice, 0x378, ""},
+        {"com3", PortKind::SerialCom3, 3, ""},
+        {"/dev/ttyUSB0", PortKind::SerialDevice, 3, ""},
+        {"sim", PortKind::Sim, 0x278, "sim,16F83"},
+        {"sim:chip.bin", PortKind::Sim, 0x278, "sim:chip.bin,16F83"},
+        {"sim:chip.bin,16C84", PortKind::Sim, 0x278, "sim:chip.bin,16C84"},
+    };
+    for (const PortCase& c : cases) {
+        PortChoice choice;
+        std::string error;
+        ASSERT_TRUE(parsePortChoice(c.text, 2, choice, error)) << c.text << ": " << error;
+        EXPECT_EQ(choice.kind, c.kind) << c.text;
+        EXPECT_EQ(choice.portAddress, c.address) << c.text;
+        EXPECT_EQ(choice.simMapping, c.simMapping) << c.text;
+    }
+    for (const char* bad : {"lpt4", "com1", "0x5", "0x12345", "simulator", "sim,16F877", ""}) {
+        PortChoice choice;
+        std::string error;
+        EXPECT_FALSE(parsePortChoice(bad, 1, choice, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+TEST(PortChoice, MappedPortsCountAsEmulated) {
+    const EnvironmentLookup env = [](const std::string& name) -> std::optional<std::string> {
+        if (name == "BURNET_LPT_278")
+            return "sim";
+        if (name == "BURNET_LPT_378")
+            return "/dev/parport0";
+        if (name == "BURNET_COM3")
+            return "sim:x.bin";
+        return std::nullopt;
+    };
+    PortChoice lpt1, lpt2, com3;
+    std::string error;
+    ASSERT_TRUE(parsePortChoice("lpt1", 1, lpt1, error));
+    ASSERT_TRUE(parsePortChoice("lpt2", 1, lpt2, error));
+    ASSERT_TRUE(parsePortChoice("com3", 1, com3, error));
+    EXPECT_FALSE(isEmulatedPort(lpt1, env));
+    EXPECT_TRUE(isEmulatedPrinterPort(lpt2, env));
+    EXPECT_TRUE(isEmulatedPort(com3, env));
+    EXPECT_FALSE(isEmulatedPrinterPort(com3, env));  // its lines are the programmer's own
+}
+
+TEST(PortsReport, PortTheKernelListsButCannotBeOpenedComesWithTheFix) {
+    TempDir root;
+    std::filesystem::create_directories(root.file("proc/sys/dev/parport/parport0"));
+    std::filesystem::create_directories(root.file("dev"));
+    writeBytes(root.file("proc/sys/dev/parport/parport0/base-addr"), "888\t1912\n");
+    PortEnvironment env;
+    env.lookup = [](const std::string&) { return std::optional<std::string>(); };
+    env.procRoot = root.file("proc");
+    env.devRoot = root.file("dev");
+    const std::string report = portsReport(env, {});
+    EXPECT_NE(report.find("lpt1 0x378: " + root.file("dev") + "/parport0, cannot be opened"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("modprobe ppdev"), std::string::npos) << report;
+    EXPECT_NE(report.find("lpt2 0x278: not found"), std::string::npos);
+    EXPECT_NE(report.find("the kernel lists parport0 at 0x378"), std::string::npos);
+    EXPECT_EQ(report.find("This machine has no printer port"), std::string::npos);
+    EXPECT_NE(report.find("Serial devices:\n  none\n"), std::string::npos);
+}
+
+TEST(PortsReport, MappingsComeFromTheEnvironmentBlock) {
+    const char* block[] = {"HOME=/root",     "BURNET_LPT_378=sim", "BURNET_COM3=/dev/ttyUSB0",
+                           "BURNET_OTHER=1", "NOEQUALS",           nullptr};
+    const Mappings mappings = portMappingsOf(block);
+    ASSERT_EQ(mappings.size(), 2u);
+    EXPECT_EQ(mappings[0], (std::pair<std::string, std::string>{"BURNET_COM3", "/dev/ttyUSB0"}));
+    EXPECT_EQ(mappings[1], (std::pair<std::string, std::string>{"BURNET_LPT_378", "sim"}));
+}
+
+// The terminal interface with its streams in files.
+struct Terminal {
+    explicit Terminal(const std::string& input, bool terminal, bool quiet = false, bool yes = false)
+        : in(inputOf(input)),
+          err(std::tmpfile()),
+          ui(TerminalStreams{in, err, terminal, terminal}, quiet, yes) {}
+    ~Terminal() {
+        std::fclose(in);
+        std::fclose(err);
+    }
+    std::string shown() { return contentsOf(err); }
+
+    std::FILE* in;
+    std::FILE* err;
+    TerminalUi ui;
+};
+
+TEST(TerminalUi, BoxesAreOneLineEach) {
+    EXPECT_EQ(boxTextOnOneLine("Fatal error:\n\nCould not open com port !!!\n\n"),
+              "Fatal error: Could not open com port !!!");
+    Terminal t("", false);
+    t.ui.messageBox("Verify error during code programming !!!\n\n", "Burnet Error", BoxStyle::Error,
+                    false);
+    EXPECT_EQ(t.shown(), "Burnet Error: Verify error during code programming !!!\n");
+}
+
+struct QuestionCase {
+    const char* name;
+    const char* input;
+    bool terminal;
+    bool yes;
+    BoxStyle style;
+    BoxAnswer answer;
+    bool refused;
+};
+
+TEST(TerminalUi, QuestionsAreAnsweredOnATerminalOnly) {
+    const QuestionCase cases[] = {
+        {"yes", "y\n", true, false, BoxStyle::OkCancelQuestion, BoxAnswer::Ok, false},
+        {"no", "no\n", true, false, BoxStyle::OkCancelQuestion, BoxAnswer::Cancel, false},
+        {"asked again", "perhaps\nY\n", true, false, BoxStyle::OkCancelQuestion, BoxAnswer::Ok,
+         false},
+        {"input ends", "", true, false, BoxStyle::OkCancelQuestion, BoxAnswer::Cancel, true},
+        {"no terminal", "y\n", false, false, BoxStyle::OkCancelQuestion, BoxAnswer::Cancel, true},
+        {"--yes", "", false, true, BoxStyle::OkCancelQuestion, BoxAnswer::Ok, false},
+        {"wizard yes", "yes\n", true, false, BoxStyle::YesNoQuestion, BoxAnswer::Yes, false},
+        {"--yes does not answer the wizard", "", false, true, BoxStyle::YesNoQuestion,
+         BoxAnswer::No, true},
+    };
+    for (const QuestionCase& c : cases) {
+        Terminal t(c.input, c.terminal, false, c.yes);
+        EXPECT_EQ(t.ui.messageBox("Are you sure ?", "Burnet Request", c.style, true), c.answer)
+            << c.name;
+        EXPECT_EQ(t.ui.refusedQuestion(), c.refused) << c.name;
+    }
+}
+
+// The calls a session makes for one stage, with its texts.
+void runStage(TerminalUi& ui) {
+    ui.setProgress(100, 0);
+    ui.showProgressBar(true);
+    ui.showStatus("Reading Code Area into Buffer...");
+    for (int i = 0; i < 1024; i += 16) {
+        ui.setProgress(1024, i);
+    }
+    ui.showStatus("Reading Code complete...");
+    ui.showProgressBar(false);
+    ui.showStatus("Reading Code complete...");
+}
+
+TEST(TerminalUi, StatusTextsAreLinesWithoutATerminal) {
+    Terminal t("", false);
+    runStage(t.ui);
+    EXPECT_EQ(t.shown(), "Reading Code Area into Buffer...\nReading Code complete...\n");
+}
+
+TEST(TerminalUi, StageIsABarOnATerminal) {
+    Terminal t("", true);
+    runStage(t.ui);
+    const std::string shown = t.shown();
+    EXPECT_NE(shown.find("\rReading Code Area into Buffer...   [---"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[###############---------------]  50%"), std::string::npos) << shown;
+    // The closing text ends the bar full, on a line of its own, and is not repeated.
+    EXPECT_NE(shown.find("\rReading Code complete...           [##############################] "
+                         "100%"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.back(), '\n');
+    EXPECT_EQ(shown.find("Reading Code complete...\n"), std::string::npos) << shown;
+}
+
+TEST(TerminalUi, QuietShowsErrorsOnly) {
+    Terminal t("", true, true);
+    runStage(t.ui);
+    t.ui.note("read the chip");
+    t.ui.error("reading the chip failed");
+    t.ui.messageBox("Timeout at com port !!!", "Burnet Error", BoxStyle::Error, false);
+    EXPECT_EQ(t.shown(),
+              "burnet-cli: reading the chip failed\nBurnet Error: Timeout at com port !!!\n");
+}
+
+TEST(WiringOnATerminal, AnswersBecomeBrnSet) {
+    TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    // Vcc: A-2 (0x08); GND: B-1 (0x00); Vpp: C-4 (0x18); Enter for the
+    // instruction; data on Busy (D-5). The emulated adapter reads the
+    // released data line high and its default input inverted, so Busy
+    // (0x80) reads 0 with the line at GND: no inversion.
+    const std::string answers =
+        "n\ny\nn\nn\n"
+        "y\nn\nn\nn\n"
+        "n\nn\nn\ny\n"
+        "\n"
+        "n\nn\nn\nn\ny\n";
+    std::FILE* in = inputOf(answers);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    CliIo io;
+    io.in = in;
+    io.out = out;
+    io.err = err;
+    io.inIsTerminal = true;
+    io.lookup = [](const std::string&) { return std::optional<std::string>(); };
+    CliOptions options;
+    options.command = "wiring";
+    options.port = "sim";
+    const int status = runCli(options, io);
+    const std::string shown = contentsOf(err);
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
+    const std::string saved = readBytes(dir.file("brn.set"));
+    std::filesystem::current_path(before);
+
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_NE(shown.find("Burnet Setup: Step A-1: Is MCLR now Vcc ? [y/n]"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("Your setup has been saved !"), std::string::npos) << shown;
+    EXPECT_EQ(saved, std::string("\x08\x00\x18\x80\x00", 5));
+}
+
+TEST(WiringOnATerminal, InputThatEndsEarlySavesNothing) {
+    TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    std::FILE* in = inputOf("y\nn\n");
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    CliIo io;
+    io.in = in;
+    io.out = out;
+    io.err = err;
+    io.inIsTerminal = true;
+    CliOptions options;
+    options.command = "wiring";
+    options.port = "sim";
+    const int status = runCli(options, io);
+    const std::string shown = contentsOf(err);
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
+    const bool saved = fileExists(dir.file("brn.set"));
+    std::filesystem::current_path(before);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(saved);
+    EXPECT_NE(shown.find("brn.set was not changed"), std::string::npos) << shown;
+}
+
+}  // namespace
+}  // namespace burnet::cli::test
