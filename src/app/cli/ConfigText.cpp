@@ -116,9 +116,9 @@ std::string describeConfigWord(int device, const char* deviceName, ConfigWord wo
     std::snprintf(text, sizeof text,
                   "Configuration word 0x%04X (%s)%s\n"
                   "  oscillator  %s\n"
-                  "  WDTE        %s  (watchdog timer)\n"
-                  "  PWRTE       %s  (power-up timer)\n"
-                  "  CP          %s  (code protection)\n",
+                  "  WDTE        %-3s (watchdog timer)\n"
+                  "  PWRTE       %-3s (power-up timer)\n"
+                  "  CP          %-3s (code protection)\n",
                   word.value(), deviceName, held, oscillator,
                   onOffText(fuseShownChecked(device, shown.low, FuseControl::WDTE)),
                   onOffText(fuseShownChecked(device, shown.low, FuseControl::PWRTE)),
