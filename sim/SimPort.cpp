@@ -56,7 +56,7 @@ void putWord(std::vector<char>& bytes, size_t offset, uint16_t word) {
 
 }  // namespace
 
-bool parseSimMapping(const std::string& value, SimSpec& spec, std::string& error) {
+bool parseSimMapping(const std::string& value, SimSpec& simSpec, std::string& error) {
     static const std::string kWord = "sim";
     if (value.compare(0, kWord.size(), kWord) != 0) {
         error = "\"" + value + "\" is not a simulator mapping (sim[:FILE][,CHIP])";
@@ -84,7 +84,7 @@ bool parseSimMapping(const std::string& value, SimSpec& spec, std::string& error
             return false;
         }
     }
-    spec = result;
+    simSpec = result;
     return true;
 }
 
@@ -159,29 +159,29 @@ bool saveChipFile(const std::string& path, const EmulatedChip& chip, std::string
     return true;
 }
 
-std::unique_ptr<burnet::PortIo> openSimPort(const SimSpec& spec, burnet::Clock& clock,
+std::unique_ptr<burnet::PortIo> openSimPort(const SimSpec& simSpec, burnet::Clock& clock,
                                             burnet::PortOpenFailure& failure) {
-    auto port = std::make_unique<SimPort>(spec.kind, clock);
-    if (spec.file.empty()) {
+    auto port = std::make_unique<SimPort>(simSpec.kind, clock);
+    if (simSpec.file.empty()) {
         return port;
     }
-    failure.device = spec.file;
+    failure.device = simSpec.file;
     struct stat info {};
-    if (stat(spec.file.c_str(), &info) == 0) {
+    if (stat(simSpec.file.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode)) {
-            failure.reason = spec.file + " is not a regular file";
+            failure.reason = simSpec.file + " is not a regular file";
             return nullptr;
         }
         std::string error;
-        if (!loadChipFile(spec.file, port->chip(), error)) {
+        if (!loadChipFile(simSpec.file, port->chip(), error)) {
             failure.reason = error;
             return nullptr;
         }
     } else if (errno != ENOENT) {
-        failure.reason = "cannot read " + spec.file + ": " + std::strerror(errno);
+        failure.reason = "cannot read " + simSpec.file + ": " + std::strerror(errno);
         return nullptr;
     }
-    port->file_ = spec.file;
+    port->file_ = simSpec.file;
     SimPort* raw = port.get();
     port->chip().setOnLeaveProgrammingMode([raw] {
         raw->saveError_.clear();

@@ -32,7 +32,7 @@ struct SimSpec {
 
 // Reads a mapping value; false with a readable error when it is not one.
 // A FILE holding a comma must be followed by ",CHIP".
-[[nodiscard]] bool parseSimMapping(const std::string& value, SimSpec& spec, std::string& error);
+[[nodiscard]] bool parseSimMapping(const std::string& value, SimSpec& simSpec, std::string& error);
 
 inline constexpr size_t kSimFileSize = 2136;
 
@@ -66,7 +66,7 @@ private:
 // A SimPort. With a file, the chip's memory is loaded from it (a missing file
 // is an erased chip) and written back each time the chip leaves programming
 // mode. Returns nullptr with failure.reason filled when the file cannot be used.
-std::unique_ptr<burnet::PortIo> openSimPort(const SimSpec& spec, burnet::Clock& clock,
+std::unique_ptr<burnet::PortIo> openSimPort(const SimSpec& simSpec, burnet::Clock& clock,
                                             burnet::PortOpenFailure& failure);
 
 }  // namespace burnet::sim

@@ -113,13 +113,13 @@ burnet::SerialOpener programmerSerialOpener(burnet::Clock& clock) {
         }
         failure.device = mapping;
         if (!emulated->programmer || emulated->mapping != mapping) {
-            SimSpec spec;
+            SimSpec simSpec;
             std::string error;
-            if (!parseSimMapping(mapping, spec, error)) {
+            if (!parseSimMapping(mapping, simSpec, error)) {
                 failure.reason = error;
                 return nullptr;
             }
-            auto programmer = std::make_unique<SimSerialProgrammer>(spec.kind, spec.file);
+            auto programmer = std::make_unique<SimSerialProgrammer>(simSpec.kind, simSpec.file);
             programmer->firmware().paced = true;
             if (!programmer->load(error)) {
                 failure.reason = error;

@@ -53,16 +53,16 @@ int main(int argc, char** argv) {
     if (!chip.empty()) {
         mapping += "," + chip;
     }
-    SimSpec spec;
+    SimSpec simSpec;
     std::string error;
-    if (!parseSimMapping(mapping, spec, error)) {
+    if (!parseSimMapping(mapping, simSpec, error)) {
         std::fprintf(stderr, "burnet-serial-sim: %s\n", error.c_str());
         return 2;
     }
-    EmulatedChip emulated(spec.kind);
+    EmulatedChip emulated(simSpec.kind);
     emulated.setLineLogging(false);
     std::string saveError;
-    if (!spec.file.empty() && !keepChipInFile(emulated, spec.file, saveError, error)) {
+    if (!simSpec.file.empty() && !keepChipInFile(emulated, simSpec.file, saveError, error)) {
         std::fprintf(stderr, "burnet-serial-sim: %s\n", error.c_str());
         return 1;
     }

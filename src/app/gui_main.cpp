@@ -25,13 +25,13 @@ namespace {
 // The emulated adapter for a "sim" mapping, on the program's clock.
 SimPortFactory simPortFactory(Clock& clock) {
     return [&clock](const std::string& value, PortOpenFailure& failure) {
-        sim::SimSpec spec;
+        sim::SimSpec simSpec;
         std::string error;
-        if (!sim::parseSimMapping(value, spec, error)) {
+        if (!sim::parseSimMapping(value, simSpec, error)) {
             failure.reason = error;
             return std::unique_ptr<PortIo>();
         }
-        return sim::openSimPort(spec, clock, failure);
+        return sim::openSimPort(simSpec, clock, failure);
     };
 }
 

@@ -45,17 +45,17 @@ TEST(SimMapping, ParsesFileAndChip) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        SimSpec spec;
-        spec.file = "untouched";
+        SimSpec simSpec;
+        simSpec.file = "untouched";
         std::string error;
-        EXPECT_EQ(parseSimMapping(c.value, spec, error), c.ok);
+        EXPECT_EQ(parseSimMapping(c.value, simSpec, error), c.ok);
         if (c.ok) {
-            EXPECT_EQ(spec.file, c.file);
-            EXPECT_EQ(spec.kind, c.kind);
+            EXPECT_EQ(simSpec.file, c.file);
+            EXPECT_EQ(simSpec.kind, c.kind);
             EXPECT_EQ(error, "");
         } else {
             EXPECT_NE(error, "");
-            EXPECT_EQ(spec.file, "untouched");  // a bad value changes nothing
+            EXPECT_EQ(simSpec.file, "untouched");  // a bad value changes nothing
         }
     }
 }

@@ -86,13 +86,13 @@ public:
 
 private:
     std::unique_ptr<PortIo> openSim(const std::string& value, PortOpenFailure& failure) {
-        sim::SimSpec spec;
+        sim::SimSpec simSpec;
         std::string error;
-        if (!sim::parseSimMapping(simMappingWithChip(value, options_.device), spec, error)) {
+        if (!sim::parseSimMapping(simMappingWithChip(value, options_.device), simSpec, error)) {
             failure.reason = error;
             return nullptr;
         }
-        std::unique_ptr<PortIo> port = sim::openSimPort(spec, *clock_, failure);
+        std::unique_ptr<PortIo> port = sim::openSimPort(simSpec, *clock_, failure);
         if (port) {
             sim_ = static_cast<sim::SimPort*>(port.get());
             sim_->chip().setLineLogging(!options_.traceFile.empty());

@@ -95,8 +95,8 @@ bool parsePortChoice(const std::string& text, int device, PortChoice& choice, st
         c.portAddress = kComPortNumber;
     } else if (text.rfind("sim", 0) == 0) {
         const std::string mapping = simMappingWithChip(text, device);
-        sim::SimSpec spec;
-        if (!sim::parseSimMapping(mapping, spec, error)) {
+        sim::SimSpec simSpec;
+        if (!sim::parseSimMapping(mapping, simSpec, error)) {
             return false;
         }
         c.kind = PortKind::Sim;
