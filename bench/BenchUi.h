@@ -6,42 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "ui/UserInterface.h"
+#include "ui/WindowlessUi.h"
 
 namespace burnet::bench {
 
-class BenchUi final : public UserInterface {
+class BenchUi final : public WindowlessUi {
 public:
     void showStatus(const char* text) override { lastStatus = text; }
-    void setProgress(uint16_t, int32_t) override {}
-    void showProgressBar(bool) override {}
-    BoxAnswer messageBox(const std::string& text, const std::string&, BoxStyle style,
-                         bool) override {
+    BoxAnswer messageBox(const std::string& text, const std::string& title, BoxStyle style,
+                         bool owned) override {
         if (style == BoxStyle::Error) {
             errors.push_back(text);
         }
-        return style == BoxStyle::YesNoQuestion ? BoxAnswer::Yes : BoxAnswer::Ok;
+        return WindowlessUi::messageBox(text, title, style, owned);
     }
-    std::string chooseFile(const std::string& path, bool) override { return path; }
-    int selectedDevice() override { return device; }
-    void setSelectedDevice(int index) override { device = index; }
-    bool codeMemChecked() override { return codeMem; }
-    bool dataMemChecked() override { return dataMem; }
-    void setCodeMemChecked(bool checked) override { codeMem = checked; }
-    void setDataMemChecked(bool checked) override { dataMem = checked; }
-    bool fuseChecked(FuseControl) override { return false; }
-    void setFuseChecked(FuseControl, bool) override {}
-    bool menuChecked(int) override { return false; }
-    void checkMenuItem(int, bool) override {}
-    void checkMenuRadioItem(int, int, int) override {}
-    bool hexViewRunning() override { return false; }
-    void refreshHexView() override {}
-    void startHexView() override {}
-    void quit() override {}
 
-    int device = 1;  // PIC 16F84
-    bool codeMem = true;
-    bool dataMem = true;
     std::string lastStatus;
     std::vector<std::string> errors;
 };

@@ -25,7 +25,7 @@
 #include "platform/PortBank.h"
 #include "sim/EmulatedAdapter.h"
 #include "sim/EmulatedChip.h"
-#include "sim/serial/QuietUi.h"
+#include "ui/WindowlessUi.h"
 
 namespace burnet::sim {
 
@@ -87,7 +87,7 @@ private:
     burnet::VirtualClock clock_;
     EmulatedAdapter adapter_;
     burnet::PortBank ports_;
-    QuietUi ui_;
+    burnet::WindowlessUi ui_;  // the firmware has no screen
     burnet::LinkState link_;
     std::vector<uint8_t> frame_;
     uint64_t frames_ = 0;

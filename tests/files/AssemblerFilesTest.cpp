@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "HexTestSupport.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 namespace burnet {
 namespace {

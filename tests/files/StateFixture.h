@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "chip/State.h"
 #include "platform/Clock.h"
 #include "platform/PortBank.h"

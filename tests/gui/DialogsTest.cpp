@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <fstream>
 
-#include "files/TempDir.h"
+#include "support/TempDir.h"
 #include "ui/window/Dialogs.h"
 
 namespace burnet::test {

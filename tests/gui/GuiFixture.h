@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "chip/State.h"
-#include "files/TempDir.h"
+#include "support/TempDir.h"
 #include "platform/Clock.h"
 #include "platform/PortBank.h"
 #include "sim/EmulatedAdapter.h"

@@ -11,7 +11,7 @@
 #include <deque>
 #include <string>
 
-#include "ui/UserInterface.h"
+#include "ui/WindowlessUi.h"
 
 namespace burnet::cli {
 
@@ -25,7 +25,7 @@ struct TerminalStreams {
 // A box's text on one line: line breaks become single spaces, the end trimmed.
 std::string boxTextOnOneLine(const std::string& text);
 
-class TerminalUi final : public UserInterface {
+class TerminalUi final : public WindowlessUi {
 public:
     TerminalUi(TerminalStreams streams, bool quiet, bool assumeYes);
 
@@ -36,21 +36,6 @@ public:
                          bool owned) override;
     // Answers with the next path set by the command, else as a cancelled chooser.
     std::string chooseFile(const std::string& path, bool save) override;
-    int selectedDevice() override { return device; }
-    void setSelectedDevice(int index) override { device = index; }
-    bool codeMemChecked() override { return codeMem; }
-    bool dataMemChecked() override { return dataMem; }
-    void setCodeMemChecked(bool checked) override { codeMem = checked; }
-    void setDataMemChecked(bool checked) override { dataMem = checked; }
-    bool fuseChecked(FuseControl) override { return false; }
-    void setFuseChecked(FuseControl, bool) override {}
-    bool menuChecked(int) override { return false; }
-    void checkMenuItem(int, bool) override {}
-    void checkMenuRadioItem(int, int, int) override {}
-    bool hexViewRunning() override { return false; }
-    void refreshHexView() override {}
-    void startHexView() override {}
-    void quit() override {}
 
     // A line of the tool's own, "burnet-cli: ..." (errors are printed even
     // when quiet).
@@ -62,9 +47,6 @@ public:
     // Whether the user answered a question with no.
     bool declinedQuestion() const { return declined_; }
 
-    int device = 1;
-    bool codeMem = true;
-    bool dataMem = true;
     std::deque<std::string> chosenPaths;
     // Boxes with one OK button wait for Enter on a terminal (the hardware
     // aids: each state stays until the user has measured it).

@@ -15,7 +15,7 @@ namespace burnet::test {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "burnet-files-XXXXXX");
+        std::string pattern = (std::filesystem::temp_directory_path() / "burnet-test-XXXXXX");
         if (mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
         }
