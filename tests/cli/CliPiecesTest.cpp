@@ -54,8 +54,9 @@ struct HexCheckCase {
 TEST(HexText, TellsHexFilesFromOtherText) {
     const HexCheckCase cases[] = {
         {":020000008A0173\r\n:00000001FF\r\n", true, ""},
-        {":020000008A0173\n\n  :00000001FF  \n", true, ""},  // LF, blank line, blanks
-        {":00000001FF", true, ""},                           // no line end at all
+        {":020000008A0173\n\n  :00000001FF  \n", true, ""},    // LF, blank line, blanks
+        {":00000001FF", true, ""},                             // no line end at all
+        {":020000008A0173\r\r\n:00000001FF\r\r\n", true, ""},  // CR CR LF, as the reader takes it
         {"", false, "holds no record"},
         {"\r\n\r\n", false, "holds no record"},
         {"hello\n", false, "line 1 is not a record"},
@@ -127,6 +128,7 @@ TEST(HexText, ConfigWordIsChangedWhereverTheFileHoldsIt) {
         {"split over two records", ":01400E00F1C0\n:01400F003F71\n:00000001FF\n"},
         {"not in the file", ":020000008A0173\r\n:00000001FF\r\n"},
         {"no end record", ":020000008A0173\n"},
+        {"CR CR LF line ends", ":020000008A0173\r\r\n:02400E00F13F80\r\r\n:00000001FF\r\r\n"},
     };
     for (const ConfigEditCase& c : cases) {
         const std::string edited = withConfigWord(c.file, 0x2A55);
@@ -158,10 +160,10 @@ TEST(HexText, ConfigWordIsChangedWhereverTheFileHoldsIt) {
             }
             at = next + 1;
         }
-        if (c.file.find(":00000001FF") != std::string::npos) {
-            const std::string tail = c.file.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-            EXPECT_EQ(edited.substr(edited.size() - 11 - tail.size()), ":00000001FF" + tail)
-                << c.name;
+        if (const size_t end = c.file.rfind(":00000001FF"); end != std::string::npos) {
+            const std::string last = c.file.substr(end);  // with its own line end
+            ASSERT_GE(edited.size(), last.size()) << c.name;
+            EXPECT_EQ(edited.substr(edited.size() - last.size()), last) << c.name;
         }
     }
 }

@@ -59,13 +59,19 @@ std::vector<Line> splitLines(const std::string& text) {
     return lines;
 }
 
+// Blanks and carriage returns around a record are no part of it: the reader
+// passes over them, so CR CR LF line ends are as good as CR LF.
+bool isSpaceAroundRecord(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
 std::string trimmed(const std::string& text) {
     size_t first = 0;
     size_t last = text.size();
-    while (first < last && (text[first] == ' ' || text[first] == '\t')) {
+    while (first < last && isSpaceAroundRecord(text[first])) {
         ++first;
     }
-    while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t')) {
+    while (last > first && isSpaceAroundRecord(text[last - 1])) {
         --last;
     }
     return text.substr(first, last - first);
