@@ -225,7 +225,10 @@ TEST(LoadHexFile, LoadsTheSameBytesWhateverTheRecordLength) {
 // Whatever the file holds, the reader ends with one of its outcomes; the
 // sanitizers watch the reads and writes on the way.
 TEST(LoadHexFile, AnyByteSequenceEndsInOneOfTheOutcomes) {
-    const std::string alphabet = ":::0123456789ABCDEFaf\r\n\x00\xFFG";
+    // Built with its length, so that the NUL and the bytes after it are in it.
+    static constexpr char kAlphabet[] = ":::0123456789ABCDEFaf\r\n\x00\xFFG";
+    const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
+    ASSERT_EQ(alphabet.back(), 'G');
     std::mt19937 random(3);
     for (int run = 0; run < 2000; ++run) {
         std::string file(random() % 200, ' ');
