@@ -20,7 +20,8 @@ inline constexpr uint32_t kIdWords = 4;
 // Whether text is Intel HEX as this program reads it: only records (":"
 // and an even number of upper-case hex digits, a count that matches the
 // record's length) on lines of their own, blanks and carriage returns
-// around them and blank lines allowed, at least one record. False with the reason, naming the line, otherwise.
+// around them and blank lines allowed, at least one record. False with the
+// reason, naming the line, otherwise.
 [[nodiscard]] bool checkHexText(const std::string& text, std::string& reason);
 
 // One record: ":", count, address, type, the bytes, checksum, CR LF.
