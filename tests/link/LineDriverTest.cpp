@@ -54,6 +54,28 @@ TEST_F(LineDriverTest, EnterProgramModeUsesTheWiringAndLeaveWritesVcc) {
     EXPECT_EQ(port.writes[3].value, 0x18);
 }
 
+TEST_F(LineDriverTest, TenAndAboveIsAPrinterPortEverythingBelowTheSerialLink) {
+    struct Case {
+        uint32_t portAddress;
+        bool printerPort;
+    };
+    const Case cases[] = {{10, true}, {0x378, true}, {0xFFFFFFFF, true}, {9, false},
+                          {4, false}, {1, false},    {0, false}};
+    for (const auto& c : cases) {
+        s.portAddress = c.portAddress;
+        port.writes.clear();
+        const uint64_t ticksBefore = clock.ticks();
+        enterProgramMode(s);
+        sendCommand(s, 6);
+        sendDataWord(s, 0x1234);
+        (void)readDataWord(s);
+        leaveProgramMode(s);
+        EXPECT_EQ(!port.writes.empty(), c.printerPort) << c.portAddress;
+        EXPECT_EQ(clock.ticks() - ticksBefore, c.printerPort ? 22u + 37u + 37u : 0u)
+            << c.portAddress;
+    }
+}
+
 TEST_F(LineDriverTest, EnterProgramModeClearsLinkTimeoutAndKeepsSessionFailed) {
     s.linkTimeout = 1;
     s.sessionFailed = 1;
@@ -103,6 +125,46 @@ TEST_F(LineDriverTest, SequencesTakeTheirTicks) {
         const uint64_t before = clock.ticks();
         c.run(s);
         EXPECT_EQ(clock.ticks() - before, c.ticks) << c.name;
+    }
+}
+
+// Every write, status read and tick of the three bit sequences, in order,
+// starting from the Vpp pattern 0x06 (the register as programming mode
+// leaves it) or from the idle state a sequence ends in (0x26).
+TEST_F(LineDriverTest, BitSequencesWriteReadAndTickInTheirOrder) {
+    auto times = [](const std::string& piece, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) {
+            text += piece;
+        }
+        return text;
+    };
+    const std::string commandOne = "2E t 2F t 2E t ";  // data set a tick before the rise
+    const std::string commandZero = "06 t 07 t 06 t ";
+    const std::string wordOne = "2E 2F t 2E t 06 ";  // the rise at once, low after
+    const std::string wordZero = "06 07 t 06 t 06 ";
+    const std::string readBit = "26 27 t 26 t S ";  // sampled a tick after the fall
+    struct Case {
+        const char* name;
+        uint8_t before;
+        void (*run)(LinkState&);
+        std::string trace;
+    };
+    const Case cases[] = {
+        {"command 0x21", 0x06, [](LinkState& l) { sendCommand(l, 0x21); },
+         "06 06 t " + commandOne + times(commandZero, 4) + commandOne + "26 t t t"},
+        {"data word 0x0003", 0x26, [](LinkState& l) { sendDataWord(l, 0x0003); },
+         "06 t 07 t 06 t 06 " + times(wordOne, 2) + times(wordZero, 12) +
+             "06 t 07 t 06 t 26 t t t"},
+        {"read", 0x26, [](LinkState& l) { (void)readDataWord(l); },
+         "26 t 27 t 26 t " + times(readBit, 14) + "26 t 27 t 26 t 26 t t t"},
+    };
+    for (const auto& c : cases) {
+        port.writeData(c.before);
+        port.events.clear();
+        const uint64_t from = clock.nowNs();
+        c.run(s);
+        EXPECT_EQ(port.trace(from, clock.nowNs()), c.trace) << c.name;
     }
 }
 

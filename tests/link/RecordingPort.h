@@ -3,6 +3,8 @@
 // happened, and whose status register holds whatever the test sets.
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "link/LineOps.h"
@@ -23,10 +25,40 @@ public:
     void writeData(uint8_t value) override {
         data_ = value;
         writes.push_back({clock_.nowNs(), value});
+        events.push_back({clock_.nowNs(), value});
     }
     uint8_t readStatus() override {
         ++statusReads;
+        events.push_back({clock_.nowNs(), -1});
         return status;
+    }
+
+    // The events as text: each data-register write as two hex digits, each
+    // status read as "S", and a "t" for every tick of time that passed
+    // between fromNs, the events and toNs.
+    std::string trace(uint64_t fromNs, uint64_t toNs) const {
+        std::string text;
+        uint64_t at = fromNs;
+        auto ticksTo = [&](uint64_t ns) {
+            for (; at + kTickNs <= ns; at += kTickNs) {
+                text += "t ";
+            }
+        };
+        for (const auto& e : events) {
+            ticksTo(e.ns);
+            if (e.value < 0) {
+                text += "S ";
+                continue;
+            }
+            char item[4];
+            std::snprintf(item, sizeof item, "%02X ", static_cast<unsigned>(e.value & 0xFF));
+            text += item;
+        }
+        ticksTo(toNs);
+        if (!text.empty()) {
+            text.pop_back();
+        }
+        return text;
     }
 
     // The data level at each falling clock edge, in order: what a chip
@@ -44,7 +76,13 @@ public:
         return bits;
     }
 
+    struct Event {
+        uint64_t ns;
+        int value;  // the byte written, or -1 for a status read
+    };
+
     std::vector<PortWrite> writes;
+    std::vector<Event> events;
     uint8_t status = 0;
     int statusReads = 0;
 

@@ -74,7 +74,9 @@ TEST_F(CommandsTest, EraseAsksAndOnlyOkErases) {
     EXPECT_EQ(ui.boxes[0].text,
               "This will delete all contents within the chip\n(Codemem, Datamem, Fuses) !\n\n"
               "Are you sure ?");
+    EXPECT_EQ(ui.boxes[0].title, "Burnet Request");
     EXPECT_EQ(ui.boxes[0].style, BoxStyle::OkCancelQuestion);
+    EXPECT_TRUE(ui.boxes[0].owned);
     EXPECT_EQ(opens, 0);
 
     ui.answers = {BoxAnswer::Ok};
@@ -116,6 +118,7 @@ TEST_F(CommandsTest, InfoBoxStartsWithTheVersion) {
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].title, "Burnet Info");
     EXPECT_EQ(ui.boxes[0].style, BoxStyle::Information);
+    EXPECT_TRUE(ui.boxes[0].owned);
     EXPECT_EQ(ui.boxes[0].text.rfind("(Win-) Burnet 84 V 0.99\n\n", 0), 0u);
 }
 
@@ -130,6 +133,7 @@ TEST_F(CommandsTest, StartUpWithoutOptionsFile) {
     ui.device = -1;
     startUp(commands);
     EXPECT_TRUE(ui.menuMarks[20]);
+    EXPECT_TRUE(ui.menuMarks[129]);  // the reserved byte's mark, on no item
     EXPECT_TRUE(ui.menuMarks[21]);
     EXPECT_TRUE(ui.menuMarks[24]);
     EXPECT_FALSE(ui.menuMarks[23]);
@@ -157,10 +161,13 @@ TEST_F(CommandsTest, StartUpAppliesTheOptionsFile) {
         {std::string("\x00\x00\x00\x02\x00\x01\x02", 7), 0x3BC, 2, true},
         {std::string("\x01\x01\x01\x05\x01\x01\x01", 7), 3, 1, false},  // serial: no port byte
         {std::string("\x01\x01\x01\x07\x01\x01\x03", 7), 0, 0, false},  // no port, device 0
+        {std::string("\x01\x00\x00\x00\x01\x00\x00", 7), 0x378, 0, true},
     };
     for (const auto& c : cases) {
         std::ofstream(dir + "/brn.ini", std::ios::binary) << c.bytes;
         ui.menuMarks.clear();
+        ui.codeMem = false;  // the boxes as the window creates them
+        ui.dataMem = false;
         s.portAddress = 0;
         adapter.writeData(0);
         opens = 0;
@@ -169,7 +176,10 @@ TEST_F(CommandsTest, StartUpAppliesTheOptionsFile) {
         EXPECT_EQ(ui.device, c.device);
         EXPECT_EQ(adapter.readData() == 0x80, c.portWritten);
         EXPECT_EQ(ui.menuMarks[20], c.bytes[0] != 0);
-        EXPECT_EQ(ui.dataMem, true);
+        EXPECT_EQ(ui.menuMarks[129], c.bytes[1] != 0);
+        EXPECT_EQ(ui.menuMarks[21], c.bytes[2] != 0);
+        EXPECT_EQ(ui.codeMem, c.bytes[4] != 0);
+        EXPECT_EQ(ui.dataMem, c.bytes[5] != 0);
         for (int id = 23; id <= 29; ++id) {
             EXPECT_EQ(ui.menuMarks[id], c.bytes[3] < 7 && id == 23 + c.bytes[3]);
         }

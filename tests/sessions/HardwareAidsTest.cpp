@@ -1,6 +1,7 @@
 // The hardware test and the wiring wizard, answered by a user who looks at
 // what the emulated adapter's lines really do.
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -118,16 +119,30 @@ TEST_F(HardwareAidsTest, WizardFindsAWiringThatProgramsTheChip) {
 TEST_F(HardwareAidsTest, WizardQuestionsAreAllAskedInOrder) {
     user.answers.clear();
     runCommand(benchCommands, kCmdWiring);
-    std::vector<std::string> questions;
+    std::vector<std::string> expected;
+    for (const char* group : {"A-%d:\n\nIs MCLR now Vcc ?", "B-%d:\n\nIs MCLR now GND ?",
+                              "C-%d:\n\nIs MCLR now Vpp ?"}) {
+        for (int n = 1; n <= 4; ++n) {
+            char text[64];
+            std::snprintf(text, sizeof text, group, n);
+            expected.push_back(std::string("Step ") + text);
+        }
+    }
+    expected.push_back("Now tie Data to GND and click O.K.\n\n");
+    for (const char* question : {"Step D-1:\n\nUse PaperOut (12) ?", "Step D-2:\n\nUse Ack (10) ?",
+                                 "Step D-3:\n\nUse OffOn (13) ?", "Step D-4:\n\nUse Error (15) ?",
+                                 "Step D-5:\n\nUse Busy (11) ?"}) {
+        expected.push_back(question);
+    }
+    std::vector<std::string> asked;
     for (const auto& box : user.boxes) {
         EXPECT_EQ(box.title, "Burnet Setup");
-        questions.push_back(box.text.substr(0, 9));
+        // Only the instruction is a plain OK box; every question is Yes/No.
+        const bool instruction = box.text.rfind("Now tie", 0) == 0;
+        EXPECT_EQ(box.style, instruction ? BoxStyle::Error : BoxStyle::YesNoQuestion) << box.text;
+        asked.push_back(box.text);
     }
-    EXPECT_EQ(questions,
-              (std::vector<std::string>{
-                  "Step A-1:", "Step A-2:", "Step A-3:", "Step A-4:", "Step B-1:", "Step B-2:",
-                  "Step B-3:", "Step B-4:", "Step C-1:", "Step C-2:", "Step C-3:", "Step C-4:",
-                  "Now tie D", "Step D-1:", "Step D-2:", "Step D-3:", "Step D-4:", "Step D-5:"}));
+    EXPECT_EQ(asked, expected);
 }
 
 TEST_F(HardwareAidsTest, HardwareTestStepsTheLinesAndReadsTheTiesTruly) {
@@ -148,14 +163,17 @@ TEST_F(HardwareAidsTest, HardwareTestStepsTheLinesAndReadsTheTiesTruly) {
     }
 }
 
-TEST_F(HardwareAidsTest, HardwareTestPortStatesInOrder) {
-    // What the data register holds while each box is shown.
+TEST_F(HardwareAidsTest, HardwareTestBoxesAndPortStatesInOrder) {
+    // Each box, and what the data register holds while it is shown.
     class PortWatcher : public test::ScriptedUi {
     public:
         explicit PortWatcher(sim::EmulatedAdapter& a) : adapter(a) {}
         BoxAnswer messageBox(const std::string& t, const std::string& ti, BoxStyle st,
                              bool o) override {
             held.push_back(adapter.readData());
+            if (t.find("tie the Dataline to Vcc") != std::string::npos) {
+                adapter.tieDataLine(true);  // and left there for the GND reading
+            }
             return ScriptedUi::messageBox(t, ti, st, o);
         }
         sim::EmulatedAdapter& adapter;
@@ -164,8 +182,34 @@ TEST_F(HardwareAidsTest, HardwareTestPortStatesInOrder) {
     State st{clock, ports, watcher};
     st.portAddress = 0x378;
     HardwareTest(st);
-    EXPECT_EQ(watcher.held, (std::vector<uint8_t>{0x00, 0x00, 0x04, 0x06, 0x26, 0x2E, 0x06, 0x20,
-                                                  0x01, 0x00, 0x24, 0x24, 0x24, 0x24}));
+    struct Step {
+        uint8_t held;
+        const char* text;
+    };
+    const Step steps[] = {
+        {0x00, "Entering Test-Mode:\n\nCheck the signals marked and write down the result !!!\n\n"},
+        {0x00, "MCLR should now be on +5 Volts !!!\n\n"},
+        {0x04, "MCLR should now be on GND !!!\n\n"},
+        {0x06, "MCLR should now be on +13.5 Volts !!!\n\n"},
+        {0x26, "Data should now float !!!\n\n"},
+        {0x2E, "Data should now be high !!!\n\n"},
+        {0x06, "Data should now be low !!!\n\n"},
+        {0x20, "Clock should now float !!!\n\n"},
+        {0x01, "Clock should now be high !!!\n\n"},
+        {0x00, "Clock should now be low !!!\n\n"},
+        {0x24, "Now tie the Dataline to Vcc and note the following MSG !!!\n\n"},
+        {0x24, "True: The dataline has been recognized as high !\n\n"},
+        {0x24, "Last one: tie the Dataline to GND and note the following MSG !!!\n\n"},
+        {0x24, "False: The dataline has been recognized as high !\n\n"},
+    };
+    ASSERT_EQ(watcher.boxes.size(), std::size(steps));
+    ASSERT_EQ(watcher.held.size(), std::size(steps));
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        EXPECT_EQ(watcher.held[i], steps[i].held) << "step " << i + 1;
+        EXPECT_EQ(watcher.boxes[i].text, steps[i].text) << "step " << i + 1;
+        EXPECT_EQ(watcher.boxes[i].title, "Burnet Test") << "step " << i + 1;
+        EXPECT_EQ(watcher.boxes[i].style, BoxStyle::Error) << "step " << i + 1;
+    }
 }
 
 TEST_F(HardwareAidsTest, SerialSelectionTouchesNoPort) {

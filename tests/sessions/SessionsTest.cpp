@@ -187,6 +187,39 @@ TEST_F(SessionsTest, FailedReadStillRefreshesAndSyncs) {
     s.ports = &ports;
 }
 
+TEST_F(SessionsTest, FailedEraseStillRunsTheProgramStageAndSkipsTheRest) {
+    fillChip();
+    fillImage();
+    const uint8_t cell = chip.dataCell(0);
+    const uint16_t config = chip.configWord(0x2007);
+    // The port cannot be opened for the erase, and opens for the program stage.
+    int tries = 0;
+    PortBank flaky{[&](uint32_t, PortOpenFailure& why) -> std::unique_ptr<PortIo> {
+        if (tries++ == 0) {
+            why.reason = "Device or resource busy";
+            return nullptr;
+        }
+        return std::make_unique<BorrowedPort>(adapter);
+    }};
+    s.ports = &flaky;
+    ui.answers = {BoxAnswer::Ok};
+    WriteSession(s);
+    s.ports = &ports;
+
+    ASSERT_EQ(ui.boxes.size(), 2u);  // the confirmation, then the port
+    EXPECT_EQ(ui.boxes[1].title, "Burnet Error");
+    EXPECT_EQ(ui.callsStartingWith("status Writing Code complete...").size(), 1u);
+    for (uint32_t w = 0; w < 1024; ++w) {
+        ASSERT_EQ(chip.programWord(w), s.image.word(codeOffset(w))) << w;
+    }
+    EXPECT_TRUE(ui.callsStartingWith("status Writing Buffer to Data Area").empty());
+    EXPECT_TRUE(ui.callsStartingWith("status Writing Configmem").empty());
+    EXPECT_EQ(chip.dataCell(0), cell);
+    EXPECT_EQ(chip.configWord(0x2007), config);
+    EXPECT_EQ(ui.lastStatus(), "Operation aborted after error !!!");
+    EXPECT_EQ(s.sessionFailed, 1);
+}
+
 class Sessions16F83Test : public test::EmulatedBench {
 protected:
     Sessions16F83Test() : EmulatedBench(sim::ChipKind::PIC16F83) {}
