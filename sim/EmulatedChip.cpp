@@ -110,6 +110,10 @@ bool EmulatedChip::codeProtected() const {
     return (config_[kConfigWordAddress - kConfigBase] & kCodeProtectBit) == 0;
 }
 
+uint16_t EmulatedChip::codeProtectionBits() const {
+    return kind_ == ChipKind::PIC16C84 ? kCodeProtectBit : 0x3FF0;
+}
+
 bool EmulatedChip::writesBlocked() const {
     return codeProtected() && switches_.protectedCodeReadsZero;
 }
@@ -510,6 +514,14 @@ void EmulatedChip::startCycle(Cycle& cycle) {
             uint16_t value = static_cast<uint16_t>(latch.value & width);
             if (latch.corrupt) {
                 value = corrupted(value, latch.cleanBits, width);
+            }
+            if (latch.target == Target::Program && cycle.address == kConfigWordAddress &&
+                writesBlocked()) {
+                // Protection is lifted only by the erase: a code-protection
+                // bit that is clear stays clear when the word is programmed.
+                const uint16_t cleared = static_cast<uint16_t>(
+                    codeProtectionBits() & ~config_[kConfigWordAddress - kConfigBase]);
+                value = static_cast<uint16_t>(value & ~cleared);
             }
             writeLocation(cycle.address, latch.target, value);
             return;

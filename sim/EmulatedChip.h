@@ -26,8 +26,10 @@
 //   64 data cells. Erased: 0x3FFF words, 0xFF cells. The counter runs from
 //   0x1FFF back to 0 and, in the configuration space, from 0x3FFF to 0x2000.
 // - Code protection: configuration word bit 4 clear, on all three chips. A
-//   protected chip reads 0x0000 from program memory and ignores writes to it
-//   (switch protectedCodeReadsZero). The locations 0x2004-0x2006 and
+//   protected chip reads 0x0000 from program memory and ignores writes to it,
+//   and a write of the configuration word cannot set its clear protection
+//   bits again (bit 4 on the 16C84, bits 4-13 on the F parts): only the erase
+//   lifts protection (switch protectedCodeReadsZero). The locations 0x2004-0x2006 and
 //   0x2008-0x3FFF read 0x0000 and ignore writes (switch
 //   unimplementedConfigReadsZero; off, they keep what is written, erased
 //   0x3FFF).
@@ -202,6 +204,7 @@ private:
 
     uint16_t readProgramSpace(uint32_t address) const;
     bool writesBlocked() const;
+    uint16_t codeProtectionBits() const;  // bit 4 on the 16C84, bits 4-13 on the F parts
 
     ChipKind kind_;
     ChipModelSwitches switches_;

@@ -268,6 +268,26 @@ TEST_F(ChipOperationsTest, EraseBlanksACodeProtectedChip) {
     }
 }
 
+TEST_F(ChipOperationsTest, ProtectionIsLiftedOnlyByTheErase) {
+    fillImage(1024);
+    s.image.putWord(configOffset(0x2007), 0x000D);  // protected
+    writeConfig(s);
+    ASSERT_TRUE(chip.codeProtected());
+
+    // Writing an unprotected word again does not lift protection: the verify
+    // of the configuration word fails and the code stays hidden.
+    s.image.putWord(configOffset(0x2007), 0x3FFD);
+    writeConfig(s);
+    EXPECT_EQ(s.lastVerify.address, 0x2007u);
+    EXPECT_EQ(s.lastVerify.read, 0x000D);
+    EXPECT_TRUE(chip.codeProtected());
+
+    eraseChip(s);
+    writeConfig(s);
+    EXPECT_FALSE(s.lastVerify.happened);
+    EXPECT_EQ(chip.configWord(0x2007), 0x3FFD);
+}
+
 TEST_F(ChipOperationsTest, AbsentChipReadsTheIdleInputAndFailsTheVerify) {
     adapter.tieDataLine(false);
     for (size_t i = 0; i < 16; ++i) {
