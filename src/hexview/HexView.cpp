@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace burnet {
 
@@ -133,6 +134,7 @@ HexView::HexView(MemoryImage& image, Hooks hooks, QWidget* parent)
     bar_->setSingleStep(1);
     bar_->setValue(0);
     connect(bar_, &QAbstractSlider::actionTriggered, this, &HexView::scrollAction);
+    connect(bar_, &QAbstractSlider::valueChanged, this, &HexView::barValueChanged);
 
     liveTimer_.setInterval(kLiveRepaintMs);
     connect(&liveTimer_, &QTimer::timeout, canvas_, qOverload<>(&QWidget::update));
@@ -171,6 +173,17 @@ void HexView::scrollAction(int action) {
             break;
         default: applyScroll(-1, 0); break;  // to the top or bottom: the view stays
     }
+}
+
+void HexView::barValueChanged(int value) {
+    // Every action has set the bar to the view's row already. A value set
+    // without an action (the bar's "Scroll here") is a thumb placed by the
+    // person: the view follows it, so that the thumb never shows a row the
+    // view is not at.
+    if (settingBar_ || value == std::clamp(position_.scrollRow, 0, kLargestScrollRow)) {
+        return;
+    }
+    applyScroll(kScrollThumbTrack, value);
 }
 
 void HexView::applyScroll(int code, int32_t thumb) {

@@ -73,6 +73,7 @@ protected:
 
 private:
     void scrollAction(int action);
+    void barValueChanged(int value);
     void applyScroll(int code, int32_t thumb);
     void editImage(void (*edit)(MemoryImage&));
 

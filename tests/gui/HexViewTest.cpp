@@ -89,6 +89,29 @@ TEST_F(HexViewTest, ScrollActionsFollowTheViewsOwnRules) {
     EXPECT_EQ(view->position().viewOffset, 0x740u);
 }
 
+TEST_F(HexViewTest, BarMovedWithoutAScrollActionTakesTheViewAlong) {
+    // The bar's "Scroll here" sets its value straight, with no action; the
+    // view follows it as it follows a drag, so that the thumb never shows a
+    // row the view is not at.
+    HexView* view = open();
+    ASSERT_NE(view, nullptr);
+    const struct {
+        int value;
+        uint32_t offset;
+    } rows[] = {{40, 0x280}, {116, 0x740}, {0, 0x000}};
+    for (const auto& r : rows) {
+        view->scrollBar()->setValue(r.value);
+        EXPECT_EQ(view->position().viewOffset, r.offset) << r.value;
+        EXPECT_EQ(view->position().scrollRow, r.value) << r.value;
+        EXPECT_EQ(view->scrollBar()->value(), r.value) << r.value;
+    }
+    // The next step goes on from there.
+    view->scrollBar()->setValue(40);
+    view->scrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(view->position().viewOffset, 0x290u);
+    EXPECT_EQ(view->scrollBar()->value(), 41);
+}
+
 TEST_F(HexViewTest, PlusAndMinusMoveTheViewButNotTheBar) {
     HexView* view = open();
     ASSERT_NE(view, nullptr);
