@@ -202,7 +202,12 @@ void HexView::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
-    if (text.size() != 1) {
+    // Alt (or the Windows key) without Ctrl makes a system key, not a
+    // character; Ctrl with Alt is AltGr on some keyboards and types.
+    const Qt::KeyboardModifiers held = event->modifiers();
+    const bool systemKey =
+        (held & (Qt::AltModifier | Qt::MetaModifier)) && !(held & Qt::ControlModifier);
+    if (text.size() != 1 || systemKey) {
         QWidget::keyPressEvent(event);
         return;
     }

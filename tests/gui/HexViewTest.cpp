@@ -159,6 +159,36 @@ TEST_F(HexViewTest, ClearAndFillKeysChangeTheImage) {
     EXPECT_TRUE(window->fuseChecked(FuseControl::RC));
 }
 
+TEST_F(HexViewTest, KeysHeldWithAltAreNoCharacters) {
+    // With Alt a key makes a system key, not a character: "C", "F", "+"
+    // then do nothing (Caps Lock and the habit of Alt+F must not wipe the
+    // image). Ctrl with Alt is AltGr on some keyboards and still types.
+    const struct {
+        char key;
+        Qt::KeyboardModifiers modifiers;
+        bool imageChanged;
+        uint32_t offset;
+    } rows[] = {
+        {'C', Qt::AltModifier, false, 0},
+        {'F', Qt::AltModifier | Qt::ShiftModifier, false, 0},
+        {'F', Qt::MetaModifier, false, 0},
+        {'+', Qt::AltModifier, false, 0},
+        {'+', Qt::ControlModifier | Qt::AltModifier, false, 0x10},
+        {'F', Qt::ShiftModifier, true, 0x10},
+    };
+    HexView* view = open();
+    ASSERT_NE(view, nullptr);
+    for (const auto& r : rows) {
+        for (size_t i = 0; i < kChipBytes; ++i) {
+            state.image.put(i, 0x5A);
+        }
+        QTest::keyClick(view, r.key, r.modifiers);
+        EXPECT_EQ(state.image.at(0x10) != 0x5A, r.imageChanged)
+            << r.key << " " << r.modifiers.toInt();
+        EXPECT_EQ(view->position().viewOffset, r.offset) << r.key << " " << r.modifiers.toInt();
+    }
+}
+
 TEST_F(HexViewTest, RowsShowAddressesAndColoursOfTheirArea) {
     const struct {
         uint32_t offset;
