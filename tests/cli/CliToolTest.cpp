@@ -293,6 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "unknown port \"lpt7\""},
         BadInput{"NoConfirmationWithoutTerminal", {"write", "blink.hex"}, 2, "--yes"},
         BadInput{"EraseWithoutTerminal", {"erase"}, 2, "--yes"},
+        BadInput{"TraceIntoAMissingFolder",
+                 {"--trace", "nodir/t.vcd", "--yes", "erase"},
+                 1,
+                 "--trace: cannot create nodir/t.vcd"},
         BadInput{
             "BadFuseSetting", {"--yes", "config", "--set", "osc=XX", "--to-chip"}, 2, "osc=XX"},
         BadInput{"TraceWithoutEmulatedAdapter",

@@ -268,6 +268,10 @@ private:
             }
             std::memcpy(&wiring_, bytes.data(), kWiringBytes);
         }
+        // A trace that could not be written is found before any chip work.
+        if (!o_.traceFile.empty() && !canWriteFileAt(o_.traceFile, problem_)) {
+            return failed("--trace: " + problem_);
+        }
         return kExitDone;
     }
 

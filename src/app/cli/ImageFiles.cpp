@@ -1,6 +1,7 @@
 #include "app/cli/ImageFiles.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -78,6 +79,37 @@ bool readSmallFile(const std::string& path, size_t limit, std::string& bytes,
     std::fclose(file);
     if (failed) {
         message = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+bool canWriteFileAt(const std::string& path, std::string& message) {
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    struct stat info {};
+    int reason = 0;
+    if (stat(folder.c_str(), &info) != 0) {
+        reason = errno;
+    } else if (!S_ISDIR(info.st_mode)) {
+        reason = ENOTDIR;
+    } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        reason = errno;
+    }
+    if (reason != 0) {
+        message = "cannot create " + path + ": " + systemReason(reason);
+        return false;
+    }
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            reason = EISDIR;
+        } else if (access(path.c_str(), W_OK) != 0) {
+            reason = errno;
+        }
+    }
+    if (reason != 0) {
+        message = "cannot write " + path + ": " + systemReason(reason);
         return false;
     }
     return true;

@@ -51,6 +51,10 @@ enum class SaveFormat { ByPath, RawImage };
 [[nodiscard]] bool readSmallFile(const std::string& path, size_t limit, std::string& bytes,
                                  std::string& message);
 // Replaces a file's contents; false with the system's reason.
+// Whether a file could be created or replaced at path (its folder exists and
+// takes files; an existing file there is writable), without touching it.
+[[nodiscard]] bool canWriteFileAt(const std::string& path, std::string& message);
+
 [[nodiscard]] bool writeWholeFile(const std::string& path, const std::string& bytes,
                                   std::string& message);
 
