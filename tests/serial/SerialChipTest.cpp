@@ -32,18 +32,6 @@ constexpr char kNotInitializedBox[] = "Fatal error:\n\nCould not initialize prog
 constexpr char kInvalidReplyBox[] = "Fatal error:\n\nInvalid reply from programmer !!!\n\n";
 constexpr char kOpenBox[] = "Fatal error:\n\nCould not open com port !!!\n\n";
 
-PortOpener noPrinterPort() {
-    return [](uint32_t, PortOpenFailure&) -> std::unique_ptr<PortIo> { return nullptr; };
-}
-
-std::vector<std::string> boxTexts(const test::ScriptedUi& ui) {
-    std::vector<std::string> texts;
-    for (const auto& b : ui.boxes) {
-        texts.push_back(b.text);
-    }
-    return texts;
-}
-
 class SerialChipTest : public ::testing::Test {
 protected:
     SerialChipTest() { chip.setLineLogging(false); }
@@ -61,7 +49,7 @@ protected:
     VirtualClock clock;
     sim::EmulatedChip chip{ChipKind::PIC16F84};
     sim::SerialProgrammer programmer{chip};
-    PortBank ports{noPrinterPort()};
+    PortBank ports{test::noPrinterPort()};
     test::ScriptedUi ui;
     State s{clock, ports, ui};
     SerialLinkState serial{sim::simSerialOpener(programmer, clock)};
@@ -81,7 +69,7 @@ TEST_F(SerialChipTest, TimeOutOnTheFirstCommandOfDataItem10KeepsCells0To9) {
     }
     EXPECT_EQ(s.linkTimeout, 1);
     EXPECT_EQ(s.sessionFailed, 1);
-    EXPECT_EQ(boxTexts(ui), std::vector<std::string>{kTimeoutBox});
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kTimeoutBox});
     EXPECT_FALSE(serialPortOpen(s));
     EXPECT_EQ(programmer.framesReceived(), 1u + 3 * 10 + 1);  // nothing after the failure, no "6O"
     EXPECT_EQ(ui.lastStatus(), "Reading Data Area into Buffer...");
@@ -128,7 +116,7 @@ TEST_F(SerialChipTest, HowEachFaultOfTheProgrammerEndsARead) {
         }
         readCode(s, kWords);
 
-        EXPECT_EQ(boxTexts(ui),
+        EXPECT_EQ(ui.boxTexts(),
                   c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
         EXPECT_EQ(s.sessionFailed, c.box ? 1 : 0);
         // A read that failed stores its -1 as the operation always stores a
@@ -172,7 +160,7 @@ protected:
 
     std::string dir;
     VirtualClock clock;
-    PortBank ports{noPrinterPort()};
+    PortBank ports{test::noPrinterPort()};
     test::ScriptedUi ui;
 };
 
@@ -189,7 +177,7 @@ TEST_F(SimMappingTest, TheChipKeepsItsContentsInTheFileAcrossRuns) {
             s.image.putWord(codeOffset(w), static_cast<uint16_t>((w * 7 + 3) & 0x3FFF));
         }
         writeCode(s, kWords);
-        ASSERT_EQ(boxTexts(ui), std::vector<std::string>{}) << serial.lastOpenFailure.reason;
+        ASSERT_EQ(ui.boxTexts(), std::vector<std::string>{}) << serial.lastOpenFailure.reason;
         ASSERT_EQ(s.sessionFailed, 0);
     }
     ASSERT_TRUE(std::filesystem::exists(file));
@@ -214,7 +202,7 @@ TEST_F(SimMappingTest, ABadMappingIsAPortThatCannotBeOpened) {
         s.serial = &serial;
         ui.boxes.clear();
         enterProgramMode(s);
-        EXPECT_EQ(boxTexts(ui), std::vector<std::string>{kOpenBox});
+        EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kOpenBox});
         EXPECT_FALSE(serial.lastOpenFailure.reason.empty());
         EXPECT_FALSE(std::filesystem::exists(mapping));
     }

@@ -63,13 +63,7 @@ struct Rig {
             }
         };
     }
-    std::vector<std::string> boxTexts() const {
-        std::vector<std::string> texts;
-        for (const auto& b : ui.boxes) {
-            texts.push_back(b.text);
-        }
-        return texts;
-    }
+    std::vector<std::string> boxTexts() const { return ui.boxTexts(); }
 };
 
 // What the link ended in after entering programming mode.

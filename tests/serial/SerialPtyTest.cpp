@@ -34,18 +34,6 @@ using sim::ChipKind;
 
 constexpr char kOpenBox[] = "Fatal error:\n\nCould not open com port !!!\n\n";
 
-PortOpener noPrinterPort() {
-    return [](uint32_t, PortOpenFailure&) -> std::unique_ptr<PortIo> { return nullptr; };
-}
-
-std::vector<std::string> boxTexts(const test::ScriptedUi& ui) {
-    std::vector<std::string> texts;
-    for (const auto& b : ui.boxes) {
-        texts.push_back(b.text);
-    }
-    return texts;
-}
-
 // The host side of the link on COM3, mapped to the emulated programmer's
 // pseudo-terminal through BURNET_COM3 as a user would map it.
 class SerialPtyTest : public ::testing::Test {
@@ -68,7 +56,7 @@ protected:
     sim::PtyProgrammer programmer{chip};
     std::unique_ptr<test::ScopedEnv> env;
     test::SkippingClock clock;
-    PortBank ports{noPrinterPort()};
+    PortBank ports{test::noPrinterPort()};
     test::ScriptedUi ui;
     State s{clock, ports, ui};
     SerialLinkState serial{termiosSerialOpener()};
@@ -107,7 +95,7 @@ TEST_F(SerialPtyTest, Full16F84RoundTripOnEverySerialSelection) {
     auto run = [&](const Step& step) {
         s.portAddress = step.portAddress;
         step.run(s);
-        ASSERT_EQ(boxTexts(ui), std::vector<std::string>{}) << step.completion;
+        ASSERT_EQ(ui.boxTexts(), std::vector<std::string>{}) << step.completion;
         ASSERT_EQ(s.sessionFailed, 0) << step.completion;
         EXPECT_EQ(ui.lastStatus(), step.completion);
         EXPECT_FALSE(serialPortOpen(s));
@@ -149,7 +137,7 @@ TEST_F(SerialPtyTest, RepliesInPiecesAndErrorLinesSurviveTheRealLine) {
     });
     s.portAddress = 3;
     readCode(s, 4);
-    EXPECT_EQ(boxTexts(ui), std::vector<std::string>{});
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{});
     for (uint32_t w = 0; w < 4; ++w) {
         EXPECT_EQ(s.image.word(codeOffset(w)), 0x0123 * (w + 1)) << w;
     }
@@ -164,7 +152,7 @@ TEST_F(SerialPtyTest, WaitingForAnAcknowledgementSleepsInsteadOfPolling) {
     const uint64_t cpu = test::threadCpuNs() - cpu0;
     const uint64_t wall = test::wallNs() - wall0;
 
-    ASSERT_EQ(boxTexts(ui), std::vector<std::string>{});
+    ASSERT_EQ(ui.boxTexts(), std::vector<std::string>{});
     ASSERT_TRUE(serialPortOpen(s));
     // The programmer's pause really was waited for, by this thread, asleep.
     ASSERT_GE(wall, 2000u * 1000000u);
@@ -234,7 +222,7 @@ protected:
 
     std::string dir;
     VirtualClock clock;
-    PortBank ports{noPrinterPort()};
+    PortBank ports{test::noPrinterPort()};
     test::ScriptedUi ui;
     State s{clock, ports, ui};
     SerialLinkState serial{termiosSerialOpener()};
@@ -246,7 +234,7 @@ TEST_F(SerialPathTest, ADevicePathThatDoesNotExistIsNeverCreated) {
         test::ScopedEnv env("BURNET_COM3", path);
         ui.boxes.clear();
         enterProgramMode(s);
-        EXPECT_EQ(boxTexts(ui), std::vector<std::string>{kOpenBox});
+        EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kOpenBox});
         EXPECT_EQ(s.sessionFailed, 1);
         EXPECT_FALSE(serialPortOpen(s));
         EXPECT_EQ(serial.lastOpenFailure.device, path);
@@ -262,7 +250,7 @@ TEST_F(SerialPathTest, ARegularFileIsNotASerialPortAndKeepsItsBytes) {
     { std::ofstream(path, std::ios::binary) << "keep me"; }
     test::ScopedEnv env("BURNET_COM3", path);
     enterProgramMode(s);
-    EXPECT_EQ(boxTexts(ui), std::vector<std::string>{kOpenBox});
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kOpenBox});
     EXPECT_FALSE(serialPortOpen(s));
     std::ifstream in(path, std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers of the serial tests: a clock whose sleeps pass at once while
+// Small helpers of the serial tests: no printer port, a clock whose sleeps pass at once while
 // its time still runs with the machine's, the processor time of the calling
 // thread, and an environment variable set for one test.
 
@@ -11,8 +11,14 @@
 #include <string>
 
 #include "platform/Clock.h"
+#include "platform/PortBank.h"
 
 namespace burnet::test {
+
+// The serial tests select a serial port: no printer port is ever there.
+inline PortOpener noPrinterPort() {
+    return [](uint32_t, PortOpenFailure&) -> std::unique_ptr<PortIo> { return nullptr; };
+}
 
 // Real time plus every sleep skipped so far: chip operations do not pause,
 // but a wait on a real device still ends at a real deadline.

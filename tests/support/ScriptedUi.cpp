@@ -148,6 +148,14 @@ void ScriptedUi::quit() {
     calls.push_back("quit");
 }
 
+std::vector<std::string> ScriptedUi::boxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : boxes) {
+        texts.push_back(box.text);
+    }
+    return texts;
+}
+
 std::vector<std::string> ScriptedUi::callsStartingWith(const std::string& prefix) const {
     std::vector<std::string> found;
     for (const auto& call : calls) {

@@ -65,6 +65,8 @@ public:
     int hexViewRefreshes = 0;
 
     std::string lastStatus() const { return statuses.empty() ? std::string() : statuses.back(); }
+    // The texts of the boxes shown, in order.
+    std::vector<std::string> boxTexts() const;
     // The calls whose line starts with prefix.
     std::vector<std::string> callsStartingWith(const std::string& prefix) const;
 };

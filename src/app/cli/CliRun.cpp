@@ -348,6 +348,23 @@ private:
     }
 
     // A scratch state for file work that touches no chip.
+    // The image of the command's FILE, loaded over an erased chip, or of the
+    // chip as read; nullptr after saying why neither could be had.
+    template <typename ReadChip>
+    State* fileOrChip(ReadChip readChip) {
+        if (!o_.files.empty()) {
+            State& s = fileState();
+            return loadOverErased(s, o_.files[0]) ? &s : nullptr;
+        }
+        State& s = rig();
+        readChip(s);
+        if (s.sessionFailed) {
+            failed("reading the chip failed");
+            return nullptr;
+        }
+        return &s;
+    }
+
     State& fileState() {
         if (!fileState_) {
             fileClock_ = std::make_unique<VirtualClock>();
@@ -521,18 +538,9 @@ private:
     }
 
     int dumpCommand() {
-        State* s = nullptr;
-        if (!o_.files.empty()) {
-            s = &fileState();
-            if (!loadOverErased(*s, o_.files[0])) {
-                return kExitFailed;
-            }
-        } else {
-            s = &rig();
-            ReadSession(*s);
-            if (s->sessionFailed) {
-                return failed("reading the chip failed");
-            }
+        State* s = fileOrChip([](State& chip) { ReadSession(chip); });
+        if (!s) {
+            return kExitFailed;
         }
         const std::string text = dumpImage(s->image, deviceRow(s->devices, o_.device).codeWords);
         std::fputs(text.c_str(), io_.out);
@@ -586,18 +594,9 @@ private:
     }
 
     int configCommand() {
-        State* s = nullptr;
-        if (!o_.files.empty()) {
-            s = &fileState();
-            if (!loadOverErased(*s, o_.files[0])) {
-                return kExitFailed;
-            }
-        } else {
-            s = &rig();
-            readChipAsItIs(*s, false, false);
-            if (s->sessionFailed) {
-                return failed("reading the chip failed");
-            }
+        State* s = fileOrChip([](State& chip) { readChipAsItIs(chip, false, false); });
+        if (!s) {
+            return kExitFailed;
         }
         ConfigWord word = readConfigWord(s->image);
         if (!fuses_.empty()) {
