@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/WindowlessUi.h"
+#include "platform/WindowlessUi.h"
 
 namespace burnet::bench {
 

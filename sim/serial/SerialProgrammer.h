@@ -23,9 +23,9 @@
 #include "link/LinkState.h"
 #include "platform/Clock.h"
 #include "platform/PortBank.h"
+#include "platform/WindowlessUi.h"
 #include "sim/EmulatedAdapter.h"
 #include "sim/EmulatedChip.h"
-#include "ui/WindowlessUi.h"
 
 namespace burnet::sim {
 

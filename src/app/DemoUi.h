@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "ui/WindowlessUi.h"
+#include "platform/WindowlessUi.h"
 
 namespace burnet {
 

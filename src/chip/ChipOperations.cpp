@@ -2,7 +2,7 @@
 
 #include "link/ProgrammerLink.h"
 #include "platform/Clock.h"
-#include "ui/UserInterface.h"
+#include "platform/UserInterface.h"
 
 namespace burnet {
 

@@ -1,5 +1,6 @@
 #pragma once
-// The three chips served, in the order of the device list.
+// The chips served, in the order of the device list: one row per chip, with
+// the rules its configuration word follows.
 
 #include <array>
 #include <cstddef>
@@ -7,12 +8,21 @@
 
 namespace burnet {
 
+// How a chip holds its configuration word (0x2007). Bits 0-1 are the
+// oscillator and bit 2 WDTE (1 = on) on every chip.
+struct ConfigWordLayout {
+    bool pwrteOnWhenSet;    // bit 3: 1 = power-up timer on (else 0 = on)
+    uint8_t cpLowBits;      // the code-protection bits of the low byte, 0 = protected
+    bool cpFieldWholeWord;  // bits 4-13 are one field that follows bit 4 (else bits 5-13 held at 1)
+};
+
 struct DeviceEntry {
     char name[20];
     uint32_t start;
     uint32_t codeWords;
     uint32_t dataBytes;
     uint32_t flash;
+    ConfigWordLayout config;
 };
 
 inline constexpr int kHighestDeviceIndex = 2;
@@ -26,5 +36,10 @@ DeviceTable makeDeviceTable();
 // The row for a device-list selection; an index outside the table (no
 // selection) gives row 0.
 const DeviceEntry& deviceRow(const DeviceTable& table, int index);
+
+// The configuration-word rules of a device index. An index outside the table
+// (no selection) follows the flash parts' rules: only the 16C84's row has the
+// other polarity.
+const ConfigWordLayout& configWordLayout(int index);
 
 }  // namespace burnet

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "chip/ChipOperations.h"
+#include "chip/ConfigWordControls.h"
 #include "platform/Clock.h"
-#include "ui/ConfigWordControls.h"
-#include "ui/UserInterface.h"
+#include "platform/UserInterface.h"
 
 namespace burnet {
 

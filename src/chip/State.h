@@ -7,7 +7,7 @@
 
 #include "chip/DeviceTable.h"
 #include "chip/MemoryImage.h"
-#include "files/Options.h"
+#include "chip/Options.h"
 #include "link/LinkState.h"
 
 namespace burnet {

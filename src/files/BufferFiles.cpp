@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chip/ConfigWordControls.h"
 #include "files/FileAccess.h"
 #include "files/HexReader.h"
 #include "files/HexWriter.h"
-#include "ui/ConfigWordControls.h"
 
 namespace burnet {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "chip/State.h"
-#include "ui/UserInterface.h"
+#include "platform/UserInterface.h"
 
 namespace burnet {
 

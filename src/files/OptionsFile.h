@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "chip/Options.h"
 #include "chip/State.h"
-#include "files/Options.h"
 #include "link/LinkState.h"
 
 namespace burnet {

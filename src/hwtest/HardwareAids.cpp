@@ -5,7 +5,7 @@
 
 #include "link/LineDriver.h"
 #include "link/LineOps.h"
-#include "ui/UserInterface.h"
+#include "platform/UserInterface.h"
 
 namespace burnet {
 

@@ -4,7 +4,7 @@
 
 #include "link/LineOps.h"
 #include "platform/Clock.h"
-#include "ui/UserInterface.h"
+#include "platform/UserInterface.h"
 
 namespace burnet {
 

@@ -4,7 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/SerialDeviceMapping.h"
-#include "ui/UserInterface.h"
+#include "platform/UserInterface.h"
 
 namespace burnet {
 

@@ -1,14 +1,14 @@
 #include "ui/Commands.h"
 
 #include "chip/ChipOperations.h"
+#include "chip/ConfigWordControls.h"
 #include "chip/Sessions.h"
 #include "files/BufferFiles.h"
 #include "files/OptionsFile.h"
 #include "hwtest/HardwareAids.h"
 #include "link/LineDriver.h"
 #include "platform/PortBank.h"
-#include "ui/ConfigWordControls.h"
-#include "ui/UserInterface.h"
+#include "platform/UserInterface.h"
 
 namespace burnet {
 

@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <set>
 
+#include "chip/ConfigWordRules.h"
 #include "gui/GuiFixture.h"
-#include "ui/ConfigWordRules.h"
 
 namespace burnet::test {
 namespace {

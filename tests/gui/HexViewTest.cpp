@@ -4,9 +4,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "chip/ConfigWordRules.h"
 #include "gui/GuiFixture.h"
 #include "hexview/HexViewRows.h"
-#include "ui/ConfigWordRules.h"
 
 namespace burnet::test {
 namespace {

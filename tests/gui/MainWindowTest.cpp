@@ -13,8 +13,8 @@
 #include <QTest>
 #include <fstream>
 
+#include "chip/ConfigWordRules.h"
 #include "gui/GuiFixture.h"
-#include "ui/ConfigWordRules.h"
 
 namespace burnet::test {
 namespace {

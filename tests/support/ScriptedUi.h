@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/UserInterface.h"
+#include "platform/UserInterface.h"
 
 namespace burnet::test {
 

@@ -17,6 +17,7 @@
 #include "app/cli/TerminalUi.h"
 #include "app/cli/VcdTrace.h"
 #include "chip/ChipOperations.h"
+#include "chip/ConfigWordControls.h"
 #include "chip/Sessions.h"
 #include "files/BufferFiles.h"
 #include "files/OptionsFile.h"
@@ -29,7 +30,6 @@
 #include "platform/TermiosSerialDevice.h"
 #include "sim/SimPort.h"
 #include "sim/serial/SimSerialDevice.h"
-#include "ui/ConfigWordControls.h"
 
 extern char** environ;
 

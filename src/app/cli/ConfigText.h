@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/ConfigWordRules.h"
+#include "chip/ConfigWordRules.h"
 
 namespace burnet::cli {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "app/cli/HexText.h"
+#include "chip/ConfigWordControls.h"
 #include "files/BufferFiles.h"
 #include "files/FileAccess.h"
 #include "files/HexReader.h"
-#include "ui/ConfigWordControls.h"
 
 namespace burnet::cli {
 

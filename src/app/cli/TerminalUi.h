@@ -11,7 +11,7 @@
 #include <deque>
 #include <string>
 
-#include "ui/WindowlessUi.h"
+#include "platform/WindowlessUi.h"
 
 namespace burnet::cli {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/UserInterface.h"
+#include "platform/UserInterface.h"
 
 class QFileDialog;
 class QMessageBox;

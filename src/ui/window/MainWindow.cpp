@@ -18,7 +18,7 @@
 #include <QStatusBar>
 #include <algorithm>
 
-#include "ui/ConfigWordControls.h"
+#include "chip/ConfigWordControls.h"
 #include "ui/window/MainMenu.h"
 #include "ui/window/QtUserInterface.h"
 

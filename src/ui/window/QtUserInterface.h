@@ -5,7 +5,7 @@
 
 #include <QPointer>
 
-#include "ui/UserInterface.h"
+#include "platform/UserInterface.h"
 #include "ui/window/GuiMailbox.h"
 
 namespace burnet {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "ui/UserInterface.h"
+#include "platform/UserInterface.h"
 
 namespace burnet {
 

@@ -4,15 +4,16 @@
 // bytes; the window side only reads the device and the clicked box and sets
 // the seven controls.
 //
-// Bits 0-1 oscillator (LP, XT, HS, RC), bit 2 WDTE (1 = on). On the 16C84
-// (device index 0) bit 3 PWRTE is 1 = on, bit 4 CP is 0 = protected and bits
-// 5-13 are held at 1. On every other device PWRTE is 0 = on and bits 4-13 are
-// one code-protection field, all 0 or all 1, that follows bit 4.
+// Bits 0-1 oscillator (LP, XT, HS, RC), bit 2 WDTE (1 = on); the rest as the
+// device's row says (ConfigWordLayout). On the 16C84 bit 3 PWRTE is 1 = on,
+// bit 4 CP is 0 = protected and bits 5-13 are held at 1. On the F parts PWRTE
+// is 0 = on and bits 4-13 are one code-protection field, all 0 or all 1, that
+// follows bit 4.
 
 #include <cstdint>
 
 #include "chip/MemoryImage.h"
-#include "ui/UserInterface.h"
+#include "platform/UserInterface.h"
 
 namespace burnet {
 

@@ -4,7 +4,7 @@
 
 #include "chip/MemoryImage.h"
 #include "chip/State.h"
-#include "ui/UserInterface.h"
+#include "platform/UserInterface.h"
 
 namespace burnet {
 

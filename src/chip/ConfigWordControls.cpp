@@ -1,6 +1,6 @@
-#include "ui/ConfigWordControls.h"
+#include "chip/ConfigWordControls.h"
 
-#include "ui/ConfigWordRules.h"
+#include "chip/ConfigWordRules.h"
 
 namespace burnet {
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "chip/ConfigWordControls.h"
+#include "chip/ConfigWordRules.h"
 #include "chip/MemoryImage.h"
 #include "support/ScriptedUi.h"
-#include "ui/ConfigWordControls.h"
-#include "ui/ConfigWordRules.h"
 
 namespace burnet {
 namespace {
@@ -77,14 +77,9 @@ TEST_F(ConfigWordControls, WordsAndControlsAsTheDevicesShowThem) {
     for (const auto& c : cases) {
         start(c.device, c.before);
         switch (c.action) {
-            case Sync:
-                break;
-            case ClickCp:
-                click(FuseControl::CP);
-                break;
-            case ClickRc:
-                click(FuseControl::RC);
-                break;
+            case Sync: break;
+            case ClickCp: click(FuseControl::CP); break;
+            case ClickRc: click(FuseControl::RC); break;
             case ToC84:
                 ui.device = kC84;
                 syncConfigWord(image, ui);

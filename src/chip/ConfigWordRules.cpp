@@ -1,4 +1,6 @@
-#include "ui/ConfigWordRules.h"
+#include "chip/ConfigWordRules.h"
+
+#include "chip/DeviceTable.h"
 
 namespace burnet {
 
@@ -9,8 +11,8 @@ constexpr uint8_t kWdteBit = 0x04;
 constexpr uint8_t kPwrteBit = 0x08;
 constexpr uint8_t kCpBit = 0x10;
 
-bool isC84(int device) {
-    return device == 0;
+const ConfigWordLayout& layoutOf(int device) {
+    return configWordLayout(device);
 }
 
 ConfigWord withOscillator(ConfigWord word, uint8_t mode) {
@@ -36,7 +38,7 @@ void storeConfigWord(MemoryImage& image, ConfigWord word) {
 
 ConfigWord normaliseConfigWord(int device, ConfigWord word) {
     const uint8_t b = word.low;
-    if (isC84(device)) {
+    if (!layoutOf(device).cpFieldWholeWord) {
         return ConfigWord{0x3F, static_cast<uint8_t>(b | 0xE0)};
     }
     if ((b & kCpBit) != 0) {
@@ -47,20 +49,13 @@ ConfigWord normaliseConfigWord(int device, ConfigWord word) {
 
 bool fuseShownChecked(int device, uint8_t low, FuseControl control) {
     switch (control) {
-        case FuseControl::LP:
-            return (low & kOscillatorBits) == 0;
-        case FuseControl::XT:
-            return (low & kOscillatorBits) == 1;
-        case FuseControl::HS:
-            return (low & kOscillatorBits) == 2;
-        case FuseControl::RC:
-            return (low & kOscillatorBits) == 3;
-        case FuseControl::WDTE:
-            return (low & kWdteBit) != 0;
-        case FuseControl::PWRTE:
-            return ((low & kPwrteBit) != 0) == isC84(device);
-        case FuseControl::CP:
-            return (low & kCpBit) == 0;
+        case FuseControl::LP: return (low & kOscillatorBits) == 0;
+        case FuseControl::XT: return (low & kOscillatorBits) == 1;
+        case FuseControl::HS: return (low & kOscillatorBits) == 2;
+        case FuseControl::RC: return (low & kOscillatorBits) == 3;
+        case FuseControl::WDTE: return (low & kWdteBit) != 0;
+        case FuseControl::PWRTE: return ((low & kPwrteBit) != 0) == layoutOf(device).pwrteOnWhenSet;
+        case FuseControl::CP: return (low & kCpBit) == 0;
     }
     return false;
 }
@@ -83,31 +78,23 @@ ConfigWord clickWDTE(ConfigWord word, bool checked) {
 }
 
 ConfigWord clickPWRTE(int device, ConfigWord word, bool checked) {
-    return withBits(word, kPwrteBit, checked == isC84(device));
+    return withBits(word, kPwrteBit, checked == layoutOf(device).pwrteOnWhenSet);
 }
 
 ConfigWord clickCP(int device, ConfigWord word, bool checked) {
-    // On the F parts the whole field of the low byte goes with bit 4.
-    const uint8_t bits = isC84(device) ? kCpBit : 0xF0;
-    return withBits(word, bits, !checked);
+    // Where bits 4-13 are one field, the whole field of the low byte goes with bit 4.
+    return withBits(word, layoutOf(device).cpLowBits, !checked);
 }
 
 ConfigWord applyFuseClick(int device, ConfigWord word, FuseControl control, bool checked) {
     switch (control) {
-        case FuseControl::LP:
-            return clickLP(word);
-        case FuseControl::XT:
-            return clickXT(word);
-        case FuseControl::HS:
-            return clickHS(word);
-        case FuseControl::RC:
-            return clickRC(word);
-        case FuseControl::WDTE:
-            return clickWDTE(word, checked);
-        case FuseControl::PWRTE:
-            return clickPWRTE(device, word, checked);
-        case FuseControl::CP:
-            return clickCP(device, word, checked);
+        case FuseControl::LP: return clickLP(word);
+        case FuseControl::XT: return clickXT(word);
+        case FuseControl::HS: return clickHS(word);
+        case FuseControl::RC: return clickRC(word);
+        case FuseControl::WDTE: return clickWDTE(word, checked);
+        case FuseControl::PWRTE: return clickPWRTE(device, word, checked);
+        case FuseControl::CP: return clickCP(device, word, checked);
     }
     return word;
 }
