@@ -15,7 +15,9 @@ constexpr uint32_t kDataWindowLast = 0x427F;  // 64 cells, one 16-bit word each
 
 constexpr uint8_t kTypeData = 0x00;
 constexpr uint8_t kTypeSegment = 0x02;
+constexpr uint8_t kTypeSegmentStart = 0x03;
 constexpr uint8_t kTypeLinear = 0x04;
+constexpr uint8_t kTypeLinearStart = 0x05;
 
 constexpr size_t kHeaderChars = 8;             // count, address, type
 constexpr size_t kMaxTailChars = 2 * 255 + 2;  // data and checksum
@@ -23,6 +25,9 @@ constexpr size_t kLineChars = 1 + kHeaderChars + kMaxTailChars;
 
 uint8_t digitValue(char c) {
     const auto u = static_cast<uint8_t>(c);
+    if (u >= 'a' && u <= 'f') {
+        return static_cast<uint8_t>(u - 'a' + 10);
+    }
     return static_cast<uint8_t>(u <= 0x39 ? u - 0x30 : u - 0x37);
 }
 
@@ -55,10 +60,12 @@ bool scanToColon(std::FILE* file) {
     }
 }
 
+// Passes over the rest of a line, which ends at CR or LF: a file whose
+// lines end in CR alone has no LF until its end.
 void skipLine(std::FILE* file) {
     for (;;) {
         const int c = std::fgetc(file);
-        if (c == EOF || c == '\n') {
+        if (c == EOF || c == '\n' || c == '\r') {
             return;
         }
     }
@@ -170,7 +177,9 @@ void loadHexFile(std::FILE* file, MemoryImage& image, size_t bound,
             report(statusText, kHexInvalidChecksum);
             return;
         }
-        if (r.type == kTypeData) {
+        // A start address (where a processor of another kind would begin
+        // running) has no place in a PIC image: it is passed over.
+        if (r.type == kTypeData || r.type == kTypeSegmentStart || r.type == kTypeLinearStart) {
             continue;
         }
         if (r.type == kTypeLinear) {

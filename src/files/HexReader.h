@@ -17,8 +17,9 @@ inline constexpr char kHexInvalidAddress[] = "Loading Error: Invalid adress !";
 inline constexpr char kHexInvalidChecksum[] = "Loading Error: Invalid checksum !";
 
 // Two characters of a record field to a byte. Characters are not checked:
-// each digit is c - 0x30 up to "9" and c - 0x37 above, modulo 256, so "0a"
-// gives 0x2A and only the checksum rejects such a field.
+// "a" to "f" are 10 to 15 as "A" to "F" are; any other digit is c - 0x30 up
+// to "9" and c - 0x37 above, modulo 256, so only the checksum rejects a
+// field that is not hex.
 uint8_t hexPairToByte(char high, char low);
 
 // Merges the records of file into image. bound is the number of image bytes

@@ -21,11 +21,22 @@ TEST(HexPairToByte, FollowsTheDigitRuleWithoutValidating) {
         const char* pair;
         uint8_t value;
     } cases[] = {
-        {"00", 0x00}, {"09", 0x09}, {"0A", 0x0A},
-        {"FF", 0xFF}, {"7F", 0x7F}, {"0a", 0x2A},  // lower case is not hex to this rule
-        {"a0", 0xA0},                              // the high digit's excess falls out of the byte
-        {"G0", 0x00},                              // 'G' is 16
-        {"0 ", 0xF0},                              // " " is below "9": 0x20 - 0x30
+        {"00", 0x00},
+        {"09", 0x09},
+        {"0A", 0x0A},
+        {"FF", 0xFF},
+        {"7F", 0x7F},
+        // Lower-case digits are the same digits.
+        {"0a", 0x0A},
+        {"a0", 0xA0},
+        {"ff", 0xFF},
+        {"fA", 0xFA},
+        {"Cd", 0xCD},
+        {"e9", 0xE9},
+        // Other characters are not checked; only the checksum rejects them.
+        {"G0", 0x00},  // 'G' is 16
+        {"0 ", 0xF0},  // " " is below "9": 0x20 - 0x30
+        {"0g", 0x30},  // 'g' is past the digits: 0x67 - 0x37
     };
     for (const auto& c : cases) {
         EXPECT_EQ(hexPairToByte(c.pair[0], c.pair[1]), c.value) << c.pair;
@@ -108,6 +119,12 @@ std::vector<ReaderCase> readerCases() {
         {"segment record passed over unchecked", ":020000020000FF\r\n" + kWord0, kWord0Bytes,
          kStatusBefore},
         {"segment record at the end of the file", ":020000020000FC", {}, kStatusBefore},
+        {"segment record in a file of CR line ends",
+         ":020000020000FC\r" + kWord0 + "\r:02400E00F13F80\r",
+         {{0, 0x01}, {1, 0x8A}, {0x80E, 0x3F}, {0x80F, 0xF1}},
+         kStatusBefore},
+        {"segment record with CR LF line ends", ":020000020000FC\r\n" + kWord0 + "\r\n",
+         kWord0Bytes, kStatusBefore},
         {"linear record of zero passed over", ":020000040000FA\r\n" + kWord0, kWord0Bytes,
          kStatusBefore},
         {"linear record above 64 KB", ":020000040001F9\r\n" + kWord0, {}, adress},
@@ -115,8 +132,24 @@ std::vector<ReaderCase> readerCases() {
         {"linear record without two bytes", hexRecord(0, 4, {0}) + "\n" + kWord0, {}, adress},
         {"end record ends reading", ":00000001FF\r\n" + kWord0, {}, kStatusBefore},
         {"end record with a bad checksum", ":00000001FE\r\n" + kWord0, {}, checksum},
-        {"type 3 ends reading", hexRecord(0, 3, {0, 0, 0, 0}) + "\n" + kWord0, {}, kStatusBefore},
-        {"type 5 ends reading", hexRecord(0, 5, {0, 0, 0, 0}) + "\n" + kWord0, {}, kStatusBefore},
+        // Start addresses, as some tools write them before the data.
+        {"start segment address passed over",
+         hexRecord(0, 3, {0x12, 0x34, 0x56, 0x78}) + "\n" + kWord0, kWord0Bytes, kStatusBefore},
+        {"start linear address passed over", hexRecord(0, 5, {0, 0, 0x01, 0x00}) + "\r\n" + kWord0,
+         kWord0Bytes, kStatusBefore},
+        {"start address and end record",
+         hexRecord(0, 5, {0, 0, 0, 0}) + "\n:00000001FF\n" + kWord0,
+         {},
+         kStatusBefore},
+        {"start segment address with a bad checksum",
+         ":0400000300000000FA\n" + kWord0,
+         {},
+         checksum},
+        {"start linear address with a bad checksum",
+         ":0400000500000000F8\n" + kWord0,
+         {},
+         checksum},
+        {"type 6 ends reading", hexRecord(0, 6, {0, 0}) + "\n" + kWord0, {}, kStatusBefore},
         {"bad checksum keeps the record's bytes", ":020000008A0174\r\n:02400E00F13F80", kWord0Bytes,
          checksum},
         {"no end record",
@@ -129,8 +162,16 @@ std::vector<ReaderCase> readerCases() {
          kStatusBefore},
         {"anything between records", "junk\r\r\n  " + kWord0 + "\r\r\nmore junk\n", kWord0Bytes,
          kStatusBefore},
-        {"lower-case digit in the low place", ":010000000aD5", {{1, 0x2A}}, kStatusBefore},
+        {"lower-case digit in the low place", ":010000000aF5", {{1, 0x0A}}, kStatusBefore},
         {"lower-case digit in the high place", ":01000000a05F", {{1, 0xA0}}, kStatusBefore},
+        {"lower-case digits everywhere",
+         ":02400e00f13f80\n:020000008a0173\n",
+         {{0, 0x01}, {1, 0x8A}, {0x80E, 0x3F}, {0x80F, 0xF1}},
+         kStatusBefore},
+        {"lower-case digits keep their value under the checksum",
+         ":010000000aD5",
+         {{1, 0x0A}},
+         checksum},
         {"zero byte count stores nothing", ":0000000000", {}, kStatusBefore},
         {"empty file", "", {}, kStatusBefore},
         {"no colon at all", "020000008A0173\r\n", {}, kStatusBefore},
@@ -146,7 +187,7 @@ std::vector<ReaderCase> readerCases() {
     // Addresses that no memory of the chip maps to stop reading, whatever
     // the record's type.
     for (const uint32_t address : {0x1000u, 0x3FFFu, 0x4141u, 0x41FFu, 0x4280u, 0xFFFFu}) {
-        for (const uint8_t type : {0x00, 0x01, 0x02, 0x04}) {
+        for (const uint8_t type : {0x00, 0x01, 0x02, 0x03, 0x04, 0x05}) {
             cases.push_back(
                 {"unmapped address", recordWith(address, type) + "\n" + kWord0, {}, adress});
         }
