@@ -48,13 +48,18 @@ void loadConfiguration(State& s) {
 }
 
 // Programs the word at the address counter (its Load Data command already
-// sent) and reads it back; false after a verify error.
+// sent) and reads it back; false after a verify error or a failed read-back.
 bool programAndVerify(State& s, uint16_t word, uint32_t address, const char* verifyText) {
     sendDataWord(s, word);
     sendCommand(s, kBeginProgramming);
     programmingWait(s);
     sendCommand(s, kReadProgramData);
     const int32_t read = readDataWord(s);
+    // A read-back that failed (the link's -1) has shown its own box and set
+    // both flags: there is no word to compare, and one failure gets one box.
+    if (read < 0) {
+        return false;
+    }
     if (read != word) {
         verifyError(s, verifyText, address, word, read);
         return false;

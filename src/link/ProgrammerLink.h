@@ -13,7 +13,7 @@ void enterProgramMode(LinkState& s);
 void leaveProgramMode(LinkState& s);
 void sendCommand(LinkState& s, uint8_t command);
 void sendDataWord(LinkState& s, uint16_t word);
-// The 14-bit word read; -1 after a serial time-out.
+// The 14-bit word read; -1 after a serial failure (its box has been shown).
 int32_t readDataWord(LinkState& s);
 
 }  // namespace burnet

@@ -83,12 +83,15 @@ int hexDigit(uint8_t c) {
     if (c >= 'A' && c <= 'F') {
         return c - 'A' + 10;
     }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
     return -1;
 }
 
 // The word the programmer put before the acknowledgement that ends the
-// current reply: four upper-case hex digits, 0 to 0x3FFF; -1 when they are
-// not there.
+// current reply: four hex digits in either case, 0 to 0x3FFF; -1 when they
+// are not there.
 int32_t wordInReply(const CurrentReply& r) {
     if (r.length < kCurrentReplyKept) {
         return -1;

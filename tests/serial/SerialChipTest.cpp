@@ -133,6 +133,89 @@ TEST_F(SerialChipTest, HowEachFaultOfTheProgrammerEndsARead) {
     }
 }
 
+// A programmer that stops answering in the middle of a word, or answers its
+// read-back with no word, ends the write with that failure's box alone: the
+// failed read-back is not compared with the word.
+TEST_F(SerialChipTest, AWordWhoseReadBackFailedGetsOneBoxAndNoCompare) {
+    // The frames of one word: Load Data, W, Begin Programming, Read Data, R,
+    // Increment Address.
+    enum Frame { W = 2, K8 = 3, K4 = 4, R = 5 };
+    struct Case {
+        const char* what;
+        bool config;    // writeConfig, else writeCode
+        int frame;      // the frame of word 2 left unanswered; 0: none
+        bool noDigits;  // the R reply carries no word
+        const char* box;
+    };
+    const Case cases[] = {
+        {"code, W", false, W, false, kTimeoutBox},
+        {"code, Begin Programming", false, K8, false, kTimeoutBox},
+        {"code, Read Data", false, K4, false, kTimeoutBox},
+        {"code, R", false, R, false, kTimeoutBox},
+        {"code, no word in the R reply", false, 0, true, kInvalidReplyBox},
+        {"conf, W", true, W, false, kTimeoutBox},
+        {"conf, Begin Programming", true, K8, false, kTimeoutBox},
+        {"conf, Read Data", true, K4, false, kTimeoutBox},
+        {"conf, R", true, R, false, kTimeoutBox},
+        {"conf, no word in the R reply", true, 0, true, kInvalidReplyBox},
+    };
+    constexpr uint32_t kWord = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.boxes.clear();
+        ui.statuses.clear();
+        s.linkTimeout = 0;
+        s.sessionFailed = 0;
+        programmer.faults = {};
+        // Before the words: "6P", and for the configuration Load
+        // Configuration and its data word.
+        const uint64_t before = c.config ? 3 : 1;
+        if (c.frame != 0) {
+            programmer.faults.answeredFrames = before + 6 * kWord + c.frame - 1;
+        }
+        if (c.noDigits) {
+            programmer.faults.wordText = "ZZZZ";
+        }
+        for (uint32_t k = 0; k < 8; ++k) {
+            s.image.putWord(codeOffset(k), static_cast<uint16_t>(0x1234 + k));
+            s.image.putWord(configOffset(0x2000 + k), static_cast<uint16_t>(0x0010 + k));
+        }
+        if (c.config) {
+            writeConfig(s);
+        } else {
+            writeCode(s, 8);
+        }
+
+        EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{c.box});
+        EXPECT_EQ(s.linkTimeout, 1);
+        EXPECT_EQ(s.sessionFailed, 1);
+        EXPECT_FALSE(serialPortOpen(s));
+        EXPECT_FALSE(s.lastVerify.happened);
+        EXPECT_EQ(ui.lastStatus(), c.config ? "Writing Configmem from Buffer..."
+                                            : "Writing Buffer into Code Mem...");
+    }
+}
+
+TEST_F(SerialChipTest, TheReadWordsDigitsMayComeInEitherCase) {
+    const struct {
+        const char* digits;
+        uint32_t word;
+    } cases[] = {
+        {"2BCD", 0x2BCD}, {"2bcd", 0x2BCD}, {"3fFf", 0x3FFF}, {"0a0E", 0x0A0E}, {"1234", 0x1234},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.digits);
+        ui.boxes.clear();
+        s.sessionFailed = 0;
+        programmer.faults.wordText = c.digits;
+        s.image.putWord(codeOffset(0), 0);
+        readCode(s, 1);
+        EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{});
+        EXPECT_EQ(s.sessionFailed, 0);
+        EXPECT_EQ(s.image.word(codeOffset(0)), c.word);
+    }
+}
+
 TEST_F(SerialChipTest, TheProgrammerWaitsOutTheProgrammingCycleItself) {
     // The host's own 12 ms waits pass on its clock, which the chip never
     // sees; the words must still be programmed cleanly.
