@@ -263,8 +263,9 @@ TEST(SerialLinkRead, TheWordTravelsAsFourHexDigitsInTheFirstAcknowledgement) {
         {{{1, "ERR\n\r"}, {1, "0001OK\n\r"}}, 1},
         {{{1, "2"}, {50, "A"}, {50, "0"}, {50, "5OK\n"}, {50, "\r"}}, 0x2A05},
         {{{1, "4000OK\n\r"}}, -1},
-        {{{1, "3fffOK\n\r"}}, -1},
-        {{{1, "0a05OK\n\r"}}, -1},
+        {{{1, "3fffOK\n\r"}}, 0x3FFF},  // lower-case digits are the same digits
+        {{{1, "0a05OK\n\r"}}, 0x0A05},
+        {{{1, "4abcOK\n\r"}}, -1},
         {{{1, "805OK\n\r"}}, -1},
         {{{1, "OK\n\r"}}, -1},
         {{{1, "28\r"}, {1, "05OK\n\r"}}, -1},
