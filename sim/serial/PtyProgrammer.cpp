@@ -78,6 +78,11 @@ void PtyProgrammer::stop() {
     thread_.join();
 }
 
+void PtyProgrammer::hangUp() {
+    stop();
+    closeFd(master_);
+}
+
 void PtyProgrammer::withProgrammer(const std::function<void(SerialProgrammer&)>& f) {
     std::lock_guard<std::mutex> lock(mutex_);
     f(programmer_);

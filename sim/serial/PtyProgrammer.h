@@ -31,6 +31,9 @@ public:
     [[nodiscard]] bool start(std::string& error);
     // Stops serving (also when an answer is being paused) and waits for the thread.
     void stop();
+    // Stops serving and closes the programmer's end of the line, as a cable
+    // pulled out: the host's side sees a hang-up.
+    void hangUp();
 
     const std::string& slavePath() const { return slavePath_; }
 

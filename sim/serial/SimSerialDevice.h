@@ -26,6 +26,8 @@ public:
     [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override;
     std::optional<uint8_t> readByte() override;
     bool waitReadable(burnet::Clock& clock, uint32_t startMs, uint32_t limitMs) override;
+    // The in-process line never goes.
+    [[nodiscard]] bool lineGone() const override { return false; }
 
 private:
     struct TimedByte {

@@ -136,12 +136,19 @@ ReplyResult awaitReply(LinkState& s) {
     SerialLinkState& l = *s.serial;
     const uint32_t start = s.clock->nowMs();
     uint32_t now = start;
+    // A line that has gone cannot bring the acknowledgement: the wait ends
+    // at once, as if its time were up.
+    bool gone = false;
     for (;;) {
         std::optional<uint8_t> byte;
         while (now - start < kReplyTimeoutMs) {
             byte = port->readByte();
             now = s.clock->nowMs();
             if (byte) {
+                break;
+            }
+            if (port->lineGone()) {
+                gone = true;
                 break;
             }
             // Sleeps until a byte is there or the time is up, instead of
@@ -158,7 +165,7 @@ ReplyResult awaitReply(LinkState& s) {
             break;
         }
     }
-    if (now - start >= kReplyTimeoutMs) {
+    if (gone || now - start >= kReplyTimeoutMs) {
         s.linkTimeout = 1;
         setStatus(s, "Communication error with programmer");
         return ReplyResult::TimedOut;

@@ -29,8 +29,9 @@ enum class ReplyResult { Acknowledged, TimedOut };
 
 // Waits for one acknowledgement on the open port, skipping replies that are
 // not one. A time-out sets linkTimeout and writes "Communication error with
-// programmer" into statusText without showing it. On a closed port it sets
-// linkTimeout and reports a time-out at once.
+// programmer" into statusText without showing it; a line that has gone is
+// such a time-out at once. On a closed port it sets linkTimeout and reports a
+// time-out at once.
 ReplyResult awaitReply(LinkState& s);
 
 bool serialPortOpen(const LinkState& s);

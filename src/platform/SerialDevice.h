@@ -16,7 +16,7 @@ namespace burnet {
 class Clock;
 
 class SerialDevice {
-  public:
+public:
     virtual ~SerialDevice() = default;
 
     // Makes every read return at once, with the bytes already received.
@@ -29,10 +29,14 @@ class SerialDevice {
     [[nodiscard]] virtual bool write(const uint8_t* bytes, size_t count) = 0;
     // The next byte received, at once; none when nothing is waiting.
     virtual std::optional<uint8_t> readByte() = 0;
-    // Blocks, without using the processor, until a byte is waiting or limitMs
+    // Blocks, without using the processor, until a byte is waiting, limitMs
     // have passed since startMs on the clock (an unsigned 32-bit difference,
-    // so the tick count may wrap meanwhile). True when a byte is waiting.
+    // so the tick count may wrap meanwhile) or the line has gone. True when a
+    // byte is waiting.
     virtual bool waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) = 0;
+    // True once the far end has gone (a hang-up, a read error: an adapter
+    // pulled, a pseudo-terminal closed): no byte can come any more.
+    [[nodiscard]] virtual bool lineGone() const = 0;
 };
 
 // Why a serial port could not be opened, for tools that tell the user more

@@ -184,12 +184,11 @@ bool TermiosSerialDevice::waitReadable(Clock& clock, uint32_t startMs, uint32_t 
         if (elapsed >= limitMs) {
             return false;
         }
-        const uint32_t left = limitMs - elapsed;
         if (hungUp_) {
-            // Nothing can arrive any more, and poll would return at once, over and over.
-            clock.sleepMs(left);
+            // Nothing can arrive any more: waiting on would only use up the time.
             return false;
         }
+        const uint32_t left = limitMs - elapsed;
         pollfd p{fd_, POLLIN, 0};
         const int timeout = left > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(left);
         const int ready = ::poll(&p, 1, timeout);

@@ -12,7 +12,7 @@
 namespace burnet {
 
 class TermiosSerialDevice final : public SerialDevice {
-  public:
+public:
     // Opens the terminal device at path for reading and writing, without
     // making it the controlling terminal and without waiting for a carrier;
     // nullptr with the failure filled in when the path does not exist or is
@@ -28,12 +28,13 @@ class TermiosSerialDevice final : public SerialDevice {
     [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override;
     std::optional<uint8_t> readByte() override;
     bool waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) override;
+    [[nodiscard]] bool lineGone() const override { return hungUp_; }
 
     const std::string& path() const { return path_; }
     // errno of the last call that failed, 0 while all succeeded.
     int lastError() const { return lastError_; }
 
-  private:
+private:
     TermiosSerialDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
     // Moves what the device has received into the buffer; false when nothing came.

@@ -44,14 +44,24 @@ public:
         if (elapsed >= limitMs) {
             return false;
         }
+        if (lineGone()) {
+            return false;
+        }
         VirtualClock& v = script_.clock;
-        const uint64_t deadline = (v.nowNs() / kNsPerMs + (limitMs - elapsed)) * kNsPerMs;
+        uint64_t deadline = (v.nowNs() / kNsPerMs + (limitMs - elapsed)) * kNsPerMs;
+        if (script_.goneAtMs && *script_.goneAtMs * kNsPerMs < deadline) {
+            deadline = *script_.goneAtMs * kNsPerMs;
+        }
         if (!script_.incoming.empty() && script_.incoming.begin()->first <= deadline) {
             v.advanceNs(script_.incoming.begin()->first - v.nowNs());
             return true;
         }
         v.advanceNs(deadline - v.nowNs());
         return false;
+    }
+
+    bool lineGone() const override {
+        return script_.goneAtMs && script_.clock.nowNs() >= *script_.goneAtMs * kNsPerMs;
     }
 
 private:

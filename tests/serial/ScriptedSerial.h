@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ struct SerialScript {
     void sendAt(uint64_t ms, std::string_view bytes);
     // Called with each frame the link writes, after it is recorded.
     std::function<void(SerialScript&, const Frame&)> onFrame;
+
+    // The line goes at this time on the clock (ms): the programmer is
+    // unplugged; bytes due before it can still be read.
+    std::optional<uint64_t> goneAtMs;
 
     bool openFails = false;
     bool immediateReadsFail = false;

@@ -354,6 +354,44 @@ TEST(SerialLinkFailures, EveryPrimitiveTimesOutOnAMissingAcknowledgement) {
     }
 }
 
+TEST(SerialLinkFailures, ALineThatGoesEndsTheWaitAtOnceAsATimeOut) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint64_t, std::string>> replies;  // before the line goes
+        void (*run)(LinkState&);
+    };
+    const std::vector<Case> cases = {
+        {"command", {}, [](LinkState& s) { sendCommand(s, 4); }},
+        {"command, one acknowledgement", {{7, "OK\n\r"}}, [](LinkState& s) { sendCommand(s, 4); }},
+        {"word", {}, [](LinkState& s) { sendDataWord(s, 0x1234); }},
+        {"read", {}, [](LinkState& s) { EXPECT_EQ(readDataWord(s), -1); }},
+        {"read, one acknowledgement",
+         {{7, "2805OK\n\r"}},
+         [](LinkState& s) { EXPECT_EQ(readDataWord(s), -1); }},
+        {"read, half a reply", {{7, "28"}}, [](LinkState& s) { EXPECT_EQ(readDataWord(s), -1); }},
+        {"leave", {}, leaveProgramMode},
+    };
+    constexpr uint64_t kGoneAfterMs = 9;
+    for (const auto& c : cases) {
+        Rig r;
+        r.enterReady();
+        r.answerWith(c.replies);
+        const uint32_t start = r.clock.nowMs();
+        r.script.goneAtMs = start + kGoneAfterMs;
+        c.run(r.s);
+        expectOutcome(r, Outcome::TimedOut, c.what);
+        EXPECT_EQ(r.clock.nowMs() - start, kGoneAfterMs) << c.what;
+        EXPECT_EQ(r.script.frames.size(), 2u) << c.what;
+    }
+    // Programming mode entered on a line that is gone already.
+    Rig r;
+    r.script.goneAtMs = r.clock.nowMs();
+    const uint32_t start = r.clock.nowMs();
+    enterProgramMode(r.s);
+    expectOutcome(r, Outcome::TimedOut, "enter");
+    EXPECT_EQ(r.clock.nowMs(), start);
+}
+
 TEST(SerialLinkFailures, PrimitivesOnAPortThatIsNotOpenTouchNothing) {
     struct Primitive {
         const char* what;

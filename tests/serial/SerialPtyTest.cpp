@@ -184,7 +184,24 @@ TEST_F(SerialPtyTest, ThePseudoTerminalGetsRaw19200Baud8N1WithoutFlowControl) {
     EXPECT_EQ(t.c_cc[VTIME], 0);
 }
 
-TEST(TermiosSerialDevice, AWaitOnALineThatHungUpSleepsOutItsTime) {
+TEST_F(SerialPtyTest, AProgrammerThatGoesAwayEndsTheOperationAtOnce) {
+    s.portAddress = 3;
+    enterProgramMode(s);
+    ASSERT_EQ(ui.boxTexts(), std::vector<std::string>{});
+    // The programmer's end of the line closes, as when its cable is pulled.
+    programmer.hangUp();
+    const uint32_t start = clock.nowMs();
+    sendCommand(s, 6);
+    EXPECT_LT(clock.nowMs() - start, kReplyTimeoutMs);
+    EXPECT_EQ(ui.boxTexts(),
+              std::vector<std::string>{"Fatal error:\n\nTimeout at com port !!!\n\n"});
+    EXPECT_EQ(s.linkTimeout, 1);
+    EXPECT_EQ(s.sessionFailed, 1);
+    EXPECT_FALSE(serialPortOpen(s));
+    EXPECT_STREQ(s.statusText, "Communication error with programmer");
+}
+
+TEST(TermiosSerialDevice, AWaitOnALineThatHungUpEndsAtOnce) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(::grantpt(master), 0);
@@ -195,16 +212,15 @@ TEST(TermiosSerialDevice, AWaitOnALineThatHungUpSleepsOutItsTime) {
     ASSERT_TRUE(device) << failure.reason;
     ::close(master);
 
-    SteadyClock clock;
+    // A clock whose sleeps pass at once but count: a wait that slept out its
+    // time shows on it.
+    test::SkippingClock clock;
     const uint32_t start = clock.nowMs();
-    const uint64_t cpu0 = test::threadCpuNs();
-    const uint64_t wall0 = test::wallNs();
     EXPECT_FALSE(device->readByte());
-    EXPECT_FALSE(device->waitReadable(clock, start, 300));
-    const uint64_t cpu = test::threadCpuNs() - cpu0;
-    const uint64_t wall = test::wallNs() - wall0;
-    EXPECT_GE(clock.nowMs() - start, 300u);
-    EXPECT_LT(cpu * 20, wall) << "processor " << cpu << " ns in " << wall << " ns";
+    EXPECT_FALSE(device->waitReadable(clock, start, 100000));
+    EXPECT_TRUE(device->lineGone());
+    EXPECT_LT(clock.nowMs() - start, 100000u);
+    EXPECT_FALSE(device->readByte());
 }
 
 // --- paths that are not devices -----------------------------------------------
