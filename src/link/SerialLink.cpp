@@ -190,7 +190,13 @@ void serialEnterProgramMode(LinkState& s) {
     }
     l.lastOpenFailure = failure;
     if (!l.port) {
-        fatalBox(s, kOpenFailed);
+        if (failure.inUse) {
+            // Said in the box, so that the person knows what to close.
+            const std::string device = failure.device.empty() ? "The port" : failure.device;
+            fatalBox(s, (kOpenFailed + device + " is " + kSerialPortInUse + "\n\n").c_str());
+        } else {
+            fatalBox(s, kOpenFailed);
+        }
         s.sessionFailed = 1;
         return;
     }

@@ -44,7 +44,10 @@ public:
 struct SerialOpenFailure {
     std::string device;  // the device that was tried ("/dev/ttyS2"), may be empty
     std::string reason;  // what went wrong ("No such file or directory")
+    bool inUse = false;  // another program has the port
 };
+
+inline constexpr char kSerialPortInUse[] = "in use by another program";
 
 // Opens the port of a given name ("COM3"); nullptr with the failure filled in
 // when it cannot.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -63,7 +64,9 @@ std::unique_ptr<TermiosSerialDevice> TermiosSerialDevice::open(const std::string
         fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        failure.reason = errnoText(errno);
+        // EBUSY: another program holds the terminal in its exclusive mode.
+        failure.inUse = errno == EBUSY;
+        failure.reason = failure.inUse ? kSerialPortInUse : errnoText(errno);
         return nullptr;
     }
     if (!::isatty(fd)) {
@@ -71,10 +74,27 @@ std::unique_ptr<TermiosSerialDevice> TermiosSerialDevice::open(const std::string
         failure.reason = "not a serial device";
         return nullptr;
     }
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked < 0 && errno == EINTR);
+    if (locked < 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        failure.inUse = true;
+        failure.reason = kSerialPortInUse;
+        return nullptr;
+    }
+    // Where the lock or the exclusive mode is not to be had, the port is
+    // used without it, as before either existed.
+    [[maybe_unused]] const int exclusive = ioctlRetrying(fd, TIOCEXCL, nullptr);
     return std::unique_ptr<TermiosSerialDevice>(new TermiosSerialDevice(fd, path));
 }
 
 TermiosSerialDevice::~TermiosSerialDevice() {
+    // The exclusive mode belongs to the terminal, not to this descriptor: it
+    // would outlive the close while another descriptor keeps the terminal
+    // open. The lock goes with the descriptor.
+    [[maybe_unused]] const int shared = ioctlRetrying(fd_, TIOCNXCL, nullptr);
     ::close(fd_);
 }
 

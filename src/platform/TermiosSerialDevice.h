@@ -14,9 +14,12 @@ namespace burnet {
 class TermiosSerialDevice final : public SerialDevice {
 public:
     // Opens the terminal device at path for reading and writing, without
-    // making it the controlling terminal and without waiting for a carrier;
-    // nullptr with the failure filled in when the path does not exist or is
-    // not a terminal.
+    // making it the controlling terminal and without waiting for a carrier,
+    // and takes it for this program alone: an exclusive flock() on the
+    // device, which other programs that lock serial ports honour, and the
+    // terminal's exclusive mode (TIOCEXCL), in which the kernel refuses any
+    // further open. nullptr with the failure filled in when the path does not
+    // exist, is not a terminal or is in use by another program.
     [[nodiscard]] static std::unique_ptr<TermiosSerialDevice> open(const std::string& path,
                                                                    SerialOpenFailure& failure);
     ~TermiosSerialDevice() override;

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -166,6 +168,7 @@ TEST_F(SerialPtyTest, ThePseudoTerminalGetsRaw19200Baud8N1WithoutFlowControl) {
     ASSERT_TRUE(device) << failure.reason;
     ASSERT_TRUE(device->setImmediateReads());
     ASSERT_TRUE(device->setLineParameters());  // no modem lines on a pty: not an error
+    device.reset();  // the settings stay with the terminal; the port is free for the look
 
     const int fd = ::open(programmer.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
@@ -182,6 +185,100 @@ TEST_F(SerialPtyTest, ThePseudoTerminalGetsRaw19200Baud8N1WithoutFlowControl) {
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
     EXPECT_EQ(t.c_cc[VMIN], 0);
     EXPECT_EQ(t.c_cc[VTIME], 0);
+}
+
+// Another program's view of the port: its own descriptor on the device.
+class OtherProgram {
+public:
+    explicit OtherProgram(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+    ~OtherProgram() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    bool opened() const { return fd_ >= 0; }
+    // Takes the lock that programs sharing serial ports take; false when
+    // someone holds it.
+    bool lock() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+    void unlock() { ::flock(fd_, LOCK_UN); }
+    // Whether the terminal refuses further opens (TIOCEXCL).
+    bool terminalExclusive() const {
+        int exclusive = 0;
+        return ::ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(SerialPtyTest, ThePortIsThisProgramsAloneWhileAnOperationRuns) {
+    s.portAddress = 3;
+    enterProgramMode(s);
+    ASSERT_EQ(ui.boxTexts(), std::vector<std::string>{});
+    {
+        // (Opened here because the test runs with the rights to open an
+        // exclusive terminal; without them the open itself is refused.)
+        OtherProgram other(programmer.slavePath());
+        if (other.opened()) {
+            EXPECT_FALSE(other.lock());
+            EXPECT_TRUE(other.terminalExclusive());
+        }
+    }
+    // A second link on the same port is refused and sends nothing.
+    SerialLinkState secondSerial{termiosSerialOpener()};
+    test::ScriptedUi secondUi;
+    State second{clock, ports, secondUi};
+    second.portAddress = 3;
+    second.serial = &secondSerial;
+    enterProgramMode(second);
+    EXPECT_EQ(
+        secondUi.boxTexts(),
+        std::vector<std::string>{"Fatal error:\n\nCould not open com port !!!\n\n" +
+                                 programmer.slavePath() + " is in use by another program\n\n"});
+    EXPECT_EQ(second.sessionFailed, 1);
+    EXPECT_FALSE(serialPortOpen(second));
+    EXPECT_TRUE(secondSerial.lastOpenFailure.inUse);
+    EXPECT_EQ(secondSerial.lastOpenFailure.reason, "in use by another program");
+
+    // The first link's operation goes on undisturbed and lets the port go.
+    chip.setProgramWord(0, 0x1ABC);
+    sendCommand(s, 4);
+    EXPECT_EQ(readDataWord(s), 0x1ABC);
+    leaveProgramMode(s);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{});
+    OtherProgram after(programmer.slavePath());
+    ASSERT_TRUE(after.opened());
+    EXPECT_TRUE(after.lock());
+    EXPECT_FALSE(after.terminalExclusive());
+}
+
+TEST_F(SerialPtyTest, APortLockedByAnotherProgramIsNotOpened) {
+    OtherProgram other(programmer.slavePath());
+    ASSERT_TRUE(other.opened());
+    ASSERT_TRUE(other.lock());
+    s.portAddress = 3;
+    enterProgramMode(s);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{
+                                 "Fatal error:\n\nCould not open com port !!!\n\n" +
+                                 programmer.slavePath() + " is in use by another program\n\n"});
+    EXPECT_EQ(s.sessionFailed, 1);
+    EXPECT_FALSE(serialPortOpen(s));
+    EXPECT_EQ(serial.lastOpenFailure.device, programmer.slavePath());
+    EXPECT_EQ(serial.lastOpenFailure.reason, "in use by another program");
+    programmer.withProgrammer([](sim::SerialProgrammer& p) { EXPECT_EQ(p.framesReceived(), 0u); });
+
+    // Once the other program lets go, the port is there.
+    other.unlock();
+    ui.boxes.clear();
+    s.sessionFailed = 0;
+    enterProgramMode(s);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{});
+    EXPECT_TRUE(serialPortOpen(s));
+    leaveProgramMode(s);
 }
 
 TEST_F(SerialPtyTest, AProgrammerThatGoesAwayEndsTheOperationAtOnce) {
