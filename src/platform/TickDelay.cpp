@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Clock.h"
+#include "platform/CounterCalibration.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -48,18 +49,10 @@ TscRate measureTscRate() {
     if (!kernelClockIsTsc()) {
         return rate;
     }
-    // Two millisecond-long looks at both clocks give the rate to a few parts
-    // in a hundred thousand; a small margin keeps every tick at least 839 ns.
-    const uint64_t ns0 = monotonicNs();
-    const uint64_t tsc0 = __rdtsc();
-    while (monotonicNs() - ns0 < 2000000u) {
-    }
-    const uint64_t ns1 = monotonicNs();
-    const uint64_t tsc1 = __rdtsc();
-    if (tsc1 <= tsc0 || ns1 <= ns0) {
-        return rate;
-    }
-    rate.countsPerNs = static_cast<double>(tsc1 - tsc0) / static_cast<double>(ns1 - ns0);
+    // Two milliseconds of both clocks give the rate to a few parts in a
+    // hundred thousand; a small margin keeps every tick at least 839 ns.
+    rate.countsPerNs =
+        measureCountsPerNs([] { return static_cast<uint64_t>(__rdtsc()); }, monotonicNs, 2000000u);
     rate.usable = rate.countsPerNs > 0.1;
     return rate;
 }
