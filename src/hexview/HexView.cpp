@@ -177,13 +177,15 @@ void HexView::scrollAction(int action) {
 
 void HexView::barValueChanged(int value) {
     // Every action has set the bar to the view's row already. A value set
-    // without an action (the bar's "Scroll here") is a thumb placed by the
-    // person: the view follows it, so that the thumb never shows a row the
-    // view is not at.
-    if (settingBar_ || value == std::clamp(position_.scrollRow, 0, kLargestScrollRow)) {
+    // without an action (the bar's "Scroll here") is none of the view's
+    // scroll codes: the view stays where it is and the thumb goes back.
+    const int row = std::clamp(position_.scrollRow, 0, kLargestScrollRow);
+    if (settingBar_ || value == row) {
         return;
     }
-    applyScroll(kScrollThumbTrack, value);
+    settingBar_ = true;
+    bar_->setValue(row);
+    settingBar_ = false;
 }
 
 void HexView::applyScroll(int code, int32_t thumb) {

@@ -1,8 +1,11 @@
 // The hex view: opening it once, its rows, its scroll codes and keys, and
 // the clear and fill keys.
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include "chip/ConfigWordRules.h"
 #include "gui/GuiFixture.h"
@@ -89,27 +92,65 @@ TEST_F(HexViewTest, ScrollActionsFollowTheViewsOwnRules) {
     EXPECT_EQ(view->position().viewOffset, 0x740u);
 }
 
-TEST_F(HexViewTest, BarMovedWithoutAScrollActionTakesTheViewAlong) {
-    // The bar's "Scroll here" sets its value straight, with no action; the
-    // view follows it as it follows a drag, so that the thumb never shows a
-    // row the view is not at.
+// Chooses an item of the scroll bar's own context menu, opened at the bar's
+// point at, as the person would with the right mouse button.
+void chooseFromBarMenu(QScrollBar* bar, QPoint at, const QString& item) {
+    bool found = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            return;
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->text() == item) {
+                found = true;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &event);
+    EXPECT_TRUE(found) << item.toStdString();
+}
+
+TEST_F(HexViewTest, TheBarsOwnMenuScrollsOnlyByTheViewsScrollCodes) {
+    const struct {
+        const char* item;
+        int fromRow;
+        uint32_t offset;
+        int bar;
+    } rows[] = {
+        // "Scroll here" is no scroll code the view knows: the view stays and
+        // the thumb is put back on its row.
+        {"Scroll here", 0, 0x000, 0},     {"Scroll here", 40, 0x280, 40},
+        {"Scroll here", 116, 0x740, 116}, {"Top", 40, 0x280, 40},
+        {"Bottom", 40, 0x280, 40},        {"Page down", 40, 0x380, 56},
+        {"Scroll up", 40, 0x270, 39},
+    };
     HexView* view = open();
     ASSERT_NE(view, nullptr);
-    const struct {
-        int value;
-        uint32_t offset;
-    } rows[] = {{40, 0x280}, {116, 0x740}, {0, 0x000}};
+    QScrollBar* bar = view->scrollBar();
     for (const auto& r : rows) {
-        view->scrollBar()->setValue(r.value);
-        EXPECT_EQ(view->position().viewOffset, r.offset) << r.value;
-        EXPECT_EQ(view->position().scrollRow, r.value) << r.value;
-        EXPECT_EQ(view->scrollBar()->value(), r.value) << r.value;
+        SCOPED_TRACE(std::string(r.item) + " from " + std::to_string(r.fromRow));
+        dragTo(view, r.fromRow);
+        // A quarter or three quarters down the bar, away from the thumb.
+        const QPoint at(bar->width() / 2,
+                        r.fromRow < 58 ? bar->height() * 3 / 4 : bar->height() / 4);
+        chooseFromBarMenu(bar, at, r.item);
+        EXPECT_EQ(view->position().viewOffset, r.offset);
+        EXPECT_EQ(view->position().scrollRow, r.bar);
+        EXPECT_EQ(bar->value(), r.bar);
+        EXPECT_EQ(bar->sliderPosition(), r.bar);
     }
-    // The next step goes on from there.
-    view->scrollBar()->setValue(40);
-    view->scrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    // The next step goes on from the view's row.
+    dragTo(view, 40);
+    chooseFromBarMenu(bar, QPoint(bar->width() / 2, bar->height() - 30), "Scroll here");
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(view->position().viewOffset, 0x290u);
-    EXPECT_EQ(view->scrollBar()->value(), 41);
+    EXPECT_EQ(bar->value(), 41);
 }
 
 TEST_F(HexViewTest, PlusAndMinusMoveTheViewButNotTheBar) {
