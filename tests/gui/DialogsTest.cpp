@@ -7,24 +7,38 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <fstream>
 
+#include "gui/GuiFixture.h"
+#include "hexview/HexView.h"
 #include "support/TempDir.h"
 #include "ui/window/Dialogs.h"
 
 namespace burnet::test {
 namespace {
 
-// Runs f on the next modal dialog once it is shown.
-void whenModalShown(std::function<void(QWidget*)> f) {
+// The dialog on the screen, modal or not.
+QDialog* shownDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog != nullptr && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+// Runs f on the next dialog once it is shown.
+void whenDialogShown(std::function<void(QWidget*)> f) {
     auto* timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (QDialog* dialog = shownDialog()) {
             timer->stop();
             timer->deleteLater();
-            f(modal);
+            f(dialog);
         }
     });
     timer->start();
@@ -68,7 +82,7 @@ TEST(DialogsTest, NameWithoutExtensionGetsHex) {
 
 TEST(DialogsTest, CancelledChooserGivesThePathBack) {
     QtDialogs dialogs;
-    whenModalShown([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    whenDialogShown([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
     EXPECT_EQ(dialogs.chooseFile("*.hex", false, nullptr), "*.hex");
 }
 
@@ -77,7 +91,7 @@ TEST(DialogsTest, ChosenFileComesBack) {
     const std::string path = dir.file("chip.HEX");
     std::ofstream(path) << ":00000001FF\n";
     QtDialogs dialogs;
-    whenModalShown([&](QWidget* modal) {
+    whenDialogShown([&](QWidget* modal) {
         auto* chooser = static_cast<QFileDialog*>(modal);
         chooser->selectFile(QString::fromStdString(path));
         static_cast<QDialog*>(chooser)->accept();
@@ -122,10 +136,78 @@ TEST(DialogsTest, BoxReturnsTheButtonPressed) {
     };
     QtDialogs dialogs;
     for (const auto& r : rows) {
-        whenModalShown(
+        whenDialogShown(
             [&](QWidget* modal) { static_cast<QMessageBox*>(modal)->button(r.press)->click(); });
         EXPECT_EQ(dialogs.messageBox("Are you sure ?", "Burnet Request", r.style, nullptr),
                   r.answer);
+    }
+}
+
+// The main window with the program's own boxes and choosers, its hex view open.
+class LiveDialogsTest : public GuiTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(settings.ok());
+        window = std::make_unique<MainWindow>(state, ui, qtDialogs, settings.path());
+        window->show();
+        window->start();
+        click(Control::HexViewButton);
+        ASSERT_NE(window->hexView(), nullptr);
+    }
+
+    // A click as the window system brings it, which a modal dialog blocks.
+    static void clickOnScreen(QWidget* widget, QPoint at) {
+        QWidget* top = widget->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
+    }
+
+    QtDialogs qtDialogs;
+};
+
+TEST_F(LiveDialogsTest, TheHexViewStaysLiveWhileABoxOrChooserIsOpen) {
+    struct Case {
+        const char* what;
+        bool owned;  // by the main window, which it then blocks
+        void (*show)(QtDialogs&, MainWindow&);
+    };
+    const Case cases[] = {
+        {"Burnet Info", true, [](QtDialogs&, MainWindow& w) { w.menuAction(kCmdInfo)->trigger(); }},
+        {"a box without owner", false,
+         [](QtDialogs& d, MainWindow&) {
+             d.messageBox("Fatal error:\n\nTimeout at com port !!!\n\n", "Burnet Error",
+                          BoxStyle::Error, nullptr);
+         }},
+        {"WinBurnet - Load", true,
+         [](QtDialogs& d, MainWindow& w) { d.chooseFile("*.hex", false, &w); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HexView* view = window->hexView();
+        QScrollBar* bar = view->scrollBar();
+        bar->setSliderPosition(0);
+        ASSERT_EQ(view->position().viewOffset, 0u);
+        QAbstractButton* codeMem = window->control(Control::CodeMemBox);
+        const bool codeMemBefore = codeMem->isChecked();
+        bool shown = false;
+        uint32_t afterKey = 0;
+        uint32_t afterBarClick = 0;
+        bool codeMemAfter = codeMemBefore;
+        whenDialogShown([&](QWidget* dialog) {
+            shown = true;
+            QTest::keyClick(view->windowHandle(), '+');
+            afterKey = view->position().viewOffset;
+            clickOnScreen(bar, QPoint(bar->width() / 2, bar->height() * 3 / 4));
+            afterBarClick = view->position().viewOffset;
+            clickOnScreen(codeMem, QPoint(codeMem->width() / 2, codeMem->height() / 2));
+            codeMemAfter = codeMem->isChecked();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        c.show(qtDialogs, *window);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(afterKey, 0x10u);
+        EXPECT_GT(afterBarClick, afterKey);
+        EXPECT_EQ(codeMemAfter, c.owned ? codeMemBefore : !codeMemBefore);
+        codeMem->setChecked(codeMemBefore);
     }
 }
 

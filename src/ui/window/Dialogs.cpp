@@ -1,10 +1,33 @@
 #include "ui/window/Dialogs.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 
 namespace burnet {
+
+namespace {
+
+// Shows the dialog and waits in a loop of its own until it is answered. Its
+// modality is its owner's: an owned dialog blocks the owner's window alone
+// and one without owner blocks no window, so the hex view beside the main
+// window stays live either way. (exec() would block every window of the
+// program.)
+int answerOf(QDialog& dialog) {
+    dialog.setWindowModality(dialog.parentWidget() != nullptr ? Qt::WindowModal : Qt::NonModal);
+    QEventLoop loop;
+    int answer = QDialog::Rejected;
+    QObject::connect(&dialog, &QDialog::finished, &loop, [&](int result) {
+        answer = result;
+        loop.quit();
+    });
+    dialog.show();
+    loop.exec(QEventLoop::DialogExec);
+    return answer;
+}
+
+}  // namespace
 
 std::unique_ptr<QMessageBox> makeMessageBox(const std::string& text, const std::string& title,
                                             BoxStyle style, QWidget* owner) {
@@ -38,7 +61,7 @@ std::unique_ptr<QMessageBox> makeMessageBox(const std::string& text, const std::
 BoxAnswer QtDialogs::messageBox(const std::string& text, const std::string& title, BoxStyle style,
                                 QWidget* owner) {
     auto box = makeMessageBox(text, title, style, owner);
-    switch (box->exec()) {
+    switch (answerOf(*box)) {
         case QMessageBox::Ok: return BoxAnswer::Ok;
         case QMessageBox::Yes: return BoxAnswer::Yes;
         case QMessageBox::No: return BoxAnswer::No;
@@ -68,7 +91,7 @@ std::unique_ptr<QFileDialog> makeFileDialog(const std::string& path, bool save, 
 
 std::string QtDialogs::chooseFile(const std::string& path, bool save, QWidget* owner) {
     auto dialog = makeFileDialog(path, save, owner);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+    if (answerOf(*dialog) != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return path;
     }
     return dialog->selectedFiles().first().toLocal8Bit().toStdString();

@@ -23,7 +23,7 @@ public:
     virtual std::string chooseFile(const std::string& path, bool save, QWidget* owner) = 0;
 };
 
-// Modal Qt boxes and widget-based file dialogs.
+// Qt boxes and widget-based file dialogs, modal to their owner's window only.
 class QtDialogs final : public Dialogs {
 public:
     BoxAnswer messageBox(const std::string& text, const std::string& title, BoxStyle style,
