@@ -4,8 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QListView>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
@@ -78,6 +80,55 @@ TEST(DialogsTest, NameWithoutExtensionGetsHex) {
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     ASSERT_EQ(dialog->selectedFiles().size(), 1);
     EXPECT_EQ(dialog->selectedFiles().first().toStdString(), dir.file("image.hex"));
+}
+
+// Whether the chooser comes to list just these names in its directory (it
+// lists a directory in the background); the names it lists go to listed.
+bool comesToList(QFileDialog& dialog, const QStringList& expected, QStringList& listed) {
+    auto* list = dialog.findChild<QListView*>("listView");
+    if (list == nullptr) {
+        return false;
+    }
+    auto names = [list] {
+        QStringList shown;
+        QAbstractItemModel* model = list->model();
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+            shown << model->index(row, 0, list->rootIndex()).data().toString();
+        }
+        shown.sort();
+        return shown;
+    };
+    [[maybe_unused]] const bool came = QTest::qWaitFor([&] { return names() == expected; });
+    listed = names();
+    return listed == expected;
+}
+
+TEST(DialogsTest, AllFilesListsEveryFileAndHexfilesTheHexFiles) {
+    TempDir dir;
+    for (const char* name : {"prog", "blink.hex", "OTHER.HEX", "image.bin"}) {
+        std::ofstream(dir.file(name)) << "x";
+    }
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "load");
+        auto dialog = makeFileDialog(dir.file("*.hex"), save, nullptr);
+        dialog->setDirectory(QString::fromStdString(dir.path()));
+        dialog->show();
+        const QStringList hexFiles{"OTHER.HEX", "blink.hex"};
+        const QStringList allFiles{"OTHER.HEX", "blink.hex", "image.bin", "prog"};
+        QStringList listed;
+        EXPECT_TRUE(comesToList(*dialog, hexFiles, listed)) << listed.join(" ").toStdString();
+        // The person picks the second filter in the chooser's list of types.
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        QTest::keyClick(types, Qt::Key_Down);
+        ASSERT_EQ(dialog->selectedNameFilter(), "All files (*.*)");
+        EXPECT_TRUE(comesToList(*dialog, allFiles, listed)) << listed.join(" ").toStdString();
+        // And back.
+        QTest::keyClick(types, Qt::Key_Up);
+        ASSERT_EQ(dialog->selectedNameFilter(), "Hexfiles (*.hex)");
+        EXPECT_TRUE(comesToList(*dialog, hexFiles, listed)) << listed.join(" ").toStdString();
+        dialog->reject();
+    }
 }
 
 TEST(DialogsTest, CancelledChooserGivesThePathBack) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 
 namespace burnet {
@@ -82,6 +83,17 @@ std::unique_ptr<QFileDialog> makeFileDialog(const std::string& path, bool save, 
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setNameFilters({kHexFilter, kAllFilesFilter});
     dialog->selectNameFilter(kHexFilter);
+    // "*.*" matches only names with a dot; all files means every file, a raw
+    // image called "prog" as well. The chooser has set the pattern of its
+    // label by the time it says the filter was chosen.
+    QFileDialog* chooser = dialog.get();
+    QObject::connect(chooser, &QFileDialog::filterSelected, chooser, [chooser](const QString& f) {
+        if (f == kAllFilesFilter) {
+            if (auto* model = chooser->findChild<QFileSystemModel*>()) {
+                model->setNameFilters({"*"});
+            }
+        }
+    });
     // ".hex" matches in any case, as on the file systems the names come from.
     dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
     dialog->setDefaultSuffix("hex");
