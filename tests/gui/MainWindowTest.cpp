@@ -317,6 +317,19 @@ TEST_F(MainWindowTest, DeviceChoiceRenormalisesTheConfigurationWord) {
     }
 }
 
+TEST_F(MainWindowTest, NoControlHasTheFocusAtStartUp) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+    // Keys pressed at once, as the window system brings them, change neither
+    // the device nor the configuration word.
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_End, Qt::Key_Tab, Qt::Key_Down}) {
+        QTest::keyClick(window->windowHandle(), key);
+    }
+    EXPECT_EQ(window->deviceList()->currentIndex(), 0);
+    EXPECT_EQ(readConfigWord(state.image).value(), 0x3FE0);
+}
+
 TEST_F(MainWindowTest, SelectionSetByCodeDoesNotCountAsAChoice) {
     storeConfigWord(state.image, {0x00, 0x0F});
     window->setSelectedDevice(1);

@@ -183,6 +183,9 @@ void MainWindow::createControls() {
         deviceList_->addItem(state_.devices[static_cast<size_t>(i)].name);
     }
     deviceList_->setCurrentIndex(0);
+    // No tab stop: the list takes the keys only once it is clicked, so no
+    // control has the focus at start-up and no key changes the device unasked.
+    deviceList_->setFocusPolicy(Qt::ClickFocus);
     QPalette dropDown = deviceList_->view()->palette();
     for (auto role : {QPalette::Base, QPalette::Window}) {
         dropDown.setColor(role, kDropDownBlue);
