@@ -320,7 +320,8 @@ TEST_F(MainWindowTest, DeviceChoiceRenormalisesTheConfigurationWord) {
 TEST_F(MainWindowTest, NoControlHasTheFocusAtStartUp) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "");
     // Keys pressed at once, as the window system brings them, change neither
     // the device nor the configuration word.
     for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_End, Qt::Key_Tab, Qt::Key_Down}) {
