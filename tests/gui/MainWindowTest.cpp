@@ -170,6 +170,59 @@ TEST_F(MainWindowTest, ColoursOfTheControls) {
     EXPECT_EQ(shot.pixelColor(390, 200), menuBackgroundColour());
 }
 
+// Whether the ring of pixels inset from the image's edge is dark all round.
+bool darkRing(const QImage& image, int inset) {
+    const int last = image.width() - 1 - inset;
+    for (int i = inset; i <= last; ++i) {
+        for (const QPoint p :
+             {QPoint(i, inset), QPoint(i, last), QPoint(inset, i), QPoint(last, i)}) {
+            if (qGray(image.pixel(p)) > 140) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST_F(MainWindowTest, CheckBoxesAreWholeAndReadableAtTwelvePixels) {
+    for (const Control c :
+         {Control::CodeMemBox, Control::DataMemBox, Control::PWRTE, Control::WDTE, Control::CP}) {
+        for (const bool checked : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c)) +
+                         (checked ? " checked" : " unchecked"));
+            QAbstractButton* box = window->control(c);
+            box->setChecked(checked);
+            const QImage shot = box->grab().toImage();
+            ASSERT_EQ(shot.size(), QSize(12, 12));
+            // A frame on all four sides: the outermost ring, or the one
+            // just inside it, dark all round.
+            EXPECT_TRUE(darkRing(shot, 0) || darkRing(shot, 1));
+            // A light inside, marked only when checked.
+            int light = 0;
+            int dark = 0;
+            for (int y = 3; y <= 8; ++y) {
+                for (int x = 3; x <= 8; ++x) {
+                    const int grey = qGray(shot.pixel(x, y));
+                    light += grey >= 200;
+                    dark += grey <= 100;
+                }
+            }
+            if (checked) {
+                EXPECT_GE(dark, 6);
+            } else {
+                EXPECT_EQ(light, 36);
+            }
+            // The whole box takes the click, to its corners.
+            for (const QPoint corner :
+                 {QPoint(0, 0), QPoint(11, 0), QPoint(0, 11), QPoint(11, 11)}) {
+                const bool before = box->isChecked();
+                QTest::mouseClick(box, Qt::LeftButton, {}, corner);
+                EXPECT_NE(box->isChecked(), before) << corner.x() << "," << corner.y();
+            }
+        }
+    }
+}
+
 // The menu as "popup/item=command" lines, "-" for a separator, "(grayed)"
 // for an item that cannot be chosen.
 std::vector<std::string> menuLines(QMenu* menu, const std::string& path) {
@@ -321,7 +374,8 @@ TEST_F(MainWindowTest, NoControlHasTheFocusAtStartUp) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_EQ(QApplication::focusWidget(), nullptr)
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "");
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                        : "");
     // Keys pressed at once, as the window system brings them, change neither
     // the device nor the configuration word.
     for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_End, Qt::Key_Tab, Qt::Key_Down}) {

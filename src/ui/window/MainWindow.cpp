@@ -21,6 +21,7 @@
 #include "chip/ConfigWordControls.h"
 #include "ui/window/MainMenu.h"
 #include "ui/window/QtUserInterface.h"
+#include "ui/window/SmallCheckBox.h"
 
 // Resources of a static library are registered by hand.
 static void initBurnetResources() {
@@ -218,7 +219,7 @@ void MainWindow::createControls() {
             radio->setAutoExclusive(false);
             box = radio;
         } else {
-            box = new QCheckBox(pane_);
+            box = new SmallCheckBox(pane_);
         }
         box->setGeometry(row.x, row.y, row.size, row.size);
         box->setFocusPolicy(Qt::NoFocus);
