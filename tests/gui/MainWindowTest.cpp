@@ -293,6 +293,67 @@ TEST_F(MainWindowTest, MenuMarksFollowTheCommandsNotTheClicks) {
     EXPECT_EQ(state.options.portIndex, 2);
 }
 
+// The popup of the menu bar's item with this text, opened.
+QMenu* openPopup(QMenuBar* bar, const QString& text) {
+    for (QAction* action : bar->actions()) {
+        if (action->text() == text) {
+            bar->setActiveAction(action);
+            return action->menu();
+        }
+    }
+    return nullptr;
+}
+
+QAction* itemOf(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, AParentMenusKeysDoNothingWhileItsSubmenuIsOpen) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QSignalSpy saved(window->menuAction(kCmdSaveOptions), &QAction::triggered);
+    QSignalSpy autoErase(window->menuAction(kCmdAutoChipErase), &QAction::triggered);
+    // Each key with Alt held, as the window system brings it: Alt goes down
+    // first, then the letter.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers held;
+    } keys[] = {
+        {Qt::Key_O, Qt::AltModifier},  // "Save &Options"
+        {Qt::Key_A, Qt::AltModifier},  // "&Auto chip erase"
+        {Qt::Key_O, Qt::NoModifier},
+        {Qt::Key_A, Qt::NoModifier},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(QKeySequence(static_cast<int>(k.held) | k.key).toString().toStdString());
+        saved.clear();
+        autoErase.clear();
+        QMenu* options = openPopup(window->menuBar(), "&Options");
+        ASSERT_NE(options, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(options));
+        QAction* port = itemOf(options, "Port");
+        ASSERT_NE(port, nullptr);
+        options->setActiveAction(port);  // opens the submenu, as the mouse on it would
+        QMenu* ports = port->menu();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(ports));
+        ASSERT_EQ(QApplication::activePopupWidget(), ports);
+
+        QTest::keyClick(QApplication::activePopupWidget()->windowHandle(), k.key, k.held);
+        EXPECT_EQ(saved.count(), 0);
+        EXPECT_EQ(autoErase.count(), 0);
+        while (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+    }
+    EXPECT_FALSE(std::ifstream(settings.file("brn.ini")).good());
+    EXPECT_EQ(state.options.autoChipErase, 1);
+}
+
 TEST_F(MainWindowTest, InfoBoxIsOwnedAndNamesTheVersion) {
     window->menuAction(kCmdInfo)->trigger();
     ASSERT_EQ(script.boxes.size(), 1u);

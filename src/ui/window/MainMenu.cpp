@@ -1,12 +1,35 @@
 #include "ui/window/MainMenu.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
 #include "ui/Commands.h"
 
 namespace burnet {
+
+namespace {
+
+// A popup opened from another popup. Alt pressed in it would close it alone
+// and leave the letter that follows to the popup beneath, whose item with
+// that accelerator would run ("Save &Options" for Alt+O with "Port" open):
+// here Alt leaves the submenu open, so the letter is the submenu's.
+class SubMenu final : public QMenu {
+public:
+    SubMenu(const QString& title, QWidget* parent) : QMenu(title, parent) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Alt) {
+            event->accept();
+            return;
+        }
+        QMenu::keyPressEvent(event);
+    }
+};
+
+}  // namespace
 
 const MenuRow kMainMenu[] = {
     {MenuRowKind::Popup, "&Buffer", 0, false},
@@ -49,7 +72,12 @@ QMenuBar* buildMainMenu(QWidget* parent, std::map<int, QAction*>& actions) {
                 popup = bar->addMenu(row.text);
                 current = popup;
                 break;
-            case MenuRowKind::SubPopup: current = popup->addMenu(row.text); break;
+            case MenuRowKind::SubPopup: {
+                auto* sub = new SubMenu(row.text, popup);
+                popup->addMenu(sub);
+                current = sub;
+                break;
+            }
             case MenuRowKind::EndSubPopup: current = popup; break;
             case MenuRowKind::Separator: current->addSeparator(); break;
             case MenuRowKind::Item: {
