@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 #include <fstream>
 
@@ -352,6 +353,52 @@ TEST_F(MainWindowTest, AParentMenusKeysDoNothingWhileItsSubmenuIsOpen) {
     }
     EXPECT_FALSE(std::ifstream(settings.file("brn.ini")).good());
     EXPECT_EQ(state.options.autoChipErase, 1);
+}
+
+// The mark a menu item is drawn with, as its menu tells the style.
+struct MenuItemLook : QMenu {
+    static QStyleOptionMenuItem of(QAction* action) {
+        QStyleOptionMenuItem option;
+        auto* menu = qobject_cast<QMenu*>(action->parent());
+        if (menu != nullptr) {
+            (menu->*(&MenuItemLook::initStyleOption))(&option, action);
+        }
+        return option;
+    }
+};
+
+TEST_F(MainWindowTest, PortItemsAreMarkedWithABulletTheOthersWithACheck) {
+    using Look = QStyleOptionMenuItem;
+    const struct {
+        int chosen;  // 0: none, as start-up leaves them
+        int command;
+        Look::CheckType type;
+        bool checked;
+    } rows[] = {
+        {0, kCmdPortLpt2, Look::Exclusive, true},
+        {0, kCmdPortLpt1, Look::NotCheckable, false},
+        {0, kCmdAutoChipErase, Look::NonExclusive, true},
+        {0, kCmdConfirmWriting, Look::NonExclusive, true},
+        {kCmdPortLpt3, kCmdPortLpt3, Look::Exclusive, true},
+        {kCmdPortLpt3, kCmdPortLpt2, Look::NotCheckable, false},
+        {kCmdPortLpt3, kCmdPortLpt3, Look::Exclusive, true},  // chosen again
+        {kCmdAutoChipErase, kCmdAutoChipErase, Look::NotCheckable, false},
+        {kCmdPortLpt1, kCmdPortLpt1, Look::Exclusive, true},
+    };
+    for (const auto& r : rows) {
+        if (r.chosen != 0) {
+            window->menuAction(r.chosen)->trigger();
+        }
+        const Look look = MenuItemLook::of(window->menuAction(r.command));
+        EXPECT_EQ(look.checkType, r.type) << r.chosen << " " << r.command;
+        EXPECT_EQ(look.checked, r.checked) << r.chosen << " " << r.command;
+    }
+    // Never two bullets.
+    int marked = 0;
+    for (int command : {kCmdPortLpt1, kCmdPortLpt2, kCmdPortLpt3}) {
+        marked += window->menuAction(command)->isChecked();
+    }
+    EXPECT_EQ(marked, 1);
 }
 
 TEST_F(MainWindowTest, InfoBoxIsOwnedAndNamesTheVersion) {

@@ -1,6 +1,7 @@
 #include "ui/window/MainMenu.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -48,9 +49,9 @@ const MenuRow kMainMenu[] = {
     {MenuRowKind::Item, "&Auto chip erase", kCmdAutoChipErase, false},
     {MenuRowKind::Item, "&Confirm writing", kCmdConfirmWriting, false},
     {MenuRowKind::SubPopup, "Port", 0, false},
-    {MenuRowKind::Item, "LPT 1 ($378)", kCmdPortLpt1, false},
-    {MenuRowKind::Item, "LPT 2 ($278)", kCmdPortLpt2, false},
-    {MenuRowKind::Item, "LPT 3 ($3bc)", kCmdPortLpt3, false},
+    {MenuRowKind::RadioItem, "LPT 1 ($378)", kCmdPortLpt1, false},
+    {MenuRowKind::RadioItem, "LPT 2 ($278)", kCmdPortLpt2, false},
+    {MenuRowKind::RadioItem, "LPT 3 ($3bc)", kCmdPortLpt3, false},
     {MenuRowKind::EndSubPopup, nullptr, 0, false},
     {MenuRowKind::Separator, nullptr, 0, false},
     {MenuRowKind::Item, "Save &Options", kCmdSaveOptions, false},
@@ -65,25 +66,43 @@ QMenuBar* buildMainMenu(QWidget* parent, std::map<int, QAction*>& actions) {
     bar->setObjectName(kMainMenuName);
     QMenu* popup = nullptr;
     QMenu* current = nullptr;
+    QActionGroup* radios = nullptr;  // the radio items of the current popup
     for (int i = 0; i < kMainMenuRows; ++i) {
         const MenuRow& row = kMainMenu[i];
         switch (row.kind) {
             case MenuRowKind::Popup:
                 popup = bar->addMenu(row.text);
                 current = popup;
+                radios = nullptr;
                 break;
             case MenuRowKind::SubPopup: {
                 auto* sub = new SubMenu(row.text, popup);
                 popup->addMenu(sub);
                 current = sub;
+                radios = nullptr;
                 break;
             }
-            case MenuRowKind::EndSubPopup: current = popup; break;
+            case MenuRowKind::EndSubPopup:
+                current = popup;
+                radios = nullptr;
+                break;
             case MenuRowKind::Separator: current->addSeparator(); break;
-            case MenuRowKind::Item: {
+            case MenuRowKind::Item:
+            case MenuRowKind::RadioItem: {
                 QAction* action = current->addAction(row.text);
                 action->setData(row.command);
                 action->setEnabled(!row.grayed);
+                if (row.kind == MenuRowKind::RadioItem) {
+                    // In an exclusive group the style draws the mark as a
+                    // bullet; which item carries it is still the commands'
+                    // choice alone.
+                    if (radios == nullptr) {
+                        radios = new QActionGroup(current);
+                        radios->setExclusionPolicy(
+                            QActionGroup::ExclusionPolicy::ExclusiveOptional);
+                    }
+                    radios->addAction(action);
+                }
                 actions[row.command] = action;
                 break;
             }

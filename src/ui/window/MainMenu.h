@@ -10,7 +10,9 @@ class QWidget;
 
 namespace burnet {
 
-enum class MenuRowKind { Popup, SubPopup, EndSubPopup, Item, Separator };
+// A RadioItem is marked with a bullet, one of its popup's radio items at a
+// time; an Item with a check mark.
+enum class MenuRowKind { Popup, SubPopup, EndSubPopup, Item, RadioItem, Separator };
 
 struct MenuRow {
     MenuRowKind kind;
