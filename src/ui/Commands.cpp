@@ -8,6 +8,7 @@
 #include "hwtest/HardwareAids.h"
 #include "link/LineDriver.h"
 #include "platform/PortBank.h"
+#include "platform/PortTable.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
@@ -19,8 +20,6 @@ const char* const kInfoText =
 
 namespace {
 
-constexpr uint32_t kPortTable[] = {0x378, 0x278, 0x3BC, 1, 2, 3, 4};
-constexpr int kPortCount = sizeof kPortTable / sizeof kPortTable[0];
 constexpr int kReservedMark = 129;  // marks no item: the reserved option byte has no effect
 constexpr uint8_t kStartUpPortByte = 0x80;
 
@@ -92,7 +91,8 @@ bool fuseControl(Control control, FuseControl& fuse) {
 }  // namespace
 
 uint32_t portAddressForIndex(int portIndex) {
-    return portIndex >= 0 && portIndex < kPortCount ? kPortTable[portIndex] : 0;
+    const PortRow* row = portRowForIndex(portIndex);
+    return row ? row->number : 0;
 }
 
 void runCommand(CommandContext& c, int command) {
@@ -170,7 +170,7 @@ void startUp(CommandContext& c) {
     if (o.confirmWriting) {
         ui.checkMenuItem(kCmdConfirmWriting, true);
     }
-    if (o.portIndex < kPortCount) {
+    if (portRowForIndex(o.portIndex)) {
         ui.checkMenuRadioItem(kCmdPortLpt1, kCmdPortCom4, kCmdPortLpt1 + o.portIndex);
         s.portAddress = portAddressForIndex(o.portIndex);
     }

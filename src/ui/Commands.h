@@ -73,7 +73,7 @@ void deviceSelectionChanged(CommandContext& c);
 bool isChipWork(int command);
 bool isChipWork(Control control);
 
-// The port table: command 23 + index gives portAddress, index 0 to 6.
+// Command 23 + index selects the port table's row at that index (0 to 6).
 uint32_t portAddressForIndex(int portIndex);  // 0 for an index outside the table
 
 // Start-up after the window exists: the wiring defaults, the options file over
