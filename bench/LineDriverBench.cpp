@@ -13,12 +13,11 @@
 #include "Figures.h"
 #include "RecordingClock.h"
 #include "Samples.h"
+#include "app/programmer/Programmer.h"
 #include "link/LinkState.h"
 #include "link/ProgrammerLink.h"
 #include "platform/Clock.h"
-#include "platform/PortBank.h"
 #include "platform/TickDelay.h"
-#include "sim/EmulatedAdapter.h"
 #include "sim/EmulatedChip.h"
 
 namespace burnet::bench {
@@ -43,10 +42,10 @@ struct LineRig {
     SteadyClock steady;
     RecordingClock clock{steady};
     sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
-    sim::EmulatedAdapter adapter{chip, clock};
-    PortBank ports{fixedPortOpener(adapter)};
     BenchUi ui;
-    LinkState s{clock, ports, ui};
+    std::unique_ptr<Programmer> programmer =
+        openProgrammer(emulatedChipChoice(), {.ui = &ui, .clock = &clock, .chip = &chip});
+    LinkState& s = programmer->state();
 };
 
 LineRig& rig() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,12 @@
 #include "Benchmarks.h"
 #include "Figures.h"
 #include "RecordingClock.h"
+#include "app/programmer/Programmer.h"
 #include "chip/MemoryImage.h"
 #include "chip/Sessions.h"
 #include "chip/State.h"
 #include "platform/Clock.h"
-#include "platform/PortBank.h"
 #include "platform/TickDelay.h"
-#include "sim/EmulatedAdapter.h"
 #include "sim/EmulatedChip.h"
 
 namespace burnet::bench {
@@ -86,10 +86,10 @@ struct SessionRig {
     SteadyClock steady;
     RecordingClock clock{steady};
     sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
-    sim::EmulatedAdapter adapter{chip, clock};
-    PortBank ports{fixedPortOpener(adapter)};
     BenchUi ui;
-    State s{clock, ports, ui};
+    std::unique_ptr<Programmer> programmer =
+        openProgrammer(emulatedChipChoice(), {.ui = &ui, .clock = &clock, .chip = &chip});
+    State& s = programmer->state();
 };
 
 void session(benchmark::State& state, bool write) {

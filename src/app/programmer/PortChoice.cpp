@@ -1,4 +1,4 @@
-#include "app/cli/PortChoice.h"
+#include "app/programmer/PortChoice.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "platform/SerialDeviceMapping.h"
 #include "sim/SimPort.h"
 
-namespace burnet::cli {
+namespace burnet {
 
 namespace {
 
@@ -129,4 +129,4 @@ bool isEmulatedPort(const PortChoice& choice, const EnvironmentLookup& lookup) {
     return false;
 }
 
-}  // namespace burnet::cli
+}  // namespace burnet
