@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchProgrammer.h"
 #include "BenchUi.h"
 #include "Benchmarks.h"
 #include "Figures.h"
 #include "RecordingClock.h"
 #include "Samples.h"
-#include "app/programmer/Programmer.h"
 #include "link/LinkState.h"
 #include "link/ProgrammerLink.h"
 #include "platform/Clock.h"
@@ -30,7 +30,7 @@ constexpr uint8_t kIncrement = 6;
 
 // One chip in programming mode for all the line-driver runs, so that the
 // 1.3 s entry is paid once and the chip's time never runs backwards.
-struct LineRig {
+struct LineRig : BenchProgrammer {
     LineRig() {
         s.portAddress = 0x378;
         for (uint32_t w = 0; w < chip.programWords(); ++w) {
@@ -38,14 +38,6 @@ struct LineRig {
         }
         enterProgramMode(s);
     }
-
-    SteadyClock steady;
-    RecordingClock clock{steady};
-    sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
-    BenchUi ui;
-    std::unique_ptr<Programmer> programmer =
-        openProgrammer(emulatedChipChoice(), {.ui = &ui, .clock = &clock, .chip = &chip});
-    LinkState& s = programmer->state();
 };
 
 LineRig& rig() {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchProgrammer.h"
 #include "BenchUi.h"
 #include "Benchmarks.h"
 #include "Figures.h"
 #include "RecordingClock.h"
-#include "app/programmer/Programmer.h"
 #include "chip/MemoryImage.h"
 #include "chip/Sessions.h"
 #include "chip/State.h"
@@ -35,7 +35,7 @@ constexpr ExpectedWaits kWriteWaits{22472, 175454};
 constexpr ExpectedWaits kReadWaits{7900, 98555};
 
 // A fresh programmer, chip and clock for every session.
-struct SessionRig {
+struct SessionRig : BenchProgrammer {
     SessionRig() {
         s.portAddress = 0x378;
         chip.setLineLogging(false);
@@ -82,14 +82,6 @@ struct SessionRig {
         }
         return {};
     }
-
-    SteadyClock steady;
-    RecordingClock clock{steady};
-    sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
-    BenchUi ui;
-    std::unique_ptr<Programmer> programmer =
-        openProgrammer(emulatedChipChoice(), {.ui = &ui, .clock = &clock, .chip = &chip});
-    State& s = programmer->state();
 };
 
 void session(benchmark::State& state, bool write) {

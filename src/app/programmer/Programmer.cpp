@@ -93,7 +93,7 @@ Programmer::~Programmer() {
 }
 
 sim::EmulatedChip* Programmer::chip() const {
-    if (settings_.chip) {
+    if (adapter_) {
         return settings_.chip;
     }
     return *simPort_ ? &(*simPort_)->chip() : nullptr;
