@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "CliTestSupport.h"
-#include "HexContents.h"
+#include "support/HexContents.h"
 
 namespace burnet::cli::test {
 namespace {
