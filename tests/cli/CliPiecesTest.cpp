@@ -12,28 +12,13 @@
 #include "app/cli/PortChoice.h"
 #include "app/cli/PortsReport.h"
 #include "app/cli/TerminalUi.h"
+#include "support/StringStreams.h"
 
 namespace burnet::cli::test {
 namespace {
 
-// A stream over a string, and what was written to one.
-std::FILE* inputOf(const std::string& text) {
-    std::FILE* f = std::tmpfile();
-    std::fputs(text.c_str(), f);
-    std::rewind(f);
-    return f;
-}
-
-std::string contentsOf(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) {
-        text.push_back(static_cast<char>(c));
-    }
-    return text;
-}
+using burnet::test::contentsOf;
+using burnet::test::inputOf;
 
 struct FuseCase {
     int device;

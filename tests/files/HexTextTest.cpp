@@ -12,18 +12,11 @@
 #include "files/HexExport.h"
 #include "files/HexReader.h"
 #include "files/ImageFile.h"
+#include "support/StringStreams.h"
 #include "support/TempDir.h"
 
 namespace burnet::test {
 namespace {
-
-// A stream over a string.
-std::FILE* inputOf(const std::string& text) {
-    std::FILE* f = std::tmpfile();
-    std::fputs(text.c_str(), f);
-    std::rewind(f);
-    return f;
-}
 
 // Loads text with the program's HEX reader over an image of fill.
 void loadText(const std::string& text, MemoryImage& image, char (&status)[kStatusTextSize]) {

@@ -60,11 +60,10 @@ int runReadCommand(CommandContext& c) {
 int runWriteCommand(CommandContext& c) {
     State& files = c.fileState();
     const std::string& path = c.o.files[0];
-    const ImageLoad loaded = c.loadFile(files, path);
-    if (!loaded.ok()) {
+    ImageLoad loaded;
+    if (!c.loadCommandFile(loaded)) {
         return kExitFailed;
     }
-    c.warnAboutCodeBeyondDevice(loaded.named);
     const bool holdsCells = isHexPath(path) && namesCells(loaded.named);
     State& s = c.chip();
     for (size_t i = 0; i < kImageSize; ++i) {
@@ -87,11 +86,10 @@ int runWriteCommand(CommandContext& c) {
 int runVerifyCommand(CommandContext& c) {
     State& files = c.fileState();
     const std::string& path = c.o.files[0];
-    const ImageLoad loaded = c.loadFile(files, path);
-    if (!loaded.ok()) {
+    ImageLoad loaded;
+    if (!c.loadCommandFile(loaded)) {
         return kExitFailed;
     }
-    c.warnAboutCodeBeyondDevice(loaded.named);
     CompareParts parts;
     parts.codeWords = deviceRow(files.devices, c.o.device).codeWords;
     parts.code = !c.o.noCode && namesCode(loaded.named, parts.codeWords);

@@ -90,14 +90,19 @@ State* CommandContext::fileOrChip(void (*readChip)(State&)) {
     return &s;
 }
 
-void CommandContext::warnAboutCodeBeyondDevice(const ImageMask& named) {
+bool CommandContext::loadCommandFile(ImageLoad& loaded) {
+    loaded = loadFile(fileState(), o.files[0]);
+    if (!loaded.ok()) {
+        return false;
+    }
     const DeviceEntry& row = deviceRow(fileState().devices, o.device);
-    const size_t beyond = namedWordsFrom(named, row.codeWords);
+    const size_t beyond = namedWordsFrom(loaded.named, row.codeWords);
     if (beyond > 0) {
         ui.note("warning: " + o.files[0] + " holds " + std::to_string(beyond) +
                 " program words beyond the " + std::to_string(row.codeWords) + " of the " +
                 row.name + "; they are left out");
     }
+    return true;
 }
 
 BufferParts CommandContext::parts(State& s) {

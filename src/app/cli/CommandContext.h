@@ -53,8 +53,10 @@ public:
     // chip as read in stages; nullptr after saying why neither could be had.
     State* fileOrChip(void (*readChip)(State&));
 
-    // A note when the file names program words the device does not have.
-    void warnAboutCodeBeyondDevice(const ImageMask& named);
+    // Loads the command's FILE over the erased image of fileState(), with a
+    // note when it names program words the device does not have; false
+    // after saying why it did not load whole.
+    bool loadCommandFile(ImageLoad& loaded);
 
     // The parts of the image a file of this command takes, by the boxes.
     BufferParts parts(State& s);
