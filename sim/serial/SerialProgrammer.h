@@ -8,9 +8,9 @@
 //   "6K", "6W"  O K LF CR twice: frame taken, then done
 //   "6R"        the word as four upper-case hex digits, O K LF CR; then O K LF CR
 // The chip runs on the clock of the programmer's own link (a virtual one), so
-// its timing is exact whatever the host's clock does. The programmer times the programming cycle
-// itself: after Begin Programming it lets the cycle finish before it answers
-// that frame's second acknowledgement.
+// its timing is exact whatever the host's clock does. The programmer times
+// the programming cycle itself: after Begin Programming it lets the cycle
+// finish before it answers that frame's second acknowledgement.
 //
 // Faults can be switched on for tests.
 
