@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "SerialTestSupport.h"
+#include "app/programmer/Programmer.h"
 #include "chip/ChipOperations.h"
 #include "link/ProgrammerLink.h"
 #include "link/SerialLink.h"
@@ -55,7 +56,8 @@ protected:
     }
 
     sim::EmulatedChip chip{ChipKind::PIC16F84};
-    sim::PtyProgrammer programmer{chip};
+    std::unique_ptr<Programmer> firmwareLink = openFirmwareProgrammer(chip);
+    sim::PtyProgrammer programmer{firmwareLink->state(), chip};
     std::unique_ptr<test::ScopedEnv> env;
     test::SkippingClock clock;
     PortBank ports{test::noPrinterPort()};
