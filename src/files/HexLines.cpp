@@ -26,18 +26,39 @@ bool isSpaceAroundRecord(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
+// Where the line from start ends: at its LF, or at a CR that neither another
+// CR nor an LF follows, since a file of CR line ends has no LF; npos at the
+// end of the text.
+size_t lineEnd(const std::string& text, size_t start) {
+    for (size_t i = start; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            return i;
+        }
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] != '\r' && text[i + 1] != '\n') {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 std::vector<HexLine> splitHexLines(const std::string& text) {
     std::vector<HexLine> lines;
     size_t start = 0;
     while (start < text.size()) {
-        const size_t end = text.find('\n', start);
+        const size_t end = lineEnd(text, start);
         HexLine line;
         line.start = start;
         if (end == std::string::npos) {
             line.text = text.substr(start);
             start = text.size();
+        } else if (text[end] == '\r') {
+            line.text = text.substr(start, end - start);
+            line.ending = "\r";
+            start = end + 1;
+            lines.push_back(std::move(line));
+            continue;
         } else {
             line.text = text.substr(start, end - start);
             line.ending = "\n";

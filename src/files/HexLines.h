@@ -15,7 +15,8 @@ struct HexLine {
     std::string ending;  // "\r\n", "\n" or "" at the end of the text
 };
 
-// The text cut at LF; a CR before the LF goes with the line end.
+// The text cut at LF, a CR before the LF going with the line end, and at a
+// CR that no other CR or LF follows (the line ends of a file with CR alone).
 std::vector<HexLine> splitHexLines(const std::string& text);
 
 // The line without the blanks and carriage returns around it: the reader

@@ -169,7 +169,10 @@ TEST(HexText, EveryFileTheReaderReadsWholePassesTheCheck) {
         ":020000008A0173\r\n\x1A",                 // no end record
         ":020000008A0173\r\r\n:00000001FF\r\r\n",  // CR CR LF
         ":020000008A0173\n:00000001FF\nnotes the reader never reads\n",
-        ":02000000aA0153\n:00000001FF\n",  // lower case the reader takes
+        ":02000000aA0153\n:00000001FF\n",                   // lower case the reader takes
+        ":020000020000FC\r:020000008A0173\r:00000001FF\r",  // CR line ends
+        ":020000008A0173\r:00000001FF",
+        ":0400000500000000F7\n:020000008A0173\n:00000001FF\n",  // a start address first
     };
     for (const char* text : texts) {
         ReaderView view;
