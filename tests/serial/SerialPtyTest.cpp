@@ -247,7 +247,7 @@ TEST_F(SerialPtyTest, ThePortIsThisProgramsAloneWhileAnOperationRuns) {
     EXPECT_EQ(secondSerial.lastOpenFailure.reason, "in use by another program");
 
     // The first link's operation goes on undisturbed and lets the port go.
-    chip.setProgramWord(0, 0x1ABC);
+    programmer.withProgrammer([](sim::SerialProgrammer& p) { p.chip().setProgramWord(0, 0x1ABC); });
     sendCommand(s, 4);
     EXPECT_EQ(readDataWord(s), 0x1ABC);
     leaveProgramMode(s);
