@@ -1,6 +1,6 @@
 #include "sim/serial/SimSerialDevice.h"
 
-#include <filesystem>
+#include <utility>
 
 #include "platform/SerialDeviceMapping.h"
 #include "platform/TermiosSerialDevice.h"
@@ -14,8 +14,9 @@ constexpr uint64_t kNsPerMs = 1000000;
 
 }  // namespace
 
-SimSerialDevice::SimSerialDevice(SerialProgrammer& programmer, burnet::Clock& clock)
-    : programmer_(programmer), clock_(clock) {
+SimSerialDevice::SimSerialDevice(SerialProgrammer& programmer, burnet::Clock& clock,
+                                 std::function<std::string()> faults)
+    : programmer_(programmer), clock_(clock), faults_(std::move(faults)) {
     // A new line: whatever the firmware had of an unfinished frame is gone.
     programmer_.dropPartialFrame();
 }
@@ -67,27 +68,34 @@ bool SimSerialDevice::waitReadable(burnet::Clock& clock, uint32_t startMs, uint3
 }
 
 SimSerialProgrammer::SimSerialProgrammer(ChipKind kind, std::string file)
-    : chip_(kind), firmware_(chip_), file_(std::move(file)) {
+    : chip_(kind), firmware_(chip_), path_(std::move(file)) {
     // The line log is for tests that watch the lines; a long session would fill it.
     chip_.setLineLogging(false);
 }
 
 bool SimSerialProgrammer::load(std::string& error) {
-    return file_.empty() || keepChipInFile(chip_, file_, saveError_, error);
-}
-
-bool keepChipInFile(EmulatedChip& chip, const std::string& file, std::string& saveError,
-                    std::string& error) {
-    std::error_code ignored;
-    if (std::filesystem::exists(file, ignored) && !loadChipFile(file, chip, error)) {
+    if (path_.empty()) {
+        return true;
+    }
+    file_ = ChipFile::open(path_, chip_, error);
+    if (!file_) {
         return false;
     }
-    chip.setOnLeaveProgrammingMode([&chip, file, &saveError] {
-        if (saveChipFile(file, chip, saveError)) {
-            saveError.clear();
+    keepChipInFile(chip_, *file_, [this](const std::string& fault) {
+        if (fault_.empty()) {
+            fault_ = fault;
         }
     });
     return true;
+}
+
+const std::string& SimSerialProgrammer::lastSaveError() const {
+    static const std::string kNone;
+    return file_ ? file_->lastSaveError() : kNone;
+}
+
+std::string SimSerialProgrammer::takeFault() {
+    return std::exchange(fault_, std::string());
 }
 
 burnet::SerialOpener simSerialOpener(SerialProgrammer& programmer, burnet::Clock& clock) {
@@ -119,6 +127,9 @@ burnet::SerialOpener programmerSerialOpener(burnet::Clock& clock) {
                 failure.reason = error;
                 return nullptr;
             }
+            // The file of the one before is let go first: it may be the same.
+            emulated->programmer.reset();
+            emulated->mapping.clear();
             auto programmer = std::make_unique<SimSerialProgrammer>(simSpec.kind, simSpec.file);
             programmer->firmware().paced = true;
             if (!programmer->load(error)) {
@@ -128,7 +139,9 @@ burnet::SerialOpener programmerSerialOpener(burnet::Clock& clock) {
             emulated->mapping = mapping;
             emulated->programmer = std::move(programmer);
         }
-        return std::make_unique<SimSerialDevice>(emulated->programmer->firmware(), clock);
+        SimSerialProgrammer* programmer = emulated->programmer.get();
+        return std::make_unique<SimSerialDevice>(programmer->firmware(), clock,
+                                                 [programmer] { return programmer->takeFault(); });
     };
 }
 

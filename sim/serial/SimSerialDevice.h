@@ -6,12 +6,14 @@
 // exactly; with the steady clock they last as long as they say.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/Clock.h"
 #include "platform/SerialDevice.h"
+#include "sim/ChipFile.h"
 #include "sim/EmulatedChip.h"
 #include "sim/serial/SerialProgrammer.h"
 
@@ -19,13 +21,16 @@ namespace burnet::sim {
 
 class SimSerialDevice final : public burnet::SerialDevice {
 public:
-    SimSerialDevice(SerialProgrammer& programmer, burnet::Clock& clock);
+    // faults, when given, tells what the programmer's chip could not keep (takeFault).
+    SimSerialDevice(SerialProgrammer& programmer, burnet::Clock& clock,
+                    std::function<std::string()> faults = {});
 
     [[nodiscard]] bool setImmediateReads() override { return true; }
     [[nodiscard]] bool setLineParameters() override { return true; }
     [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override;
     std::optional<uint8_t> readByte() override;
     bool waitReadable(burnet::Clock& clock, uint32_t startMs, uint32_t limitMs) override;
+    std::string takeFault() override { return faults_ ? faults_() : std::string(); }
 
 private:
     struct TimedByte {
@@ -36,41 +41,38 @@ private:
 
     SerialProgrammer& programmer_;
     burnet::Clock& clock_;
+    std::function<std::string()> faults_;
     std::deque<TimedByte> incoming_;
     uint64_t lastScheduledNs_ = 0;
 };
 
 // A chip and the programmer's firmware in front of it, for the mapping
-// "sim[:FILE][,CHIP]". With a file, the chip's memory is loaded from it (a
-// missing file is an erased chip) and written back each time the chip leaves
-// programming mode.
+// "sim[:FILE][,CHIP]". With a file, the chip is kept in it (sim/ChipFile.h):
+// the file is locked while this lives, read again each time the chip enters
+// programming mode and written when it leaves it changed.
 class SimSerialProgrammer {
 public:
     explicit SimSerialProgrammer(ChipKind kind, std::string file = {});
     SimSerialProgrammer(const SimSerialProgrammer&) = delete;
     SimSerialProgrammer& operator=(const SimSerialProgrammer&) = delete;
 
-    // Loads the file, if there is one; false with the reason when it cannot be used.
+    // Opens the file, if there is one; false with the reason when it cannot be used.
     [[nodiscard]] bool load(std::string& error);
 
     EmulatedChip& chip() { return chip_; }
     SerialProgrammer& firmware() { return firmware_; }
     // Why the last write of the file failed; empty after a good one.
-    const std::string& lastSaveError() const { return saveError_; }
+    const std::string& lastSaveError() const;
+    // The first fault of the file since the last call (see PortIo::takeFault).
+    std::string takeFault();
 
 private:
     EmulatedChip chip_;
     SerialProgrammer firmware_;
-    std::string file_;
-    std::string saveError_;
+    std::string path_;
+    std::unique_ptr<ChipFile> file_;
+    std::string fault_;
 };
-
-// Loads the chip's memory from file when the file exists (a missing file is
-// an erased chip) and writes it back each time the chip leaves programming
-// mode, leaving in saveError why the last write failed (empty after a good
-// one). False with the reason when the file cannot be loaded.
-[[nodiscard]] bool keepChipInFile(EmulatedChip& chip, const std::string& file,
-                                  std::string& saveError, std::string& error);
 
 // Opens every port name as the given programmer, on the host's clock.
 burnet::SerialOpener simSerialOpener(SerialProgrammer& programmer, burnet::Clock& clock);

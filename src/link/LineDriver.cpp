@@ -41,6 +41,16 @@ void pulse(LinkState& s, PortIo& port) {
     tick(s);
 }
 
+// A fault the port reports (the emulated chip's file not read or not
+// written) fails the operation as a port that cannot be opened does.
+void checkPortFault(LinkState& s, PortIo& port) {
+    const std::string fault = port.takeFault();
+    if (fault.empty()) {
+        return;
+    }
+    failOnPortFault(s, fault);
+}
+
 }  // namespace
 
 std::string portOpenFailureText(uint32_t base, const PortOpenFailure& failure) {
@@ -81,12 +91,14 @@ void lineEnterProgramMode(LinkState& s) {
     port->writeData(s.wiring.mclrGnd);
     s.clock->sleepMs(200);
     port->writeData(s.wiring.mclrVpp);
+    checkPortFault(s, *port);
     s.clock->sleepMs(100);
 }
 
 void lineLeaveProgramMode(LinkState& s) {
     if (PortIo* port = portOrStop(s)) {
         port->writeData(s.wiring.mclrVcc);
+        checkPortFault(s, *port);
     }
 }
 

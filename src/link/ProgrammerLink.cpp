@@ -7,6 +7,7 @@ namespace burnet {
 
 void enterProgramMode(LinkState& s) {
     s.linkTimeout = 0;
+    s.portFault = 0;
     if (usesPrinterPort(s)) {
         lineEnterProgramMode(s);
     } else {

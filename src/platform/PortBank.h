@@ -49,6 +49,7 @@ public:
     uint8_t readData() override { return target_.readData(); }
     void writeData(uint8_t value) override { target_.writeData(value); }
     uint8_t readStatus() override { return target_.readStatus(); }
+    std::string takeFault() override { return target_.takeFault(); }
 
 private:
     PortIo& target_;

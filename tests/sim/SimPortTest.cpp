@@ -135,10 +135,12 @@ TEST_F(SimFileTest, MemoryOutlivesThePort) {
 
 TEST_F(SimFileTest, EachSessionRewritesTheFile) {
     const std::string file = dir + "/chip.b84";
-    auto port = open(file, ChipKind::PIC16F83);
-    ASSERT_NE(port, nullptr);
-    programOn(*port, 3, 0x0003, 0x03, 0x3FFF);
-    programOn(*port, 4, 0x0004, 0x04, 0x3FFE);
+    {
+        auto port = open(file, ChipKind::PIC16F83);
+        ASSERT_NE(port, nullptr);
+        programOn(*port, 3, 0x0003, 0x03, 0x3FFF);
+        programOn(*port, 4, 0x0004, 0x04, 0x3FFE);
+    }  // the port holds the file while it is open
     auto other = open(file, ChipKind::PIC16F83);
     ASSERT_NE(other, nullptr);
     EmulatedChip& chip = static_cast<SimPort&>(*other).chip();
