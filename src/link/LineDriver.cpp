@@ -56,8 +56,8 @@ void checkPortFault(LinkState& s, PortIo& port) {
 std::string portOpenFailureText(uint32_t base, const PortOpenFailure& failure) {
     char address[16];
     std::snprintf(address, sizeof address, "0x%X", static_cast<unsigned>(base));
-    std::string text = "Fatal error:\n\nCould not open printer port ";
-    text += address;
+    std::string text = "Fatal error:\n\nCould not open ";
+    text += failure.port.empty() ? std::string("printer port ") + address : failure.port;
     if (!failure.device.empty()) {
         text += " (" + failure.device + ")";
     }

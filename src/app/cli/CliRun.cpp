@@ -1,9 +1,11 @@
 #include "app/cli/CliRun.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,6 +108,8 @@ private:
         switch (choice_.kind) {
             case PortKind::Sim:
                 return [this](uint32_t, PortOpenFailure& failure) {
+                    // --port sim names no printer port: the box does not either.
+                    failure.port = "the emulated chip";
                     return openSim(choice_.simMapping, failure);
                 };
             case PortKind::PrinterDevice:
@@ -143,6 +147,22 @@ std::string hex4(uint32_t value) {
 
 const char* deviceName(const State& s, int device) {
     return deviceRow(s.devices, device).name;
+}
+
+// Whether two paths name one file: the same file when both exist, else the
+// same path once made absolute.
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) {
+        return false;
+    }
+    struct stat first {
+    }, second{};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    }
+    std::error_code ignored;
+    return std::filesystem::absolute(a, ignored).lexically_normal() ==
+           std::filesystem::absolute(b, ignored).lexically_normal();
 }
 
 bool commandTouchesChip(const CliOptions& o) {
@@ -268,6 +288,11 @@ private:
             }
             std::memcpy(&wiring_, bytes.data(), kWiringBytes);
         }
+        if (c == "read" && sameFile(o_.files[0], emulatedChipFile(choice_, io_.lookup))) {
+            return usage(o_.files[0] +
+                         " is the file the emulated chip is kept in; read the chip into "
+                         "another file");
+        }
         // A trace that could not be written is found before any chip work.
         if (!o_.traceFile.empty() && !canWriteFileAt(o_.traceFile, problem_)) {
             return failed("--trace: " + problem_);
@@ -317,7 +342,9 @@ private:
             }
         }
         sim::SimPort* sim = rig_->simPort();
-        if (sim && !sim->lastSaveError().empty()) {
+        // Said in the failed operation's box already; here only when no
+        // operation failed for it.
+        if (sim && !sim->lastSaveError().empty() && result == kExitDone) {
             result = failed("the emulated chip's memory was not saved: " + sim->lastSaveError());
         }
         if (!o_.traceFile.empty()) {
