@@ -113,8 +113,7 @@ int takeLock(const std::string& path, std::string& error) {
     for (;;) {
         const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd == -1) {
-            error = "cannot lock " + path + ": cannot create " + lockPath + ": " +
-                    errnoText(errno);
+            error = "cannot lock " + path + ": cannot create " + lockPath + ": " + errnoText(errno);
             return -1;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -124,7 +123,8 @@ int takeLock(const std::string& path, std::string& error) {
             ::close(fd);
             return -1;
         }
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (::fstat(fd, &held) == 0 && ::stat(lockPath.c_str(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             const std::string note = std::string(program_invocation_short_name) + " (process " +
