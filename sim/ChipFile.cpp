@@ -94,15 +94,22 @@ std::string lockPathOf(const std::string& path) {
     return path + ".lock";
 }
 
-// Who holds the lock, as its holder wrote it.
+// Who holds the lock, as its holder wrote it. The holder writes it just
+// after it took the lock: a note not there yet is waited for a little.
 std::string lockHolder(int fd) {
-    char note[kLockNoteSize] = {};
-    const ssize_t n = ::pread(fd, note, sizeof note - 1, 0);
-    std::string text = n > 0 ? std::string(note, static_cast<size_t>(n)) : std::string();
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\0')) {
-        text.pop_back();
+    constexpr int kTries = 20;
+    constexpr useconds_t kPauseUs = 5000;
+    for (int i = 0; i < kTries; ++i) {
+        char note[kLockNoteSize] = {};
+        const ssize_t n = ::pread(fd, note, sizeof note - 1, 0);
+        std::string text = n > 0 ? std::string(note, static_cast<size_t>(n)) : std::string();
+        if (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+            return text;
+        }
+        ::usleep(kPauseUs);
     }
-    return text.empty() ? "another program" : text;
+    return "another program";
 }
 
 // The lock file opened and locked, or -1 with the reason. A holder removes

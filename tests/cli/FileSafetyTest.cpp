@@ -81,9 +81,9 @@ TEST_F(FileSafety, AFileThatCannotBeWrittenWholeIsRefusedBeforeTheChip) {
     };
     const std::vector<Case> cases = {
         {"empty binary, write", "e.bin", "", {"--yes", "write", "e.bin"},
-         "e.bin: 0 bytes fit no binary layout of the PIC 16F84"},
+         "e.bin: 0 bytes fit no binary layout of the PIC 16F84 (2112, 2048 or 64 bytes)"},
         {"empty binary, verify", "e.bin", "", {"verify", "e.bin"},
-         "e.bin: 0 bytes fit no binary layout of the PIC 16F84"},
+         "e.bin: 0 bytes fit no binary layout of the PIC 16F84 (2112, 2048 or 64 bytes)"},
         {"end record first, write", "end.hex", kEnd + hexRecord(0, {0x55, 0x30}),
          {"--yes", "write", "end.hex"}, "end.hex names no location of the chip"},
         {"end record first, verify", "end.hex", kEnd, {"verify", "end.hex"},
@@ -98,7 +98,7 @@ TEST_F(FileSafety, AFileThatCannotBeWrittenWholeIsRefusedBeforeTheChip) {
          "top.hex sets 0x207C to 0x0001: the PIC 16F84 has no configuration word there"},
         {"a binary of another device", "p84.bin", p84,
          {"--device", "16F83", "--yes", "write", "p84.bin"},
-         "p84.bin: 2112 bytes fit no binary layout of the PIC 16F83"},
+         "p84.bin: 2112 bytes fit no binary layout of the PIC 16F83 (1088, 1024 or 64 bytes)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,7 +201,7 @@ TEST_F(FileSafety, ConfigSetOnABinaryOfAnotherDeviceChangesNothing) {
     EXPECT_EQ(run.exit, 1);
     EXPECT_EQ(toolLines(run), std::vector<std::string>{
                                   "burnet-cli: p84.bin: 2112 bytes fit no binary layout of the "
-                                  "PIC 16F83"})
+                                  "PIC 16F83 (1088, 1024 or 64 bytes)"})
         << run.err;
     EXPECT_EQ(readBytes(at("p84.bin")), p84);
 

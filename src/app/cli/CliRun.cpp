@@ -74,6 +74,21 @@ public:
 
 private:
     std::unique_ptr<PortIo> openSim(const std::string& value, PortOpenFailure& failure) {
+        // One command, one chip: an emulated chip that could not be opened
+        // (its file in use by another program, say) is not opened later in
+        // the same command, when a stage of it would find the chip changed.
+        if (simOpenFailure_) {
+            failure = *simOpenFailure_;
+            return nullptr;
+        }
+        std::unique_ptr<PortIo> port = openSimOnce(value, failure);
+        if (!port) {
+            simOpenFailure_ = failure;
+        }
+        return port;
+    }
+
+    std::unique_ptr<PortIo> openSimOnce(const std::string& value, PortOpenFailure& failure) {
         sim::SimSpec simSpec;
         std::string error;
         if (!sim::parseSimMapping(simMappingWithChip(value, options_.device), simSpec, error)) {
@@ -122,6 +137,7 @@ private:
     std::unique_ptr<SerialLinkState> serial_;
     std::unique_ptr<State> state_;
     sim::SimPort* sim_ = nullptr;
+    std::optional<PortOpenFailure> simOpenFailure_;
     TraceStart traceStart_;
 };
 
@@ -188,6 +204,11 @@ private:
         const size_t wanted = filesWanted(command, o);
         if (o.files.size() != wanted) {
             return usage(c + " takes " + std::to_string(wanted) + " file name(s)");
+        }
+        for (const std::string& file : o.files) {
+            if (file.empty()) {
+                return usage(c + ": the file name is empty");
+            }
         }
         if (o.rawImage && (c == "read" || c == "convert") && isHexPath(o.files.back())) {
             return usage("--format raw-image writes a binary image, but " + o.files.back() +
@@ -268,7 +289,7 @@ private:
                 ui.note("the trace keeps only the newest " + std::to_string(log.size()) +
                         " line changes");
             }
-            if (!writeWholeFile(o.traceFile, vcdText(log, rig_->traceStart()), problem)) {
+            if (!replaceWholeFile(o.traceFile, vcdText(log, rig_->traceStart()), problem)) {
                 return failed(problem);
             }
         }
