@@ -255,8 +255,9 @@ LeftOut leftOutBySaving(const std::string& path, const ImageMask& named, const B
         lost.programWords += w >= codeWords && wordNamed(codeOffset(w)) ? 1 : 0;
     }
     for (uint32_t a = 0x2000; a < 0x2080; ++a) {
-        const bool held = complete ? (a < 0x2004 || a == 0x2007)
-                                   : parts.data && configOffset(a) + 2 <= kConfigArea + parts.dataLength;
+        const bool held = complete
+                              ? (a < 0x2004 || a == 0x2007)
+                              : parts.data && configOffset(a) + 2 <= kConfigArea + parts.dataLength;
         lost.configWords += !held && wordNamed(configOffset(a)) ? 1 : 0;
     }
     // The buffer layouts hold no EEPROM; the complete HEX file holds it with "Data mem".

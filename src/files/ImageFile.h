@@ -36,8 +36,8 @@ enum class HexCheck { None, Strict, ByContent };
 
 struct ImageLoad {
     LoadOutcome outcome = LoadOutcome::NotRead;
-    ImageMask named;      // the image bytes the file set, also before a reader fault
-    std::string message;  // for any outcome but Loaded: one line naming the file
+    ImageMask named;       // the image bytes the file set, also before a reader fault
+    std::string message;   // for any outcome but Loaded: one line naming the file
     bool hexText = false;  // read as Intel HEX (else as a binary file)
 
     bool ok() const { return outcome == LoadOutcome::Loaded; }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "CliTestSupport.h"
-#include "support/HexContents.h"
 #include "MadeHex.h"
+#include "support/HexContents.h"
 
 namespace burnet::cli::test {
 namespace {
@@ -30,9 +30,7 @@ protected:
         ASSERT_EQ(written.exit, 0) << written.err;
         chip = readBytes(at("c.bin"));
     }
-    RunResult cli(const std::vector<std::string>& args) {
-        return runCliProgram(args, dir.path());
-    }
+    RunResult cli(const std::vector<std::string>& args) { return runCliProgram(args, dir.path()); }
     // The tool on a disk that is full after the first kilobyte of a file
     // (a file-size limit, which fails the write that passes it).
     RunResult cliOnAFullDisk(const std::vector<std::string>& args) {
@@ -80,23 +78,44 @@ TEST_F(FileSafety, AFileThatCannotBeWrittenWholeIsRefusedBeforeTheChip) {
         std::string says;
     };
     const std::vector<Case> cases = {
-        {"empty binary, write", "e.bin", "", {"--yes", "write", "e.bin"},
+        {"empty binary, write",
+         "e.bin",
+         "",
+         {"--yes", "write", "e.bin"},
          "e.bin: 0 bytes fit no binary layout of the PIC 16F84 (2112, 2048 or 64 bytes)"},
-        {"empty binary, verify", "e.bin", "", {"verify", "e.bin"},
+        {"empty binary, verify",
+         "e.bin",
+         "",
+         {"verify", "e.bin"},
          "e.bin: 0 bytes fit no binary layout of the PIC 16F84 (2112, 2048 or 64 bytes)"},
-        {"end record first, write", "end.hex", kEnd + hexRecord(0, {0x55, 0x30}),
-         {"--yes", "write", "end.hex"}, "end.hex names no location of the chip"},
-        {"end record first, verify", "end.hex", kEnd, {"verify", "end.hex"},
+        {"end record first, write",
+         "end.hex",
+         kEnd + hexRecord(0, {0x55, 0x30}),
+         {"--yes", "write", "end.hex"},
          "end.hex names no location of the chip"},
-        {"a word over 14 bits", "wide.hex", hexRecord(0x000A, {0xFF, 0xFF}) + kEnd,
-         {"--yes", "write", "wide.hex"}, "wide.hex sets 0x0005 to 0xFFFF, more than 14 bits"},
-        {"a configuration word the chip has not", "id.hex", hexRecord(0x4008, {0xFF, 0x3F}) + kEnd,
+        {"end record first, verify",
+         "end.hex",
+         kEnd,
+         {"verify", "end.hex"},
+         "end.hex names no location of the chip"},
+        {"a word over 14 bits",
+         "wide.hex",
+         hexRecord(0x000A, {0xFF, 0xFF}) + kEnd,
+         {"--yes", "write", "wide.hex"},
+         "wide.hex sets 0x0005 to 0xFFFF, more than 14 bits"},
+        {"a configuration word the chip has not",
+         "id.hex",
+         hexRecord(0x4008, {0xFF, 0x3F}) + kEnd,
          {"--yes", "write", "id.hex"},
          "id.hex sets 0x2004 to 0x3FFF: the PIC 16F84 has no configuration word there"},
-        {"the same, verify", "top.hex", hexRecord(0x40F8, {0x01, 0x00}) + kEnd,
+        {"the same, verify",
+         "top.hex",
+         hexRecord(0x40F8, {0x01, 0x00}) + kEnd,
          {"verify", "top.hex"},
          "top.hex sets 0x207C to 0x0001: the PIC 16F84 has no configuration word there"},
-        {"a binary of another device", "p84.bin", p84,
+        {"a binary of another device",
+         "p84.bin",
+         p84,
          {"--device", "16F83", "--yes", "write", "p84.bin"},
          "p84.bin: 2112 bytes fit no binary layout of the PIC 16F83 (1088, 1024 or 64 bytes)"},
     };
@@ -199,9 +218,10 @@ TEST_F(FileSafety, ConfigSetOnABinaryOfAnotherDeviceChangesNothing) {
     const std::string p84 = readBytes(at("p84.bin"));
     const RunResult run = cli({"--device", "16F83", "config", "p84.bin", "--set", "osc=HS"});
     EXPECT_EQ(run.exit, 1);
-    EXPECT_EQ(toolLines(run), std::vector<std::string>{
-                                  "burnet-cli: p84.bin: 2112 bytes fit no binary layout of the "
-                                  "PIC 16F83 (1088, 1024 or 64 bytes)"})
+    EXPECT_EQ(
+        toolLines(run),
+        std::vector<std::string>{"burnet-cli: p84.bin: 2112 bytes fit no binary layout of the "
+                                 "PIC 16F83 (1088, 1024 or 64 bytes)"})
         << run.err;
     EXPECT_EQ(readBytes(at("p84.bin")), p84);
 
@@ -268,9 +288,11 @@ TEST_F(FileSafety, WrongFileArgumentsAreSaidAndActOnNothing) {
         {{"convert", "new.hex", "a*b.bin"}, 1, "a*b.bin: a file name with \"*\" is not written"},
         {{"--port", "sim:c.bin", "dump", ""}, 2, "dump: the file name is empty"},
         {{"--port", "sim:c.bin", "config", ""}, 2, "config: the file name is empty"},
-        {{"config", "new.hex", "--set", "osc=XT,osc=HS"}, 2,
+        {{"config", "new.hex", "--set", "osc=XT,osc=HS"},
+         2,
          "--set: the oscillator is set twice (osc=XT, osc=HS)"},
-        {{"config", "new.hex", "--set", "cp=on,wdte=off,cp=off"}, 2,
+        {{"config", "new.hex", "--set", "cp=on,wdte=off,cp=off"},
+         2,
          "--set: cp is set twice (cp=on, cp=off)"},
     };
     const std::vector<std::string> files = entries();

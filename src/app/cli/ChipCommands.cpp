@@ -92,10 +92,11 @@ int runWriteCommand(CommandContext& c) {
     }
     // The session verifies each program and configuration word as it writes
     // it, the cells it does not: they are read back here.
-    std::string verified = (c.ui.codeMem ? std::to_string(deviceRow(s.devices, c.o.device).codeWords) +
-                                               " program words, "
-                                         : std::string()) +
-                           std::to_string(kConfigWordsWritten) + " configuration words";
+    std::string verified =
+        (c.ui.codeMem
+             ? std::to_string(deviceRow(s.devices, c.o.device).codeWords) + " program words, "
+             : std::string()) +
+        std::to_string(kConfigWordsWritten) + " configuration words";
     if (c.ui.dataMem) {
         runReadStages(s, ReadStages{false, true});
         if (s.sessionFailed) {
@@ -108,9 +109,10 @@ int runWriteCommand(CommandContext& c) {
             compareImages(files.image, s.image, loaded.named, cells);
         if (!differences.empty()) {
             listDifferences(c, differences);
-            return c.failed("write failed: " + std::to_string(differences.size()) +
-                            (differences.size() == 1 ? " EEPROM cell differs" : " EEPROM cells differ") +
-                            " from " + path);
+            return c.failed(
+                "write failed: " + std::to_string(differences.size()) +
+                (differences.size() == 1 ? " EEPROM cell differs" : " EEPROM cells differ") +
+                " from " + path);
         }
         verified += ", " + std::to_string(kDataCells) + " EEPROM cells";
     }
