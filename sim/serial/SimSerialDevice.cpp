@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "platform/SerialDeviceMapping.h"
-#include "platform/TermiosSerialDevice.h"
 #include "sim/SimPort.h"
 
 namespace burnet::sim {
@@ -67,81 +65,10 @@ bool SimSerialDevice::waitReadable(burnet::Clock& clock, uint32_t startMs, uint3
     return byteDue();
 }
 
-SimSerialProgrammer::SimSerialProgrammer(ChipKind kind, std::string file)
-    : chip_(kind), firmware_(chip_), path_(std::move(file)) {
-    // The line log is for tests that watch the lines; a long session would fill it.
-    chip_.setLineLogging(false);
-}
-
-bool SimSerialProgrammer::load(std::string& error) {
-    if (path_.empty()) {
-        return true;
-    }
-    file_ = ChipFile::open(path_, chip_, error);
-    if (!file_) {
-        return false;
-    }
-    keepChipInFile(chip_, *file_, [this](const std::string& fault) {
-        if (fault_.empty()) {
-            fault_ = fault;
-        }
-    });
-    return true;
-}
-
-const std::string& SimSerialProgrammer::lastSaveError() const {
-    static const std::string kNone;
-    return file_ ? file_->lastSaveError() : kNone;
-}
-
-std::string SimSerialProgrammer::takeFault() {
-    return std::exchange(fault_, std::string());
-}
-
 burnet::SerialOpener simSerialOpener(SerialProgrammer& programmer, burnet::Clock& clock) {
     return [&programmer, &clock](const std::string&,
                                  burnet::SerialOpenFailure&) -> std::unique_ptr<SerialDevice> {
         return std::make_unique<SimSerialDevice>(programmer, clock);
-    };
-}
-
-burnet::SerialOpener programmerSerialOpener(burnet::Clock& clock) {
-    struct Emulated {
-        std::string mapping;
-        std::unique_ptr<SimSerialProgrammer> programmer;
-    };
-    auto emulated = std::make_shared<Emulated>();
-    burnet::SerialOpener terminal = burnet::termiosSerialOpener();
-    return [emulated, terminal, &clock](
-               const std::string& name,
-               burnet::SerialOpenFailure& failure) -> std::unique_ptr<SerialDevice> {
-        const std::string mapping = burnet::serialMapping(name);
-        if (!burnet::isSimSerialMapping(mapping)) {
-            return terminal(name, failure);
-        }
-        failure.device = mapping;
-        if (!emulated->programmer || emulated->mapping != mapping) {
-            SimSpec simSpec;
-            std::string error;
-            if (!parseSimMapping(mapping, simSpec, error)) {
-                failure.reason = error;
-                return nullptr;
-            }
-            // The file of the one before is let go first: it may be the same.
-            emulated->programmer.reset();
-            emulated->mapping.clear();
-            auto programmer = std::make_unique<SimSerialProgrammer>(simSpec.kind, simSpec.file);
-            programmer->firmware().paced = true;
-            if (!programmer->load(error)) {
-                failure.reason = error;
-                return nullptr;
-            }
-            emulated->mapping = mapping;
-            emulated->programmer = std::move(programmer);
-        }
-        SimSerialProgrammer* programmer = emulated->programmer.get();
-        return std::make_unique<SimSerialDevice>(programmer->firmware(), clock,
-                                                 [programmer] { return programmer->takeFault(); });
     };
 }
 

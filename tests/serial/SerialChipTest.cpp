@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "SerialTestSupport.h"
+#include "app/programmer/Programmer.h"
+#include "app/programmer/ProgrammerSerialOpener.h"
 #include "chip/ChipOperations.h"
 #include "link/ProgrammerLink.h"
 #include "link/SerialLink.h"
@@ -50,7 +52,8 @@ protected:
 
     VirtualClock clock;
     sim::EmulatedChip chip{ChipKind::PIC16F84};
-    sim::SerialProgrammer programmer{chip};
+    std::unique_ptr<Programmer> firmwareLink = openFirmwareProgrammer(chip);
+    sim::SerialProgrammer programmer{firmwareLink->state(), chip};
     PortBank ports{test::noPrinterPort()};
     test::ScriptedUi ui;
     State s{clock, ports, ui};
@@ -172,7 +175,7 @@ TEST_F(SimMappingTest, TheChipKeepsItsContentsInTheFileAcrossRuns) {
     constexpr uint32_t kWords = 512;
     {
         State s{clock, ports, ui};
-        SerialLinkState serial(sim::programmerSerialOpener(clock));
+        SerialLinkState serial(programmerSerialOpener(clock));
         s.portAddress = 4;
         s.serial = &serial;
         for (uint32_t w = 0; w < kWords; ++w) {
@@ -184,7 +187,7 @@ TEST_F(SimMappingTest, TheChipKeepsItsContentsInTheFileAcrossRuns) {
     }
     ASSERT_TRUE(std::filesystem::exists(file));
     State s{clock, ports, ui};
-    SerialLinkState serial(sim::programmerSerialOpener(clock));
+    SerialLinkState serial(programmerSerialOpener(clock));
     s.portAddress = 1;
     s.serial = &serial;
     readCode(s, kWords);
@@ -199,7 +202,7 @@ TEST_F(SimMappingTest, ABadMappingIsAPortThatCannotBeOpened) {
         SCOPED_TRACE(mapping);
         test::ScopedEnv env("BURNET_COM3", mapping);
         State s{clock, ports, ui};
-        SerialLinkState serial(sim::programmerSerialOpener(clock));
+        SerialLinkState serial(programmerSerialOpener(clock));
         s.portAddress = 3;
         s.serial = &serial;
         ui.boxes.clear();
@@ -215,7 +218,7 @@ TEST_F(SimMappingTest, AFifoIsRefusedWithoutWaitingForAWriter) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     test::ScopedEnv env("BURNET_COM3", "sim:" + fifo);
     State s{clock, ports, ui};
-    SerialLinkState serial(sim::programmerSerialOpener(clock));
+    SerialLinkState serial(programmerSerialOpener(clock));
     s.portAddress = 3;
     s.serial = &serial;
     enterProgramMode(s);
@@ -227,7 +230,7 @@ TEST_F(SimMappingTest, AChangeTheFileCannotKeepFailsTheOperation) {
     const std::string file = dir + "/chip.b84";
     test::ScopedEnv env("BURNET_COM3", "sim:" + file);
     State s{clock, ports, ui};
-    SerialLinkState serial(sim::programmerSerialOpener(clock));
+    SerialLinkState serial(programmerSerialOpener(clock));
     s.portAddress = 3;
     s.serial = &serial;
     s.image.putWord(codeOffset(0), 0x0AAA);
