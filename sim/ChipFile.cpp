@@ -130,8 +130,8 @@ int takeLock(const std::string& path, std::string& error) {
             ::close(fd);
             return -1;
         }
-        struct stat held {
-        }, named{};
+        struct stat held {};
+        struct stat named {};
         if (::fstat(fd, &held) == 0 && ::stat(lockPath.c_str(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             const std::string note = std::string(program_invocation_short_name) + " (process " +

@@ -74,8 +74,8 @@ private:
 
     std::string path_;
     int lockFd_;
-    std::string held_;
-    std::string saveError_;  // the file's contents as last read or written, in the layout above
+    std::string held_;  // the file's contents as last read or written, in the layout above
+    std::string saveError_;
 };
 
 // Keeps the chip in the file: read again at each entry into programming

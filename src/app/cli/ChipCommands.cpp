@@ -133,8 +133,7 @@ int runVerifyCommand(CommandContext& c) {
     parts.code = !c.o.noCode && namesCode(loaded.named, parts.codeWords);
     parts.data = !c.o.noData && namesCells(loaded.named);
     if (comparedLocations(loaded.named, parts) == 0) {
-        return c.failed("nothing to compare: " + path + " names no location " +
-                        (c.o.noCode || c.o.noData ? "these options compare" : "of the chip"));
+        return c.failed("nothing to compare: " + path + " names no location that is compared");
     }
 
     State& s = c.chip();
