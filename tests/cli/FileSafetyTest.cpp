@@ -291,6 +291,9 @@ TEST_F(FileSafety, WrongFileArgumentsAreSaidAndActOnNothing) {
     const Case cases[] = {
         {{"convert", "new.hex", "a*b.hex"}, 1, "a*b.hex: a file name with \"*\" is not written"},
         {{"convert", "new.hex", "a*b.bin"}, 1, "a*b.bin: a file name with \"*\" is not written"},
+        {{"convert", "a*c.hex", "x.bin"},
+         1,
+         "cannot open a*c.hex: No such file or directory; x.bin was not written"},
         {{"--port", "sim:c.bin", "dump", ""}, 2, "dump: the file name is empty"},
         {{"--port", "sim:c.bin", "config", ""}, 2, "config: the file name is empty"},
         {{"config", "new.hex", "--set", "osc=XT,osc=HS"},
