@@ -37,6 +37,9 @@ class SerialDevice {
     // True once the far end has gone (a hang-up, a read error: an adapter
     // pulled, a pseudo-terminal closed): no byte can come any more.
     [[nodiscard]] virtual bool lineGone() const = 0;
+    // What the programmer behind the line could not keep since it was last
+    // asked (the emulated chip's file), once; empty when nothing went wrong.
+    virtual std::string takeFault() { return {}; }
 };
 
 // Why a serial port could not be opened, for tools that tell the user more
