@@ -35,7 +35,8 @@ bool parseChip(const std::string& text, ChipKind& kind) {
     if (name.rfind("PIC", 0) == 0) {
         name = name.substr(3);
     }
-    for (ChipKind k : {ChipKind::PIC16C84, ChipKind::PIC16F84, ChipKind::PIC16F83}) {
+    for (ChipKind k :
+         {ChipKind::PIC16C84, ChipKind::PIC16F84, ChipKind::PIC16F83, ChipKind::PIC16F84A}) {
         if (name == chipName(k)) {
             kind = k;
             return true;
@@ -68,7 +69,8 @@ bool parseSimMapping(const std::string& value, SimSpec& simSpec, std::string& er
     if (comma != std::string::npos) {
         const std::string chip = rest.substr(comma + 1);
         if (!parseChip(chip, result.kind)) {
-            error = "unknown chip \"" + chip + "\" in \"" + value + "\" (16C84, 16F84 or 16F83)";
+            error = "unknown chip \"" + chip + "\" in \"" + value +
+                    "\" (16C84, 16F84, 16F83 or 16F84A)";
             return false;
         }
         rest.resize(comma);

@@ -1,6 +1,6 @@
 #pragma once
 // The emulated adapter and chip as a printer port, for the port mapping value
-// "sim[:FILE][,CHIP]": CHIP is 16C84, 16F84 (the default) or 16F83. With FILE
+// "sim[:FILE][,CHIP]": CHIP is 16C84, 16F84 (the default), 16F83 or 16F84A. With FILE
 // the chip's memory is kept in that file between runs.
 //
 // The file (2136 bytes, every word little-endian, 16 bits):
@@ -8,7 +8,8 @@
 //   offset    8   1024 program words (a 16F83 uses the first 512; the rest
 //                 are stored as 0x3FFF)
 //   offset 2056   8 words 0x2000-0x2007: ID words 0-3, three reserved
-//                 words, the configuration word
+//                 words (a 16F84A's device ID at 0x2006 is stored, never
+//                 loaded: the chip's own is read only), the configuration word
 //   offset 2072   64 data cells, one byte each
 // A missing file is an erased chip. The file is written each time the chip
 // leaves programming mode, to FILE.tmp first and then renamed over FILE, so a
