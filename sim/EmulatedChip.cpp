@@ -120,7 +120,8 @@ uint16_t EmulatedChip::deviceId() const {
     if (kind_ != ChipKind::PIC16F84A) {
         return 0;
     }
-    return static_cast<uint16_t>(kF84aDeviceId | (switches_.revision & kRevisionBits));
+    return static_cast<uint16_t>((switches_.deviceIdBits & ~kRevisionBits & kErasedWord) |
+                                 (switches_.revision & kRevisionBits));
 }
 
 uint16_t EmulatedChip::codeProtectionBits() const {

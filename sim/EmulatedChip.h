@@ -55,7 +55,8 @@
 //   64 data cells. Erased: 0x3FFF words, 0xFF cells. The counter runs from
 //   0x1FFF back to 0 and, in the configuration space, from 0x3FFF to 0x2000.
 //   The 16F84A also has its device ID at 0x2006, read only: 0x0560 in bits
-//   5-13 and the silicon revision in bits 0-4 (DS41173).
+//   5-13 and the silicon revision in bits 0-4 (DS41173); switches revision and
+//   deviceIdBits change what it reads.
 // - Code protection: configuration word bit 4 clear, on all four chips. A
 //   protected chip reads 0x0000 from program memory and ignores writes to it,
 //   and a write of the configuration word cannot set its clear protection
@@ -123,6 +124,9 @@ struct ChipModelSwitches {
     bool unimplementedConfigReadsZero = true;
     bool protectedCodeReadsZero = true;
     uint8_t revision = 0x02;  // bits 0-4 of a 16F84A's device ID
+    // Bits 5-13 of that ID; another value makes the chip answer as another
+    // chip in the same socket (a 16F628A's 0x1060, say).
+    uint16_t deviceIdBits = 0x0560;
 };
 
 inline constexpr uint32_t kConfigBase = 0x2000;
@@ -138,7 +142,6 @@ inline constexpr uint64_t kF84aProgrammingNs = 8000000;  // a 16F84A word or cel
 inline constexpr uint64_t kBulkEraseNs = 10000000;       // bulk and protection erases
 inline constexpr uint64_t kVppHoldNs = 5000;             // MCLR at Vpp to the first clock
 inline constexpr uint32_t kDeviceIdAddress = 0x2006;
-inline constexpr uint16_t kF84aDeviceId = 0x0560;  // bits 5-13; the revision below
 inline constexpr uint16_t kRevisionBits = 0x001F;
 inline constexpr size_t kLineLogLimit = size_t{1} << 20;
 inline constexpr size_t kViolationLimit = 10000;

@@ -18,7 +18,13 @@ struct VerifyFailure {
     uint32_t address = 0;  // chip address: program word, or 0x2000 up
     uint32_t expected = 0;
     int32_t read = 0;
+    bool wrongDevice = false;  // a 16F84A's device ID where another chip's word was expected
 };
+
+// What a Write or an Erase does when a chip with a device ID answers as
+// another chip: the desktop program asks, the command-line tool refuses
+// unless told to go on.
+enum class OtherChipPolicy { Ask, Refuse, Proceed };
 
 struct State : LinkState {
     State(Clock& c, PortBank& p, UserInterface& u) : LinkState(c, p, u) {}
@@ -27,6 +33,8 @@ struct State : LinkState {
     DeviceTable devices = makeDeviceTable();
     Options options;
     VerifyFailure lastVerify;
+    OtherChipPolicy otherChip = OtherChipPolicy::Ask;
+    int32_t lastDeviceId = -1;  // what the last configuration stage of a 16F84A read at 0x2006
 };
 
 }  // namespace burnet

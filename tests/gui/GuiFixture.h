@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "chip/State.h"
-#include "support/TempDir.h"
 #include "platform/Clock.h"
 #include "platform/PortBank.h"
 #include "sim/EmulatedAdapter.h"
 #include "sim/EmulatedChip.h"
 #include "support/ScriptedUi.h"
+#include "support/TempDir.h"
 #include "ui/window/Dialogs.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/QtUserInterface.h"
@@ -62,8 +62,9 @@ private:
 
 class GuiTest : public ::testing::Test {
 protected:
-    GuiTest()
-        : adapter(chip, clock),
+    explicit GuiTest(sim::ChipKind kind = sim::ChipKind::PIC16C84)
+        : chip(kind),
+          adapter(chip, clock),
           watched(adapter),
           ports([this](uint32_t base, PortOpenFailure&) {
               openedBases.push_back(base);
@@ -100,7 +101,7 @@ protected:
 
     TempDir settings;  // holds no "brn.ini" unless a test writes one
     VirtualClock clock;
-    sim::EmulatedChip chip{sim::ChipKind::PIC16C84};
+    sim::EmulatedChip chip;
     sim::EmulatedAdapter adapter;
     WatchedPort watched;
     std::vector<uint32_t> openedBases;
