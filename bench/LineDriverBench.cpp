@@ -42,7 +42,7 @@ struct LineRig {
 
     SteadyClock steady;
     RecordingClock clock{steady};
-    sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
+    sim::EmulatedChip chip{options().chip};
     sim::EmulatedAdapter adapter{chip, clock};
     PortBank ports{fixedPortOpener(adapter)};
     BenchUi ui;
