@@ -85,20 +85,24 @@ int32_t readDeviceId(State& s) {
 }
 
 bool deviceIdAllowsWork(State& s, const DeviceEntry& row, ChipWork work) {
+    s.lastIdCheck = DeviceIdCheck::NotRead;
     if (row.deviceId == 0) {
         return true;
     }
     const int32_t read = readDeviceId(s);
     if (read < 0) {
+        s.lastIdCheck = DeviceIdCheck::LinkFailed;
         s.sessionFailed = 1;
         return false;
     }
     const auto id = static_cast<uint16_t>(read);
     if (deviceIdMatches(row, id)) {
+        s.lastIdCheck = DeviceIdCheck::Matched;
         return true;
     }
     const char* doing = work == ChipWork::Write ? "written" : "erased";
     if (id == kNothingLow || id == kNothingHigh) {
+        s.lastIdCheck = DeviceIdCheck::NothingAnswers;
         stop(s, "No chip answers: the device ID at 0x2006 reads " + hexId(id) +
                     ".\n\nCheck that the chip sits in the socket and that the adapter is "
                     "powered and wired as set up. A PIC16C84, PIC16F84 or PIC16F83 has no "
@@ -106,6 +110,7 @@ bool deviceIdAllowsWork(State& s, const DeviceEntry& row, ChipWork work) {
                     doing + ".");
         return false;
     }
+    s.lastIdCheck = DeviceIdCheck::OtherChip;
     const char* other = chipNamedByDeviceId(id);
     const std::string who = other ? std::string("a ") + other + " (device ID " + hexId(id) + ")"
                                   : "a chip with the device ID " + hexId(id);

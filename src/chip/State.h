@@ -26,6 +26,15 @@ struct VerifyFailure {
 // unless told to go on.
 enum class OtherChipPolicy { Ask, Refuse, Proceed };
 
+// What the last device ID check before a Write or an Erase found.
+enum class DeviceIdCheck {
+    NotRead,         // the device has no ID, or no check ran
+    Matched,         // the selected chip answered
+    NothingAnswers,  // 0x0000 or 0x3FFF: no chip, or a miswired adapter
+    OtherChip,       // another chip's ID (the work went on only when told to)
+    LinkFailed,      // the serial link failed before the ID was read
+};
+
 struct State : LinkState {
     State(Clock& c, PortBank& p, UserInterface& u) : LinkState(c, p, u) {}
 
@@ -34,6 +43,7 @@ struct State : LinkState {
     Options options;
     VerifyFailure lastVerify;
     OtherChipPolicy otherChip = OtherChipPolicy::Ask;
+    DeviceIdCheck lastIdCheck = DeviceIdCheck::NotRead;
     int32_t lastDeviceId = -1;  // what the last configuration stage of a 16F84A read at 0x2006
 };
 

@@ -49,6 +49,8 @@ public:
         s.options = Options{};
         s.options.autoChipErase = o.noErase ? 0 : 1;
         s.options.confirmWriting = 1;
+        // Nobody is asked about a chip that answers as another: --force decides.
+        s.otherChip = o.force ? OtherChipPolicy::Proceed : OtherChipPolicy::Refuse;
         if (choice.kind == PortKind::SerialCom3 || choice.kind == PortKind::SerialDevice) {
             SerialOpener opener = choice.kind == PortKind::SerialCom3
                                       ? sim::programmerSerialOpener(*clock_)

@@ -11,7 +11,8 @@ namespace burnet::cli {
 
 namespace {
 
-constexpr const char* kChipNames[] = {"16C84", "16F84", "16F83"};
+constexpr const char* kChipNames[] = {"16C84", "16F84", "16F83", "16F84A"};
+constexpr int kChipCount = sizeof kChipNames / sizeof kChipNames[0];
 constexpr uint32_t kComPortNumber = 3;
 constexpr uint32_t kHighestPortAddress = 0xFFFF;
 
@@ -59,7 +60,7 @@ bool printerPortMappedToSim(uint32_t base, const EnvironmentLookup& lookup) {
 }  // namespace
 
 std::string simMappingWithChip(const std::string& value, int device) {
-    if (value.find(',') != std::string::npos || device < 0 || device > 2) {
+    if (value.find(',') != std::string::npos || device < 0 || device >= kChipCount) {
         return value;
     }
     return value + "," + kChipNames[device];
