@@ -64,24 +64,28 @@ std::string wrongDeviceAdvice(uint16_t id) {
 }
 
 int32_t readDeviceId(State& s) {
+    // Only a failure of this exchange counts, not one left from earlier work.
+    const uint8_t failedBefore = s.sessionFailed;
+    s.sessionFailed = 0;
+    int32_t id = -1;
     enterProgramMode(s);
     setStatus(s, "Reading device ID...");
     showStatus(s);
     sendCommand(s, kLoadConfiguration);
-    if (s.linkTimeout) {
-        return -1;
+    if (!s.linkTimeout) {
+        sendDataWord(s, kLoadConfigurationData);
+        for (uint32_t a = 0x2000; a < kDeviceIdAddress; ++a) {
+            sendCommand(s, kIncrementAddress);
+        }
+        sendCommand(s, kReadProgramData);
+        id = readDataWord(s);
+        if (!s.linkTimeout) {
+            leaveProgramMode(s);
+        }
     }
-    sendDataWord(s, kLoadConfigurationData);
-    for (uint32_t a = 0x2000; a < kDeviceIdAddress; ++a) {
-        sendCommand(s, kIncrementAddress);
-    }
-    sendCommand(s, kReadProgramData);
-    const int32_t id = readDataWord(s);
-    if (s.linkTimeout) {
-        return -1;
-    }
-    leaveProgramMode(s);
-    return s.sessionFailed ? -1 : id;
+    const bool failed = s.sessionFailed != 0 || s.linkTimeout != 0;
+    s.sessionFailed = (failedBefore != 0 || failed) ? 1 : 0;
+    return failed ? -1 : id;
 }
 
 bool deviceIdAllowsWork(State& s, const DeviceEntry& row, ChipWork work) {

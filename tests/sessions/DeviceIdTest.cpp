@@ -126,6 +126,18 @@ TEST_F(F84aWrite, WritesVerifiesAndReadsBackEveryArea) {
     EXPECT_EQ(image.word(codeOffset(1023)), (1023 * 0x61 + 0x0123) & 0x3FFF);
 }
 
+// The Erase command starts no session: a failure left by the last Write must
+// not pass for a failed device ID read.
+TEST_F(F84aWrite, AnEraseAfterAFailedWriteStillChecksAndErases) {
+    fillChip();
+    s.sessionFailed = 1;
+    ui.answers = {BoxAnswer::Ok};
+    runCommand(commands, kCmdErase);
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.lastStatus(), "Chip erase procedure complete...");
+    EXPECT_EQ(chip.programWord(7), sim::kErasedWord);
+}
+
 // What is in the socket while "PIC 16F84A" is selected, and what a Write and
 // an Erase make of it.
 struct SocketCase {

@@ -14,7 +14,6 @@ namespace {
 
 constexpr const char* kChipNames[] = {"16C84", "16F84", "16F83", "16F84A"};
 constexpr int kChipCount = sizeof kChipNames / sizeof kChipNames[0];
-constexpr uint32_t kComPortNumber = 3;
 constexpr uint32_t kHighestPortAddress = 0xFFFF;
 
 std::string lower(std::string text) {
