@@ -527,8 +527,8 @@ void EmulatedChip::armBulkErase(int command, uint64_t ns) {
 void EmulatedChip::beginCycle(int command, uint64_t ns) {
     CycleKind kind = command == kBeginProgrammingOnly ? CycleKind::ProgramOnly : CycleKind::Write;
     uint64_t length = programmingCycleNs(kind_);
-    if (previous_[0] == kProtectEraseFirst && previous_[1] == kProtectEraseSecond &&
-        address_ == kConfigWordAddress) {
+    if (command == kBeginProgramming && previous_[0] == kProtectEraseFirst &&
+        previous_[1] == kProtectEraseSecond && address_ == kConfigWordAddress) {
         kind = CycleKind::ChipErase;
         length = kBulkEraseNs;
     } else if ((previous_[1] == kBulkEraseProgram || previous_[1] == kBulkEraseData) &&
