@@ -49,6 +49,8 @@ public:
         s.options = Options{};
         s.options.autoChipErase = o.noErase ? 0 : 1;
         s.options.confirmWriting = 1;
+        // Nobody is asked about a chip that answers as another: --force decides.
+        s.otherChip = o.force ? OtherChipPolicy::Proceed : OtherChipPolicy::Refuse;
     }
 
     State& state() { return programmer_->state(); }
