@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "app/cli/AccessCheck.h"
-#include "support/TempDir.h"
+#include "cli/CliTestSupport.h"
 
 namespace burnet::cli {
 namespace {
 
+using test::runCliProgram;
+using test::RunResult;
 using test::TempDir;
 using test::writeBytes;
 using M = GroupMembership;
@@ -89,6 +91,16 @@ TEST(AccessReport, FindsThePrinterPortDriverInTheModulesOrByItsDevices) {
         env.devRoot = root.file("dev");
         EXPECT_EQ(ppdevLoaded(env), c.loaded);
     }
+}
+
+// The tool's ports list ends with the access of the user who runs it.
+TEST(AccessReport, EndsThePortsList) {
+    TempDir dir;
+    const RunResult run = runCliProgram({"ports"}, dir.path());
+    EXPECT_EQ(run.exit, 0);
+    const std::string access = accessReport(accessFactsOfThisProcess(systemPortEnvironment()));
+    ASSERT_GE(run.out.size(), access.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - access.size()), access) << run.out;
 }
 
 // The real facts of whoever runs the tests: a name, and root exactly when

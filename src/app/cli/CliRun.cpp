@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/AccessCheck.h"
 #include "app/cli/ConfigText.h"
 #include "app/cli/DumpRows.h"
 #include "app/cli/HexText.h"
 #include "app/cli/ImageFiles.h"
 #include "app/cli/PortsReport.h"
+#include "app/cli/SlowReplyNotice.h"
 #include "app/cli/TerminalUi.h"
 #include "app/cli/VcdTrace.h"
 #include "chip/ChipOperations.h"
@@ -27,6 +29,7 @@
 #include "platform/PortBank.h"
 #include "platform/PpdevPort.h"
 #include "platform/PrinterPortOpener.h"
+#include "platform/SerialDeviceMapping.h"
 #include "platform/TermiosSerialDevice.h"
 #include "sim/SimPort.h"
 #include "sim/serial/SimSerialDevice.h"
@@ -45,6 +48,16 @@ constexpr char kEraseQuestion[] =
 constexpr char kRequestTitle[] = "Burnet Request";
 constexpr size_t kListedDifferences = 20;
 constexpr size_t kWiringBytes = sizeof(WiringSetup);
+
+// The device a serial choice opens, as the user knows it.
+std::string serialDeviceName(const PortChoice& choice) {
+    if (choice.kind != PortKind::SerialCom3) {
+        return choice.path;
+    }
+    const std::string path =
+        serialDevicePath(kProgrammerSerialPort, serialMapping(kProgrammerSerialPort));
+    return "com3" + (path.empty() ? std::string() : " (" + path + ")");
+}
 
 // Everything one chip conversation needs: the time, the port, the state.
 class ChipRig {
@@ -67,6 +80,10 @@ public:
             SerialOpener opener = choice.kind == PortKind::SerialCom3
                                       ? sim::programmerSerialOpener(*clock_)
                                       : fixedTermiosSerialOpener(choice.path);
+            if (io.errIsTerminal) {
+                opener = withSlowReplyNotice(std::move(opener), serialDeviceName(choice),
+                                             [&ui](const std::string& text) { ui.note(text); });
+            }
             serial_ = std::make_unique<SerialLinkState>(std::move(opener));
             s.serial = serial_.get();
         }
@@ -654,6 +671,9 @@ private:
         if (std::strcmp(s.statusText, kSetupSaved) != 0) {
             return failed(std::string(s.statusText));
         }
+        ui_.note(
+            "brn.set holds this wiring; give it to the chip commands with --wiring brn.set, "
+            "as in: burnet-cli --wiring brn.set --yes write prog.hex");
         return kExitDone;
     }
 
@@ -663,7 +683,8 @@ private:
             env.lookup = io_.lookup;
         }
         const std::string text =
-            portsReport(env, portMappingsOf(io_.environment ? io_.environment : environ));
+            portsReport(env, portMappingsOf(io_.environment ? io_.environment : environ)) +
+            accessReport(accessFactsOfThisProcess(env));
         std::fputs(text.c_str(), io_.out);
         std::fflush(io_.out);
         return kExitDone;
