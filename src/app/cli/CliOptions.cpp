@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <memory>
+
+#include "app/version/BurnetVersion.h"
 
 namespace burnet::cli {
 
@@ -25,6 +28,25 @@ constexpr char kFooter[] =
     "  burnet-cli config prog.hex --set osc=XT,wdte=off,pwrte=on,cp=off\n"
     "  burnet-cli ports\n"
     "\nExit status: 0 done, 1 the operation failed, 2 the command line is wrong.";
+
+// A command's help lists, after the command's own options, the options that
+// every command takes (they may stand before or after the command).
+class CommandHelpFormatter : public CLI::Formatter {
+public:
+    std::string make_footer(const CLI::App* app) const override {
+        const CLI::App* top = app->get_parent();
+        if (top == nullptr) {
+            return CLI::Formatter::make_footer(app);
+        }
+        const std::vector<const CLI::Option*> shared =
+            top->get_options([top](const CLI::Option* o) { return o != top->get_help_ptr(); });
+        std::string group = make_group("Options of every command", false, shared);
+        if (!group.empty() && group.front() == '\n') {
+            group.erase(0, 1);
+        }
+        return group + "\n" + CLI::Formatter::make_footer(app);
+    }
+};
 
 }  // namespace
 
@@ -50,7 +72,10 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
 
     CLI::App app("Burnet 84: programs, reads and verifies PIC16C84, PIC16F84 and PIC16F83 chips.",
                  "burnet-cli");
+    app.formatter(std::make_shared<CommandHelpFormatter>());
     app.footer(kFooter);
+    app.set_version_flag("--version", std::string("burnet-cli ") + kBurnetVersion,
+                         "print the version and exit");
     app.fallthrough();
     app.require_subcommand(1, 1);
     app.add_option("--device", device, "16C84, 16F84 or 16F83 (default 16F84)");
@@ -100,6 +125,9 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
         return ParseOutcome::Help;
     } catch (const CLI::CallForAllHelp&) {
         message = app.help("", CLI::AppFormatMode::All);
+        return ParseOutcome::Help;
+    } catch (const CLI::CallForVersion& e) {
+        message = std::string(e.what()) + "\n";
         return ParseOutcome::Help;
     } catch (const CLI::ParseError& e) {
         message = e.what();
