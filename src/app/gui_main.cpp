@@ -12,7 +12,6 @@
 
 #include "app/DesktopArguments.h"
 #include "app/SettingsFolder.h"
-
 #include "chip/State.h"
 #include "link/SerialLink.h"
 #include "link/SerialLinkState.h"
