@@ -262,6 +262,9 @@ int runWiringCommand(CommandContext& c) {
     if (!saveWiringSetup(s, ".")) {
         return c.failed(kSetupNotSaved);
     }
+    c.ui.note(
+        "brn.set holds this wiring; give it to the chip commands with --wiring brn.set, "
+        "as in: burnet-cli --wiring brn.set --yes write prog.hex");
     return kExitDone;
 }
 

@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <memory>
 
 #include "app/cli/CliCommands.h"
+#include "app/version/BurnetVersion.h"
 
 namespace burnet::cli {
 
@@ -84,6 +86,25 @@ void addOptions(CLI::App& app, const char* command, CliOptions& o) {
     }
 }
 
+// A command's help lists, after the command's own options, the options that
+// every command takes (they may stand before or after the command).
+class CommandHelpFormatter : public CLI::Formatter {
+public:
+    std::string make_footer(const CLI::App* app) const override {
+        const CLI::App* top = app->get_parent();
+        if (top == nullptr) {
+            return CLI::Formatter::make_footer(app);
+        }
+        const std::vector<const CLI::Option*> shared =
+            top->get_options([top](const CLI::Option* o) { return o != top->get_help_ptr(); });
+        std::string group = make_group("Options of every command", false, shared);
+        if (!group.empty() && group.front() == '\n') {
+            group.erase(0, 1);
+        }
+        return group + "\n" + CLI::Formatter::make_footer(app);
+    }
+};
+
 }  // namespace
 
 int deviceIndexFromName(const std::string& name) {
@@ -110,7 +131,10 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
         "Burnet 84: programs, reads and verifies PIC16C84, PIC16F84, PIC16F83 and PIC16F84A "
         "chips.",
         "burnet-cli");
+    app.formatter(std::make_shared<CommandHelpFormatter>());
     app.footer(kFooter);
+    app.set_version_flag("--version", std::string("burnet-cli ") + kBurnetVersion,
+                         "print the version and exit");
     app.fallthrough();
     app.require_subcommand(1, 1);
     app.add_option("--device", device, "16C84, 16F84, 16F83 or 16F84A (default 16F84)");
@@ -139,6 +163,9 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
         return ParseOutcome::Help;
     } catch (const CLI::CallForAllHelp&) {
         message = app.help("", CLI::AppFormatMode::All);
+        return ParseOutcome::Help;
+    } catch (const CLI::CallForVersion& e) {
+        message = std::string(e.what()) + "\n";
         return ParseOutcome::Help;
     } catch (const CLI::ParseError& e) {
         message = e.what();
