@@ -121,5 +121,15 @@ TEST(SlowReplyNotice, NamesEachFrameOfTheLink) {
     }
 }
 
+TEST(SlowReplyNotice, ALineThatGoesEndsTheWaitThroughTheNotice) {
+    Rig r;
+    r.script.goneAtMs = kStartMs + 500;  // unplugged before anything came back
+    enterProgramMode(r.s);
+    EXPECT_EQ(r.ui.boxTexts(),
+              std::vector<std::string>{"Fatal error:\n\nTimeout at com port !!!\n\n"});
+    EXPECT_EQ(r.clock.nowMs() - kStartMs, 500u);
+    EXPECT_EQ(r.notices, std::vector<Notice>{});
+}
+
 }  // namespace
 }  // namespace burnet::cli

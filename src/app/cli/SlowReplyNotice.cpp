@@ -50,6 +50,9 @@ public:
         return inner_->waitReadable(clock, startMs, limitMs);
     }
 
+    bool lineGone() const override { return inner_->lineGone(); }
+    std::string takeFault() override { return inner_->takeFault(); }
+
 private:
     std::unique_ptr<SerialDevice> inner_;
     std::string device_;
