@@ -9,14 +9,26 @@ constexpr ConfigWordLayout kC84Config{true, 0x10, false};
 // The F parts: PWRTE 0 = on, bits 4-13 one protection field.
 constexpr ConfigWordLayout kFlashConfig{false, 0xF0, true};
 
+// Command 8 is an erase/write cycle on all three chips: the PIC16F8X
+// programming document (Microchip DS30262) has the internal timer erase the
+// addressed word or cell before it writes it, so no bulk erase is needed
+// before a word is programmed again. Its longest time, 10 ms, is the
+// erase/write cycle time of program and data memory in the PIC16F8X data
+// sheet (DS30430) and the cycle the code-protect erase waits for there.
+constexpr ProgrammingCycle kF8xCycle{10, true};
+
 }  // namespace
 
 DeviceTable makeDeviceTable() {
     return DeviceTable{{
-        {"PIC 16C84", 0, 1024, 64, 0, kC84Config},
-        {"PIC 16F84", 0, 1024, 64, 1, kFlashConfig},
-        {"PIC 16F83", 0, 512, 64, 1, kFlashConfig},
+        {"PIC 16C84", 0, 1024, 64, 0, kC84Config, kF8xCycle},
+        {"PIC 16F84", 0, 1024, 64, 1, kFlashConfig, kF8xCycle},
+        {"PIC 16F83", 0, 512, 64, 1, kFlashConfig, kF8xCycle},
     }};
+}
+
+uint16_t codeProtectionBits(const ConfigWordLayout& layout) {
+    return static_cast<uint16_t>(layout.cpLowBits | (layout.cpFieldWholeWord ? 0x3F00 : 0));
 }
 
 const DeviceEntry& deviceRow(const DeviceTable& table, int index) {

@@ -16,6 +16,13 @@ struct ConfigWordLayout {
     bool cpFieldWholeWord;  // bits 4-13 are one field that follows bit 4 (else bits 5-13 held at 1)
 };
 
+// How the chip's Begin Erase/Programming cycle (command 8) behaves, for the
+// writes that go at the chip's own pace rather than by the fixed waits.
+struct ProgrammingCycle {
+    uint32_t cycleMs;  // the longest one erase/write cycle of a word or cell may take
+    bool erasesFirst;  // the cycle erases the location before it writes it
+};
+
 struct DeviceEntry {
     char name[20];
     uint32_t start;
@@ -23,7 +30,12 @@ struct DeviceEntry {
     uint32_t dataBytes;
     uint32_t flash;
     ConfigWordLayout config;
+    ProgrammingCycle cycle;
 };
+
+// The configuration-word bits that hold code protection: bit 4 on the 16C84,
+// bits 4-13 on the F parts; a clear one protects.
+uint16_t codeProtectionBits(const ConfigWordLayout& layout);
 
 inline constexpr int kHighestDeviceIndex = 2;
 inline constexpr int kDeviceCount = kHighestDeviceIndex + 1;

@@ -6,9 +6,13 @@
 namespace burnet {
 
 void enterProgramMode(LinkState& s) {
+    enterProgramMode(s, kStandardMclrWaits);
+}
+
+void enterProgramMode(LinkState& s, const MclrWaits& waits) {
     s.linkTimeout = 0;
     if (usesPrinterPort(s)) {
-        lineEnterProgramMode(s);
+        lineEnterProgramMode(s, waits);
     } else {
         serialEnterProgramMode(s);
     }
