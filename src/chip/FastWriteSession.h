@@ -47,8 +47,8 @@ struct FastWriteMismatch {
 };
 
 struct FastWriteResult {
-    bool cancelled = false;  // the confirmation was not answered with OK
-    bool erased = false;     // the chip was erased first
+    bool cancelled = false;        // the confirmation was not answered with OK
+    bool erased = false;           // the chip was erased first
     uint32_t wordsProgrammed = 0;  // program, ID and configuration words
     uint32_t wordsSkipped = 0;     // named words the chip already held
     uint32_t cellsProgrammed = 0;

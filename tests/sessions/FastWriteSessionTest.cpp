@@ -264,7 +264,6 @@ TEST_F(FastWriteTest, ACellThatDoesNotTakeItsValueIsListed) {
     // The tied line turns every command into Load Configuration, whose data
     // word then comes early: what the chip makes of that is not tested here.
     chip.clearViolations();
-
 }
 
 TEST_F(FastWriteTest, CancelledConfirmationTouchesNoPort) {
@@ -331,8 +330,9 @@ class FastWriteEraseRule : public ::testing::TestWithParam<EraseCase> {};
 TEST_P(FastWriteEraseRule, ErasesForProtectionOnlyWhenItMust) {
     const EraseCase& c = GetParam();
     const DeviceTable table = makeDeviceTable();
-    EXPECT_EQ(fastWriteNeedsErase(table[static_cast<size_t>(c.device)], c.chip, c.fileNames, c.file),
-              c.erase);
+    EXPECT_EQ(
+        fastWriteNeedsErase(table[static_cast<size_t>(c.device)], c.chip, c.fileNames, c.file),
+        c.erase);
 }
 
 const EraseCase kEraseCases[] = {
