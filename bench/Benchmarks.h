@@ -13,6 +13,7 @@ BenchOptions& options();
 void registerTickBenchmarks();
 void registerLineDriverBenchmarks();
 void registerSessionBenchmarks();
+void registerFastWriteBenchmarks();
 void registerSerialWaitBenchmarks();
 void registerHexFileBenchmarks();
 

@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
     registerTickBenchmarks();
     registerLineDriverBenchmarks();
     registerSessionBenchmarks();
+    registerFastWriteBenchmarks();
     registerSerialWaitBenchmarks();
     registerHexFileBenchmarks();
 
