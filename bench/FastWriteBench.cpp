@@ -39,12 +39,12 @@ const JobInfo kJobs[] = {
     {Job::FullImage, "FastWrite/Full", "fast.full", "write --fast, 1024 words + 64 cells", 0, 1.02},
 };
 
-void nameWord(NamedLocations& named, size_t offset) {
+void nameWord(ImageMask& named, size_t offset) {
     named[offset] = named[offset + 1] = true;
 }
 
 // The chip and the file of a job; the file's locations named.
-void prepare(Job job, SessionRig& rig, NamedLocations& named) {
+void prepare(Job job, SessionRig& rig, ImageMask& named) {
     MemoryImage& image = rig.s.image;
     switch (job) {
         case Job::OneWordChanged:
@@ -86,7 +86,7 @@ void prepare(Job job, SessionRig& rig, NamedLocations& named) {
 }
 
 // Empty when the chip holds every named location.
-std::string namedMismatch(SessionRig& rig, const NamedLocations& named) {
+std::string namedMismatch(SessionRig& rig, const ImageMask& named) {
     for (uint32_t w = 0; w < 1024; ++w) {
         if (named[codeOffset(w)] && rig.chip.programWord(w) != rig.s.image.word(codeOffset(w))) {
             return "program word " + std::to_string(w) + " differs";
@@ -114,7 +114,7 @@ void fastWrite(benchmark::State& state, const JobInfo& info) {
     FastWriteResult last;
     for (auto _ : state) {
         SessionRig rig(info.job != Job::SmallProgramOntoErased);
-        NamedLocations named{};
+        ImageMask named;
         prepare(info.job, rig, named);
         std::fprintf(stderr, "bench: %s, run %zu of %lld...\n", info.name, walls.size() + 1,
                      static_cast<long long>(state.max_iterations));

@@ -24,7 +24,7 @@ constexpr uint16_t kCellBits = 0xFF;
 // One job: the state, what the file names, the chip's cycle and the tally.
 struct Job {
     State& s;
-    const NamedLocations& named;
+    const ImageMask& named;
     uint32_t cycleMs;
     FastWriteResult& result;
 
@@ -196,7 +196,7 @@ bool fastWriteNeedsErase(const DeviceEntry& row, uint16_t chipConfigWord, bool f
     return fileNamesConfigWord && (fileConfigWord & protection) != chipProtection;
 }
 
-FastWriteResult FastWriteSession(State& s, const NamedLocations& named) {
+FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     FastWriteResult result;
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
     s.sessionFailed = 0;

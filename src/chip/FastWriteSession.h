@@ -16,7 +16,6 @@
 // short ones below and each programming cycle waits the chip's own cycle
 // time from its device row.
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -34,9 +33,6 @@ namespace burnet {
 // decoupling, which settles within a few milliseconds; 10 ms a level leaves
 // room for a slow stage, or for one that also brings up the chip's supply.
 inline constexpr MclrWaits kFastMclrWaits{10, 10, 10};
-
-// The image bytes that a file names.
-using NamedLocations = std::array<bool, kImageSize>;
 
 // A location that did not read back what was programmed into it.
 struct FastWriteMismatch {
@@ -66,6 +62,6 @@ bool fastWriteNeedsErase(const DeviceEntry& row, uint16_t chipConfigWord, bool f
 // Writes the named locations of s.image into the chip of the selected device
 // (asking first when confirmWriting is on). A link failure or a location that
 // does not read back sets sessionFailed; the mismatches are in the result.
-FastWriteResult FastWriteSession(State& s, const NamedLocations& named);
+FastWriteResult FastWriteSession(State& s, const ImageMask& named);
 
 }  // namespace burnet

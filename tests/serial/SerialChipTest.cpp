@@ -214,7 +214,7 @@ TEST_F(SerialChipTest, FastWriteProgramsOnlyWhatDiffersThroughTheProgrammer) {
         chip.setProgramWord(w, static_cast<uint16_t>(w));
         s.image.putWord(codeOffset(w), static_cast<uint16_t>(w));
     }
-    NamedLocations named{};
+    ImageMask named;
     for (size_t i = 0; i < 2 * 1024; ++i) {
         named[i] = true;
     }
@@ -233,7 +233,7 @@ TEST_F(SerialChipTest, FastWriteProgramsOnlyWhatDiffersThroughTheProgrammer) {
 }
 
 TEST_F(SerialChipTest, FastWriteStopsAtATimeOutAndSaysSo) {
-    NamedLocations named{};
+    ImageMask named;
     for (size_t i = 0; i < 2 * 1024; ++i) {
         named[i] = true;
     }

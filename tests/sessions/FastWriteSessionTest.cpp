@@ -95,7 +95,7 @@ protected:
         return {};
     }
 
-    NamedLocations named{};
+    ImageMask named;
 };
 
 class FastWriteChips : public FastWriteBench, public ::testing::WithParamInterface<ChipCase> {
