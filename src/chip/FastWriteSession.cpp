@@ -115,6 +115,11 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, int32_t& chipConfigW
     const size_t at = configOffset(kConfigWordAddress);
     if (fastWriteNeedsErase(row, static_cast<uint16_t>(chipConfigWord), j.wordNamed(at),
                             s.image.word(at))) {
+        if (!s.options.autoChipErase) {
+            j.result.eraseRefused = true;
+            leaveProgramMode(s);
+            return false;
+        }
         eraseAtConfigWord(s, j.cycleMs);
         j.result.erased = true;
     }

@@ -45,6 +45,7 @@ struct FastWriteMismatch {
 struct FastWriteResult {
     bool cancelled = false;        // the confirmation was not answered with OK
     bool erased = false;           // the chip was erased first
+    bool eraseRefused = false;     // it had to be, but autoChipErase is off: nothing was written
     uint32_t wordsProgrammed = 0;  // program, ID and configuration words
     uint32_t wordsSkipped = 0;     // named words the chip already held
     uint32_t cellsProgrammed = 0;
@@ -60,8 +61,10 @@ bool fastWriteNeedsErase(const DeviceEntry& row, uint16_t chipConfigWord, bool f
                          uint16_t fileConfigWord);
 
 // Writes the named locations of s.image into the chip of the selected device
-// (asking first when confirmWriting is on). A link failure or a location that
-// does not read back sets sessionFailed; the mismatches are in the result.
+// (asking first when confirmWriting is on). The erase, when the chip needs
+// one, is done only with autoChipErase on. A link failure, a needed erase
+// that may not be done or a location that does not read back sets
+// sessionFailed; the mismatches are in the result.
 FastWriteResult FastWriteSession(State& s, const ImageMask& named);
 
 }  // namespace burnet

@@ -266,6 +266,24 @@ TEST_F(FastWriteTest, ACellThatDoesNotTakeItsValueIsListed) {
     chip.clearViolations();
 }
 
+TEST_F(FastWriteTest, AnEraseThatIsNotAllowedWritesNothing) {
+    fillChip();
+    chip.setConfigWord(0x2007, 0x0009);  // code-protected
+    s.options.autoChipErase = 0;
+    fillImage();
+    nameEverything(1024);
+    const FastWriteResult r = FastWriteSession(s, named);
+    EXPECT_EQ(s.sessionFailed, 1);
+    EXPECT_TRUE(r.eraseRefused);
+    EXPECT_FALSE(r.erased);
+    EXPECT_EQ(r.wordsProgrammed + r.cellsProgrammed, 0u);
+    EXPECT_TRUE(chip.codeProtected());
+    EXPECT_EQ(chip.programWord(0), 0x0777);
+    EXPECT_EQ(chip.dataCell(0), 0xFF);
+    EXPECT_EQ(ui.lastStatus(), "Operation aborted after error !!!");
+    EXPECT_FALSE(chip.inProgrammingMode());
+}
+
 TEST_F(FastWriteTest, CancelledConfirmationTouchesNoPort) {
     fillChip();
     fillImage();
