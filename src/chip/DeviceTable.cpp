@@ -9,13 +9,13 @@ constexpr ConfigWordLayout kC84Config{true, 0x10, false};
 // The F parts: PWRTE 0 = on, bits 4-13 one protection field.
 constexpr ConfigWordLayout kFlashConfig{false, 0xF0, true};
 
-// Command 8 is an erase/write cycle on all three chips: the PIC16F8X
-// programming document (Microchip DS30262) has the internal timer erase the
-// addressed word or cell before it writes it, so no bulk erase is needed
-// before a word is programmed again. Its longest time, 10 ms, is the
-// erase/write cycle time of program and data memory in the PIC16F8X data
-// sheet (DS30430) and the cycle the code-protect erase waits for there.
-constexpr ProgrammingCycle kF8xCycle{10, true};
+// Command 8 is an erase/write cycle on all three chips: in Microchip's
+// PIC16F8X programming document (DS30262) the chip's own timer erases the
+// addressed word or cell before it writes it, so a word is programmed again
+// without a bulk erase. A cycle takes 10 ms at most, the erase/write cycle
+// time of program and data memory (PIC16F8X data sheet, DS30430); the erase
+// of a protected chip waits 10 ms as well (DS30262).
+constexpr ProgrammingCycle kF8xCycle{10, 10, true};
 
 }  // namespace
 

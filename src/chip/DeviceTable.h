@@ -20,6 +20,7 @@ struct ConfigWordLayout {
 // writes that go at the chip's own pace rather than by the fixed waits.
 struct ProgrammingCycle {
     uint32_t cycleMs;  // the longest one erase/write cycle of a word or cell may take
+    uint32_t eraseMs;  // the time the erase of a code-protected chip takes
     bool erasesFirst;  // the cycle erases the location before it writes it
 };
 

@@ -120,7 +120,7 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, int32_t& chipConfigW
             leaveProgramMode(s);
             return false;
         }
-        eraseAtConfigWord(s, j.cycleMs);
+        eraseAtConfigWord(s, row.cycle.eraseMs);
         j.result.erased = true;
     }
     leaveProgramMode(s);

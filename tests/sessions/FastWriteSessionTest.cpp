@@ -13,7 +13,7 @@ namespace burnet {
 namespace {
 
 constexpr uint32_t kEntryMs = kFastMclrWaits.vccMs + kFastMclrWaits.gndMs + kFastMclrWaits.vppMs;
-constexpr uint32_t kCycleMs = 10;
+constexpr uint32_t kCycleMs = 10;  // a word or cell on the 16F84
 
 struct ChipCase {
     const char* name;
@@ -21,12 +21,14 @@ struct ChipCase {
     int device;
     uint32_t words;
     uint16_t protectedConfig;  // a configuration word with code protection on
+    uint32_t cycleMs;          // the chip's word and cell cycle
+    uint32_t eraseMs;          // its erase of a protected chip
 };
 
 const ChipCase kChips[] = {
-    {"PIC16C84", sim::ChipKind::PIC16C84, 0, 1024, 0x3FE9},
-    {"PIC16F84", sim::ChipKind::PIC16F84, 1, 1024, 0x0009},
-    {"PIC16F83", sim::ChipKind::PIC16F83, 2, 512, 0x0009},
+    {"PIC16C84", sim::ChipKind::PIC16C84, 0, 1024, 0x3FE9, 10, 10},
+    {"PIC16F84", sim::ChipKind::PIC16F84, 1, 1024, 0x0009, 10, 10},
+    {"PIC16F83", sim::ChipKind::PIC16F83, 2, 512, 0x0009, 10, 10},
 };
 
 // What the tests share: which locations the file names, and the chip's
@@ -119,7 +121,7 @@ TEST_P(FastWriteChips, WholeImageOverAnotherOneProgramsEveryLocationWithoutErase
     EXPECT_EQ(r.wordsSkipped, 0u);
     EXPECT_EQ(r.cellsProgrammed, kDataCells - 1);
     EXPECT_EQ(r.cellsSkipped, 1u);
-    EXPECT_EQ(clock.sleptMs(), 2 * kEntryMs + (c.words + 5 + kDataCells - 1) * kCycleMs);
+    EXPECT_EQ(clock.sleptMs(), 2 * kEntryMs + (c.words + 5 + kDataCells - 1) * c.cycleMs);
     EXPECT_EQ(ui.lastStatus(), "Writing what differs complete...");
 }
 
@@ -137,7 +139,7 @@ TEST_P(FastWriteChips, OneChangedWordTakesOneCycleAndLeavesTheRestAlone) {
     EXPECT_EQ(r.wordsSkipped, c.words + 4);
     EXPECT_EQ(r.cellsProgrammed, 0u);
     EXPECT_EQ(r.cellsSkipped, kDataCells);
-    EXPECT_EQ(clock.sleptMs(), 2 * kEntryMs + kCycleMs);
+    EXPECT_EQ(clock.sleptMs(), 2 * kEntryMs + c.cycleMs);
 }
 
 TEST_P(FastWriteChips, CodeProtectedChipIsErasedThenWritten) {
@@ -166,7 +168,7 @@ TEST_P(FastWriteChips, CodeProtectedChipIsErasedThenWritten) {
     EXPECT_EQ(chip.dataCell(4), 0xFF);
     EXPECT_EQ(r.wordsProgrammed, 17u);
     EXPECT_EQ(r.cellsProgrammed, 4u);
-    EXPECT_EQ(clock.sleptMs(), 2 * kEntryMs + 2 * kCycleMs + 21 * kCycleMs);
+    EXPECT_EQ(clock.sleptMs(), 2 * kEntryMs + 2 * c.eraseMs + 21 * c.cycleMs);
 }
 
 TEST_P(FastWriteChips, TurningProtectionOnErasesWritesAndProtectsLast) {
