@@ -148,13 +148,17 @@ void fastWrite(benchmark::State& state, const JobInfo& info) {
     for (const double w : walls) {
         total += w;
     }
-    char note[240];
-    std::snprintf(note, sizeof note,
-                  "programmed %u words, %u cells; skipped %u words, %u cells; floor: %llu sleeps "
-                  "of %.3f s in all, %llu ticks",
-                  last.wordsProgrammed, last.cellsProgrammed, last.wordsSkipped, last.cellsSkipped,
+    auto count = [](uint32_t n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    char floor[120];
+    std::snprintf(floor, sizeof floor, "; floor: %llu sleeps of %.3f s in all, %llu ticks",
                   static_cast<unsigned long long>(sleeps), static_cast<double>(sleptMs) / 1e3,
                   static_cast<unsigned long long>(ticks));
+    const std::string note = "programmed " + count(last.wordsProgrammed, "word") + ", " +
+                             count(last.cellsProgrammed, "cell") + "; skipped " +
+                             count(last.wordsSkipped, "word") + ", " +
+                             count(last.cellsSkipped, "cell") + floor;
     Figure f;
     f.key = info.key;
     f.label = std::string(info.label) + (walls.size() > 1 ? ", mean" : "");
