@@ -113,8 +113,9 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, int32_t& chipConfigW
         return false;
     }
     const size_t at = configOffset(kConfigWordAddress);
-    if (fastWriteNeedsErase(row, static_cast<uint16_t>(chipConfigWord), j.wordNamed(at),
-                            s.image.word(at))) {
+    j.result.eraseNeed = fastWriteEraseNeed(row, static_cast<uint16_t>(chipConfigWord),
+                                            j.wordNamed(at), s.image.word(at));
+    if (j.result.eraseNeed != EraseNeed::None) {
         if (!s.options.autoChipErase) {
             j.result.eraseRefused = true;
             leaveProgramMode(s);
@@ -188,17 +189,17 @@ bool writeConfigArea(Job& j, int32_t chipConfigWord) {
 
 }  // namespace
 
-bool fastWriteNeedsErase(const DeviceEntry& row, uint16_t chipConfigWord, bool fileNamesConfigWord,
-                         uint16_t fileConfigWord) {
-    if (!row.cycle.erasesFirst) {
-        return true;
-    }
+EraseNeed fastWriteEraseNeed(const DeviceEntry& row, uint16_t chipConfigWord,
+                             bool fileNamesConfigWord, uint16_t fileConfigWord) {
     const uint16_t protection = codeProtectionBits(row.config);
     const uint16_t chipProtection = chipConfigWord & protection;
     if (chipProtection != protection) {
-        return true;
+        return EraseNeed::CodeProtected;
     }
-    return fileNamesConfigWord && (fileConfigWord & protection) != chipProtection;
+    if (fileNamesConfigWord && (fileConfigWord & protection) != chipProtection) {
+        return EraseNeed::ProtectionChanges;
+    }
+    return row.cycle.erasesFirst ? EraseNeed::None : EraseNeed::CycleWritesOnly;
 }
 
 FastWriteResult FastWriteSession(State& s, const ImageMask& named) {

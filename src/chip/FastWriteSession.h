@@ -42,10 +42,19 @@ struct FastWriteMismatch {
     int32_t read;       // what the chip returned
 };
 
+// Why a chip must be erased before a file can be written into it.
+enum class EraseNeed {
+    None,
+    CodeProtected,      // reads of its program memory say nothing
+    ProtectionChanges,  // the file's configuration word protects, or no longer does
+    CycleWritesOnly,    // its programming cycle does not erase a location first
+};
+
 struct FastWriteResult {
-    bool cancelled = false;        // the confirmation was not answered with OK
+    bool cancelled = false;  // the confirmation was not answered with OK
+    EraseNeed eraseNeed = EraseNeed::None;
     bool erased = false;           // the chip was erased first
-    bool eraseRefused = false;     // it had to be, but autoChipErase is off: nothing was written
+    bool eraseRefused = false;     // it had to be, but autoChipErase is off: nothing written
     uint32_t wordsProgrammed = 0;  // program, ID and configuration words
     uint32_t wordsSkipped = 0;     // named words the chip already held
     uint32_t cellsProgrammed = 0;
@@ -53,12 +62,10 @@ struct FastWriteResult {
     std::vector<FastWriteMismatch> mismatches;
 };
 
-// Whether the chip must be erased before the file can be written into it: it
-// is code-protected (reads of its program memory say nothing), the file's
-// configuration word changes its protection, or its programming cycle does
-// not erase a location before writing it.
-bool fastWriteNeedsErase(const DeviceEntry& row, uint16_t chipConfigWord, bool fileNamesConfigWord,
-                         uint16_t fileConfigWord);
+// Whether, and why, the chip must be erased before the file can be written:
+// from the chip's configuration word and the file's, when the file names it.
+EraseNeed fastWriteEraseNeed(const DeviceEntry& row, uint16_t chipConfigWord,
+                             bool fileNamesConfigWord, uint16_t fileConfigWord);
 
 // Writes the named locations of s.image into the chip of the selected device
 // (asking first when confirmWriting is on). The erase, when the chip needs

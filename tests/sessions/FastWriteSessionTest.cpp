@@ -161,6 +161,7 @@ TEST_P(FastWriteChips, CodeProtectedChipIsErasedThenWritten) {
     const FastWriteResult r = FastWriteSession(s, named);
     EXPECT_EQ(s.sessionFailed, 0);
     EXPECT_TRUE(r.erased);
+    EXPECT_EQ(r.eraseNeed, EraseNeed::CodeProtected);
     EXPECT_FALSE(chip.codeProtected());
     EXPECT_EQ(namedMismatch(c.words), "");
     // The erase cleared what the file does not name.
@@ -182,6 +183,7 @@ TEST_P(FastWriteChips, TurningProtectionOnErasesWritesAndProtectsLast) {
     EXPECT_EQ(s.sessionFailed, 0);
     EXPECT_TRUE(r.mismatches.empty());
     EXPECT_TRUE(r.erased);
+    EXPECT_EQ(r.eraseNeed, EraseNeed::ProtectionChanges);
     EXPECT_TRUE(chip.codeProtected());
     EXPECT_EQ(chip.configWord(0x2007), c.protectedConfig);
     EXPECT_EQ(chip.programWord(3), 0x0AAA);
@@ -342,7 +344,7 @@ struct EraseCase {
     uint16_t chip;
     bool fileNames;
     uint16_t file;
-    bool erase;
+    EraseNeed need;
 };
 
 class FastWriteEraseRule : public ::testing::TestWithParam<EraseCase> {};
@@ -350,22 +352,21 @@ class FastWriteEraseRule : public ::testing::TestWithParam<EraseCase> {};
 TEST_P(FastWriteEraseRule, ErasesForProtectionOnlyWhenItMust) {
     const EraseCase& c = GetParam();
     const DeviceTable table = makeDeviceTable();
-    EXPECT_EQ(
-        fastWriteNeedsErase(table[static_cast<size_t>(c.device)], c.chip, c.fileNames, c.file),
-        c.erase);
+    EXPECT_EQ(fastWriteEraseNeed(table[static_cast<size_t>(c.device)], c.chip, c.fileNames, c.file),
+              c.need);
 }
 
 const EraseCase kEraseCases[] = {
-    {"F84Unprotected", 1, 0x3FFF, true, 0x3FF0 | 0x9, false},
-    {"F84OscillatorOnly", 1, 0x3FF9, true, 0x3FFA, false},
-    {"F84Protected", 1, 0x0009, true, 0x0009, true},
-    {"F84PartlyProtected", 1, 0x3FE9, false, 0x3FFF, true},
-    {"F84ProtectionOn", 1, 0x3FFF, true, 0x000F, true},
-    {"F84ConfigNotNamed", 1, 0x3FFF, false, 0x0000, false},
-    {"C84Unprotected", 0, 0x3FFF, true, 0x3FFB, false},
-    {"C84Protected", 0, 0x3FEF, true, 0x3FEF, true},
-    {"C84ProtectionOn", 0, 0x3FFF, true, 0x3FEF, true},
-    {"C84HighBitsAreNoProtection", 0, 0x001F, true, 0x3FFF, false},
+    {"F84Unprotected", 1, 0x3FFF, true, 0x3FF9, EraseNeed::None},
+    {"F84OscillatorOnly", 1, 0x3FF9, true, 0x3FFA, EraseNeed::None},
+    {"F84Protected", 1, 0x0009, true, 0x0009, EraseNeed::CodeProtected},
+    {"F84PartlyProtected", 1, 0x3FE9, false, 0x3FFF, EraseNeed::CodeProtected},
+    {"F84ProtectionOn", 1, 0x3FFF, true, 0x000F, EraseNeed::ProtectionChanges},
+    {"F84ConfigNotNamed", 1, 0x3FFF, false, 0x0000, EraseNeed::None},
+    {"C84Unprotected", 0, 0x3FFF, true, 0x3FFB, EraseNeed::None},
+    {"C84Protected", 0, 0x3FEF, true, 0x3FEF, EraseNeed::CodeProtected},
+    {"C84ProtectionOn", 0, 0x3FFF, true, 0x3FEF, EraseNeed::ProtectionChanges},
+    {"C84HighBitsAreNoProtection", 0, 0x001F, true, 0x3FFF, EraseNeed::None},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FastWriteEraseRule, ::testing::ValuesIn(kEraseCases),
@@ -374,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FastWriteEraseRule, ::testing::ValuesIn(kEraseCa
 TEST(FastWriteEraseRuleTest, AChipWhoseCycleDoesNotEraseFirstIsAlwaysErased) {
     DeviceEntry row = makeDeviceTable()[1];
     row.cycle.erasesFirst = false;
-    EXPECT_TRUE(fastWriteNeedsErase(row, 0x3FFF, true, 0x3FFF));
+    EXPECT_EQ(fastWriteEraseNeed(row, 0x3FFF, true, 0x3FFF), EraseNeed::CycleWritesOnly);
+    EXPECT_EQ(fastWriteEraseNeed(row, 0x0009, false, 0), EraseNeed::CodeProtected);
 }
 
 }  // namespace

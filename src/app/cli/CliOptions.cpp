@@ -76,6 +76,8 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     read->add_option("FILE", file, "a .hex file (INHX8M) or a binary image")->required();
     auto* write = app.add_subcommand("write", "erase the chip and write FILE into it, verified");
     write->add_option("FILE", file, "a .hex file or a binary image")->required();
+    write->add_flag("--fast", o.fast,
+                    "program only what differs from FILE, at the chip's own pace, verified");
     auto* verify = app.add_subcommand("verify", "compare the chip with what FILE holds");
     verify->add_option("FILE", file, "a .hex file or a binary image")->required();
     app.add_subcommand("erase", "erase the whole chip, code-protected or not");

@@ -11,6 +11,7 @@
 
 #include "app/cli/ConfigText.h"
 #include "app/cli/DumpRows.h"
+#include "app/cli/FastWriteReport.h"
 #include "app/cli/HexText.h"
 #include "app/cli/ImageFiles.h"
 #include "app/cli/PortsReport.h"
@@ -18,6 +19,7 @@
 #include "app/cli/VcdTrace.h"
 #include "chip/ChipOperations.h"
 #include "chip/ConfigWordControls.h"
+#include "chip/FastWriteSession.h"
 #include "chip/Sessions.h"
 #include "files/BufferFiles.h"
 #include "files/OptionsFile.h"
@@ -432,6 +434,9 @@ private:
         }
         const NamedBytes named = namedBytes(files, !o_.noCode, !o_.noData, path);
         warnAboutCodeBeyondDevice(files, named);
+        if (o_.fast) {
+            return fastWrite(files, named);
+        }
         bool holdsCells = false;
         for (size_t i = kDataArea; i < kChipBytes && isHexPath(path); ++i) {
             holdsCells = holdsCells || named[i];
@@ -452,6 +457,53 @@ private:
                           hex4(s.lastVerify.expected) + ", read " +
                           hex4(static_cast<uint32_t>(s.lastVerify.read)));
             }
+            return failed("writing the chip failed");
+        }
+        ui_.note("wrote " + path + " into the " + deviceName(s, o_.device));
+        return kExitDone;
+    }
+
+    // write --fast: only the named locations the chip does not hold yet.
+    int fastWrite(const State& files, const NamedBytes& namedBytes) {
+        const std::string& path = o_.files[0];
+        ImageMask named;
+        for (size_t i = 0; i < kImageSize; ++i) {
+            const bool code = i < kConfigArea;
+            const bool data = i >= kDataArea;
+            named[i] = namedBytes[i] && !(code && o_.noCode) && !(data && o_.noData);
+        }
+        State& s = rig();
+        for (size_t i = 0; i < kImageSize; ++i) {
+            s.image.put(i, files.image.at(i));
+        }
+        const FastWriteResult result = FastWriteSession(s, named);
+        if (result.cancelled) {
+            return notConfirmed("write");
+        }
+        if (result.eraseRefused) {
+            return failed(fastWriteEraseReason(result.eraseNeed, deviceName(s, o_.device), path) +
+                          ": it must be erased first, which --no-erase forbids; nothing was "
+                          "written");
+        }
+        const std::vector<std::string> lines = fastWriteMismatchLines(result);
+        for (size_t i = 0; i < lines.size() && i < kListedDifferences; ++i) {
+            std::fprintf(io_.out, "%s\n", lines[i].c_str());
+        }
+        if (lines.size() > kListedDifferences) {
+            std::fprintf(io_.out, "and %zu more differences\n", lines.size() - kListedDifferences);
+        }
+        std::fflush(io_.out);
+        if (result.erased) {
+            ui_.note(fastWriteEraseReason(result.eraseNeed, deviceName(s, o_.device), path) +
+                     ": it was erased first");
+        }
+        ui_.note(fastWriteTally(result));
+        if (!lines.empty()) {
+            return failed("write --fast failed: " + std::to_string(lines.size()) +
+                          (lines.size() == 1 ? " location does" : " locations do") +
+                          " not read back what " + path + " holds");
+        }
+        if (s.sessionFailed) {
             return failed("writing the chip failed");
         }
         ui_.note("wrote " + path + " into the " + deviceName(s, o_.device));
