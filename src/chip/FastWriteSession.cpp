@@ -4,15 +4,13 @@
 
 #include "chip/ChipOperations.h"
 #include "chip/ChipSteps.h"
+#include "chip/Questions.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
 
 namespace {
 
-constexpr char kQuestion[] =
-    "You are about to write new data to the PIC.\n\nThis will overwrite the previous contents "
-    "within the chip.\n\nAre you sure ?";
 constexpr char kStartText[] = "Writing what differs to %s...";
 constexpr char kDoneText[] = "Writing what differs complete...";
 constexpr char kAborted[] = "Operation aborted after error !!!";
@@ -20,6 +18,7 @@ constexpr uint32_t kFirstConfigAddress = 0x2000;
 constexpr uint32_t kIdWords = 4;
 constexpr uint32_t kConfigWordAddress = 0x2007;
 constexpr uint16_t kCellBits = 0xFF;
+constexpr uint32_t kFirstCellAddress = 0x2100;  // where a comparison puts the cells
 
 // One job: the state, what the file names, the chip's cycle and the tally.
 struct Job {
@@ -32,8 +31,10 @@ struct Job {
     bool wordNamed(size_t offset) const { return named[offset] || named[offset + 1]; }
 };
 
-void mismatch(Job& j, uint32_t address, bool cell, uint16_t expected, int32_t read) {
-    j.result.mismatches.push_back(FastWriteMismatch{address, cell, expected, read});
+// A location that did not read back; read is a word the chip returned.
+void mismatch(Job& j, uint32_t address, bool cell, uint16_t wanted, int32_t read) {
+    j.result.mismatches.push_back(ImageDifference{cell ? kFirstCellAddress + address : address,
+                                                  cell, wanted, static_cast<uint16_t>(read)});
 }
 
 // Reads the program-memory word at the counter and, when it is not the
@@ -208,7 +209,7 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     s.sessionFailed = 0;
     if (s.options.confirmWriting) {
         const BoxAnswer answer =
-            s.ui->messageBox(kQuestion, "Burnet Request", BoxStyle::OkCancelQuestion, true);
+            s.ui->messageBox(kWriteQuestion, kRequestTitle, BoxStyle::OkCancelQuestion, true);
         if (answer != BoxAnswer::Ok) {
             result.cancelled = true;
             return result;
@@ -235,6 +236,10 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     }
 
     s.ui->showProgressBar(false);
+    // Cells were met between the words; they are listed after them.
+    std::stable_sort(
+        result.mismatches.begin(), result.mismatches.end(),
+        [](const ImageDifference& a, const ImageDifference& b) { return !a.cell && b.cell; });
     if (done && result.mismatches.empty()) {
         setStatus(s, "%s", kDoneText);
     } else {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "chip/ImageCompare.h"
 #include "chip/State.h"
 #include "link/ProgrammerLink.h"
 
@@ -33,14 +34,6 @@ namespace burnet {
 // decoupling, which settles within a few milliseconds; 10 ms a level leaves
 // room for a slow stage, or for one that also brings up the chip's supply.
 inline constexpr MclrWaits kFastMclrWaits{10, 10, 10};
-
-// A location that did not read back what was programmed into it.
-struct FastWriteMismatch {
-    uint32_t address;   // program word, 0x2000 up, or for a cell its index
-    bool cell;          // a data cell
-    uint16_t expected;  // the file's word or cell
-    int32_t read;       // what the chip returned
-};
 
 // Why a chip must be erased before a file can be written into it.
 enum class EraseNeed {
@@ -59,7 +52,11 @@ struct FastWriteResult {
     uint32_t wordsSkipped = 0;     // named words the chip already held
     uint32_t cellsProgrammed = 0;
     uint32_t cellsSkipped = 0;
-    std::vector<FastWriteMismatch> mismatches;
+    // The locations that did not read back what was programmed (or, for a
+    // configuration word the file does not name, what it held), in the
+    // order a comparison lists them: program words, configuration words,
+    // cells.
+    std::vector<ImageDifference> mismatches;
 };
 
 // Whether, and why, the chip must be erased before the file can be written:

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "CliTestSupport.h"
-#include "HexContents.h"
+#include "support/HexContents.h"
 
 namespace burnet::cli::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "CliTestSupport.h"
-#include "HexContents.h"
+#include "support/HexContents.h"
 
 namespace burnet::cli::test {
 namespace {

@@ -238,8 +238,8 @@ TEST_F(FastWriteTest, WordsTheChipCannotHoldAreListedAndTheRestIsStillWritten) {
     ASSERT_EQ(r.mismatches.size(), 1u);
     EXPECT_EQ(r.mismatches[0].address, 5u);
     EXPECT_FALSE(r.mismatches[0].cell);
-    EXPECT_EQ(r.mismatches[0].expected, s.image.word(codeOffset(5)));
-    EXPECT_EQ(r.mismatches[0].read, s.image.word(codeOffset(5)) & 0x3FFF);
+    EXPECT_EQ(r.mismatches[0].wanted, s.image.word(codeOffset(5)));
+    EXPECT_EQ(r.mismatches[0].found, s.image.word(codeOffset(5)) & 0x3FFF);
     EXPECT_EQ(chip.programWord(1023), s.image.word(codeOffset(1023)));
     EXPECT_EQ(chip.dataCell(7), 0x5A);
     EXPECT_EQ(chip.configWord(0x2007), 0x3FF2);
@@ -257,13 +257,15 @@ TEST_F(FastWriteTest, ACellThatDoesNotTakeItsValueIsListed) {
     adapter.tieDataLine(false);
     const FastWriteResult r = FastWriteSession(s, named);
     EXPECT_EQ(s.sessionFailed, 1);
+    // Listed as a comparison lists them: the word before the cell.
     ASSERT_EQ(r.mismatches.size(), 2u);
-    EXPECT_TRUE(r.mismatches[0].cell);
     EXPECT_EQ(r.mismatches[0].address, 0u);
-    EXPECT_EQ(r.mismatches[0].expected, 0x77);
-    EXPECT_EQ(r.mismatches[0].read, 0);
-    EXPECT_EQ(r.mismatches[1].address, 0u);
-    EXPECT_FALSE(r.mismatches[1].cell);
+    EXPECT_FALSE(r.mismatches[0].cell);
+    EXPECT_EQ(r.mismatches[0].wanted, 0x1234);
+    EXPECT_TRUE(r.mismatches[1].cell);
+    EXPECT_EQ(r.mismatches[1].address, 0x2100u);
+    EXPECT_EQ(r.mismatches[1].wanted, 0x77);
+    EXPECT_EQ(r.mismatches[1].found, 0);
     EXPECT_EQ(r.wordsSkipped, 1u);  // 0x0000 reads as held
     // The tied line turns every command into Load Configuration, whose data
     // word then comes early: what the chip makes of that is not tested here.

@@ -1,19 +1,12 @@
 #pragma once
-// What burnet-cli says after write --fast: the locations that did not take
-// the file's value, in the layout of verify's list, and how much was
-// programmed and skipped.
+// What burnet-cli says after write --fast besides the list of what did not
+// take: how much was programmed and skipped, and why the chip was erased.
 
 #include <string>
-#include <vector>
 
 #include "chip/FastWriteSession.h"
 
 namespace burnet::cli {
-
-// "0x0005: file 0x4123, chip 0x0123", a cell as
-// "0x2107: file 0x5A, chip 0x00 (cell 7)": program words first, then the
-// configuration words, then the cells.
-std::vector<std::string> fastWriteMismatchLines(const FastWriteResult& result);
 
 // "programmed 1 word and 0 cells, skipped 1028 words and 64 cells the chip
 // already held".
