@@ -84,7 +84,7 @@ bool bringCell(Job& j, uint32_t cell, uint8_t wanted) {
     return true;
 }
 
-// Moves the counter from 0x2000 to 0x2000 + k with Load Configuration.
+// Load Configuration: the counter to 0x2000. False when the link failed.
 bool loadConfiguration(Job& j) {
     sendCommand(j.s, kLoadConfiguration);
     if (j.linkFailed()) {
