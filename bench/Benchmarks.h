@@ -14,6 +14,7 @@ void registerTickBenchmarks();
 void registerLineDriverBenchmarks();
 void registerSessionBenchmarks();
 void registerFastWriteBenchmarks();
+void registerFastWriteCliBenchmarks();
 void registerSerialWaitBenchmarks();
 void registerHexFileBenchmarks();
 
