@@ -1,23 +1,17 @@
 #pragma once
-// A fresh programmer for one timed session: the emulated PIC 16F84 behind the
-// emulated adapter, the real clock counted by a RecordingClock, the state.
+// A fresh programmer for one timed session: the bench's emulated PIC 16F84
+// with a program on it (or erased), and the image a Write puts on it.
 
 #include <cstdint>
 #include <string>
 
-#include "BenchUi.h"
-#include "RecordingClock.h"
+#include "BenchProgrammer.h"
 #include "chip/MemoryImage.h"
-#include "chip/State.h"
-#include "platform/Clock.h"
-#include "platform/PortBank.h"
-#include "sim/EmulatedAdapter.h"
-#include "sim/EmulatedChip.h"
 
 namespace burnet::bench {
 
 // A fresh programmer, chip and clock for every session.
-struct SessionRig {
+struct SessionRig : BenchProgrammer {
     // A chip that holds a program, IDs, a configuration word and cells; or,
     // with filled false, an erased one.
     explicit SessionRig(bool filled = true) {
@@ -69,14 +63,6 @@ struct SessionRig {
         }
         return {};
     }
-
-    SteadyClock steady;
-    RecordingClock clock{steady};
-    sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
-    sim::EmulatedAdapter adapter{chip, clock};
-    PortBank ports{fixedPortOpener(adapter)};
-    BenchUi ui;
-    State s{clock, ports, ui};
 };
 
 }  // namespace burnet::bench

@@ -26,11 +26,8 @@ size_t frameLength(uint8_t letter) {
 
 }  // namespace
 
-SerialProgrammer::SerialProgrammer(EmulatedChip& chip)
-    : chip_(chip),
-      adapter_(chip, clock_),
-      ports_(burnet::fixedPortOpener(adapter_)),
-      link_(clock_, ports_, ui_) {
+SerialProgrammer::SerialProgrammer(burnet::LinkState& link, EmulatedChip& chip)
+    : link_(link), chip_(chip), clock_(*link.clock) {
     link_.portAddress = kAdapterPort;
 }
 

@@ -7,10 +7,10 @@
 //   "6O"        O K LF CR
 //   "6K", "6W"  O K LF CR twice: frame taken, then done
 //   "6R"        the word as four upper-case hex digits, O K LF CR; then O K LF CR
-// The chip runs on the programmer's own virtual clock, so its timing is exact
-// whatever the host's clock does. The programmer times the programming cycle
-// itself: after Begin Programming it lets the cycle finish before it answers
-// that frame's second acknowledgement.
+// The chip runs on the clock of the programmer's own link (a virtual one), so
+// its timing is exact whatever the host's clock does. The programmer times
+// the programming cycle itself: after Begin Programming it lets the cycle
+// finish before it answers that frame's second acknowledgement.
 //
 // Faults can be switched on for tests.
 
@@ -22,9 +22,6 @@
 
 #include "link/LinkState.h"
 #include "platform/Clock.h"
-#include "platform/PortBank.h"
-#include "platform/WindowlessUi.h"
-#include "sim/EmulatedAdapter.h"
 #include "sim/EmulatedChip.h"
 
 namespace burnet::sim {
@@ -58,7 +55,9 @@ struct ReplyChunk {
 
 class SerialProgrammer {
 public:
-    explicit SerialProgrammer(EmulatedChip& chip);
+    // link drives chip through the emulated printer-port adapter in front of
+    // it, on a virtual clock; both must outlive the firmware.
+    SerialProgrammer(burnet::LinkState& link, EmulatedChip& chip);
     SerialProgrammer(const SerialProgrammer&) = delete;
     SerialProgrammer& operator=(const SerialProgrammer&) = delete;
 
@@ -77,18 +76,14 @@ public:
 
     EmulatedChip& chip() { return chip_; }
     uint64_t framesReceived() const { return frames_; }
-    burnet::VirtualClock& clock() { return clock_; }
 
 private:
     void carryOut(std::vector<ReplyChunk>& out);
     void answer(std::vector<ReplyChunk>& out, std::string reply, bool acknowledgement);
 
+    burnet::LinkState& link_;
     EmulatedChip& chip_;
-    burnet::VirtualClock clock_;
-    EmulatedAdapter adapter_;
-    burnet::PortBank ports_;
-    burnet::WindowlessUi ui_;  // the firmware has no screen
-    burnet::LinkState link_;
+    burnet::Clock& clock_;
     std::vector<uint8_t> frame_;
     uint64_t frames_ = 0;
     bool answerPending_ = false;  // the next chunk is the first of a frame's answer
