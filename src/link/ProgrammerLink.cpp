@@ -40,6 +40,7 @@ void enterProgramMode(LinkState& s) {
 
 void enterProgramMode(LinkState& s, const MclrWaits& waits) {
     s.linkTimeout = 0;
+    s.portFault = 0;
     linkFor(s).enterProgramMode(s, waits);
 }
 

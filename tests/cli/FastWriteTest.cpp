@@ -5,9 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "CliTestSupport.h"
+#include "MadeHex.h"
+#include "app/cli/ChipCommands.h"
+#include "app/cli/CommandContext.h"
+#include "chip/ErasedImage.h"
+#include "platform/Clock.h"
+#include "platform/PortBank.h"
+#include "sim/EmulatedAdapter.h"
+#include "sim/EmulatedChip.h"
 #include "support/HexContents.h"
+#include "support/StringStreams.h"
 
 namespace burnet::cli::test {
 namespace {
@@ -136,15 +146,87 @@ protected:
     TempDir dir;
 };
 
-TEST_F(FastWriteFiles, AWordTheChipCannotHoldIsListedAndFails) {
-    // Word 0 as 0x7FFF: fifteen bits, which no chip reads back.
-    writeBytes(dir.file("wide.hex"), ":02000000FF7F80\n:00000001FF\n");
-    const RunResult r = cli({"--port", "sim:chip.bin", "--yes", "write", "--fast", "wide.hex"});
-    EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.out, "0x0000: file 0x7FFF, chip 0x3FFF\n");
-    EXPECT_NE(r.err.find("write --fast failed: 1 location does not read back what wide.hex holds"),
+// An emulated chip whose cell 5 loses its top bit while the cell's
+// programming cycle runs: worn, it no longer keeps what it is given.
+class WornCellPort final : public PortIo {
+public:
+    WornCellPort(sim::EmulatedChip& chip, sim::EmulatedAdapter& adapter)
+        : chip_(chip), adapter_(adapter) {}
+    uint8_t readData() override { return adapter_.readData(); }
+    void writeData(uint8_t value) override {
+        if (chip_.cycleRunning() && chip_.addressCounter() == 5) {
+            chip_.setDataCell(5, chip_.dataCell(5) | 0x80);
+        }
+        adapter_.writeData(value);
+    }
+    uint8_t readStatus() override { return adapter_.readStatus(); }
+
+private:
+    sim::EmulatedChip& chip_;
+    sim::EmulatedAdapter& adapter_;
+};
+
+// The command's context over that chip, in virtual time.
+class WornCellContext final : public CommandContext {
+public:
+    WornCellContext(const CliOptions& o, const CliIo& io) : CommandContext(o, io) {
+        chip_.setLineLogging(false);
+    }
+    State& chip() override {
+        if (!state_) {
+            state_ = std::make_unique<State>(clock_, ports_, ui);
+            state_->portAddress = 0x378;
+            state_->options.autoChipErase = 1;
+            state_->options.confirmWriting = 1;
+            fillAsErasedChip(state_->image);
+        }
+        return *state_;
+    }
+
+private:
+    VirtualClock clock_;
+    sim::EmulatedChip chip_{sim::ChipKind::PIC16F84};
+    sim::EmulatedAdapter adapter_{chip_, clock_};
+    WornCellPort port_{chip_, adapter_};
+    PortBank ports_{fixedPortOpener(port_)};
+    std::unique_ptr<State> state_;
+};
+
+TEST_F(FastWriteFiles, ACellThatDoesNotKeepItsValueIsListedAndFails) {
+    // Cells 0 to 7 hold 1 to 8.
+    std::vector<uint8_t> cells;
+    for (uint8_t c = 0; c < 8; ++c) {
+        cells.push_back(static_cast<uint8_t>(c + 1));
+        cells.push_back(0);
+    }
+    writeBytes(dir.file("cells.hex"), hexRecord(0x4200, cells) + hexRecord(0, {}, 1));
+    CliOptions o;
+    o.command = "write";
+    o.files = {dir.file("cells.hex")};
+    o.yes = true;
+    o.fast = true;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    CliIo io;
+    io.in = nullptr;
+    io.out = out;
+    io.err = err;
+    {
+        WornCellContext context(o, io);
+        EXPECT_EQ(runWriteCommand(context), 1);
+    }
+    EXPECT_EQ(burnet::test::contentsOf(out), "0x2105: file 0x06, chip 0x86 (cell 5)\n");
+    const std::string said = burnet::test::contentsOf(err);
+    EXPECT_NE(said.find("programmed 0 words and 8 cells, skipped 0 words and 0 cells"),
               std::string::npos)
-        << r.err;
+        << said;
+    EXPECT_NE(said.find("write --fast failed: 1 location does not read back what " +
+                        dir.file("cells.hex") + " holds"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("burnet-cli: wrote "), std::string::npos) << said;
+    std::fclose(out);
+    std::fclose(err);
 }
 
 TEST_F(FastWriteFiles, NoEraseLeavesAProtectedChipAsItIs) {

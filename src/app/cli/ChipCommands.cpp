@@ -38,11 +38,6 @@ std::string differenceLine(const ImageDifference& d) {
     return hex4(d.address) + ": file " + hex4(d.wanted) + ", chip " + hex4(d.found);
 }
 
-void readWithTheBoxes(State& chip) {
-    ReadSession(chip);
-}
-
-// Up to 20 differences on the results stream, and how many more there were.
 void listDifferences(CommandContext& c, const std::vector<ImageDifference>& differences) {
     for (size_t i = 0; i < differences.size() && i < kListedDifferences; ++i) {
         std::fprintf(c.io.out, "%s\n", differenceLine(differences[i]).c_str());
@@ -53,6 +48,11 @@ void listDifferences(CommandContext& c, const std::vector<ImageDifference>& diff
     }
     std::fflush(c.io.out);
 }
+
+void readWithTheBoxes(State& chip) {
+    ReadSession(chip);
+}
+
 
 // write --fast: the locations of FILE that the chip does not hold yet, each
 // read back; the boxes leave program memory or the cells out.
@@ -125,7 +125,7 @@ int runWriteCommand(CommandContext& c) {
     if (c.o.fast) {
         return runFastWrite(c, files, loaded);
     }
-    const bool holdsCells = isHexPath(path) && namesCells(loaded.named);
+    const bool holdsCells = loaded.hexText && namesCells(loaded.named);
     State& s = c.chip();
     for (size_t i = 0; i < kImageSize; ++i) {
         s.image.put(i, files.image.at(i));
@@ -140,7 +140,34 @@ int runWriteCommand(CommandContext& c) {
         reportVerifyFailure(c, s);
         return c.failed("writing the chip failed");
     }
-    c.ui.note("wrote " + path + " into the " + deviceName(s, c.o.device));
+    // The session verifies each program and configuration word as it writes
+    // it, the cells it does not: they are read back here.
+    std::string verified =
+        (c.ui.codeMem
+             ? std::to_string(deviceRow(s.devices, c.o.device).codeWords) + " program words, "
+             : std::string()) +
+        std::to_string(kConfigWordsWritten) + " configuration words";
+    if (c.ui.dataMem) {
+        runReadStages(s, ReadStages{false, true});
+        if (s.sessionFailed) {
+            return c.failed("reading the EEPROM back failed; its cells were not verified");
+        }
+        CompareParts cells;
+        cells.code = false;
+        cells.config = false;
+        const std::vector<ImageDifference> differences =
+            compareImages(files.image, s.image, loaded.named, cells);
+        if (!differences.empty()) {
+            listDifferences(c, differences);
+            return c.failed(
+                "write failed: " + std::to_string(differences.size()) +
+                (differences.size() == 1 ? " EEPROM cell differs" : " EEPROM cells differ") +
+                " from " + path);
+        }
+        verified += ", " + std::to_string(kDataCells) + " EEPROM cells";
+    }
+    c.ui.note("wrote " + path + " into the " + deviceName(s, c.o.device) + "; verified " +
+              verified);
     return kExitDone;
 }
 
@@ -155,6 +182,9 @@ int runVerifyCommand(CommandContext& c) {
     parts.codeWords = deviceRow(files.devices, c.o.device).codeWords;
     parts.code = !c.o.noCode && namesCode(loaded.named, parts.codeWords);
     parts.data = !c.o.noData && namesCells(loaded.named);
+    if (comparedLocations(loaded.named, parts) == 0) {
+        return c.failed("nothing to compare: " + path + " names no location that is compared");
+    }
 
     State& s = c.chip();
     runReadStages(s, ReadStages{parts.code, parts.data});
