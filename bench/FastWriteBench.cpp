@@ -46,10 +46,11 @@ void nameWord(ImageMask& named, size_t offset) {
 // The chip and the file of a job; the file's locations named.
 void prepare(Job job, SessionRig& rig, ImageMask& named) {
     MemoryImage& image = rig.s.image;
+    const uint32_t words = rig.chip.programWords();
     switch (job) {
         case Job::OneWordChanged:
             // The program on the chip, one word of it edited.
-            for (uint32_t w = 0; w < 1024; ++w) {
+            for (uint32_t w = 0; w < words; ++w) {
                 image.putWord(codeOffset(w), rig.chip.programWord(w));
             }
             for (uint32_t a = 0x2000; a < 0x2008; ++a) {
@@ -58,7 +59,7 @@ void prepare(Job job, SessionRig& rig, ImageMask& named) {
             for (uint32_t c = 0; c < kDataCells; ++c) {
                 image.put(dataOffset(c), rig.chip.dataCell(c));
             }
-            image.putWord(codeOffset(512), 0x2A5A);
+            image.putWord(codeOffset(words / 2), 0x2A5A);
             break;
         case Job::SmallProgramOntoErased:
             for (uint32_t w = 0; w < 200; ++w) {
@@ -74,7 +75,7 @@ void prepare(Job job, SessionRig& rig, ImageMask& named) {
             return;
         case Job::FullImage: rig.fillImage(); break;
     }
-    for (uint32_t w = 0; w < 1024; ++w) {
+    for (uint32_t w = 0; w < words; ++w) {
         nameWord(named, codeOffset(w));
     }
     for (uint32_t a : {0x2000u, 0x2001u, 0x2002u, 0x2003u, 0x2007u}) {
@@ -87,7 +88,7 @@ void prepare(Job job, SessionRig& rig, ImageMask& named) {
 
 // Empty when the chip holds every named location.
 std::string namedMismatch(SessionRig& rig, const ImageMask& named) {
-    for (uint32_t w = 0; w < 1024; ++w) {
+    for (uint32_t w = 0; w < rig.chip.programWords(); ++w) {
         if (named[codeOffset(w)] && rig.chip.programWord(w) != rig.s.image.word(codeOffset(w))) {
             return "program word " + std::to_string(w) + " differs";
         }

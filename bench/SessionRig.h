@@ -1,6 +1,6 @@
 #pragma once
-// A fresh programmer for one timed session: the bench's emulated PIC 16F84
-// with a program on it (or erased), and the image a Write puts on it.
+// A fresh programmer for one timed session: the bench's emulated chip with a
+// program on it (or erased), and the image a Write puts on it.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +16,7 @@ struct SessionRig : BenchProgrammer {
     // with filled false, an erased one.
     explicit SessionRig(bool filled = true) {
         s.portAddress = 0x378;
+        ui.device = deviceIndexOf(options().chip);
         chip.setLineLogging(false);
         if (!filled) {
             return;
@@ -48,7 +49,7 @@ struct SessionRig : BenchProgrammer {
 
     // Empty when the chip and the image agree on every word and cell.
     std::string mismatch() {
-        for (uint32_t w = 0; w < 1024; ++w) {
+        for (uint32_t w = 0; w < chip.programWords(); ++w) {
             if (chip.programWord(w) != s.image.word(codeOffset(w))) {
                 return "program word " + std::to_string(w) + " differs";
             }

@@ -4,6 +4,7 @@
 
 #include "chip/ChipOperations.h"
 #include "chip/ChipSteps.h"
+#include "chip/DeviceId.h"
 #include "chip/Questions.h"
 #include "platform/UserInterface.h"
 
@@ -108,9 +109,25 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, int32_t& chipConfigW
     if (j.linkFailed() || !loadConfiguration(j)) {
         return false;
     }
-    increment(j, kConfigWordAddress - kFirstConfigAddress);
+    // A chip with a device ID answers first: nothing is written to an empty
+    // socket or to another chip.
+    int32_t deviceId = -1;
+    if (row.deviceId != 0) {
+        increment(j, kDeviceIdAddress - kFirstConfigAddress);
+        deviceId = readItem(s, kReadProgramData);
+        if (j.linkFailed()) {
+            return false;
+        }
+        increment(j, kConfigWordAddress - kDeviceIdAddress);
+    } else {
+        increment(j, kConfigWordAddress - kFirstConfigAddress);
+    }
     chipConfigWord = readItem(s, kReadProgramData);
     if (j.linkFailed()) {
+        return false;
+    }
+    if (!deviceIdReadAllowsWork(s, row, ChipWork::Write, deviceId)) {
+        leaveProgramMode(s);
         return false;
     }
     const size_t at = configOffset(kConfigWordAddress);

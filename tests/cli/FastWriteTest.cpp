@@ -32,6 +32,7 @@ const Chip kChips[] = {
     {"16C84", "16c84", 2048},
     {"16F84", "16f84", 2048},
     {"16F83", "16f83", 1024},
+    {"16F84A", "16f84a", 2048},
 };
 
 // One program after another onto the same chip, each an edit of the one
@@ -244,6 +245,16 @@ TEST_F(FastWriteFiles, NoEraseLeavesAProtectedChipAsItIs) {
     const RunResult dump = cli({"--port", "sim:chip.bin", "dump"});
     EXPECT_NE(dump.out.find("2000  3FFF 3FFF 3FFF 3FFF 0000 0000 0000 000F"), std::string::npos)
         << dump.out;
+}
+
+TEST_F(FastWriteFiles, A16F84AThatDoesNotAnswerIsNotWritten) {
+    writeBytes(dir.file("word.hex"), ":020000000528D1\n:00000001FF\n");
+    const RunResult r = cli({"--device", "16F84A", "--port", "sim:chip.bin,16F84", "--yes", "write",
+                             "--fast", "word.hex"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("no chip answers; nothing was written"), std::string::npos) << r.err;
+    const RunResult dump = cli({"--port", "sim:chip.bin,16F84", "dump"});
+    EXPECT_NE(dump.out.find("0000  3FFF 3FFF"), std::string::npos) << dump.out;
 }
 
 TEST_F(FastWriteFiles, FastIsAnOptionOfWriteOnly) {

@@ -29,6 +29,7 @@ const ChipCase kChips[] = {
     {"PIC16C84", sim::ChipKind::PIC16C84, 0, 1024, 0x3FE9, 10, 10},
     {"PIC16F84", sim::ChipKind::PIC16F84, 1, 1024, 0x0009, 10, 10},
     {"PIC16F83", sim::ChipKind::PIC16F83, 2, 512, 0x0009, 10, 10},
+    {"PIC16F84A", sim::ChipKind::PIC16F84A, 3, 1024, 0x0009, 8, 10},
 };
 
 // What the tests share: which locations the file names, and the chip's
@@ -36,8 +37,11 @@ const ChipCase kChips[] = {
 class FastWriteBench : public test::EmulatedBench {
 protected:
     explicit FastWriteBench(sim::ChipKind kind = sim::ChipKind::PIC16F84, int device = 1)
-        : EmulatedBench(kind) {
-        ui.device = device;
+        : EmulatedBench(kind), device_(device) {}
+
+    void SetUp() override {
+        EmulatedBench::SetUp();
+        ui.device = device_;
     }
 
     void nameWord(size_t offset) { named[offset] = named[offset + 1] = true; }
@@ -98,6 +102,9 @@ protected:
     }
 
     ImageMask named;
+
+private:
+    int device_;
 };
 
 class FastWriteChips : public FastWriteBench, public ::testing::WithParamInterface<ChipCase> {
@@ -288,6 +295,35 @@ TEST_F(FastWriteTest, AnEraseThatIsNotAllowedWritesNothing) {
     EXPECT_EQ(chip.dataCell(0), 0xFF);
     EXPECT_EQ(ui.lastStatus(), "Operation aborted after error !!!");
     EXPECT_FALSE(chip.inProgrammingMode());
+}
+
+class FastWriteOnAnotherChip : public FastWriteBench {
+protected:
+    // A PIC16F84, which has no device ID, in the socket; the 16F84A selected.
+    FastWriteOnAnotherChip() : FastWriteBench(sim::ChipKind::PIC16F84, 3) {}
+};
+
+TEST_F(FastWriteOnAnotherChip, AChipThatDoesNotAnswerWithItsDeviceIdIsNotWritten) {
+    fillChip();
+    fillImage();
+    nameEverything(1024);
+    const FastWriteResult r = FastWriteSession(s, named);
+    EXPECT_EQ(s.sessionFailed, 1);
+    EXPECT_EQ(s.lastIdCheck, DeviceIdCheck::NothingAnswers);
+    EXPECT_EQ(r.wordsProgrammed + r.cellsProgrammed + r.wordsSkipped, 0u);
+    EXPECT_EQ(chip.programWord(0), 0x0777);
+    EXPECT_EQ(ui.boxes.back().title, "Burnet Error");
+    EXPECT_FALSE(chip.inProgrammingMode());
+}
+
+TEST_F(FastWriteOnAnotherChip, OtherChipsAllowedStillNeedAChipThatAnswers) {
+    s.otherChip = OtherChipPolicy::Proceed;
+    nameCode(0, 1);
+    s.image.putWord(codeOffset(0), 0x0123);
+    FastWriteSession(s, named);
+    EXPECT_EQ(s.sessionFailed, 1);
+    EXPECT_EQ(s.lastIdCheck, DeviceIdCheck::NothingAnswers);
+    EXPECT_EQ(chip.programWord(0), 0x3FFF);
 }
 
 TEST_F(FastWriteTest, CancelledConfirmationTouchesNoPort) {
