@@ -110,7 +110,8 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, int32_t& chipConfigW
         return false;
     }
     // A chip with a device ID answers first: nothing is written to an empty
-    // socket or to another chip.
+    // socket or to another chip. The check's box, if any, is shown with the
+    // chip held in programming mode, which only waits.
     int32_t deviceId = -1;
     if (row.deviceId != 0) {
         increment(j, kDeviceIdAddress - kFirstConfigAddress);
