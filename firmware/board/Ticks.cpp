@@ -11,7 +11,9 @@ volatile uint16_t ticks;
 
 uint16_t ticksNow() {
     uint16_t now;
-    ATOMIC_BLOCK(ATOMIC_RESTORESTATE) { now = ticks; }
+    ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+        now = ticks;
+    }
     return now;
 }
 
@@ -25,9 +27,9 @@ namespace burnet {
 namespace firmware {
 
 void startTicks() {
-    TCCR2A = _BV(WGM21);             // clear on compare match
-    TCCR2B = _BV(CS22);              // 16 MHz / 64
-    OCR2A = F_CPU / 64 / 1000 - 1;   // 1 ms
+    TCCR2A = _BV(WGM21);            // clear on compare match
+    TCCR2B = _BV(CS22);             // 16 MHz / 64
+    OCR2A = F_CPU / 64 / 1000 - 1;  // 1 ms
     TIMSK2 = _BV(OCIE2A);
 }
 
