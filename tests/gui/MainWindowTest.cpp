@@ -213,6 +213,7 @@ TEST_F(MainWindowTest, MenuHasItsItemsIdsAndGrayedStates) {
         "&Options/Port/LPT 1 ($378)=23",
         "&Options/Port/LPT 2 ($278)=24",
         "&Options/Port/LPT 3 ($3bc)=25",
+        "&Options/Port/COM (serial programmer)=26",
         "&Options/-",
         "&Options/Save &Options=22",
         "&?/&Help=30 (grayed)",
@@ -238,6 +239,19 @@ TEST_F(MainWindowTest, MenuMarksFollowTheCommandsNotTheClicks) {
     EXPECT_TRUE(window->menuAction(kCmdPortLpt3)->isChecked());
     EXPECT_EQ(state.portAddress, 0x3BCu);
     EXPECT_EQ(state.options.portIndex, 2);
+}
+
+TEST_F(MainWindowTest, TheSerialProgrammerIsMarkedLikeThePrinterPorts) {
+    QAction* serial = window->menuAction(kCmdPortCom1);
+    ASSERT_NE(serial, nullptr);
+    serial->trigger();
+    EXPECT_TRUE(serial->isChecked());
+    EXPECT_FALSE(window->menuAction(kCmdPortLpt2)->isChecked());
+    EXPECT_EQ(state.portAddress, 1u);
+    EXPECT_EQ(state.options.portIndex, 3);
+    window->menuAction(kCmdPortLpt1)->trigger();
+    EXPECT_FALSE(serial->isChecked());
+    EXPECT_EQ(state.portAddress, 0x378u);
 }
 
 TEST_F(MainWindowTest, InfoBoxIsOwnedAndNamesTheVersion) {

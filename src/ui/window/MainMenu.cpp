@@ -28,6 +28,7 @@ const MenuRow kMainMenu[] = {
     {MenuRowKind::Item, "LPT 1 ($378)", kCmdPortLpt1, false},
     {MenuRowKind::Item, "LPT 2 ($278)", kCmdPortLpt2, false},
     {MenuRowKind::Item, "LPT 3 ($3bc)", kCmdPortLpt3, false},
+    {MenuRowKind::Item, "COM (serial programmer)", kCmdPortCom1, false},
     {MenuRowKind::EndSubPopup, nullptr, 0, false},
     {MenuRowKind::Separator, nullptr, 0, false},
     {MenuRowKind::Item, "Save &Options", kCmdSaveOptions, false},
