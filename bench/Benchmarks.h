@@ -14,6 +14,7 @@ void registerTickBenchmarks();
 void registerLineDriverBenchmarks();
 void registerSessionBenchmarks();
 void registerSerialWaitBenchmarks();
+void registerFirmwareRigBenchmarks();
 void registerHexFileBenchmarks();
 
 }  // namespace burnet::bench

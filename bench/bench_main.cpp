@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     registerLineDriverBenchmarks();
     registerSessionBenchmarks();
     registerSerialWaitBenchmarks();
+    registerFirmwareRigBenchmarks();
     registerHexFileBenchmarks();
 
     MachineInfo machine = describeMachine();
