@@ -33,23 +33,28 @@ std::optional<uint8_t> BoardSerialDevice::readByte() {
     return byte;
 }
 
-// Runs the board until a byte has arrived or the time is up, in steps of at
-// most a byte's time, so that a byte is seen when it arrives.
+// Runs the board until a byte has arrived or the time left of the wait has
+// passed on the board, in steps of at most a byte's time, so that a byte is
+// seen when it arrives (whatever clock the caller counts on).
 bool BoardSerialDevice::waitReadable(burnet::Clock& clock, uint32_t startMs, uint32_t limitMs) {
     auto& out = board_.fromBoard();
+    const uint32_t elapsed = clock.nowMs() - startMs;
+    if (elapsed >= limitMs) {
+        return !out.empty() && out.front().ns <= board_.nowNs();
+    }
+    const uint64_t deadline = board_.nowNs() + uint64_t{limitMs - elapsed} * kNsPerMs;
     for (;;) {
         if (!out.empty() && out.front().ns <= board_.nowNs()) {
             return true;
         }
-        if (clock.nowMs() - startMs >= limitMs) {
+        if (board_.nowNs() >= deadline) {
             return false;
         }
         uint64_t until = board_.nowNs() + kByteNs;
-        const uint64_t deadline = (uint64_t{startMs} + limitMs) * kNsPerMs;
         if (!out.empty() && out.front().ns < until) {
             until = out.front().ns;
         }
-        if (deadline > board_.nowNs() && deadline < until) {
+        if (deadline < until) {
             until = deadline;
         }
         board_.runUntilNs(until);

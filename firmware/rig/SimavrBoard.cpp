@@ -11,6 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+// simavr keeps its interrupt tables until the process ends; under
+// LeakSanitizer they are not this program's leaks.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libsimavr.so\n";
+}
+
 namespace burnet::rig {
 
 namespace {
