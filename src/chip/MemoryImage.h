@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +34,9 @@ inline constexpr size_t configOffset(uint32_t address) {
 inline constexpr size_t dataOffset(uint32_t cell) {
     return kDataArea + cell;
 }
+
+// A set of image bytes: those a file named, those to compare.
+using ImageMask = std::bitset<kImageSize>;
 
 class MemoryImage {
 public:

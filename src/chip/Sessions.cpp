@@ -4,6 +4,7 @@
 
 #include "chip/ChipOperations.h"
 #include "chip/ConfigWordControls.h"
+#include "chip/Questions.h"
 #include "platform/Clock.h"
 #include "platform/UserInterface.h"
 
@@ -36,7 +37,7 @@ uint32_t wordCount(const DeviceEntry& row) {
 
 }  // namespace
 
-void ReadSession(State& s) {
+void runReadStages(State& s, ReadStages stages) {
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
     s.sessionFailed = 0;
     const uint32_t words = wordCount(row);
@@ -44,13 +45,13 @@ void ReadSession(State& s) {
     showStatus(s);
     pause(s);
 
-    if (s.ui->codeMemChecked()) {
+    if (stages.code) {
         stageStart(s);
         readCode(s, words);
         stageEnd(s);
         pause(s);
     }
-    if (s.ui->dataMemChecked() && !s.sessionFailed) {
+    if (stages.data && !s.sessionFailed) {
         stageStart(s);
         readData(s);
         stageEnd(s);
@@ -60,7 +61,10 @@ void ReadSession(State& s) {
         readConfig(s);
     }
     stageEnd(s);
+}
 
+void ReadSession(State& s) {
+    runReadStages(s, ReadStages{s.ui->codeMemChecked(), s.ui->dataMemChecked()});
     if (s.ui->hexViewRunning()) {
         s.ui->refreshHexView();
     }
@@ -71,10 +75,8 @@ void WriteSession(State& s) {
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
     s.sessionFailed = 0;
     if (s.options.confirmWriting) {
-        const BoxAnswer answer = s.ui->messageBox(
-            "You are about to write new data to the PIC.\n\nThis will overwrite the previous "
-            "contents within the chip.\n\nAre you sure ?",
-            "Burnet Request", BoxStyle::OkCancelQuestion, true);
+        const BoxAnswer answer =
+            s.ui->messageBox(kWriteQuestion, kRequestTitle, BoxStyle::OkCancelQuestion, true);
         if (answer != BoxAnswer::Ok) {
             return;
         }

@@ -1,84 +1,16 @@
 #include "files/BufferFiles.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstring>
 
 #include "chip/ConfigWordControls.h"
-#include "files/FileAccess.h"
-#include "files/HexReader.h"
-#include "files/HexWriter.h"
 
 namespace burnet {
 
 namespace {
 
-constexpr mode_t kNewBufferFileMode = 0666;  // less the umask
-
 size_t dataPartLength(const State& s, int device) {
     return std::min<size_t>(deviceRow(s.devices, device).dataBytes, kDataPartMax);
-}
-
-// Reads up to length bytes from the file's current position into the image.
-void readInto(std::FILE* file, MemoryImage& image, size_t first, size_t length) {
-    length = std::min(length, MemoryImage::size() - std::min(first, MemoryImage::size()));
-    for (size_t i = 0; i < length; ++i) {
-        const int c = std::fgetc(file);
-        if (c == EOF) {
-            return;
-        }
-        image.put(first + i, static_cast<uint8_t>(c));
-    }
-}
-
-bool writeFrom(std::FILE* file, const MemoryImage& image, size_t first, size_t length) {
-    const auto bytes = image.snapshot();
-    length = std::min(length, bytes.size() - std::min(first, bytes.size()));
-    return writeAll(file, bytes.data() + first, length);
-}
-
-void loadBinary(State& s, std::FILE* file, int device) {
-    const bool code = s.ui->codeMemChecked();
-    const bool data = s.ui->dataMemChecked();
-    const size_t codeLength = codePartLength(s, device);
-    if (code) {
-        readInto(file, s.image, kCodeArea, codeLength);
-    }
-    if (data) {
-        const long offset = code ? static_cast<long>(codeLength) : 0;
-        if (std::fseek(file, offset, SEEK_SET) == 0) {
-            readInto(file, s.image, kConfigArea, dataPartLength(s, device));
-        }
-    }
-}
-
-bool saveHex(State& s, std::FILE* file, int device) {
-    bool written = true;
-    if (s.ui->codeMemChecked()) {
-        written =
-            writeHexRecords(file, s.image, kCodeArea, codePartLength(s, device), kHexCodeBase) &&
-            written;
-    }
-    if (s.ui->dataMemChecked()) {
-        written = writeHexRecords(file, s.image, kConfigArea, dataPartLength(s, device),
-                                  kHexConfigBase) &&
-                  written;
-    }
-    return writeHexEndRecord(file) && written;
-}
-
-bool saveBinary(State& s, std::FILE* file, int device) {
-    bool written = true;
-    if (s.ui->codeMemChecked()) {
-        written = writeFrom(file, s.image, kCodeArea, codePartLength(s, device)) && written;
-    }
-    if (s.ui->dataMemChecked()) {
-        written = writeFrom(file, s.image, kConfigArea, dataPartLength(s, device)) && written;
-    }
-    return written;
 }
 
 }  // namespace
@@ -89,13 +21,6 @@ void chooseFile(UserInterface& ui, std::string& pathBuffer, bool save) {
 
 bool isWildcardPath(const std::string& path) {
     return path.find('*') != std::string::npos;
-}
-
-bool isHexPath(const std::string& path) {
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find(".hex") != std::string::npos;
 }
 
 void setLoadingStatus(State& s, const std::string& path) {
@@ -120,47 +45,76 @@ size_t codePartLength(const State& s, int device) {
                             MemoryImage::size());
 }
 
-void loadBuffer(State& s) {
-    std::string path = kInitialPath;
-    chooseFile(*s.ui, path, false);
-    setLoadingStatus(s, path);
-    showStatus(s);
-    const int device = s.ui->selectedDevice();
-    std::FILE* file = isWildcardPath(path) ? nullptr : openForReading(path);
-    if (file == nullptr) {
+BufferParts bufferParts(State& s, int device) {
+    BufferParts parts;
+    parts.code = s.ui->codeMemChecked();
+    parts.data = s.ui->dataMemChecked();
+    parts.codeLength = codePartLength(s, device);
+    parts.dataLength = dataPartLength(s, device);
+    return parts;
+}
+
+ImageLoad loadBufferFile(State& s, const std::string& path, HexCheck check) {
+    bool announced = false;
+    auto announce = [&] {
+        setLoadingStatus(s, path);
+        showStatus(s);
+        announced = true;
+    };
+    // Load itself says what it loads before it opens the file.
+    if (check == HexCheck::None) {
+        announce();
+    }
+    const BufferParts parts = bufferParts(s, s.ui->selectedDevice());
+    ImageLoad result;
+    if (check == HexCheck::Strict || !isWildcardPath(path)) {
+        result = loadImageFile(path, s.image, parts, check, announce);
+    }
+    if (!announced) {
+        return result;
+    }
+    if (result.outcome == LoadOutcome::NotRead) {
         setStatus(s, "%s", kLoadOpenFailed);
-    } else {
-        if (isHexPath(path)) {
-            loadHexFile(file, s.image, MemoryImage::size(), s.statusText);
-        } else {
-            loadBinary(s, file, device);
-        }
-        std::fclose(file);
+    } else if (const char* fault = readerFaultText(result.outcome)) {
+        setStatus(s, "%s", fault);
     }
     showStatus(s);
     if (s.ui->hexViewRunning()) {
         s.ui->refreshHexView();
     }
     syncConfigWord(s);
+    return result;
+}
+
+ImageSave saveBufferFile(State& s, const std::string& path) {
+    const BufferParts parts = bufferParts(s, s.ui->selectedDevice());
+    ImageSave result;
+    if (!isWildcardPath(path)) {
+        result = saveImageFile(path, s.image, parts, SaveLayout::Buffer);
+    }
+    setStatus(s, "%s", kSaveOpenFailed);
+    if (result.outcome == SaveOutcome::NotCreated) {
+        s.ui->messageBox(kSaveCreateFailedBox, "Burnet Error", BoxStyle::Error, false);
+        return result;
+    }
+    setStatus(s, "%s", kSaveComplete);
+    if (result.outcome == SaveOutcome::NotWritten) {
+        setStatus(s, "%s", kSaveWriteFailed);
+    }
+    showStatus(s);
+    return result;
+}
+
+void loadBuffer(State& s) {
+    std::string path = kInitialPath;
+    chooseFile(*s.ui, path, false);
+    loadBufferFile(s, path);
 }
 
 void saveBuffer(State& s) {
     std::string path = kInitialPath;
     chooseFile(*s.ui, path, true);
-    std::FILE* file = isWildcardPath(path) ? nullptr : createForWriting(path, kNewBufferFileMode);
-    setStatus(s, "%s", kSaveOpenFailed);
-    if (file == nullptr) {
-        s.ui->messageBox(kSaveCreateFailedBox, "Burnet Error", BoxStyle::Error, false);
-        return;
-    }
-    setStatus(s, "%s", kSaveComplete);
-    const int device = s.ui->selectedDevice();
-    bool written = isHexPath(path) ? saveHex(s, file, device) : saveBinary(s, file, device);
-    written = closeAfterWriting(file) && written;
-    if (!written) {
-        setStatus(s, "%s", kSaveWriteFailed);
-    }
-    showStatus(s);
+    saveBufferFile(s, path);
 }
 
 }  // namespace burnet

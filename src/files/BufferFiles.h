@@ -9,13 +9,12 @@
 #include <string>
 
 #include "chip/State.h"
+#include "files/ImageFile.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
 
 inline constexpr char kInitialPath[] = "*.hex";
-inline constexpr uint32_t kHexCodeBase = 0x0000;
-inline constexpr uint32_t kHexConfigBase = 0x4000;
 inline constexpr size_t kDataPartMax = 64;
 
 inline constexpr char kLoadOpenFailed[] = "Error opening file !!!";
@@ -32,15 +31,25 @@ void chooseFile(UserInterface& ui, std::string& pathBuffer, bool save);
 // it is neither opened nor created.
 bool isWildcardPath(const std::string& path);
 
-// Whether the path names a HEX file: ".hex" anywhere in it, in any case.
-bool isHexPath(const std::string& path);
-
 // "Loading file %s..." for the path, into statusText. A path too long for it
 // is cut at its start and keeps its end, the file's name, behind "...".
 void setLoadingStatus(State& s, const std::string& path);
 
 // The code part's length for a device: 2 x its words, at most the image.
 size_t codePartLength(const State& s, int device);
+
+// The parts the "Code mem" and "Data mem" boxes choose, with the device's lengths.
+BufferParts bufferParts(State& s, int device);
+
+// Load after the chooser: the "Loading file" status, the load, its outcome in
+// the status bar, the hex view and the fuse controls brought up to date.
+// HexCheck::Strict takes the file in first and, when it cannot be loaded at
+// all (or a ".hex" file is no HEX text), shows and changes nothing.
+ImageLoad loadBufferFile(State& s, const std::string& path, HexCheck check = HexCheck::None);
+
+// Save after the chooser: the file written, its outcome in the status bar, a
+// box when it cannot be created.
+ImageSave saveBufferFile(State& s, const std::string& path);
 
 // The Load command.
 void loadBuffer(State& s);

@@ -101,22 +101,30 @@ struct Record {
 
 // Data EEPROM cells come as words, the cell's value in the low (even) byte;
 // the high bytes are not stored.
-void storeDataCells(const Record& r, MemoryImage& image) {
+void storeDataCells(const Record& r, MemoryImage& image, ImageMask* named) {
     for (size_t k = 0; k < r.count; ++k) {
         const uint32_t fileAddress = r.address + static_cast<uint32_t>(k);
         if (inDataWindow(fileAddress) && (fileAddress - kDataWindowFirst) % 2 == 0) {
-            image.put(kDataArea + (fileAddress - kDataWindowFirst) / 2, r.dataByte(k));
+            const size_t target = kDataArea + (fileAddress - kDataWindowFirst) / 2;
+            image.put(target, r.dataByte(k));
+            if (named != nullptr) {
+                named->set(target);
+            }
         }
     }
 }
 
 // Code and configuration words come low byte first; the image holds them
 // high byte first, hence the XOR 1. Bytes past the bound are dropped.
-void storeWords(const Record& r, uint32_t mapped, size_t bound, MemoryImage& image) {
+void storeWords(const Record& r, uint32_t mapped, size_t bound, MemoryImage& image,
+                ImageMask* named) {
     for (size_t k = 0; k < r.count; ++k) {
         const size_t target = (mapped + k) ^ 1u;
         if (target < bound) {
             image.put(target, r.dataByte(k));
+            if (named != nullptr) {
+                named->set(target);
+            }
         }
     }
 }
@@ -128,7 +136,7 @@ uint8_t hexPairToByte(char high, char low) {
 }
 
 void loadHexFile(std::FILE* file, MemoryImage& image, size_t bound,
-                 char (&statusText)[kStatusTextSize]) {
+                 char (&statusText)[kStatusTextSize], ImageMask* named) {
     bound = std::min(bound, MemoryImage::size());
     Record r;
     for (;;) {
@@ -161,9 +169,9 @@ void loadHexFile(std::FILE* file, MemoryImage& image, size_t bound,
         }
         if (r.type == kTypeData) {
             if (inDataWindow(r.address)) {
-                storeDataCells(r, image);
+                storeDataCells(r, image, named);
             } else {
-                storeWords(r, mapped, bound, image);
+                storeWords(r, mapped, bound, image, named);
             }
         }
         if (!r.checksumMatches()) {

@@ -24,9 +24,10 @@ uint8_t hexPairToByte(char high, char low);
 // Merges the records of file into image. bound is the number of image bytes
 // that may be addressed (4096, the image's size; a larger bound counts as
 // 4096). statusText is replaced by one of the two messages above when reading
-// stops on an error and left alone otherwise. Never writes outside the image,
-// never reads past the end of the file; neither seeks nor closes it.
+// stops on an error and left alone otherwise. Every image byte stored is set
+// in named, when given. Never writes outside the image, never reads past the
+// end of the file; neither seeks nor closes it.
 void loadHexFile(std::FILE* file, MemoryImage& image, size_t bound,
-                 char (&statusText)[kStatusTextSize]);
+                 char (&statusText)[kStatusTextSize], ImageMask* named = nullptr);
 
 }  // namespace burnet

@@ -8,10 +8,9 @@ namespace burnet {
 
 namespace {
 
-char* putByte(char* out, uint8_t value) {
-    *out++ = nibbleToHexDigit(static_cast<uint8_t>(value >> 4));
-    *out++ = nibbleToHexDigit(value);
-    return out;
+void putByte(std::string& out, uint8_t value) {
+    out.push_back(nibbleToHexDigit(static_cast<uint8_t>(value >> 4)));
+    out.push_back(nibbleToHexDigit(value));
 }
 
 }  // namespace
@@ -19,6 +18,25 @@ char* putByte(char* out, uint8_t value) {
 char nibbleToHexDigit(uint8_t value) {
     value &= 0x0F;
     return static_cast<char>(value > 9 ? value + 0x37 : value + 0x30);
+}
+
+std::string hexRecord(uint16_t address, uint8_t type, const uint8_t* bytes, size_t count) {
+    std::string out;
+    out.reserve(1 + 2 * (count + 5) + 2);
+    out.push_back(':');
+    const auto n = static_cast<uint8_t>(count);
+    unsigned sum = n + (address >> 8) + (address & 0xFF) + type;
+    putByte(out, n);
+    putByte(out, static_cast<uint8_t>(address >> 8));
+    putByte(out, static_cast<uint8_t>(address & 0xFF));
+    putByte(out, type);
+    for (size_t i = 0; i < count; ++i) {
+        putByte(out, bytes[i]);
+        sum += bytes[i];
+    }
+    putByte(out, static_cast<uint8_t>((0x100 - (sum & 0xFF)) & 0xFF));
+    out += "\r\n";
+    return out;
 }
 
 bool writeHexRecords(std::FILE* file, const MemoryImage& image, size_t first, size_t length,
@@ -29,24 +47,13 @@ bool writeHexRecords(std::FILE* file, const MemoryImage& image, size_t first, si
         if (start > MemoryImage::size() - kHexRecordBytes) {
             break;
         }
-        const uint32_t address = (base + static_cast<uint32_t>(offset)) & 0xFFFF;
-        std::array<char, kHexRecordLength> line{};
-        char* out = line.data();
-        *out++ = ':';
-        out = putByte(out, kHexRecordBytes);
-        out = putByte(out, static_cast<uint8_t>(address >> 8));
-        out = putByte(out, static_cast<uint8_t>(address & 0xFF));
-        out = putByte(out, 0x00);
-        unsigned sum = kHexRecordBytes + (address & 0xFF) + (address >> 8);
-        for (size_t word = start; word < start + kHexRecordBytes; word += 2) {
-            for (const uint8_t byte : {image.at(word + 1), image.at(word)}) {
-                out = putByte(out, byte);
-                sum += byte;
-            }
+        const auto address = static_cast<uint16_t>((base + static_cast<uint32_t>(offset)) & 0xFFFF);
+        std::array<uint8_t, kHexRecordBytes> bytes{};
+        for (size_t k = 0; k < kHexRecordBytes; k += 2) {
+            bytes[k] = image.at(start + k + 1);
+            bytes[k + 1] = image.at(start + k);
         }
-        out = putByte(out, static_cast<uint8_t>((0x100 - sum) & 0xFF));
-        *out++ = '\r';
-        *out++ = '\n';
+        const std::string line = hexRecord(address, kHexTypeData, bytes.data(), bytes.size());
         written = writeAll(file, line.data(), line.size()) && written;
     }
     return written;

@@ -1,10 +1,12 @@
 #pragma once
-// Writes areas of the image as INHX8M records: 16 data bytes per record, each
-// image word low byte first, upper-case digits, CR LF after every record.
+// Intel HEX records as this program writes them: upper-case digits, CR LF
+// after every record. Save writes areas of the image as INHX8M records of 16
+// data bytes, each image word low byte first.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "chip/MemoryImage.h"
 
@@ -13,9 +15,14 @@ namespace burnet {
 inline constexpr size_t kHexRecordBytes = 16;
 inline constexpr size_t kHexRecordLength = 45;  // ":10" AAAA "00" 32 digits, checksum, CR LF
 inline constexpr char kHexEndRecord[] = ":00000001FF\r\n";
+inline constexpr uint8_t kHexTypeData = 0x00;
+inline constexpr uint8_t kHexTypeEnd = 0x01;
 
 // "0"-"9" and "A"-"F" for the low 4 bits of value.
 char nibbleToHexDigit(uint8_t value);
+
+// One record: ":", count, address, type, the bytes, checksum, CR LF.
+std::string hexRecord(uint16_t address, uint8_t type, const uint8_t* bytes, size_t count);
 
 // Writes length / 16 records (rounded up) covering the image bytes from first
 // on, at file byte addresses base, base + 0x10, ... A record that would run

@@ -60,13 +60,14 @@ void saveOptions(State& s, uint8_t codeSelected, uint8_t dataSelected, uint8_t d
     showStatus(s);
 }
 
-void saveWiringSetup(LinkState& s, const std::string& directory) {
+bool saveWiringSetup(LinkState& s, const std::string& directory) {
     const WiringSetup& w = s.wiring;
     const std::array<uint8_t, 5> bytes{w.mclrVcc, w.mclrGnd, w.mclrVpp, w.dataInMask,
                                        w.dataInInvert};
     const bool saved = writeFile(pathIn(directory, kWiringFileName), bytes);
     setStatus(s, "%s", saved ? kSetupSaved : kSetupNotSaved);
     showStatus(s);
+    return saved;
 }
 
 }  // namespace burnet

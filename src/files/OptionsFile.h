@@ -33,6 +33,7 @@ void saveOptions(State& s, uint8_t codeSelected, uint8_t dataSelected, uint8_t d
                  const std::string& directory = ".");
 
 // Writes the WiringSetup to "brn.set"; reports the outcome in the status bar.
-void saveWiringSetup(LinkState& s, const std::string& directory = ".");
+// True when the file was written.
+bool saveWiringSetup(LinkState& s, const std::string& directory = ".");
 
 }  // namespace burnet

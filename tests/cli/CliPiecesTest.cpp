@@ -1,6 +1,5 @@
-// The pieces of burnet-cli on their own: the HEX text it checks, writes and
-// edits, the fuse settings, the terminal interface, the port names, the
-// ports report on a made-up machine, and the wiring wizard on a terminal.
+// The pieces of burnet-cli on their own: the fuse settings, the terminal interface, the port names,
+// the ports report on a made-up machine, and the wiring wizard on a terminal.
 
 #include <gtest/gtest.h>
 
@@ -10,163 +9,16 @@
 #include "app/cli/CliRun.h"
 #include "app/cli/ConfigText.h"
 #include "app/cli/DumpRows.h"
-#include "app/cli/HexText.h"
 #include "app/cli/PortChoice.h"
 #include "app/cli/PortsReport.h"
 #include "app/cli/TerminalUi.h"
-#include "files/HexReader.h"
+#include "support/StringStreams.h"
 
 namespace burnet::cli::test {
 namespace {
 
-// A stream over a string, and what was written to one.
-std::FILE* inputOf(const std::string& text) {
-    std::FILE* f = std::tmpfile();
-    std::fputs(text.c_str(), f);
-    std::rewind(f);
-    return f;
-}
-
-std::string contentsOf(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) {
-        text.push_back(static_cast<char>(c));
-    }
-    return text;
-}
-
-// Loads text with the program's HEX reader over an image of fill.
-void loadText(const std::string& text, MemoryImage& image, char (&status)[kStatusTextSize]) {
-    std::FILE* f = inputOf(text);
-    loadHexFile(f, image, kImageSize, status);
-    std::fclose(f);
-}
-
-struct HexCheckCase {
-    const char* text;
-    bool ok;
-    const char* reason;
-};
-
-TEST(HexText, TellsHexFilesFromOtherText) {
-    const HexCheckCase cases[] = {
-        {":020000008A0173\r\n:00000001FF\r\n", true, ""},
-        {":020000008A0173\n\n  :00000001FF  \n", true, ""},    // LF, blank line, blanks
-        {":00000001FF", true, ""},                             // no line end at all
-        {":020000008A0173\r\r\n:00000001FF\r\r\n", true, ""},  // CR CR LF, as the reader takes it
-        {"", false, "holds no record"},
-        {"\r\n\r\n", false, "holds no record"},
-        {"hello\n", false, "line 1 is not a record"},
-        {":020000008A0173\n; comment\n", false, "line 2 is not a record"},
-        {":020000008a0173\n", false, "line 1 has lower-case digits"},
-        {":020000008A01\n", false, "line 1 is not as long as its byte count says"},
-        {":0200G0008A0173\n", false, "no hex digit"},
-        {":0000001FF\n", false, "odd number of digits"},
-    };
-    for (const HexCheckCase& c : cases) {
-        std::string reason;
-        EXPECT_EQ(checkHexText(c.text, reason), c.ok) << c.text;
-        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.text << " gave " << reason;
-    }
-}
-
-TEST(HexText, CompleteFileLoadsBackIntoEveryLocation) {
-    MemoryImage image;
-    for (uint32_t w = 0; w < 1024; ++w) {
-        image.putWord(codeOffset(w), (w * 37 + 5) & 0x3FFF);
-    }
-    for (uint32_t a = 0x2000; a < 0x2080; ++a) {
-        image.putWord(configOffset(a), 0x1000 + a);
-    }
-    for (uint32_t c = 0; c < kDataCells; ++c) {
-        image.put(dataOffset(c), static_cast<uint8_t>(0xFF - 3 * c));
-    }
-    const std::string text = completeHexText(image, 1024, true, true);
-    MemoryImage back;
-    char status[kStatusTextSize] = "before";
-    loadText(text, back, status);
-    EXPECT_STREQ(status, "before");
-    for (uint32_t w = 0; w < 1024; ++w) {
-        EXPECT_EQ(back.word(codeOffset(w)), image.word(codeOffset(w))) << w;
-    }
-    for (uint32_t a : {0x2000u, 0x2001u, 0x2002u, 0x2003u, 0x2007u}) {
-        EXPECT_EQ(back.word(configOffset(a)), image.word(configOffset(a))) << std::hex << a;
-    }
-    // Only the IDs and the configuration word are in the file's configuration part.
-    for (uint32_t a : {0x2004u, 0x2005u, 0x2006u, 0x2008u}) {
-        EXPECT_EQ(back.word(configOffset(a)), 0u) << std::hex << a;
-    }
-    for (uint32_t c = 0; c < kDataCells; ++c) {
-        EXPECT_EQ(back.at(dataOffset(c)), image.at(dataOffset(c))) << c;
-    }
-    EXPECT_NE(text.find(":084000000030013002300330"), std::string::npos);
-    EXPECT_NE(text.find(":02400E000730"), std::string::npos);
-}
-
-TEST(HexText, PartsLeftOutAreNotInTheFile) {
-    MemoryImage image;
-    image.putWord(configOffset(0x2007), 0x3FF1);
-    const std::string idsAndWord = completeHexText(image, 512, false, false);
-    EXPECT_EQ(idsAndWord, ":084000000000000000000000B8\r\n:02400E00F13F80\r\n:00000001FF\r\n");
-    const std::string f83 = completeHexText(image, 512, true, false);
-    EXPECT_NE(f83.find(":1003F000"), std::string::npos);  // words 0x1F8-0x1FF, the last ones
-    EXPECT_EQ(f83.find(":10040000"), std::string::npos);
-}
-
-struct ConfigEditCase {
-    const char* name;
-    std::string file;
-};
-
-TEST(HexText, ConfigWordIsChangedWhereverTheFileHoldsIt) {
-    const ConfigEditCase cases[] = {
-        {"own record", ":020000008A0173\r\n:02400E00F13F80\r\n:00000001FF\r\n"},
-        {"inside a longer record", ":104000000100020003000400000000000000F13F76\n:00000001FF\n"},
-        {"split over two records", ":01400E00F1C0\n:01400F003F71\n:00000001FF\n"},
-        {"not in the file", ":020000008A0173\r\n:00000001FF\r\n"},
-        {"no end record", ":020000008A0173\n"},
-        {"CR CR LF line ends", ":020000008A0173\r\r\n:02400E00F13F80\r\r\n:00000001FF\r\r\n"},
-    };
-    for (const ConfigEditCase& c : cases) {
-        const std::string edited = withConfigWord(c.file, 0x2A55);
-        std::string reason;
-        EXPECT_TRUE(checkHexText(edited, reason)) << c.name << ": " << reason;
-        MemoryImage before, after;
-        char status[kStatusTextSize] = "";
-        loadText(c.file, before, status);
-        loadText(edited, after, status);
-        EXPECT_STREQ(status, "") << c.name;
-        EXPECT_EQ(after.word(configOffset(0x2007)), 0x2A55) << c.name;
-        for (size_t i = 0; i < kImageSize; ++i) {
-            if (i != configOffset(0x2007) && i != configOffset(0x2007) + 1) {
-                EXPECT_EQ(after.at(i), before.at(i)) << c.name << " byte " << i;
-            }
-        }
-        // Every other record stays as it was, and the end record stays last.
-        size_t at = 0;
-        while (at < c.file.size()) {
-            size_t next = c.file.find('\n', at);
-            next = next == std::string::npos ? c.file.size() : next;
-            std::string line = c.file.substr(at, next - at);
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            if (line.rfind(":02400E00", 0) != 0 && line.rfind(":01400", 0) != 0 &&
-                line.rfind(":10400000", 0) != 0) {
-                EXPECT_NE(edited.find(line), std::string::npos) << c.name << ": " << line;
-            }
-            at = next + 1;
-        }
-        if (const size_t end = c.file.rfind(":00000001FF"); end != std::string::npos) {
-            const std::string last = c.file.substr(end);  // with its own line end
-            ASSERT_GE(edited.size(), last.size()) << c.name;
-            EXPECT_EQ(edited.substr(edited.size() - last.size()), last) << c.name;
-        }
-    }
-}
+using burnet::test::contentsOf;
+using burnet::test::inputOf;
 
 struct FuseCase {
     int device;

@@ -16,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "support/HexContents.h"
 #include "support/TempDir.h"
 
 extern char** environ;
 
 namespace burnet::cli::test {
 
+using burnet::test::HexContents;
+using burnet::test::hexContents;
 using burnet::test::readBytes;
 using burnet::test::TempDir;
 using burnet::test::writeBytes;

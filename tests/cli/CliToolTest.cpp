@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "CliTestSupport.h"
-#include "HexContents.h"
+#include "support/HexContents.h"
 
 namespace burnet::cli::test {
 namespace {
@@ -322,6 +322,35 @@ TEST_F(AssembledPrograms, BrokenFileIsNotWritten) {
     EXPECT_EQ(run.exit, 1);
     EXPECT_EQ(run.err, "burnet-cli: broken.hex: Loading Error: Invalid checksum !\n");
     EXPECT_EQ(readBytes(at("chip.bin")), chipBefore);
+}
+
+// Forms of a HEX file the desktop's Load reads whole: the tool takes them too.
+TEST_F(AssembledPrograms, FilesTheLoadCommandReadsAreHexFilesToo) {
+    const std::string blink = readBytes(at("blink.hex"));
+    auto everyLineEnd = [&](const std::string& ending) {
+        std::string text;
+        for (const char c : blink) {
+            if (c == '\n') {
+                text += ending;
+            } else if (c != '\r') {
+                text.push_back(c);
+            }
+        }
+        return text;
+    };
+    const std::pair<const char*, std::string> forms[] = {
+        {"ctrl-z.hex", blink + "\x1A"},
+        {"crcrlf.hex", everyLineEnd("\r\r\n")},
+        {"trailer.hex", blink + "written by hand, after the end record\n"},
+    };
+    ASSERT_EQ(cli({"--port", "sim:chip.bin", "--yes", "write", "blink.hex"}).exit, 0);
+    for (const auto& [name, text] : forms) {
+        writeBytes(at(name), text);
+        const RunResult verify = cli({"--port", "sim:chip.bin", "verify", name});
+        EXPECT_EQ(verify.exit, 0) << name << ": " << verify.err;
+        const RunResult convert = cli({"--format", "raw-image", "convert", name, "f.img"});
+        EXPECT_EQ(convert.exit, 0) << name << ": " << convert.err;
+    }
 }
 
 TEST(Ports, MachineWithoutPrinterPortSaysSoAndHowToMapTheSimulator) {

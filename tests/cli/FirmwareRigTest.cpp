@@ -8,8 +8,8 @@
 #include <string>
 
 #include "CliTestSupport.h"
-#include "HexContents.h"
 #include "ServedProgram.h"
+#include "support/HexContents.h"
 
 namespace burnet::cli::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "CliTestSupport.h"
-#include "HexContents.h"
 #include "ServedProgram.h"
+#include "support/HexContents.h"
 
 namespace burnet::cli::test {
 namespace {

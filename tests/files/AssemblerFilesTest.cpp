@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "HexTestSupport.h"
+#include "support/HexTestSupport.h"
 #include "support/TempDir.h"
 
 namespace burnet {

@@ -8,10 +8,10 @@
 
 #include <random>
 
-#include "StateFixture.h"
 #include "files/BufferFiles.h"
 #include "files/HexReader.h"
 #include "files/HexWriter.h"
+#include "support/StateFixture.h"
 
 namespace burnet {
 namespace {

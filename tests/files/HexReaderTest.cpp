@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "HexTestSupport.h"
 #include "files/HexReader.h"
+#include "support/HexTestSupport.h"
 
 namespace burnet {
 namespace {

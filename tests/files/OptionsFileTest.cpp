@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "StateFixture.h"
 #include "files/OptionsFile.h"
+#include "support/StateFixture.h"
 
 namespace burnet {
 namespace {

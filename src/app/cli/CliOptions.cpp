@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 
+#include "app/cli/CliCommands.h"
+
 namespace burnet::cli {
 
 namespace {
@@ -25,6 +27,58 @@ constexpr char kFooter[] =
     "  burnet-cli config prog.hex --set osc=XT,wdte=off,pwrte=on,cp=off\n"
     "  burnet-cli ports\n"
     "\nExit status: 0 done, 1 the operation failed, 2 the command line is wrong.";
+
+// The options that set a field of CliOptions, in the order the help lists
+// them: one row each. command: the command they belong to, nullptr for all.
+struct OptionRow {
+    const char* command;
+    const char* names;
+    const char* help;
+    bool CliOptions::*flag;
+    std::string CliOptions::*text;
+};
+
+const OptionRow kOptionRows[] = {
+    {nullptr, "--port",
+     "lpt1, lpt2 (default), lpt3, 0x378, /dev/parportN, com3, /dev/ttyUSB0 or "
+     "sim[:FILE][,CHIP]",
+     nullptr, &CliOptions::port},
+    {nullptr, "--no-code", "leave program memory out", &CliOptions::noCode, nullptr},
+    {nullptr, "--no-data",
+     "leave the data EEPROM out (for binary files: the "
+     "configuration part)",
+     &CliOptions::noData, nullptr},
+    {nullptr, "--no-erase", "write without erasing the chip first", &CliOptions::noErase, nullptr},
+    {nullptr, "--wiring", "a 5-byte brn.set to use instead of the default wiring", nullptr,
+     &CliOptions::wiringFile},
+    {nullptr, "--yes,-y", "write and erase without asking", &CliOptions::yes, nullptr},
+    {nullptr, "--quiet,-q", "print only errors and results", &CliOptions::quiet, nullptr},
+    {nullptr, "--trace",
+     "with the emulated adapter: every clock, data and MCLR change as a VCD file", nullptr,
+     &CliOptions::traceFile},
+    {nullptr, "--real-time", "with sim: the emulated chip's waits take real time",
+     &CliOptions::realTime, nullptr},
+    {"config", "--set", "osc=LP|XT|HS|RC,wdte=on|off,pwrte=on|off,cp=on|off", nullptr,
+     &CliOptions::fuseSettings},
+    {"config", "--to-chip", "program the configuration words into the chip", &CliOptions::toChip,
+     nullptr},
+};
+
+void addOptions(CLI::App& app, const char* command, CliOptions& o) {
+    for (const OptionRow& row : kOptionRows) {
+        const bool belongs = command == nullptr
+                                 ? row.command == nullptr
+                                 : row.command != nullptr && std::string(row.command) == command;
+        if (!belongs) {
+            continue;
+        }
+        if (row.flag != nullptr) {
+            app.add_flag(row.names, o.*row.flag, row.help);
+        } else {
+            app.add_option(row.names, o.*row.text, row.help);
+        }
+    }
+}
 
 }  // namespace
 
@@ -54,44 +108,23 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     app.fallthrough();
     app.require_subcommand(1, 1);
     app.add_option("--device", device, "16C84, 16F84 or 16F83 (default 16F84)");
-    app.add_option("--port", o.port,
-                   "lpt1, lpt2 (default), lpt3, 0x378, /dev/parportN, com3, /dev/ttyUSB0 or "
-                   "sim[:FILE][,CHIP]");
-    app.add_flag("--no-code", o.noCode, "leave program memory out");
-    app.add_flag("--no-data", o.noData,
-                 "leave the data EEPROM out (for binary files: the "
-                 "configuration part)");
-    app.add_flag("--no-erase", o.noErase, "write without erasing the chip first");
-    app.add_option("--wiring", o.wiringFile,
-                   "a 5-byte brn.set to use instead of the default wiring");
-    app.add_flag("--yes,-y", o.yes, "write and erase without asking");
-    app.add_flag("--quiet,-q", o.quiet, "print only errors and results");
-    app.add_option("--trace", o.traceFile,
-                   "with the emulated adapter: every clock, data and MCLR change as a VCD file");
-    app.add_flag("--real-time", o.realTime, "with sim: the emulated chip's waits take real time");
+    addOptions(app, nullptr, o);
     app.add_option("--format", format, "read, convert: raw-image saves all 4096 image bytes")
         ->check(CLI::IsMember({"raw-image"}));
 
-    auto* read = app.add_subcommand("read", "read the chip and save it to FILE");
-    read->add_option("FILE", file, "a .hex file (INHX8M) or a binary image")->required();
-    auto* write = app.add_subcommand("write", "erase the chip and write FILE into it, verified");
-    write->add_option("FILE", file, "a .hex file or a binary image")->required();
-    auto* verify = app.add_subcommand("verify", "compare the chip with what FILE holds");
-    verify->add_option("FILE", file, "a .hex file or a binary image")->required();
-    app.add_subcommand("erase", "erase the whole chip, code-protected or not");
-    auto* dump = app.add_subcommand("dump", "show the chip, or FILE, as hex view rows");
-    dump->add_option("FILE", file, "a file to show instead of the chip");
-    auto* config = app.add_subcommand("config", "decode or edit the configuration word");
-    config->add_option("FILE", file, "a file to decode or edit instead of the chip");
-    config->add_option("--set", o.fuseSettings,
-                       "osc=LP|XT|HS|RC,wdte=on|off,pwrte=on|off,cp=on|off");
-    config->add_flag("--to-chip", o.toChip, "program the configuration words into the chip");
-    auto* convert = app.add_subcommand("convert", "load IN as the Load command does, save OUT");
-    convert->add_option("IN", in, "the file to load")->required();
-    convert->add_option("OUT", out, "the file to save")->required();
-    app.add_subcommand("hwtest", "step the adapter's lines for measuring (needs a terminal)");
-    app.add_subcommand("wiring", "find the adapter's wiring by questions, save brn.set");
-    app.add_subcommand("ports", "list the printer ports, serial devices and port mappings");
+    for (const CliCommand& command : cliCommands()) {
+        CLI::App* sub = app.add_subcommand(command.name, command.help);
+        switch (command.files) {
+            case FileArgs::None: break;
+            case FileArgs::One: sub->add_option("FILE", file, command.fileHelp)->required(); break;
+            case FileArgs::Optional: sub->add_option("FILE", file, command.fileHelp); break;
+            case FileArgs::InOut:
+                sub->add_option("IN", in, command.fileHelp)->required();
+                sub->add_option("OUT", out, command.outHelp)->required();
+                break;
+        }
+        addOptions(*sub, command.name, o);
+    }
 
     try {
         app.parse(argc, argv);
@@ -107,7 +140,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
         if (app.get_subcommands().empty()) {
             message = (left.empty() ? std::string("a command is needed")
                                     : "unknown command \"" + left.front() + "\"") +
-                      " (read, write, verify, erase, dump, config, convert, hwtest, wiring, ports)";
+                      " (" + cliCommandNames() + ")";
         }
         if (message.empty()) {
             message = "the command line cannot be read";
@@ -116,6 +149,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     }
 
     o.command = app.get_subcommands().front()->get_name();
+    const CliCommand* command = findCliCommand(o.command);
     o.device = deviceIndexFromName(device);
     if (o.device < 0) {
         message = "unknown device \"" + device + "\" (16C84, 16F84 or 16F83)";
@@ -126,7 +160,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
         message = "--format is for read and convert";
         return ParseOutcome::Usage;
     }
-    if (o.command == "convert") {
+    if (command->files == FileArgs::InOut) {
         o.files = {in, out};
     } else if (!file.empty()) {
         o.files = {file};

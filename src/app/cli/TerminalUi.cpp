@@ -215,12 +215,7 @@ BoxAnswer TerminalUi::messageBox(const std::string& text, const std::string& tit
 }
 
 std::string TerminalUi::chooseFile(const std::string& path, bool) {
-    if (chosenPaths.empty()) {
-        return path;
-    }
-    std::string chosen = chosenPaths.front();
-    chosenPaths.pop_front();
-    return chosen;
+    return path;
 }
 
 }  // namespace burnet::cli

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <string>
 
 #include "platform/WindowlessUi.h"
@@ -34,7 +33,7 @@ public:
     void showProgressBar(bool visible) override;
     BoxAnswer messageBox(const std::string& text, const std::string& title, BoxStyle style,
                          bool owned) override;
-    // Answers with the next path set by the command, else as a cancelled chooser.
+    // Answers as a cancelled chooser: the command's files are its arguments.
     std::string chooseFile(const std::string& path, bool save) override;
 
     // A line of the tool's own, "burnet-cli: ..." (errors are printed even
@@ -47,7 +46,6 @@ public:
     // Whether the user answered a question with no.
     bool declinedQuestion() const { return declined_; }
 
-    std::deque<std::string> chosenPaths;
     // Boxes with one OK button wait for Enter on a terminal (the hardware
     // aids: each state stays until the user has measured it).
     bool waitOnNotices = false;

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "support/TempDir.h"
 #include "chip/State.h"
 #include "platform/Clock.h"
 #include "platform/PortBank.h"
 #include "support/ScriptedUi.h"
+#include "support/TempDir.h"
 
 namespace burnet::test {
 

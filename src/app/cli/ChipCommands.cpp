@@ -1,0 +1,182 @@
+#include "app/cli/ChipCommands.h"
+
+#include <cstdio>
+
+#include "app/cli/DumpRows.h"
+#include "chip/ChipOperations.h"
+#include "chip/ImageCompare.h"
+#include "chip/Questions.h"
+#include "files/BufferFiles.h"
+#include "files/OptionsFile.h"
+#include "hwtest/HardwareAids.h"
+
+namespace burnet::cli {
+
+namespace {
+
+constexpr size_t kListedDifferences = 20;
+
+// The chip's answer to the last verify, when there was one.
+void reportVerifyFailure(CommandContext& c, const State& s) {
+    if (s.lastVerify.happened) {
+        c.ui.error("verify error at " + hex4(s.lastVerify.address) + ": expected " +
+                   hex4(s.lastVerify.expected) + ", read " +
+                   hex4(static_cast<uint32_t>(s.lastVerify.read)));
+    }
+}
+
+std::string differenceLine(const ImageDifference& d) {
+    char line[64];
+    if (d.cell) {
+        std::snprintf(line, sizeof line, "0x%04X: file 0x%02X, chip 0x%02X (cell %u)",
+                      static_cast<unsigned>(d.address), static_cast<unsigned>(d.wanted),
+                      static_cast<unsigned>(d.found), static_cast<unsigned>(d.address - 0x2100));
+        return line;
+    }
+    return hex4(d.address) + ": file " + hex4(d.wanted) + ", chip " + hex4(d.found);
+}
+
+void readWithTheBoxes(State& chip) {
+    ReadSession(chip);
+}
+
+}  // namespace
+
+int runReadCommand(CommandContext& c) {
+    State& s = c.chip();
+    ReadSession(s);
+    const std::string& path = c.o.files[0];
+    if (s.sessionFailed) {
+        return c.failed("reading the chip failed; " + path + " was not written");
+    }
+    const ImageSave saved = c.saveFile(s, path);
+    if (!saved.ok()) {
+        return c.failed(saved.message);
+    }
+    c.ui.note("read the " + std::string(deviceName(s, c.o.device)) + " into " + path);
+    return kExitDone;
+}
+
+int runWriteCommand(CommandContext& c) {
+    State& files = c.fileState();
+    const std::string& path = c.o.files[0];
+    ImageLoad loaded;
+    if (!c.loadCommandFile(loaded)) {
+        return kExitFailed;
+    }
+    const bool holdsCells = isHexPath(path) && namesCells(loaded.named);
+    State& s = c.chip();
+    for (size_t i = 0; i < kImageSize; ++i) {
+        s.image.put(i, files.image.at(i));
+    }
+    c.ui.codeMem = !c.o.noCode;
+    c.ui.dataMem = holdsCells && !c.o.noData;
+    WriteSession(s);
+    if (c.ui.refusedQuestion() || c.ui.declinedQuestion()) {
+        return c.notConfirmed("write");
+    }
+    if (s.sessionFailed) {
+        reportVerifyFailure(c, s);
+        return c.failed("writing the chip failed");
+    }
+    c.ui.note("wrote " + path + " into the " + deviceName(s, c.o.device));
+    return kExitDone;
+}
+
+int runVerifyCommand(CommandContext& c) {
+    State& files = c.fileState();
+    const std::string& path = c.o.files[0];
+    ImageLoad loaded;
+    if (!c.loadCommandFile(loaded)) {
+        return kExitFailed;
+    }
+    CompareParts parts;
+    parts.codeWords = deviceRow(files.devices, c.o.device).codeWords;
+    parts.code = !c.o.noCode && namesCode(loaded.named, parts.codeWords);
+    parts.data = !c.o.noData && namesCells(loaded.named);
+
+    State& s = c.chip();
+    runReadStages(s, ReadStages{parts.code, parts.data});
+    if (s.sessionFailed) {
+        return c.failed("reading the chip failed; nothing was compared");
+    }
+    const std::vector<ImageDifference> differences =
+        compareImages(files.image, s.image, loaded.named, parts);
+    for (size_t i = 0; i < differences.size() && i < kListedDifferences; ++i) {
+        std::fprintf(c.io.out, "%s\n", differenceLine(differences[i]).c_str());
+    }
+    if (differences.size() > kListedDifferences) {
+        std::fprintf(c.io.out, "and %zu more differences\n",
+                     differences.size() - kListedDifferences);
+    }
+    std::fflush(c.io.out);
+    if (!differences.empty()) {
+        return c.failed("verify failed: " + std::to_string(differences.size()) +
+                        (differences.size() == 1 ? " location differs" : " locations differ") +
+                        " from " + path);
+    }
+    c.ui.note("the chip holds every location of " + path);
+    return kExitDone;
+}
+
+int runEraseCommand(CommandContext& c) {
+    if (!c.confirm(kEraseQuestion)) {
+        return c.notConfirmed("erase");
+    }
+    State& s = c.chip();
+    s.sessionFailed = 0;
+    eraseChip(s);
+    if (s.sessionFailed) {
+        return c.failed("the chip erase failed");
+    }
+    return kExitDone;
+}
+
+int runDumpCommand(CommandContext& c) {
+    State* s = c.fileOrChip(readWithTheBoxes);
+    if (!s) {
+        return kExitFailed;
+    }
+    const std::string text = dumpImage(s->image, deviceRow(s->devices, c.o.device).codeWords);
+    std::fputs(text.c_str(), c.io.out);
+    std::fflush(c.io.out);
+    return kExitDone;
+}
+
+int writeConfigToChip(CommandContext& c, State& s) {
+    if (!c.confirm(kWriteQuestion)) {
+        return c.notConfirmed("config --to-chip");
+    }
+    s.sessionFailed = 0;
+    writeConfig(s);
+    if (s.sessionFailed) {
+        reportVerifyFailure(c, s);
+        return c.failed("writing the configuration words failed");
+    }
+    return kExitDone;
+}
+
+int runHardwareTestCommand(CommandContext& c) {
+    State& s = c.chip();
+    c.ui.waitOnNotices = true;
+    HardwareTest(s);
+    return s.ports->isOpen() ? kExitDone : c.failed("the printer port could not be opened");
+}
+
+int runWiringCommand(CommandContext& c) {
+    State& s = c.chip();
+    c.ui.waitOnNotices = true;
+    WiringWizard(s);
+    if (!s.ports->isOpen()) {
+        return c.failed("the printer port could not be opened; brn.set was not changed");
+    }
+    if (c.ui.refusedQuestion()) {
+        return c.failed("the input ended before the last question; brn.set was not changed");
+    }
+    if (!saveWiringSetup(s, ".")) {
+        return c.failed(kSetupNotSaved);
+    }
+    return kExitDone;
+}
+
+}  // namespace burnet::cli

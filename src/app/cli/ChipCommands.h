@@ -1,0 +1,20 @@
+#pragma once
+// The commands that work on a chip: each runs over the context and returns
+// the exit status.
+
+#include "app/cli/CommandContext.h"
+
+namespace burnet::cli {
+
+int runReadCommand(CommandContext& c);
+int runWriteCommand(CommandContext& c);
+int runVerifyCommand(CommandContext& c);
+int runEraseCommand(CommandContext& c);
+int runDumpCommand(CommandContext& c);
+int runHardwareTestCommand(CommandContext& c);
+int runWiringCommand(CommandContext& c);
+
+// Writes the configuration words of chip's image into the chip, after asking.
+int writeConfigToChip(CommandContext& c, State& chip);
+
+}  // namespace burnet::cli

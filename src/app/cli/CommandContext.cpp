@@ -1,0 +1,122 @@
+#include "app/cli/CommandContext.h"
+
+#include <cstdio>
+
+#include "chip/ErasedImage.h"
+#include "chip/ImageCompare.h"
+#include "chip/Questions.h"
+#include "files/BufferFiles.h"
+
+namespace burnet::cli {
+
+CommandContext::CommandContext(const CliOptions& options, const CliIo& streams)
+    : o(options),
+      io(streams),
+      ui(TerminalStreams{streams.in, streams.err, streams.inIsTerminal, streams.errIsTerminal},
+         options.quiet, options.yes) {
+    ui.device = options.device;
+    ui.codeMem = !options.noCode;
+    ui.dataMem = !options.noData;
+}
+
+State& CommandContext::fileState() {
+    if (!fileState_) {
+        fileClock_ = std::make_unique<VirtualClock>();
+        filePorts_ = std::make_unique<PortBank>(
+            [](uint32_t, PortOpenFailure& failure) -> std::unique_ptr<PortIo> {
+                failure.reason = "no chip is used by this command";
+                return nullptr;
+            });
+        fileState_ = std::make_unique<State>(*fileClock_, *filePorts_, ui);
+        fillAsErasedChip(fileState_->image);
+    }
+    return *fileState_;
+}
+
+int CommandContext::usage(const std::string& text) {
+    ui.error(text);
+    return kExitUsage;
+}
+
+int CommandContext::failed(const std::string& text) {
+    ui.error(text);
+    return kExitFailed;
+}
+
+bool CommandContext::confirm(const char* question) {
+    const BoxAnswer answer =
+        ui.messageBox(question, kRequestTitle, BoxStyle::OkCancelQuestion, true);
+    return answer == BoxAnswer::Ok;
+}
+
+int CommandContext::notConfirmed(const std::string& what) {
+    if (ui.refusedQuestion()) {
+        return usage(what +
+                     " asks before it changes the chip: give --yes, or run it on a "
+                     "terminal");
+    }
+    return failed(what + " cancelled; the chip was not touched");
+}
+
+ImageLoad CommandContext::loadFile(State& s, const std::string& path) {
+    ImageLoad loaded = loadBufferFile(s, path, HexCheck::Strict);
+    if (!loaded.ok()) {
+        ui.error(loaded.message);
+    }
+    return loaded;
+}
+
+ImageSave CommandContext::saveFile(State& s, const std::string& path) {
+    if (o.rawImage) {
+        return saveImageFile(path, s.image, parts(s), SaveLayout::RawImage);
+    }
+    if (isHexPath(path)) {
+        return saveImageFile(path, s.image, parts(s), SaveLayout::Complete);
+    }
+    return saveBufferFile(s, path);
+}
+
+State* CommandContext::fileOrChip(void (*readChip)(State&)) {
+    if (!o.files.empty()) {
+        State& s = fileState();
+        return loadFile(s, o.files[0]).ok() ? &s : nullptr;
+    }
+    State& s = chip();
+    readChip(s);
+    if (s.sessionFailed) {
+        failed("reading the chip failed");
+        return nullptr;
+    }
+    return &s;
+}
+
+bool CommandContext::loadCommandFile(ImageLoad& loaded) {
+    loaded = loadFile(fileState(), o.files[0]);
+    if (!loaded.ok()) {
+        return false;
+    }
+    const DeviceEntry& row = deviceRow(fileState().devices, o.device);
+    const size_t beyond = namedWordsFrom(loaded.named, row.codeWords);
+    if (beyond > 0) {
+        ui.note("warning: " + o.files[0] + " holds " + std::to_string(beyond) +
+                " program words beyond the " + std::to_string(row.codeWords) + " of the " +
+                row.name + "; they are left out");
+    }
+    return true;
+}
+
+BufferParts CommandContext::parts(State& s) {
+    return bufferParts(s, o.device);
+}
+
+std::string hex4(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
+    return text;
+}
+
+const char* deviceName(const State& s, int device) {
+    return deviceRow(s.devices, device).name;
+}
+
+}  // namespace burnet::cli

@@ -1,0 +1,30 @@
+#include "chip/ErasedImage.h"
+
+namespace burnet {
+
+namespace {
+
+constexpr uint32_t kErasedConfigWords[] = {0x2000, 0x2001, 0x2002, 0x2003, 0x2007};
+
+}  // namespace
+
+void fillWithZeros(MemoryImage& image) {
+    for (size_t i = 0; i < kImageSize; ++i) {
+        image.put(i, 0x00);
+    }
+}
+
+void fillAsErasedChip(MemoryImage& image) {
+    fillWithZeros(image);
+    for (uint32_t w = 0; w < kConfigArea / 2; ++w) {
+        image.putWord(codeOffset(w), 0x3FFF);
+    }
+    for (uint32_t address : kErasedConfigWords) {
+        image.putWord(configOffset(address), 0x3FFF);
+    }
+    for (uint32_t c = 0; c < kDataCells; ++c) {
+        image.put(dataOffset(c), 0xFF);
+    }
+}
+
+}  // namespace burnet

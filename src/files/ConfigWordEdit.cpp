@@ -1,0 +1,107 @@
+#include "files/ConfigWordEdit.h"
+
+#include <vector>
+
+#include "files/HexExport.h"
+#include "files/HexLines.h"
+#include "files/HexWriter.h"
+
+namespace burnet {
+
+namespace {
+
+std::string lineEndingOf(const std::vector<HexLine>& lines) {
+    for (const HexLine& line : lines) {
+        if (!line.ending.empty()) {
+            return line.ending;
+        }
+    }
+    return "\r\n";
+}
+
+// A record without the line end hexRecord puts after it: the line keeps its own.
+std::string recordText(uint32_t address, uint8_t type, const uint8_t* bytes, size_t count) {
+    std::string r = hexRecord(static_cast<uint16_t>(address), type, bytes, count);
+    r.resize(r.size() - 2);
+    return r;
+}
+
+}  // namespace
+
+std::string withConfigWord(const std::string& text, uint16_t word) {
+    const uint8_t wanted[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
+    std::vector<HexLine> lines = splitHexLines(text);
+    bool placed[2] = {false, false};
+    size_t endRecord = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string record = recordOfLine(lines[i].text);
+        if (record.empty() || !hexRecordFault(record).empty()) {
+            continue;
+        }
+        const uint8_t count = hexFieldAt(record, 1);
+        const uint32_t address = hexFieldAt(record, 3) * 256u + hexFieldAt(record, 5);
+        const uint8_t type = hexFieldAt(record, 7);
+        if (type != kHexTypeData) {
+            if (endRecord == lines.size()) {
+                endRecord = i;
+            }
+            continue;
+        }
+        if (address > kHexConfigWordAddress + 1 || address + count <= kHexConfigWordAddress) {
+            continue;
+        }
+        std::vector<uint8_t> bytes(count);
+        for (size_t k = 0; k < count; ++k) {
+            bytes[k] = hexFieldAt(record, 9 + 2 * k);
+        }
+        for (uint32_t b = 0; b < 2; ++b) {
+            const uint32_t at = kHexConfigWordAddress + b;
+            if (at >= address && at < address + count) {
+                bytes[at - address] = wanted[b];
+                placed[b] = true;
+            }
+        }
+        lines[i].text = recordText(address, type, bytes.data(), count);
+    }
+
+    std::string inserted;
+    const std::string ending = lineEndingOf(lines);
+    if (!placed[0] && !placed[1]) {
+        inserted = recordText(kHexConfigWordAddress, kHexTypeData, wanted, 2) + ending;
+    } else if (!placed[0]) {
+        inserted = recordText(kHexConfigWordAddress, kHexTypeData, wanted, 1) + ending;
+    } else if (!placed[1]) {
+        inserted = recordText(kHexConfigWordAddress + 1, kHexTypeData, wanted + 1, 1) + ending;
+    }
+
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i == endRecord) {
+            out += inserted;
+            inserted.clear();
+        }
+        out += lines[i].text + lines[i].ending;
+    }
+    if (!inserted.empty()) {
+        if (!out.empty() && out.back() != '\n') {
+            out += ending;
+        }
+        out += inserted;
+    }
+    return out;
+}
+
+BinaryEditOutcome setBinaryConfigWord(std::string& bytes, const BufferParts& parts, uint16_t word) {
+    if (!parts.data) {
+        return BinaryEditOutcome::NoDataPart;
+    }
+    const size_t at = (parts.code ? parts.codeLength : 0) + (configOffset(0x2007) - kConfigArea);
+    if (bytes.size() < at + 2) {
+        return BinaryEditOutcome::TooShort;
+    }
+    bytes[at] = static_cast<char>(word >> 8);
+    bytes[at + 1] = static_cast<char>(word & 0xFF);
+    return BinaryEditOutcome::Changed;
+}
+
+}  // namespace burnet

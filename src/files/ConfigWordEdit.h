@@ -1,0 +1,27 @@
+#pragma once
+// Changing the configuration word inside an existing file while keeping
+// everything else in it: config --set of the command-line tool.
+
+#include <cstdint>
+#include <string>
+
+#include "files/ImageFile.h"
+
+namespace burnet {
+
+// The HEX text with the configuration word's two bytes set to word: changed
+// in the data records that hold them (their checksums made anew), or, where
+// no record holds them, in a record of their own before the end record.
+// Every other line is kept as it was.
+std::string withConfigWord(const std::string& text, uint16_t word);
+
+enum class BinaryEditOutcome {
+    Changed,
+    NoDataPart,  // the parts leave out the configuration words
+    TooShort,    // the file ends before the word
+};
+
+// Sets the word in a binary file of the Load/Save layout of parts.
+BinaryEditOutcome setBinaryConfigWord(std::string& bytes, const BufferParts& parts, uint16_t word);
+
+}  // namespace burnet

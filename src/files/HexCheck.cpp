@@ -1,0 +1,66 @@
+#include "files/HexCheck.h"
+
+#include <cstdio>
+
+#include "files/HexLines.h"
+#include "files/HexReader.h"
+
+namespace burnet {
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;  // the end-of-file mark of old DOS tools
+
+// How much of the text the reader takes in: up to where it stops quietly
+// (its end record), or all of it when it runs to the end or stops on an
+// error (then every line must stand the check).
+size_t partTheReaderReads(const std::string& text) {
+    std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    if (file == nullptr) {
+        return text.size();
+    }
+    MemoryImage scratch;
+    char status[kStatusTextSize] = {};
+    loadHexFile(file, scratch, MemoryImage::size(), status);
+    const long position = std::ftell(file);
+    std::fclose(file);
+    if (status[0] != '\0' || position < 0) {
+        return text.size();
+    }
+    return static_cast<size_t>(position);
+}
+
+}  // namespace
+
+bool checkHexText(const std::string& text, std::string& reason) {
+    std::string body = text;
+    while (!body.empty() && body.back() == kCtrlZ) {
+        body.pop_back();
+    }
+    const size_t read = body.empty() ? 0 : partTheReaderReads(body);
+    size_t records = 0;
+    size_t number = 0;
+    for (const HexLine& line : splitHexLines(body)) {
+        ++number;
+        if (line.start >= read && records > 0) {
+            break;
+        }
+        const std::string record = recordOfLine(line.text);
+        if (record.empty()) {
+            continue;
+        }
+        const std::string fault = hexRecordFault(record);
+        if (!fault.empty()) {
+            reason = "line " + std::to_string(number) + " " + fault;
+            return false;
+        }
+        ++records;
+    }
+    if (records == 0) {
+        reason = "it holds no record";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace burnet

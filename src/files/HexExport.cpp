@@ -1,0 +1,44 @@
+#include "files/HexExport.h"
+
+#include <algorithm>
+
+#include "files/HexWriter.h"
+
+namespace burnet {
+
+std::string completeHexText(const MemoryImage& image, uint32_t codeWords, bool withCode,
+                            bool withData) {
+    std::string out;
+    // Words in the file's order: low byte, then high byte.
+    auto wordsRecord = [&](uint32_t fileAddress, size_t offset, uint32_t words) {
+        uint8_t bytes[kHexRecordBytes];
+        for (uint32_t w = 0; w < words; ++w) {
+            bytes[2 * w] = image.at(offset + 2 * w + 1);
+            bytes[2 * w + 1] = image.at(offset + 2 * w);
+        }
+        out += hexRecord(static_cast<uint16_t>(fileAddress), kHexTypeData, bytes, 2 * words);
+    };
+    if (withCode) {
+        const uint32_t words = std::min<uint32_t>(codeWords, kConfigArea / 2);
+        for (uint32_t w = 0; w < words; w += kHexRecordBytes / 2) {
+            wordsRecord(2 * w, codeOffset(w), std::min<uint32_t>(kHexRecordBytes / 2, words - w));
+        }
+    }
+    wordsRecord(kHexIdAddress, configOffset(0x2000), kIdWords);
+    wordsRecord(kHexConfigWordAddress, configOffset(0x2007), 1);
+    if (withData) {
+        for (uint32_t c = 0; c < kDataCells; c += kHexRecordBytes / 2) {
+            uint8_t bytes[kHexRecordBytes];
+            for (uint32_t k = 0; k < kHexRecordBytes / 2; ++k) {
+                bytes[2 * k] = image.at(dataOffset(c + k));
+                bytes[2 * k + 1] = 0x00;
+            }
+            out += hexRecord(static_cast<uint16_t>(kHexEepromAddress + 2 * c), kHexTypeData, bytes,
+                             kHexRecordBytes);
+        }
+    }
+    out += hexRecord(0, kHexTypeEnd, nullptr, 0);
+    return out;
+}
+
+}  // namespace burnet

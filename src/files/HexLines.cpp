@@ -1,0 +1,96 @@
+#include "files/HexLines.h"
+
+#include "files/HexReader.h"
+
+namespace burnet {
+
+namespace {
+
+constexpr size_t kShortestRecord = 11;  // ":", count, address, type, checksum
+
+// The value a hex digit stands for, in either case; -1 for any other character.
+int digitMeaning(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+bool isSpaceAroundRecord(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+}  // namespace
+
+std::vector<HexLine> splitHexLines(const std::string& text) {
+    std::vector<HexLine> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        HexLine line;
+        line.start = start;
+        if (end == std::string::npos) {
+            line.text = text.substr(start);
+            start = text.size();
+        } else {
+            line.text = text.substr(start, end - start);
+            line.ending = "\n";
+            start = end + 1;
+        }
+        if (!line.text.empty() && line.text.back() == '\r') {
+            line.text.pop_back();
+            line.ending = line.ending.empty() ? "\r" : "\r\n";
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string recordOfLine(const std::string& line) {
+    size_t first = 0;
+    size_t last = line.size();
+    while (first < last && isSpaceAroundRecord(line[first])) {
+        ++first;
+    }
+    while (last > first && isSpaceAroundRecord(line[last - 1])) {
+        --last;
+    }
+    return line.substr(first, last - first);
+}
+
+std::string hexRecordFault(const std::string& record) {
+    if (record[0] != ':') {
+        return "is not a record";
+    }
+    if (record.size() < kShortestRecord || (record.size() - 1) % 2 != 0) {
+        return "is too short or has an odd number of digits";
+    }
+    for (size_t i = 1; i < record.size(); ++i) {
+        if (digitMeaning(record[i]) < 0) {
+            return "holds a character that is no hex digit";
+        }
+    }
+    // A pair the reader would take at another value than it stands for.
+    for (size_t i = 1; i < record.size(); i += 2) {
+        const int meant = digitMeaning(record[i]) * 16 + digitMeaning(record[i + 1]);
+        if (hexFieldAt(record, i) != meant) {
+            return "has lower-case digits";
+        }
+    }
+    if (hexFieldAt(record, 1) * 2u + kShortestRecord != record.size()) {
+        return "is not as long as its byte count says";
+    }
+    return {};
+}
+
+uint8_t hexFieldAt(const std::string& record, size_t at) {
+    return hexPairToByte(record[at], record[at + 1]);
+}
+
+}  // namespace burnet

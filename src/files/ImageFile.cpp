@@ -1,0 +1,209 @@
+#include "files/ImageFile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "files/FileAccess.h"
+#include "files/HexCheck.h"
+#include "files/HexExport.h"
+#include "files/HexReader.h"
+#include "files/HexWriter.h"
+#include "files/WholeFiles.h"
+
+namespace burnet {
+
+namespace {
+
+constexpr mode_t kNewImageFileMode = 0666;  // less the umask
+constexpr uint32_t kHexCodeBase = 0x0000;
+constexpr uint32_t kHexConfigBase = 0x4000;
+
+std::string systemReason(int error) {
+    return error != 0 ? std::strerror(error) : "not a regular file";
+}
+
+// Reads up to length bytes from the file's current position into the image.
+void readInto(std::FILE* file, MemoryImage& image, size_t first, size_t length, ImageMask& named) {
+    length = std::min(length, MemoryImage::size() - std::min(first, MemoryImage::size()));
+    for (size_t i = 0; i < length; ++i) {
+        const int c = std::fgetc(file);
+        if (c == EOF) {
+            return;
+        }
+        image.put(first + i, static_cast<uint8_t>(c));
+        named.set(first + i);
+    }
+}
+
+void loadBinary(std::FILE* file, MemoryImage& image, const BufferParts& parts, ImageMask& named) {
+    if (parts.code) {
+        readInto(file, image, kCodeArea, parts.codeLength, named);
+    }
+    if (parts.data) {
+        const long offset = parts.code ? static_cast<long>(parts.codeLength) : 0;
+        if (std::fseek(file, offset, SEEK_SET) == 0) {
+            readInto(file, image, kConfigArea, parts.dataLength, named);
+        }
+    }
+}
+
+void loadHex(std::FILE* file, MemoryImage& image, ImageLoad& result) {
+    char status[kStatusTextSize] = {};
+    loadHexFile(file, image, MemoryImage::size(), status, &result.named);
+    if (std::strcmp(status, kHexInvalidAddress) == 0) {
+        result.outcome = LoadOutcome::InvalidAddress;
+    } else if (std::strcmp(status, kHexInvalidChecksum) == 0) {
+        result.outcome = LoadOutcome::InvalidChecksum;
+    } else {
+        result.outcome = LoadOutcome::Loaded;
+    }
+}
+
+// A ".hex" file read whole and checked before the reader sees it.
+void loadCheckedHex(const std::string& path, MemoryImage& image, ImageLoad& result,
+                    const std::function<void()>& beforeLoading) {
+    std::string text;
+    if (!readSmallFile(path, kImageFileLimit, text, result.message)) {
+        result.outcome = LoadOutcome::NotRead;
+        return;
+    }
+    std::string reason;
+    if (!checkHexText(text, reason)) {
+        result.outcome = LoadOutcome::NotHex;
+        result.message = path + " is not an Intel HEX file: " + reason;
+        return;
+    }
+    std::FILE* file = fmemopen(text.data(), text.size(), "rb");
+    if (file == nullptr) {
+        result.outcome = LoadOutcome::NotRead;
+        result.message = "cannot read " + path;
+        return;
+    }
+    if (beforeLoading) {
+        beforeLoading();
+    }
+    loadHex(file, image, result);
+    std::fclose(file);
+}
+
+bool writeBufferHex(std::FILE* file, const MemoryImage& image, const BufferParts& parts) {
+    bool written = true;
+    if (parts.code) {
+        written =
+            writeHexRecords(file, image, kCodeArea, parts.codeLength, kHexCodeBase) && written;
+    }
+    if (parts.data) {
+        written =
+            writeHexRecords(file, image, kConfigArea, parts.dataLength, kHexConfigBase) && written;
+    }
+    return writeHexEndRecord(file) && written;
+}
+
+bool writeFrom(std::FILE* file, const MemoryImage& image, size_t first, size_t length) {
+    const auto bytes = image.snapshot();
+    length = std::min(length, bytes.size() - std::min(first, bytes.size()));
+    return writeAll(file, bytes.data() + first, length);
+}
+
+bool writeBufferBinary(std::FILE* file, const MemoryImage& image, const BufferParts& parts) {
+    bool written = true;
+    if (parts.code) {
+        written = writeFrom(file, image, kCodeArea, parts.codeLength) && written;
+    }
+    if (parts.data) {
+        written = writeFrom(file, image, kConfigArea, parts.dataLength) && written;
+    }
+    return written;
+}
+
+bool writeImage(std::FILE* file, const std::string& path, const MemoryImage& image,
+                const BufferParts& parts, SaveLayout layout) {
+    if (layout == SaveLayout::RawImage) {
+        return writeFrom(file, image, 0, MemoryImage::size());
+    }
+    if (!isHexPath(path)) {
+        return writeBufferBinary(file, image, parts);
+    }
+    if (layout == SaveLayout::Complete) {
+        const std::string text = completeHexText(image, static_cast<uint32_t>(parts.codeLength / 2),
+                                                 parts.code, parts.data);
+        return writeAll(file, text.data(), text.size());
+    }
+    return writeBufferHex(file, image, parts);
+}
+
+}  // namespace
+
+bool isHexPath(const std::string& path) {
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find(".hex") != std::string::npos;
+}
+
+ImageLoad loadImageFile(const std::string& path, MemoryImage& image, const BufferParts& parts,
+                        HexCheck check, const std::function<void()>& beforeLoading) {
+    ImageLoad result;
+    const bool hex = isHexPath(path);
+    if (hex && check == HexCheck::Strict) {
+        loadCheckedHex(path, image, result, beforeLoading);
+    } else {
+        errno = 0;
+        std::FILE* file = openForReading(path);
+        if (file == nullptr) {
+            result.outcome = LoadOutcome::NotRead;
+            result.message = "cannot open " + path + ": " + systemReason(errno);
+            return result;
+        }
+        if (beforeLoading) {
+            beforeLoading();
+        }
+        if (hex) {
+            loadHex(file, image, result);
+        } else {
+            loadBinary(file, image, parts, result.named);
+            result.outcome = LoadOutcome::Loaded;
+        }
+        std::fclose(file);
+    }
+    if (const char* fault = readerFaultText(result.outcome)) {
+        result.message = path + ": " + fault;
+    }
+    return result;
+}
+
+const char* readerFaultText(LoadOutcome outcome) {
+    switch (outcome) {
+        case LoadOutcome::InvalidAddress: return kHexInvalidAddress;
+        case LoadOutcome::InvalidChecksum: return kHexInvalidChecksum;
+        default: return nullptr;
+    }
+}
+
+ImageSave saveImageFile(const std::string& path, const MemoryImage& image, const BufferParts& parts,
+                        SaveLayout layout) {
+    ImageSave result;
+    errno = 0;
+    std::FILE* file = createForWriting(path, kNewImageFileMode);
+    if (file == nullptr) {
+        result.outcome = SaveOutcome::NotCreated;
+        result.message = "cannot create " + path + ": " + systemReason(errno);
+        return result;
+    }
+    bool written = writeImage(file, path, image, parts, layout);
+    written = closeAfterWriting(file) && written;
+    if (!written) {
+        result.outcome = SaveOutcome::NotWritten;
+        result.message = "cannot write " + path;
+        return result;
+    }
+    result.outcome = SaveOutcome::Saved;
+    return result;
+}
+
+}  // namespace burnet
