@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchProgrammer.h"
 #include "BenchUi.h"
 #include "Benchmarks.h"
 #include "Figures.h"
@@ -16,9 +17,7 @@
 #include "link/LinkState.h"
 #include "link/ProgrammerLink.h"
 #include "platform/Clock.h"
-#include "platform/PortBank.h"
 #include "platform/TickDelay.h"
-#include "sim/EmulatedAdapter.h"
 #include "sim/EmulatedChip.h"
 
 namespace burnet::bench {
@@ -31,7 +30,7 @@ constexpr uint8_t kIncrement = 6;
 
 // One chip in programming mode for all the line-driver runs, so that the
 // 1.3 s entry is paid once and the chip's time never runs backwards.
-struct LineRig {
+struct LineRig : BenchProgrammer {
     LineRig() {
         s.portAddress = 0x378;
         for (uint32_t w = 0; w < chip.programWords(); ++w) {
@@ -39,14 +38,6 @@ struct LineRig {
         }
         enterProgramMode(s);
     }
-
-    SteadyClock steady;
-    RecordingClock clock{steady};
-    sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
-    sim::EmulatedAdapter adapter{chip, clock};
-    PortBank ports{fixedPortOpener(adapter)};
-    BenchUi ui;
-    LinkState s{clock, ports, ui};
 };
 
 LineRig& rig() {

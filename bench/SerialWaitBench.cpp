@@ -11,13 +11,12 @@
 #include "BenchUi.h"
 #include "Benchmarks.h"
 #include "Figures.h"
+#include "app/programmer/Programmer.h"
 #include "link/LinkState.h"
 #include "link/SerialLink.h"
 #include "link/SerialLinkState.h"
 #include "platform/Clock.h"
-#include "platform/PortBank.h"
 #include "platform/SerialDeviceMapping.h"
-#include "platform/TermiosSerialDevice.h"
 #include "platform/TickDelay.h"
 #include "sim/EmulatedChip.h"
 #include "sim/serial/PtyProgrammer.h"
@@ -38,7 +37,8 @@ void serialWait(benchmark::State& state) {
     const std::string key = "serial.await_reply";
     const std::string label = "awaitReply, ack after 2 s on a pty, CPU";
     sim::EmulatedChip chip;
-    sim::PtyProgrammer programmer(chip);
+    const std::unique_ptr<Programmer> firmwareLink = openFirmwareProgrammer(chip);
+    sim::PtyProgrammer programmer(firmwareLink->state(), chip);
     programmer.withProgrammer(
         [](sim::SerialProgrammer& p) { p.faults.replyDelayMs = kReplyDelayMs; });
     std::string error;
@@ -48,13 +48,16 @@ void serialWait(benchmark::State& state) {
         return;
     }
 
-    SteadyClock clock;
-    PortBank ports{[](uint32_t, PortOpenFailure&) { return std::unique_ptr<PortIo>(); }};
     BenchUi ui;
-    LinkState s{clock, ports, ui};
-    s.portAddress = 3;
-    SerialLinkState serial(fixedTermiosSerialOpener(programmer.slavePath()));
-    s.serial = &serial;
+    PortChoice choice;
+    if (!parsePortChoice(programmer.slavePath(), 1, choice, error)) {
+        recordFailure(key, label, error);
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::unique_ptr<Programmer> host = openProgrammer(choice, {.ui = &ui});
+    LinkState& s = host->state();
+    SerialLinkState& serial = *host->serial();
     SerialOpenFailure failure;
     serial.port = serial.opener(kProgrammerSerialPort, failure);
     if (!serial.port || !serial.port->setImmediateReads() || !serial.port->setLineParameters()) {

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchProgrammer.h"
 #include "BenchUi.h"
 #include "Benchmarks.h"
 #include "Figures.h"
@@ -16,9 +18,7 @@
 #include "chip/Sessions.h"
 #include "chip/State.h"
 #include "platform/Clock.h"
-#include "platform/PortBank.h"
 #include "platform/TickDelay.h"
-#include "sim/EmulatedAdapter.h"
 #include "sim/EmulatedChip.h"
 
 namespace burnet::bench {
@@ -35,7 +35,7 @@ constexpr ExpectedWaits kWriteWaits{22472, 175454};
 constexpr ExpectedWaits kReadWaits{7900, 98555};
 
 // A fresh programmer, chip and clock for every session.
-struct SessionRig {
+struct SessionRig : BenchProgrammer {
     SessionRig() {
         s.portAddress = 0x378;
         chip.setLineLogging(false);
@@ -82,14 +82,6 @@ struct SessionRig {
         }
         return {};
     }
-
-    SteadyClock steady;
-    RecordingClock clock{steady};
-    sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
-    sim::EmulatedAdapter adapter{chip, clock};
-    PortBank ports{fixedPortOpener(adapter)};
-    BenchUi ui;
-    State s{clock, ports, ui};
 };
 
 void session(benchmark::State& state, bool write) {

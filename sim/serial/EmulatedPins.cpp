@@ -39,6 +39,14 @@ void EmulatedPins::releaseData() {
     update();
 }
 
+// In ticks of the clock, rounded up: never shorter than asked.
+void EmulatedPins::waitUs(uint16_t us) {
+    const uint64_t ticks = (uint64_t{us} * 1000u + burnet::kTickNs - 1) / burnet::kTickNs;
+    for (uint64_t i = 0; i < ticks; ++i) {
+        clock_.tick();
+    }
+}
+
 void EmulatedPins::update() {
     chip_.setPins(mclrLevelOf(vdd_, mclr_), clockLine_, data_, clock_.nowNs());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The programmer's pins wired straight to an emulated chip, on the
-// programmer's own virtual clock: a wait advances the clock, and every pin
-// change reaches the chip with the time it happened.
+// programmer's own clock (a virtual one, so that a wait only advances it):
+// every pin change reaches the chip with the time it happened.
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +14,7 @@ namespace burnet::sim {
 
 class EmulatedPins final : public firmware::ProgrammerPins {
 public:
-    EmulatedPins(EmulatedChip& chip, burnet::VirtualClock& clock) : chip_(chip), clock_(clock) {}
+    EmulatedPins(EmulatedChip& chip, burnet::Clock& clock) : chip_(chip), clock_(clock) {}
 
     void setVdd(bool on) override;
     void setMclr(firmware::Mclr level) override;
@@ -22,14 +22,14 @@ public:
     void driveData(bool high) override;
     void releaseData() override;
     bool readData() override { return chip_.dataLine(); }
-    void waitUs(uint16_t us) override { clock_.advanceNs(uint64_t{us} * 1000u); }
+    void waitUs(uint16_t us) override;
     void waitMs(uint16_t ms) override { clock_.sleepMs(ms); }
 
 private:
     void update();
 
     EmulatedChip& chip_;
-    burnet::VirtualClock& clock_;
+    burnet::Clock& clock_;
     bool vdd_ = false;
     firmware::Mclr mclr_ = firmware::Mclr::Gnd;
     bool clockLine_ = false;

@@ -30,7 +30,8 @@ uint64_t steadyMs() {
 
 }  // namespace
 
-PtyProgrammer::PtyProgrammer(EmulatedChip& chip) : programmer_(chip) {}
+PtyProgrammer::PtyProgrammer(burnet::LinkState& link, EmulatedChip& chip)
+    : programmer_(link, chip) {}
 
 PtyProgrammer::~PtyProgrammer() {
     stop();

@@ -19,9 +19,10 @@ namespace burnet::sim {
 
 class PtyProgrammer {
 public:
-    // Serves the chip, which must outlive this object and which only the
-    // serving thread touches while it runs (use withProgrammer).
-    explicit PtyProgrammer(EmulatedChip& chip);
+    // Serves the chip through link (see SerialProgrammer); both must outlive
+    // this object, and only the serving thread touches them while it runs
+    // (use withProgrammer).
+    PtyProgrammer(burnet::LinkState& link, EmulatedChip& chip);
     ~PtyProgrammer();
     PtyProgrammer(const PtyProgrammer&) = delete;
     PtyProgrammer& operator=(const PtyProgrammer&) = delete;

@@ -8,8 +8,10 @@ constexpr uint64_t kNsPerMs = 1000000;
 
 }  // namespace
 
-SerialProgrammer::SerialProgrammer(EmulatedChip& chip)
-    : chip_(chip), pins_(chip, clock_), core_(pins_, *this) {
+// Only the link's clock is the programmer's: the pins reach the chip without
+// the link's printer-port adapter.
+SerialProgrammer::SerialProgrammer(burnet::LinkState& link, EmulatedChip& chip)
+    : chip_(chip), clock_(*link.clock), pins_(chip, clock_), core_(pins_, *this) {
     core_.start();
 }
 

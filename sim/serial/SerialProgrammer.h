@@ -6,10 +6,10 @@
 //   "6O"        O K LF CR
 //   "6K", "6W"  O K LF CR twice: frame taken, then done
 //   "6R"        the word as four upper-case hex digits, O K LF CR; then O K LF CR
-// The chip runs on the programmer's own virtual clock, so its timing is exact
-// whatever the host's clock does. The programmer times the programming cycle
-// itself: after Begin Programming it lets the cycle finish before it answers
-// that frame's second acknowledgement.
+// The chip runs on the clock of the programmer's own link (a virtual one), so
+// its timing is exact whatever the host's clock does. The programmer times
+// the programming cycle itself: after Begin Programming it lets the cycle
+// finish before it answers that frame's second acknowledgement.
 //
 // Faults can be switched on for tests.
 
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "firmware/core/ProgrammerCore.h"
+#include "link/LinkState.h"
 #include "platform/Clock.h"
 #include "sim/EmulatedChip.h"
 #include "sim/serial/EmulatedPins.h"
@@ -55,7 +56,9 @@ struct ReplyChunk {
 
 class SerialProgrammer final : private firmware::ReplySink {
 public:
-    explicit SerialProgrammer(EmulatedChip& chip);
+    // The board's pins drive chip directly, on the clock of link (a virtual
+    // one); both must outlive the firmware.
+    SerialProgrammer(burnet::LinkState& link, EmulatedChip& chip);
     SerialProgrammer(const SerialProgrammer&) = delete;
     SerialProgrammer& operator=(const SerialProgrammer&) = delete;
 
@@ -75,14 +78,13 @@ public:
 
     EmulatedChip& chip() { return chip_; }
     uint64_t framesReceived() const { return core_.framesReceived(); }
-    burnet::VirtualClock& clock() { return clock_; }
 
 private:
     void reply(firmware::ReplyKind kind, const uint8_t* bytes, uint8_t count,
                bool firstOfFrame) override;
 
     EmulatedChip& chip_;
-    burnet::VirtualClock clock_;
+    burnet::Clock& clock_;
     EmulatedPins pins_;
     firmware::ProgrammerCore core_;
     std::vector<ReplyChunk>* out_ = nullptr;  // where the replies of receive go

@@ -2,8 +2,6 @@
 
 #include <filesystem>
 
-#include "platform/SerialDeviceMapping.h"
-#include "platform/TermiosSerialDevice.h"
 #include "sim/SimPort.h"
 
 namespace burnet::sim {
@@ -66,16 +64,6 @@ bool SimSerialDevice::waitReadable(burnet::Clock& clock, uint32_t startMs, uint3
     return byteDue();
 }
 
-SimSerialProgrammer::SimSerialProgrammer(ChipKind kind, std::string file)
-    : chip_(kind), firmware_(chip_), file_(std::move(file)) {
-    // The line log is for tests that watch the lines; a long session would fill it.
-    chip_.setLineLogging(false);
-}
-
-bool SimSerialProgrammer::load(std::string& error) {
-    return file_.empty() || keepChipInFile(chip_, file_, saveError_, error);
-}
-
 bool keepChipInFile(EmulatedChip& chip, const std::string& file, std::string& saveError,
                     std::string& error) {
     std::error_code ignored;
@@ -94,41 +82,6 @@ burnet::SerialOpener simSerialOpener(SerialProgrammer& programmer, burnet::Clock
     return [&programmer, &clock](const std::string&,
                                  burnet::SerialOpenFailure&) -> std::unique_ptr<SerialDevice> {
         return std::make_unique<SimSerialDevice>(programmer, clock);
-    };
-}
-
-burnet::SerialOpener programmerSerialOpener(burnet::Clock& clock) {
-    struct Emulated {
-        std::string mapping;
-        std::unique_ptr<SimSerialProgrammer> programmer;
-    };
-    auto emulated = std::make_shared<Emulated>();
-    burnet::SerialOpener terminal = burnet::termiosSerialOpener();
-    return [emulated, terminal, &clock](
-               const std::string& name,
-               burnet::SerialOpenFailure& failure) -> std::unique_ptr<SerialDevice> {
-        const std::string mapping = burnet::serialMapping(name);
-        if (!burnet::isSimSerialMapping(mapping)) {
-            return terminal(name, failure);
-        }
-        failure.device = mapping;
-        if (!emulated->programmer || emulated->mapping != mapping) {
-            SimSpec simSpec;
-            std::string error;
-            if (!parseSimMapping(mapping, simSpec, error)) {
-                failure.reason = error;
-                return nullptr;
-            }
-            auto programmer = std::make_unique<SimSerialProgrammer>(simSpec.kind, simSpec.file);
-            programmer->firmware().paced = true;
-            if (!programmer->load(error)) {
-                failure.reason = error;
-                return nullptr;
-            }
-            emulated->mapping = mapping;
-            emulated->programmer = std::move(programmer);
-        }
-        return std::make_unique<SimSerialDevice>(emulated->programmer->firmware(), clock);
     };
 }
 

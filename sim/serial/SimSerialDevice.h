@@ -6,7 +6,6 @@
 // exactly; with the steady clock they last as long as they say.
 
 #include <deque>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,31 +39,6 @@ private:
     uint64_t lastScheduledNs_ = 0;
 };
 
-// A chip and the programmer's firmware in front of it, for the mapping
-// "sim[:FILE][,CHIP]". With a file, the chip's memory is loaded from it (a
-// missing file is an erased chip) and written back each time the chip leaves
-// programming mode.
-class SimSerialProgrammer {
-public:
-    explicit SimSerialProgrammer(ChipKind kind, std::string file = {});
-    SimSerialProgrammer(const SimSerialProgrammer&) = delete;
-    SimSerialProgrammer& operator=(const SimSerialProgrammer&) = delete;
-
-    // Loads the file, if there is one; false with the reason when it cannot be used.
-    [[nodiscard]] bool load(std::string& error);
-
-    EmulatedChip& chip() { return chip_; }
-    SerialProgrammer& firmware() { return firmware_; }
-    // Why the last write of the file failed; empty after a good one.
-    const std::string& lastSaveError() const { return saveError_; }
-
-private:
-    EmulatedChip chip_;
-    SerialProgrammer firmware_;
-    std::string file_;
-    std::string saveError_;
-};
-
 // Loads the chip's memory from file when the file exists (a missing file is
 // an erased chip) and writes it back each time the chip leaves programming
 // mode, leaving in saveError why the last write failed (empty after a good
@@ -74,11 +48,5 @@ private:
 
 // Opens every port name as the given programmer, on the host's clock.
 burnet::SerialOpener simSerialOpener(SerialProgrammer& programmer, burnet::Clock& clock);
-
-// The opener for the programmer's port as the desktop program and the
-// command-line tool use it: the emulated programmer when the port's mapping
-// (BURNET_COM3) is "sim[:FILE][,CHIP]", kept from one open to the next so the
-// chip keeps its contents; otherwise the terminal device the port maps to.
-burnet::SerialOpener programmerSerialOpener(burnet::Clock& clock);
 
 }  // namespace burnet::sim

@@ -11,10 +11,8 @@
 #include <memory>
 
 #include "app/DemoUi.h"
+#include "app/programmer/Programmer.h"
 #include "chip/ChipOperations.h"
-#include "platform/Clock.h"
-#include "platform/PortBank.h"
-#include "sim/EmulatedAdapter.h"
 #include "sim/EmulatedChip.h"
 
 using namespace burnet;
@@ -44,16 +42,13 @@ void clearChipAreas(State& s) {
 
 int main(int argc, char** argv) {
     const bool realTime = argc > 1 && std::strcmp(argv[1], "--real-time") == 0;
-    VirtualClock virtualClock;
-    SteadyClock steadyClock;
-    Clock& clock = realTime ? static_cast<Clock&>(steadyClock) : virtualClock;
-
     sim::EmulatedChip chip(sim::ChipKind::PIC16F84);
-    sim::EmulatedAdapter adapter(chip, clock);
-    PortBank ports(fixedPortOpener(adapter));
     DemoUi ui;
-    State s(clock, ports, ui);
-    s.portAddress = 0x278;
+    const std::unique_ptr<Programmer> programmer = openProgrammer(
+        emulatedChipChoice(), {.ui = &ui,
+                               .time = realTime ? ProgrammerTime::Real : ProgrammerTime::Virtual,
+                               .chip = &chip});
+    State& s = programmer->state();
 
     std::printf(
         "Burnet 84 demonstration: PIC 16F84 on the emulated printer-port adapter at 0x278\n");
@@ -81,11 +76,11 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\n");
-    if (!realTime) {
+    if (VirtualClock* clock = programmer->virtualClock()) {
         std::printf("Chip time: %.3f s (%llu ms of waits, %llu clock ticks)\n",
-                    static_cast<double>(virtualClock.nowNs()) / 1e9,
-                    static_cast<unsigned long long>(virtualClock.sleptMs()),
-                    static_cast<unsigned long long>(virtualClock.ticks()));
+                    static_cast<double>(clock->nowNs()) / 1e9,
+                    static_cast<unsigned long long>(clock->sleptMs()),
+                    static_cast<unsigned long long>(clock->ticks()));
     }
     std::printf("Timing violations seen by the chip: %zu\n", chip.violations().size());
     if (s.sessionFailed || differing != 0 || !chip.violations().empty()) {

@@ -12,10 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "chip/State.h"
-#include "platform/Clock.h"
-#include "platform/PortBank.h"
-#include "sim/EmulatedAdapter.h"
+#include "app/programmer/Programmer.h"
 #include "sim/EmulatedChip.h"
 #include "ui/window/Dialogs.h"
 #include "ui/window/MainWindow.h"
@@ -66,13 +63,14 @@ int main(int argc, char** argv) {
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
 
-    VirtualClock clock;
     sim::EmulatedChip chip(sim::ChipKind::PIC16F84);
     fillChip(chip);
-    sim::EmulatedAdapter adapter(chip, clock);
-    PortBank ports(fixedPortOpener(adapter));
     QtUserInterface ui;
-    State state(clock, ports, ui);
+    PortChoice choice = emulatedChipChoice();
+    choice.portAddress = 0;  // start-up selects the port from the options
+    const std::unique_ptr<Programmer> programmer =
+        openProgrammer(choice, {.ui = &ui, .time = ProgrammerTime::Virtual, .chip = &chip});
+    State& state = programmer->state();
     NoDialogs dialogs;
     QDir settings(QDir::temp().filePath("burnet-screenshot-settings"));
     settings.mkpath(".");

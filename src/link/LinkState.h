@@ -34,8 +34,12 @@ struct LinkState {
     SerialLinkState* serial = nullptr;  // the serial link's own state, when one is attached
 };
 
+inline bool isPrinterPortAddress(uint32_t portAddress) {
+    return portAddress >= kLowestPrinterPort;
+}
+
 inline bool usesPrinterPort(const LinkState& s) {
-    return s.portAddress >= kLowestPrinterPort;
+    return isPrinterPortAddress(s.portAddress);
 }
 
 // Formats into statusText, cut to its 100 characters, and does not show it.

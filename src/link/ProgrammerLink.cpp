@@ -5,41 +5,49 @@
 
 namespace burnet {
 
+namespace {
+
+bool isSerialPortNumber(uint32_t portAddress) {
+    return !isPrinterPortAddress(portAddress);
+}
+
+constexpr LinkKind kLinkTable[] = {
+    {"printer-port line driver", isPrinterPortAddress, lineEnterProgramMode, lineLeaveProgramMode,
+     lineSendCommand, lineSendDataWord, lineReadDataWord},
+    {"serial link", isSerialPortNumber, serialEnterProgramMode, serialLeaveProgramMode,
+     serialSendCommand, serialSendDataWord, serialReadDataWord},
+};
+
+}  // namespace
+
+const LinkKind& linkFor(const LinkState& s) {
+    for (const LinkKind& kind : kLinkTable) {
+        if (kind.serves(s.portAddress)) {
+            return kind;
+        }
+    }
+    return kLinkTable[0];  // every port number is served above
+}
+
 void enterProgramMode(LinkState& s) {
     s.linkTimeout = 0;
-    if (usesPrinterPort(s)) {
-        lineEnterProgramMode(s);
-    } else {
-        serialEnterProgramMode(s);
-    }
+    linkFor(s).enterProgramMode(s);
 }
 
 void leaveProgramMode(LinkState& s) {
-    if (usesPrinterPort(s)) {
-        lineLeaveProgramMode(s);
-    } else {
-        serialLeaveProgramMode(s);
-    }
+    linkFor(s).leaveProgramMode(s);
 }
 
 void sendCommand(LinkState& s, uint8_t command) {
-    if (usesPrinterPort(s)) {
-        lineSendCommand(s, command);
-    } else {
-        serialSendCommand(s, command);
-    }
+    linkFor(s).sendCommand(s, command);
 }
 
 void sendDataWord(LinkState& s, uint16_t word) {
-    if (usesPrinterPort(s)) {
-        lineSendDataWord(s, word);
-    } else {
-        serialSendDataWord(s, word);
-    }
+    linkFor(s).sendDataWord(s, word);
 }
 
 int32_t readDataWord(LinkState& s) {
-    return usesPrinterPort(s) ? lineReadDataWord(s) : serialReadDataWord(s);
+    return linkFor(s).readDataWord(s);
 }
 
 }  // namespace burnet

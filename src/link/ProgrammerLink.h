@@ -1,7 +1,7 @@
 #pragma once
 // The five primitives all chip work is built from. Each chooses at every call
-// between the printer-port line driver (portAddress 10 and above) and the
-// serial programmer (below 10).
+// the link kind that serves the selected port: the printer-port line driver
+// (portAddress 10 and above) or the serial programmer (below 10).
 
 #include <cstdint>
 
@@ -15,5 +15,20 @@ void sendCommand(LinkState& s, uint8_t command);
 void sendDataWord(LinkState& s, uint16_t word);
 // The 14-bit word read; -1 after a serial time-out.
 int32_t readDataWord(LinkState& s);
+
+// One kind of link: the ports it serves and its five primitives. Another kind
+// of programmer hardware is one more row of the link table.
+struct LinkKind {
+    const char* name;
+    bool (*serves)(uint32_t portAddress);
+    void (*enterProgramMode)(LinkState& s);
+    void (*leaveProgramMode)(LinkState& s);
+    void (*sendCommand)(LinkState& s, uint8_t command);
+    void (*sendDataWord)(LinkState& s, uint16_t word);
+    int32_t (*readDataWord)(LinkState& s);
+};
+
+// The row that serves the selected port: the first that does.
+const LinkKind& linkFor(const LinkState& s);
 
 }  // namespace burnet

@@ -8,6 +8,7 @@
 #include "hwtest/HardwareAids.h"
 #include "link/LineDriver.h"
 #include "platform/PortBank.h"
+#include "platform/PortTable.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
@@ -19,8 +20,6 @@ const char* const kInfoText =
 
 namespace {
 
-constexpr uint32_t kPortTable[] = {0x378, 0x278, 0x3BC, 1, 2, 3, 4};
-constexpr int kPortCount = sizeof kPortTable / sizeof kPortTable[0];
 constexpr int kReservedMark = 129;  // marks no item: the reserved option byte has no effect
 constexpr uint8_t kStartUpPortByte = 0x80;
 
@@ -76,68 +75,107 @@ void refreshOpenHexView(State& s) {
     }
 }
 
-bool fuseControl(Control control, FuseControl& fuse) {
-    switch (control) {
-        case Control::LP: fuse = FuseControl::LP; return true;
-        case Control::XT: fuse = FuseControl::XT; return true;
-        case Control::HS: fuse = FuseControl::HS; return true;
-        case Control::RC: fuse = FuseControl::RC; return true;
-        case Control::PWRTE: fuse = FuseControl::PWRTE; return true;
-        case Control::WDTE: fuse = FuseControl::WDTE; return true;
-        case Control::CP: fuse = FuseControl::CP; return true;
-        default: return false;
-    }
+void load(CommandContext& c, const CommandRow&) {
+    loadBuffer(c.state);
 }
+void saveAs(CommandContext& c, const CommandRow&) {
+    saveBuffer(c.state);
+}
+void quitProgram(CommandContext& c, const CommandRow&) {
+    c.state.ui->quit();
+}
+void read(CommandContext& c, const CommandRow&) {
+    ReadSession(c.state);
+}
+void write(CommandContext& c, const CommandRow&) {
+    WriteSession(c.state);
+}
+void erase(CommandContext& c, const CommandRow&) {
+    eraseWithConfirmation(c.state);
+}
+void hardwareTest(CommandContext& c, const CommandRow&) {
+    HardwareTest(c.state);
+}
+void toggleAutoChipErase(CommandContext& c, const CommandRow& row) {
+    toggle(c.state, row.command, c.state.options.autoChipErase);
+}
+void toggleConfirmWriting(CommandContext& c, const CommandRow& row) {
+    toggle(c.state, row.command, c.state.options.confirmWriting);
+}
+void saveOptionsCommand(CommandContext& c, const CommandRow&) {
+    saveOptionsFromControls(c);
+}
+void port(CommandContext& c, const CommandRow& row) {
+    selectPort(c.state, row.command);
+}
+void hexView(CommandContext& c, const CommandRow&) {
+    startHexView(c.state);
+}
+void info(CommandContext& c, const CommandRow&) {
+    c.state.ui->messageBox(kInfoText, "Burnet Info", BoxStyle::Information, true);
+}
+void wiring(CommandContext& c, const CommandRow&) {
+    WiringWizard(c.state);
+    saveWiringSetup(c.state, c.settingsDir);
+}
+void fuse(CommandContext& c, const CommandRow& row) {
+    fuseClicked(c.state, *row.fuse);
+    refreshOpenHexView(c.state);
+}
+
+// Every command id and clickable control: the menu command, the control that
+// does the same, the action and whether it is chip work. Ids and controls
+// without a row (and rows without an action) do nothing.
+const CommandRow kCommandTable[] = {
+    {kCmdLoad, Control::LoadButton, std::nullopt, load, false},
+    {kCmdSave, std::nullopt, std::nullopt, nullptr, false},
+    {kCmdSaveAs, Control::SaveButton, std::nullopt, saveAs, false},
+    {kCmdQuit, std::nullopt, std::nullopt, quitProgram, false},
+    {kCmdRead, Control::ReadButton, std::nullopt, read, true},
+    {kCmdWrite, Control::WriteButton, std::nullopt, write, true},
+    {kCmdVerify, Control::VerifyButton, std::nullopt, nullptr, false},
+    {kCmdErase, std::nullopt, std::nullopt, erase, true},
+    {kCmdHardwareTest, std::nullopt, std::nullopt, hardwareTest, true},
+    {kCmdAutoChipErase, std::nullopt, std::nullopt, toggleAutoChipErase, false},
+    {kCmdConfirmWriting, std::nullopt, std::nullopt, toggleConfirmWriting, false},
+    {kCmdSaveOptions, std::nullopt, std::nullopt, saveOptionsCommand, false},
+    {kCmdPortLpt1, std::nullopt, std::nullopt, port, false},
+    {kCmdPortLpt2, std::nullopt, std::nullopt, port, false},
+    {kCmdPortLpt3, std::nullopt, std::nullopt, port, false},
+    {kCmdPortCom1, std::nullopt, std::nullopt, port, false},
+    {kCmdPortCom2, std::nullopt, std::nullopt, port, false},
+    {kCmdPortCom3, std::nullopt, std::nullopt, port, false},
+    {kCmdPortCom4, std::nullopt, std::nullopt, port, false},
+    {kCmdHelp, Control::HexViewButton, std::nullopt, hexView, false},
+    {kCmdInfo, std::nullopt, std::nullopt, info, false},
+    {kCmdWiring, std::nullopt, std::nullopt, wiring, true},
+    {kNoCommand, Control::LP, FuseControl::LP, fuse, false},
+    {kNoCommand, Control::XT, FuseControl::XT, fuse, false},
+    {kNoCommand, Control::HS, FuseControl::HS, fuse, false},
+    {kNoCommand, Control::RC, FuseControl::RC, fuse, false},
+    {kNoCommand, Control::PWRTE, FuseControl::PWRTE, fuse, false},
+    {kNoCommand, Control::WDTE, FuseControl::WDTE, fuse, false},
+    {kNoCommand, Control::CP, FuseControl::CP, fuse, false},
+};
 
 }  // namespace
 
 uint32_t portAddressForIndex(int portIndex) {
-    return portIndex >= 0 && portIndex < kPortCount ? kPortTable[portIndex] : 0;
+    const PortRow* row = portRowForIndex(portIndex);
+    return row ? row->number : 0;
 }
 
 void runCommand(CommandContext& c, int command) {
-    State& s = c.state;
-    switch (command) {
-        case kCmdLoad: loadBuffer(s); break;
-        case kCmdSaveAs: saveBuffer(s); break;
-        case kCmdQuit: s.ui->quit(); break;
-        case kCmdRead: ReadSession(s); break;
-        case kCmdWrite: WriteSession(s); break;
-        case kCmdErase: eraseWithConfirmation(s); break;
-        case kCmdHardwareTest: HardwareTest(s); break;
-        case kCmdAutoChipErase: toggle(s, command, s.options.autoChipErase); break;
-        case kCmdConfirmWriting: toggle(s, command, s.options.confirmWriting); break;
-        case kCmdSaveOptions: saveOptionsFromControls(c); break;
-        case kCmdHelp: startHexView(s); break;
-        case kCmdInfo:
-            s.ui->messageBox(kInfoText, "Burnet Info", BoxStyle::Information, true);
-            break;
-        case kCmdWiring:
-            WiringWizard(s);
-            saveWiringSetup(s, c.settingsDir);
-            break;
-        default:
-            if (command >= kCmdPortLpt1 && command <= kCmdPortCom4) {
-                selectPort(s, command);
-            }
-            break;  // Save, Verify and unknown ids have no action
+    const CommandRow* row = commandRow(command);
+    if (row && row->action) {
+        row->action(c, *row);
     }
 }
 
 void clickControl(CommandContext& c, Control control) {
-    State& s = c.state;
-    FuseControl fuse;
-    switch (control) {
-        case Control::LoadButton: loadBuffer(s); return;
-        case Control::SaveButton: saveBuffer(s); return;
-        case Control::ReadButton: ReadSession(s); return;
-        case Control::WriteButton: WriteSession(s); return;
-        case Control::HexViewButton: startHexView(s); return;
-        default: break;
-    }
-    if (fuseControl(control, fuse)) {
-        fuseClicked(s, fuse);
-        refreshOpenHexView(s);
+    const CommandRow* row = controlRow(control);
+    if (row && row->action) {
+        row->action(c, *row);
     }
 }
 
@@ -147,12 +185,40 @@ void deviceSelectionChanged(CommandContext& c) {
 }
 
 bool isChipWork(int command) {
-    return command == kCmdRead || command == kCmdWrite || command == kCmdErase ||
-           command == kCmdHardwareTest || command == kCmdWiring;
+    const CommandRow* row = commandRow(command);
+    return row && row->chipWork;
 }
 
 bool isChipWork(Control control) {
-    return control == Control::ReadButton || control == Control::WriteButton;
+    const CommandRow* row = controlRow(control);
+    return row && row->chipWork;
+}
+
+std::optional<Control> controlOfFuse(FuseControl fuse) {
+    for (const CommandRow& row : kCommandTable) {
+        if (row.fuse == fuse) {
+            return row.control;
+        }
+    }
+    return std::nullopt;
+}
+
+const CommandRow* commandRow(int command) {
+    for (const CommandRow& row : kCommandTable) {
+        if (row.command == command && command != kNoCommand) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+const CommandRow* controlRow(Control control) {
+    for (const CommandRow& row : kCommandTable) {
+        if (row.control == control) {
+            return &row;
+        }
+    }
+    return nullptr;
 }
 
 void startUp(CommandContext& c) {
@@ -170,7 +236,7 @@ void startUp(CommandContext& c) {
     if (o.confirmWriting) {
         ui.checkMenuItem(kCmdConfirmWriting, true);
     }
-    if (o.portIndex < kPortCount) {
+    if (portRowForIndex(o.portIndex)) {
         ui.checkMenuRadioItem(kCmdPortLpt1, kCmdPortCom4, kCmdPortLpt1 + o.portIndex);
         s.portAddress = portAddressForIndex(o.portIndex);
     }

@@ -3,9 +3,11 @@
 // items, button clicks, fuse clicks and the device list's selection change
 // onto these, and everything else happens here over the UserInterface port.
 
+#include <optional>
 #include <string>
 
 #include "chip/State.h"
+#include "platform/UserInterface.h"
 
 namespace burnet {
 
@@ -26,6 +28,8 @@ enum CommandId : int {
     kCmdPortLpt2 = 24,
     kCmdPortLpt3 = 25,
     kCmdPortCom1 = 26,
+    kCmdPortCom2 = 27,
+    kCmdPortCom3 = 28,
     kCmdPortCom4 = 29,
     kCmdHelp = 30,
     kCmdInfo = 31,
@@ -58,6 +62,27 @@ struct CommandContext {
     std::string settingsDir = ".";
 };
 
+inline constexpr int kNoCommand = 0;  // a control's row without a menu command
+
+// One row of the command table: a menu command id (or kNoCommand), the
+// control whose click does the same (if any), the fuse control that control
+// is (if it is one), what it does (nullptr: nothing), and whether that is
+// chip work.
+struct CommandRow {
+    int command;
+    std::optional<Control> control;
+    std::optional<FuseControl> fuse;
+    void (*action)(CommandContext& c, const CommandRow& row);
+    bool chipWork;
+};
+
+// The row of a command id, of a control; nullptr when there is none.
+const CommandRow* commandRow(int command);
+const CommandRow* controlRow(Control control);
+
+// The control that is the given fuse control.
+std::optional<Control> controlOfFuse(FuseControl fuse);
+
 // Runs a menu command; an id without an action does nothing.
 void runCommand(CommandContext& c, int command);
 
@@ -73,7 +98,7 @@ void deviceSelectionChanged(CommandContext& c);
 bool isChipWork(int command);
 bool isChipWork(Control control);
 
-// The port table: command 23 + index gives portAddress, index 0 to 6.
+// Command 23 + index selects the port table's row at that index (0 to 6).
 uint32_t portAddressForIndex(int portIndex);  // 0 for an index outside the table
 
 // Start-up after the window exists: the wiring defaults, the options file over

@@ -9,7 +9,7 @@
 #include "app/cli/CliRun.h"
 #include "app/cli/ConfigText.h"
 #include "app/cli/DumpRows.h"
-#include "app/cli/PortChoice.h"
+#include "app/programmer/PortChoice.h"
 #include "app/cli/PortsReport.h"
 #include "app/cli/TerminalUi.h"
 #include "support/StringStreams.h"

@@ -11,13 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "chip/State.h"
-#include "support/TempDir.h"
-#include "platform/Clock.h"
-#include "platform/PortBank.h"
-#include "sim/EmulatedAdapter.h"
+#include "app/programmer/Programmer.h"
 #include "sim/EmulatedChip.h"
 #include "support/ScriptedUi.h"
+#include "support/TempDir.h"
 #include "ui/window/Dialogs.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/QtUserInterface.h"
@@ -44,33 +41,51 @@ private:
     ScriptedUi& script_;
 };
 
-// The emulated adapter, with the bases it was opened at and the bytes written.
+// The bytes written to the emulated adapter, by every port opened on it.
 class WatchedPort final : public PortIo {
 public:
-    explicit WatchedPort(PortIo& target) : target_(target) {}
-    uint8_t readData() override { return target_.readData(); }
+    WatchedPort(std::unique_ptr<PortIo> target, std::vector<uint8_t>& writes)
+        : target_(std::move(target)), writes_(writes) {}
+    uint8_t readData() override { return target_->readData(); }
     void writeData(uint8_t value) override {
-        writes.push_back(value);
-        target_.writeData(value);
+        writes_.push_back(value);
+        target_->writeData(value);
     }
-    uint8_t readStatus() override { return target_.readStatus(); }
-    std::vector<uint8_t> writes;
+    uint8_t readStatus() override { return target_->readStatus(); }
 
 private:
-    PortIo& target_;
+    std::unique_ptr<PortIo> target_;
+    std::vector<uint8_t>& writes_;
+};
+
+struct WrittenBytes {
+    std::vector<uint8_t> writes;
 };
 
 class GuiTest : public ::testing::Test {
 protected:
     GuiTest()
-        : adapter(chip, clock),
-          watched(adapter),
-          ports([this](uint32_t base, PortOpenFailure&) {
-              openedBases.push_back(base);
-              return std::unique_ptr<PortIo>(new BorrowedPort(watched));
-          }),
-          state(clock, ports, ui),
+        : programmer(openProgrammer(guiPortChoice(),
+                                    {.ui = &ui,
+                                     .time = ProgrammerTime::Virtual,
+                                     .chip = &chip,
+                                     .tap =
+                                         [this](uint32_t base, std::unique_ptr<PortIo> port) {
+                                             openedBases.push_back(base);
+                                             return std::make_unique<WatchedPort>(std::move(port),
+                                                                                  watched.writes);
+                                         }})),
+          clock(*programmer->virtualClock()),
+          ports(programmer->ports()),
+          state(programmer->state()),
           dialogs(script) {}
+
+    // The emulated adapter, with no port selected until start-up selects one.
+    static PortChoice guiPortChoice() {
+        PortChoice choice = emulatedChipChoice();
+        choice.portAddress = 0;
+        return choice;
+    }
 
     void SetUp() override {
         ASSERT_TRUE(settings.ok());
@@ -99,14 +114,14 @@ protected:
     }
 
     TempDir settings;  // holds no "brn.ini" unless a test writes one
-    VirtualClock clock;
     sim::EmulatedChip chip{sim::ChipKind::PIC16C84};
-    sim::EmulatedAdapter adapter;
-    WatchedPort watched;
+    WrittenBytes watched;  // the bytes written to the adapter
     std::vector<uint32_t> openedBases;
-    PortBank ports;
     QtUserInterface ui;
-    State state;
+    std::unique_ptr<Programmer> programmer;
+    VirtualClock& clock;
+    PortBank& ports;
+    State& state;
     ScriptedUi script;
     ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> window;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "SerialTestSupport.h"
+#include "app/programmer/Programmer.h"
+#include "app/programmer/ProgrammerSerialOpener.h"
 #include "chip/ChipOperations.h"
 #include "link/ProgrammerLink.h"
 #include "link/SerialLink.h"
@@ -48,7 +50,8 @@ protected:
 
     VirtualClock clock;
     sim::EmulatedChip chip{ChipKind::PIC16F84};
-    sim::SerialProgrammer programmer{chip};
+    std::unique_ptr<Programmer> firmwareLink = openFirmwareProgrammer(chip);
+    sim::SerialProgrammer programmer{firmwareLink->state(), chip};
     PortBank ports{test::noPrinterPort()};
     test::ScriptedUi ui;
     State s{clock, ports, ui};
@@ -170,7 +173,7 @@ TEST_F(SimMappingTest, TheChipKeepsItsContentsInTheFileAcrossRuns) {
     constexpr uint32_t kWords = 512;
     {
         State s{clock, ports, ui};
-        SerialLinkState serial(sim::programmerSerialOpener(clock));
+        SerialLinkState serial(programmerSerialOpener(clock));
         s.portAddress = 4;
         s.serial = &serial;
         for (uint32_t w = 0; w < kWords; ++w) {
@@ -182,7 +185,7 @@ TEST_F(SimMappingTest, TheChipKeepsItsContentsInTheFileAcrossRuns) {
     }
     ASSERT_TRUE(std::filesystem::exists(file));
     State s{clock, ports, ui};
-    SerialLinkState serial(sim::programmerSerialOpener(clock));
+    SerialLinkState serial(programmerSerialOpener(clock));
     s.portAddress = 1;
     s.serial = &serial;
     readCode(s, kWords);
@@ -197,7 +200,7 @@ TEST_F(SimMappingTest, ABadMappingIsAPortThatCannotBeOpened) {
         SCOPED_TRACE(mapping);
         test::ScopedEnv env("BURNET_COM3", mapping);
         State s{clock, ports, ui};
-        SerialLinkState serial(sim::programmerSerialOpener(clock));
+        SerialLinkState serial(programmerSerialOpener(clock));
         s.portAddress = 3;
         s.serial = &serial;
         ui.boxes.clear();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "SerialTestSupport.h"
+#include "app/programmer/Programmer.h"
 #include "chip/ChipOperations.h"
 #include "link/ProgrammerLink.h"
 #include "link/SerialLink.h"
@@ -53,7 +54,8 @@ protected:
     }
 
     sim::EmulatedChip chip{ChipKind::PIC16F84};
-    sim::PtyProgrammer programmer{chip};
+    std::unique_ptr<Programmer> firmwareLink = openFirmwareProgrammer(chip);
+    sim::PtyProgrammer programmer{firmwareLink->state(), chip};
     std::unique_ptr<test::ScopedEnv> env;
     test::SkippingClock clock;
     PortBank ports{test::noPrinterPort()};

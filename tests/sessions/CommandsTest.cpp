@@ -194,5 +194,47 @@ TEST_F(CommandsTest, StartUpWithAPortThatCannotBeOpenedStaysQuiet) {
     s.ports = &ports;
 }
 
+// The window runs chip work on its worker: a session or an erase taken for
+// window work would freeze the window, window work taken for chip work would
+// touch widgets from the worker.
+TEST(CommandTable, ChipWorkIsTheSessionsTheEraseAndTheHardwareAids) {
+    for (int command = 0; command <= 60; ++command) {
+        const bool chipWork = command == kCmdRead || command == kCmdWrite || command == kCmdErase ||
+                              command == kCmdHardwareTest || command == kCmdWiring;
+        EXPECT_EQ(isChipWork(command), chipWork) << command;
+    }
+    const struct {
+        Control control;
+        bool chipWork;
+    } controls[] = {
+        {Control::LoadButton, false},   {Control::SaveButton, false},
+        {Control::ReadButton, true},    {Control::WriteButton, true},
+        {Control::VerifyButton, false}, {Control::HexViewButton, false},
+        {Control::LP, false},           {Control::CP, false},
+        {Control::CodeMemBox, false},   {Control::GroupBox, false},
+    };
+    for (const auto& c : controls) {
+        EXPECT_EQ(isChipWork(c.control), c.chipWork) << static_cast<int>(c.control);
+    }
+}
+
+TEST(CommandTable, EachFuseControlIsItsOwnControl) {
+    const struct {
+        FuseControl fuse;
+        Control control;
+    } cases[] = {
+        {FuseControl::LP, Control::LP},       {FuseControl::XT, Control::XT},
+        {FuseControl::HS, Control::HS},       {FuseControl::RC, Control::RC},
+        {FuseControl::PWRTE, Control::PWRTE}, {FuseControl::WDTE, Control::WDTE},
+        {FuseControl::CP, Control::CP},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(controlOfFuse(c.fuse), c.control) << static_cast<int>(c.fuse);
+        const CommandRow* row = controlRow(c.control);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->fuse, c.fuse);
+    }
+}
+
 }  // namespace
 }  // namespace burnet

@@ -1,7 +1,7 @@
 #pragma once
 // A whole programmer on the bench, for the tests of the sessions and the
-// commands: the emulated chip behind the emulated printer-port adapter, the
-// state record, the scripted user and a settings folder of its own.
+// commands: the emulated programmer of tests/support with a settings folder
+// of its own.
 
 #include <gtest/gtest.h>
 
@@ -9,19 +9,15 @@
 #include <filesystem>
 #include <string>
 
-#include "chip/State.h"
-#include "platform/Clock.h"
-#include "platform/PortBank.h"
-#include "sim/EmulatedAdapter.h"
-#include "sim/EmulatedChip.h"
-#include "support/ScriptedUi.h"
+#include "support/EmulatedProgrammer.h"
 #include "ui/Commands.h"
 
 namespace burnet::test {
 
-class EmulatedBench : public ::testing::Test {
+class EmulatedBench : public EmulatedProgrammerTest {
 protected:
-    explicit EmulatedBench(sim::ChipKind kind = sim::ChipKind::PIC16F84) : chip(kind) {}
+    explicit EmulatedBench(sim::ChipKind kind = sim::ChipKind::PIC16F84)
+        : EmulatedProgrammerTest(kind) {}
 
     void SetUp() override {
         char pattern[] = "/tmp/burnet-bench-XXXXXX";
@@ -34,9 +30,7 @@ protected:
 
     void TearDown() override {
         std::filesystem::remove_all(dir);
-        for (const auto& v : chip.violations()) {
-            ADD_FAILURE() << "timing violation at " << v.ns << " ns: " << v.what;
-        }
+        EmulatedProgrammerTest::TearDown();
     }
 
     // Every program word, ID word, the configuration word and every cell set.
@@ -66,16 +60,6 @@ protected:
         }
     }
 
-    VirtualClock clock;
-    sim::EmulatedChip chip;
-    sim::EmulatedAdapter adapter{chip, clock};
-    int opens = 0;
-    PortBank ports{[this](uint32_t, PortOpenFailure&) -> std::unique_ptr<PortIo> {
-        ++opens;
-        return std::make_unique<BorrowedPort>(adapter);
-    }};
-    ScriptedUi ui;
-    State s{clock, ports, ui};
     std::string dir;
     CommandContext commands{s, "."};
 };

@@ -1,17 +1,15 @@
 #pragma once
 // An emulated chip on the emulated adapter, driven through the real line
 // driver on virtual time, with the few chip conversations the tests need.
+// It leaves the chip's timing violations to the tests, some of which cause
+// them on purpose.
 
 #include <cstdint>
 
 #include "link/LineOps.h"
 #include "link/LinkState.h"
 #include "link/ProgrammerLink.h"
-#include "platform/Clock.h"
-#include "platform/PortBank.h"
-#include "sim/EmulatedAdapter.h"
-#include "sim/EmulatedChip.h"
-#include "support/ScriptedUi.h"
+#include "support/EmulatedProgrammer.h"
 
 namespace burnet::sim::test {
 
@@ -24,18 +22,11 @@ inline constexpr uint8_t kIncrement = 6;
 inline constexpr uint8_t kBeginProgramming = 8;
 inline constexpr uint32_t kProgrammingWaitMs = 12;
 
-struct SimRig {
+struct SimRig : burnet::test::EmulatedProgrammer {
     explicit SimRig(ChipKind kind = ChipKind::PIC16F84, ChipModelSwitches switches = {})
-        : chip(kind, switches) {
+        : EmulatedProgrammer(kind, switches) {
         s.portAddress = 0x378;
     }
-
-    VirtualClock clock;
-    EmulatedChip chip;
-    EmulatedAdapter adapter{chip, clock};
-    PortBank ports{fixedPortOpener(adapter)};
-    burnet::test::ScriptedUi ui;
-    LinkState s{clock, ports, ui};
 
     void enter() { enterProgramMode(s); }
     void leave() { leaveProgramMode(s); }

@@ -7,9 +7,7 @@
 
 #include <string>
 
-#include "chip/State.h"
-#include "platform/Clock.h"
-#include "platform/PortBank.h"
+#include "app/programmer/Programmer.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -17,10 +15,10 @@ namespace burnet::test {
 
 class StateFixture : public ::testing::Test {
 protected:
-    VirtualClock clock;
-    PortBank ports{[](uint32_t, PortOpenFailure&) { return std::unique_ptr<PortIo>(); }};
     ScriptedUi ui;
-    State s{clock, ports, ui};
+    std::unique_ptr<Programmer> programmer =
+        openProgrammer(noPortChoice(), {.ui = &ui, .time = ProgrammerTime::Virtual});
+    State& s = programmer->state();
     TempDir dir;
 
     // Runs in the temporary folder, so that relative names such as the

@@ -12,17 +12,12 @@
 #include "app/cli/CommandContext.h"
 #include "app/cli/TerminalUi.h"
 #include "app/cli/VcdTrace.h"
+#include "app/programmer/Programmer.h"
 #include "chip/ErasedImage.h"
 #include "files/ImageFile.h"
 #include "files/WholeFiles.h"
-#include "link/SerialLink.h"
 #include "platform/Clock.h"
-#include "platform/PortBank.h"
-#include "platform/PpdevPort.h"
-#include "platform/PrinterPortOpener.h"
-#include "platform/TermiosSerialDevice.h"
 #include "sim/SimPort.h"
-#include "sim/serial/SimSerialDevice.h"
 
 extern char** environ;
 
@@ -32,92 +27,34 @@ namespace {
 
 constexpr size_t kWiringBytes = sizeof(WiringSetup);
 
-// Everything one chip conversation needs: the time, the port, the state.
+// The programmer one chip conversation needs, and where its trace starts.
 class ChipRig {
 public:
-    ChipRig(const CliOptions& o, const PortChoice& choice, const CliIo& io, TerminalUi& ui)
-        : options_(o), choice_(choice) {
-        if (isEmulatedPort(choice, io.lookup) && !o.realTime) {
-            clock_ = std::make_unique<VirtualClock>();
-        } else {
-            clock_ = std::make_unique<SteadyClock>();
-        }
-        ports_ = std::make_unique<PortBank>(makeOpener(io));
-        state_ = std::make_unique<State>(*clock_, *ports_, ui);
-        State& s = *state_;
-        s.portAddress = choice.portAddress;
+    ChipRig(const CliOptions& o, const PortChoice& choice, const CliIo& io, TerminalUi& ui) {
+        ProgrammerSettings settings;
+        settings.ui = &ui;
+        settings.time = o.realTime ? ProgrammerTime::Real : ProgrammerTime::VirtualWhenEmulated;
+        settings.lookup = io.lookup;
+        settings.simDevice = o.device;
+        settings.onEmulatedOpen = [this, tracing = !o.traceFile.empty()](sim::SimPort& sim) {
+            sim.chip().setLineLogging(tracing);
+            traceStart_ = TraceStart{programmer_->clock().nowNs(), false, sim.chip().dataLine(),
+                                     sim.chip().mclr() == sim::MclrLevel::Vpp};
+        };
+        programmer_ = openProgrammer(choice, std::move(settings));
+        State& s = programmer_->state();
         s.options = Options{};
         s.options.autoChipErase = o.noErase ? 0 : 1;
         s.options.confirmWriting = 1;
-        if (choice.kind == PortKind::SerialCom3 || choice.kind == PortKind::SerialDevice) {
-            SerialOpener opener = choice.kind == PortKind::SerialCom3
-                                      ? sim::programmerSerialOpener(*clock_)
-                                      : fixedTermiosSerialOpener(choice.path);
-            serial_ = std::make_unique<SerialLinkState>(std::move(opener));
-            s.serial = serial_.get();
-        }
     }
-    ~ChipRig() {
-        if (state_) {
-            closeSerialPort(*state_);
-        }
-    }
-    ChipRig(const ChipRig&) = delete;
-    ChipRig& operator=(const ChipRig&) = delete;
 
-    State& state() { return *state_; }
-    sim::SimPort* simPort() const { return sim_; }
+    State& state() { return programmer_->state(); }
+    sim::SimPort* simPort() const { return programmer_->simPort(); }
     const TraceStart& traceStart() const { return traceStart_; }
-    const SerialLinkState* serial() const { return serial_.get(); }
+    const SerialLinkState* serial() const { return programmer_->serial(); }
 
 private:
-    std::unique_ptr<PortIo> openSim(const std::string& value, PortOpenFailure& failure) {
-        sim::SimSpec simSpec;
-        std::string error;
-        if (!sim::parseSimMapping(simMappingWithChip(value, options_.device), simSpec, error)) {
-            failure.reason = error;
-            return nullptr;
-        }
-        std::unique_ptr<PortIo> port = sim::openSimPort(simSpec, *clock_, failure);
-        if (port) {
-            sim_ = static_cast<sim::SimPort*>(port.get());
-            sim_->chip().setLineLogging(!options_.traceFile.empty());
-            traceStart_ = TraceStart{clock_->nowNs(), false, sim_->chip().dataLine(),
-                                     sim_->chip().mclr() == sim::MclrLevel::Vpp};
-        }
-        return port;
-    }
-
-    PortOpener makeOpener(const CliIo& io) {
-        switch (choice_.kind) {
-            case PortKind::Sim:
-                return [this](uint32_t, PortOpenFailure& failure) {
-                    return openSim(choice_.simMapping, failure);
-                };
-            case PortKind::PrinterDevice:
-                return [this](uint32_t, PortOpenFailure& failure) -> std::unique_ptr<PortIo> {
-                    return PpdevPort::open(choice_.path, failure);
-                };
-            default: {
-                PortEnvironment env = systemPortEnvironment();
-                if (io.lookup) {
-                    env.lookup = io.lookup;
-                }
-                return makePrinterPortOpener(
-                    env, [this](const std::string& value, PortOpenFailure& failure) {
-                        return openSim(value, failure);
-                    });
-            }
-        }
-    }
-
-    const CliOptions& options_;
-    PortChoice choice_;
-    std::unique_ptr<Clock> clock_;
-    std::unique_ptr<PortBank> ports_;
-    std::unique_ptr<SerialLinkState> serial_;
-    std::unique_ptr<State> state_;
-    sim::SimPort* sim_ = nullptr;
+    std::unique_ptr<Programmer> programmer_;
     TraceStart traceStart_;
 };
 

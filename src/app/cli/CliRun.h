@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/cli/CliOptions.h"
-#include "app/cli/PortChoice.h"
+#include "app/programmer/PortChoice.h"
 
 namespace burnet::cli {
 

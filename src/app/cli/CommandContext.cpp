@@ -20,17 +20,11 @@ CommandContext::CommandContext(const CliOptions& options, const CliIo& streams)
 }
 
 State& CommandContext::fileState() {
-    if (!fileState_) {
-        fileClock_ = std::make_unique<VirtualClock>();
-        filePorts_ = std::make_unique<PortBank>(
-            [](uint32_t, PortOpenFailure& failure) -> std::unique_ptr<PortIo> {
-                failure.reason = "no chip is used by this command";
-                return nullptr;
-            });
-        fileState_ = std::make_unique<State>(*fileClock_, *filePorts_, ui);
-        fillAsErasedChip(fileState_->image);
+    if (!files_) {
+        files_ = openProgrammer(noPortChoice(), {.ui = &ui, .time = ProgrammerTime::Virtual});
+        fillAsErasedChip(files_->state().image);
     }
-    return *fileState_;
+    return files_->state();
 }
 
 int CommandContext::usage(const std::string& text) {

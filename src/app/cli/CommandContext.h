@@ -11,11 +11,10 @@
 #include "app/cli/CliRun.h"
 #include "app/cli/ConfigText.h"
 #include "app/cli/TerminalUi.h"
+#include "app/programmer/Programmer.h"
 #include "chip/Sessions.h"
 #include "chip/State.h"
 #include "files/ImageFile.h"
-#include "platform/Clock.h"
-#include "platform/PortBank.h"
 
 namespace burnet::cli {
 
@@ -68,9 +67,7 @@ public:
     std::string problem;
 
 private:
-    std::unique_ptr<VirtualClock> fileClock_;
-    std::unique_ptr<PortBank> filePorts_;
-    std::unique_ptr<State> fileState_;
+    std::unique_ptr<Programmer> files_;  // no port: every open fails
 };
 
 // "0x%04X".

@@ -10,6 +10,7 @@
 
 #include "platform/ParportDiscovery.h"
 #include "platform/PortMapping.h"
+#include "platform/PortTable.h"
 #include "platform/PpdevPort.h"
 #include "platform/SerialDeviceMapping.h"
 
@@ -18,12 +19,6 @@ namespace burnet::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TablePort {
-    const char* name;
-    uint32_t base;
-};
-constexpr TablePort kTable[] = {{"lpt1", 0x378}, {"lpt2", 0x278}, {"lpt3", 0x3BC}};
 
 std::string hex(uint32_t value) {
     char text[16];
@@ -167,13 +162,17 @@ Mappings portMappingsOf(const char* const* environment) {
 std::string portsReport(const PortEnvironment& env, const Mappings& mappings) {
     std::string out = "Printer ports:\n";
     bool reachable = false;
-    for (const TablePort& port : kTable) {
-        out += std::string("  ") + port.name + " " + hex(port.base) + ": ";
-        std::optional<std::string> value = mappingFor(env, lptMappingVariable(port.base));
-        std::string variable = lptMappingVariable(port.base);
+    for (const PortRow& port : kPortTable) {
+        if (port.kind != PortRowKind::PrinterPort) {
+            continue;
+        }
+        const uint32_t base = port.number;
+        out += std::string("  ") + port.name + " " + hex(base) + ": ";
+        std::optional<std::string> value = mappingFor(env, lptMappingVariable(base));
+        std::string variable = lptMappingVariable(base);
         if (!value) {
-            value = mappingFor(env, lptMappingVariableLowerCase(port.base));
-            variable = lptMappingVariableLowerCase(port.base);
+            value = mappingFor(env, lptMappingVariableLowerCase(base));
+            variable = lptMappingVariableLowerCase(base);
         }
         if (value) {
             out += "mapped by " + variable + " to " + *value + ": ";
@@ -187,7 +186,7 @@ std::string portsReport(const PortEnvironment& env, const Mappings& mappings) {
         }
         PortOpenFailure failure;
         const std::optional<std::string> device =
-            findParportDevice(port.base, env.procRoot, env.devRoot, failure);
+            findParportDevice(base, env.procRoot, env.devRoot, failure);
         if (!device) {
             out += "not found\n";
             continue;
@@ -209,15 +208,16 @@ std::string portsReport(const PortEnvironment& env, const Mappings& mappings) {
         "chip's memory between runs), or map a port to it, e.g. BURNET_LPT_278=sim:chip.bin for "
         "lpt2.\n";
 
-    out += "Serial programmer (com3):\n";
+    const std::string com = serialProgrammerRow().name;
+    out += "Serial programmer (" + com + "):\n";
     const std::string mapping = serialMapping(kProgrammerSerialPort);
     const std::string comVariable = serialMappingVariable(kProgrammerSerialPort);
     if (isSimSerialMapping(mapping)) {
-        out +=
-            "  com3: mapped by " + comVariable + " to " + mapping + ": the emulated programmer\n";
+        out += "  " + com + ": mapped by " + comVariable + " to " + mapping +
+               ": the emulated programmer\n";
     } else {
         const std::string path = serialDevicePath(kProgrammerSerialPort, mapping);
-        out += "  com3: " + path +
+        out += "  " + com + ": " + path +
                (mapping.empty() ? " (map it elsewhere with " + comVariable + "=DEVICE, or " +
                                       comVariable + "=sim for the emulated programmer)"
                                 : " (mapped by " + comVariable + ")") +

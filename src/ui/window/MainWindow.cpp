@@ -70,19 +70,6 @@ const LabelRow kLabelTable[] = {
 const QRect kGroupBoxRect(3, 43, 391, 37);
 const QPoint kLogoPosition(20, 0);
 
-Control controlOf(FuseControl fuse) {
-    switch (fuse) {
-        case FuseControl::LP: return Control::LP;
-        case FuseControl::XT: return Control::XT;
-        case FuseControl::HS: return Control::HS;
-        case FuseControl::RC: return Control::RC;
-        case FuseControl::PWRTE: return Control::PWRTE;
-        case FuseControl::WDTE: return Control::WDTE;
-        case FuseControl::CP: return Control::CP;
-    }
-    return Control::LP;
-}
-
 void paintOn(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
@@ -358,7 +345,7 @@ QAbstractButton* MainWindow::control(Control control) const {
 }
 
 QAbstractButton* MainWindow::fuseButton(FuseControl fuse) const {
-    return control(controlOf(fuse));
+    return control(*controlOfFuse(fuse));
 }
 
 QAction* MainWindow::menuAction(int command) const {

@@ -1,18 +1,18 @@
-#include "app/cli/PortChoice.h"
+#include "app/programmer/PortChoice.h"
 
 #include <cctype>
 #include <cstdlib>
 
 #include "platform/PortMapping.h"
+#include "platform/PortTable.h"
 #include "platform/SerialDeviceMapping.h"
 #include "sim/SimPort.h"
 
-namespace burnet::cli {
+namespace burnet {
 
 namespace {
 
 constexpr const char* kChipNames[] = {"16C84", "16F84", "16F83"};
-constexpr uint32_t kComPortNumber = 3;
 constexpr uint32_t kHighestPortAddress = 0xFFFF;
 
 std::string lower(std::string text) {
@@ -66,11 +66,11 @@ std::string simMappingWithChip(const std::string& value, int device) {
 }
 
 bool parsePortChoice(const std::string& text, int device, PortChoice& choice, std::string& error) {
-    const std::string name = lower(text);
+    const PortRow* row = portRowNamed(text.c_str());
+    const uint32_t serialNumber = serialProgrammerRow().number;
     PortChoice c;
-    if (name == "lpt1" || name == "lpt2" || name == "lpt3") {
-        static constexpr uint32_t kBases[] = {0x378, 0x278, 0x3BC};
-        c.portAddress = kBases[name[3] - '1'];
+    if (row && row->kind == PortRowKind::PrinterPort) {
+        c.portAddress = row->number;
     } else if (const std::optional<uint32_t> base = hexAddress(text)) {
         if (*base < 0x10 || *base > kHighestPortAddress) {
             error = "port address " + text +
@@ -82,17 +82,17 @@ bool parsePortChoice(const std::string& text, int device, PortChoice& choice, st
     } else if (text.rfind("/dev/parport", 0) == 0) {
         c.kind = PortKind::PrinterDevice;
         c.path = text;
-        c.portAddress = 0x378;
-    } else if (name == "com3") {
+        c.portAddress = kPortTable[0].number;
+    } else if (row && row == &serialProgrammerRow()) {
         c.kind = PortKind::SerialCom3;
-        c.portAddress = kComPortNumber;
-    } else if (name.size() == 4 && name.rfind("com", 0) == 0) {
+        c.portAddress = serialNumber;
+    } else if (lower(text).size() == 4 && lower(text).rfind("com", 0) == 0) {
         error = "the serial programmer is always on com3 (map it with BURNET_COM3=DEVICE)";
         return false;
     } else if (!text.empty() && text[0] == '/') {
         c.kind = PortKind::SerialDevice;
         c.path = text;
-        c.portAddress = kComPortNumber;
+        c.portAddress = serialNumber;
     } else if (text.rfind("sim", 0) == 0) {
         const std::string mapping = simMappingWithChip(text, device);
         sim::SimSpec simSpec;
@@ -100,6 +100,7 @@ bool parsePortChoice(const std::string& text, int device, PortChoice& choice, st
             return false;
         }
         c.kind = PortKind::Sim;
+        c.portAddress = portRowNamed("sim")->number;
         c.simMapping = mapping;
     } else {
         error = "unknown port \"" + text +
@@ -128,4 +129,4 @@ bool isEmulatedPort(const PortChoice& choice, const EnvironmentLookup& lookup) {
     return false;
 }
 
-}  // namespace burnet::cli
+}  // namespace burnet

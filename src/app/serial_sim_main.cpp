@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/programmer/Programmer.h"
 #include "sim/SimPort.h"
 #include "sim/serial/PtyProgrammer.h"
 #include "sim/serial/SimSerialDevice.h"
@@ -68,7 +69,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    PtyProgrammer programmer(emulated);
+    // The firmware drives the chip through a printer-port programmer of its own.
+    const std::unique_ptr<burnet::Programmer> link = burnet::openFirmwareProgrammer(emulated);
+    PtyProgrammer programmer(link->state(), emulated);
     programmer.withProgrammer([fast](SerialProgrammer& p) { p.paced = !fast; });
     if (!programmer.start(error)) {
         std::fprintf(stderr, "burnet-serial-sim: %s\n", error.c_str());

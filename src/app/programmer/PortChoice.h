@@ -1,14 +1,14 @@
 #pragma once
-// What --port names: a printer port by its LPT name or base address, a
-// ppdev device, the serial programmer on COM3 or on a device path, or the
-// emulated adapter.
+// What a port spec names ("--port"): a printer port by its LPT name or base
+// address, a ppdev device, the serial programmer on COM3 or on a device path,
+// or the emulated adapter.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
-namespace burnet::cli {
+namespace burnet {
 
 enum class PortKind {
     PrinterBase,    // lpt1, lpt2, lpt3, 0x378: opened as the desktop program does
@@ -16,6 +16,7 @@ enum class PortKind {
     SerialCom3,     // com3: /dev/ttyS2 unless BURNET_COM3 maps it
     SerialDevice,   // another device path: the serial programmer on it
     Sim,            // sim[:FILE][,CHIP]: the emulated adapter and chip
+    None,           // no port: every open fails (a programmer for file work only)
 };
 
 struct PortChoice {
@@ -44,4 +45,4 @@ bool isEmulatedPort(const PortChoice& choice, const EnvironmentLookup& lookup);
 // can be traced.
 bool isEmulatedPrinterPort(const PortChoice& choice, const EnvironmentLookup& lookup);
 
-}  // namespace burnet::cli
+}  // namespace burnet
