@@ -298,6 +298,9 @@ void EmulatedChip::enterProgramming(uint64_t ns) {
     previous_[0] = previous_[1] = -1;
     commandEndNs_.reset();
     latchedBit_ = LatchedBit::None;
+    if (onEnter_) {
+        onEnter_();
+    }
 }
 
 void EmulatedChip::leaveProgramming(uint64_t ns) {

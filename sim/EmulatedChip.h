@@ -73,6 +73,9 @@
 namespace burnet::sim {
 
 enum class ChipKind { PIC16C84, PIC16F84, PIC16F83 };
+// Every kind, for whatever looks a kind up by its name.
+inline constexpr ChipKind kChipKinds[] = {ChipKind::PIC16C84, ChipKind::PIC16F84,
+                                          ChipKind::PIC16F83};
 enum class MclrLevel { Gnd, Vcc, Vpp };
 
 struct TimingViolation {
@@ -148,7 +151,11 @@ public:
     void setLineLogging(bool on) { logging_ = on; }
     void clearLineLog() { lineLog_.clear(); }
 
-    // Called each time the chip leaves programming mode (for persistence).
+    // Called each time the chip enters programming mode, before it takes a
+    // command, and each time it leaves it (for persistence).
+    void setOnEnterProgrammingMode(std::function<void()> callback) {
+        onEnter_ = std::move(callback);
+    }
     void setOnLeaveProgrammingMode(std::function<void()> callback) {
         onLeave_ = std::move(callback);
     }
@@ -247,6 +254,7 @@ private:
     std::vector<TimingViolation> violations_;
     std::vector<LineChange> lineLog_;
     bool logging_ = true;
+    std::function<void()> onEnter_;
     std::function<void()> onLeave_;
 };
 

@@ -1,6 +1,6 @@
 #include "sim/serial/SimSerialDevice.h"
 
-#include <filesystem>
+#include <utility>
 
 #include "sim/SimPort.h"
 
@@ -12,8 +12,9 @@ constexpr uint64_t kNsPerMs = 1000000;
 
 }  // namespace
 
-SimSerialDevice::SimSerialDevice(SerialProgrammer& programmer, burnet::Clock& clock)
-    : programmer_(programmer), clock_(clock) {
+SimSerialDevice::SimSerialDevice(SerialProgrammer& programmer, burnet::Clock& clock,
+                                 std::function<std::string()> faults)
+    : programmer_(programmer), clock_(clock), faults_(std::move(faults)) {
     // A new line: whatever the firmware had of an unfinished frame is gone.
     programmer_.dropPartialFrame();
 }
@@ -62,20 +63,6 @@ bool SimSerialDevice::waitReadable(burnet::Clock& clock, uint32_t startMs, uint3
     }
     clock.sleepMs(sleep);
     return byteDue();
-}
-
-bool keepChipInFile(EmulatedChip& chip, const std::string& file, std::string& saveError,
-                    std::string& error) {
-    std::error_code ignored;
-    if (std::filesystem::exists(file, ignored) && !loadChipFile(file, chip, error)) {
-        return false;
-    }
-    chip.setOnLeaveProgrammingMode([&chip, file, &saveError] {
-        if (saveChipFile(file, chip, saveError)) {
-            saveError.clear();
-        }
-    });
-    return true;
 }
 
 burnet::SerialOpener simSerialOpener(SerialProgrammer& programmer, burnet::Clock& clock) {

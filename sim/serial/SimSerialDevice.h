@@ -6,6 +6,7 @@
 // exactly; with the steady clock they last as long as they say.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,13 +19,16 @@ namespace burnet::sim {
 
 class SimSerialDevice final : public burnet::SerialDevice {
 public:
-    SimSerialDevice(SerialProgrammer& programmer, burnet::Clock& clock);
+    // faults, when given, tells what the programmer's chip could not keep (takeFault).
+    SimSerialDevice(SerialProgrammer& programmer, burnet::Clock& clock,
+                    std::function<std::string()> faults = {});
 
     [[nodiscard]] bool setImmediateReads() override { return true; }
     [[nodiscard]] bool setLineParameters() override { return true; }
     [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override;
     std::optional<uint8_t> readByte() override;
     bool waitReadable(burnet::Clock& clock, uint32_t startMs, uint32_t limitMs) override;
+    std::string takeFault() override { return faults_ ? faults_() : std::string(); }
 
 private:
     struct TimedByte {
@@ -35,16 +39,10 @@ private:
 
     SerialProgrammer& programmer_;
     burnet::Clock& clock_;
+    std::function<std::string()> faults_;
     std::deque<TimedByte> incoming_;
     uint64_t lastScheduledNs_ = 0;
 };
-
-// Loads the chip's memory from file when the file exists (a missing file is
-// an erased chip) and writes it back each time the chip leaves programming
-// mode, leaving in saveError why the last write failed (empty after a good
-// one). False with the reason when the file cannot be loaded.
-[[nodiscard]] bool keepChipInFile(EmulatedChip& chip, const std::string& file,
-                                  std::string& saveError, std::string& error);
 
 // Opens every port name as the given programmer, on the host's clock.
 burnet::SerialOpener simSerialOpener(SerialProgrammer& programmer, burnet::Clock& clock);

@@ -10,8 +10,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/programmer/Programmer.h"
@@ -63,10 +65,19 @@ int main(int argc, char** argv) {
     }
     EmulatedChip emulated(simSpec.kind);
     emulated.setLineLogging(false);
-    std::string saveError;
-    if (!simSpec.file.empty() && !keepChipInFile(emulated, simSpec.file, saveError, error)) {
-        std::fprintf(stderr, "burnet-serial-sim: %s\n", error.c_str());
-        return 1;
+    std::unique_ptr<ChipFile> file;
+    if (!simSpec.file.empty()) {
+        file = ChipFile::open(simSpec.file, emulated, error);
+        if (!file) {
+            std::fprintf(stderr, "burnet-serial-sim: %s\n", error.c_str());
+            return 1;
+        }
+        // The host sees only the frames: each fault is told here as it happens.
+        keepChipInFile(emulated, *file, [](const std::string& fault) {
+            std::string line = fault;
+            std::replace(line.begin(), line.end(), '\n', ' ');
+            std::fprintf(stderr, "burnet-serial-sim: %s\n", line.c_str());
+        });
     }
 
     // The firmware drives the chip through a printer-port programmer of its own.
@@ -89,9 +100,6 @@ int main(int argc, char** argv) {
         ::poll(nullptr, 0, 200);
     }
     programmer.stop();
-    if (!saveError.empty()) {
-        std::fprintf(stderr, "burnet-serial-sim: %s\n", saveError.c_str());
-        return 1;
-    }
-    return 0;
+    // A chip whose last change could not be written ends the program with 1.
+    return file && !file->lastSaveError().empty() ? 1 : 0;
 }

@@ -20,6 +20,9 @@ void begin(State& s, const char* startText) {
 
 void finish(State& s, const char* completionText) {
     leaveProgramMode(s);
+    if (s.portFault) {
+        return;  // what the operation did was not kept: its box says so
+    }
     publish(s, completionText);
 }
 

@@ -27,4 +27,13 @@ void fillAsErasedChip(MemoryImage& image) {
     }
 }
 
+bool chipKeepsConfigWord(uint32_t address) {
+    for (uint32_t kept : kErasedConfigWords) {
+        if (address == kept) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace burnet

@@ -8,6 +8,11 @@
 namespace burnet {
 
 void fillAsErasedChip(MemoryImage& image);
+
+// Whether the chip keeps a word at this configuration-memory address (the ID
+// words 0x2000-0x2003 and the configuration word 0x2007); it reads 0x0000
+// at the others.
+bool chipKeepsConfigWord(uint32_t address);
 void fillWithZeros(MemoryImage& image);
 
 }  // namespace burnet

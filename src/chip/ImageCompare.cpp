@@ -40,6 +40,20 @@ size_t namedWordsFrom(const ImageMask& named, uint32_t firstWord) {
     return count;
 }
 
+size_t comparedLocations(const ImageMask& named, const CompareParts& parts) {
+    size_t count = 0;
+    for (uint32_t w = 0; w < parts.codeWords && parts.code && codeOffset(w) < kConfigArea; ++w) {
+        count += wordNamed(named, codeOffset(w)) ? 1 : 0;
+    }
+    for (uint32_t a = kConfigFirst; a < kConfigEnd && parts.config; ++a) {
+        count += wordNamed(named, configOffset(a)) ? 1 : 0;
+    }
+    for (uint32_t c = 0; c < kDataCells && parts.data; ++c) {
+        count += named[dataOffset(c)] ? 1 : 0;
+    }
+    return count;
+}
+
 std::vector<ImageDifference> compareImages(const MemoryImage& wanted, const MemoryImage& chip,
                                            const ImageMask& named, const CompareParts& parts) {
     std::vector<ImageDifference> differences;
@@ -53,7 +67,7 @@ std::vector<ImageDifference> compareImages(const MemoryImage& wanted, const Memo
             compareWord(w, codeOffset(w));
         }
     }
-    for (uint32_t a = kConfigFirst; a < kConfigEnd; ++a) {
+    for (uint32_t a = kConfigFirst; a < kConfigEnd && parts.config; ++a) {
         compareWord(a, configOffset(a));
     }
     if (parts.data) {

@@ -21,6 +21,7 @@ struct CompareParts {
     bool code = true;
     bool data = true;
     uint32_t codeWords = 1024;
+    bool config = true;  // configuration words 0x2000 to 0x207F
 };
 
 // Whether named holds a byte of a program word below codeWords, or of a data cell.
@@ -31,8 +32,12 @@ bool namesCells(const ImageMask& named);
 size_t namedWordsFrom(const ImageMask& named, uint32_t firstWord);
 
 // Every named location where chip differs from wanted: program words (when
-// parts.code), configuration words 0x2000 to 0x207F, data cells (when
-// parts.data), in that order. A word counts as named when either byte is.
+// parts.code), configuration words 0x2000 to 0x207F (when parts.config),
+// data cells (when parts.data), in that order. A word counts as named when
+// either byte is.
+// How many named locations compareImages looks at.
+size_t comparedLocations(const ImageMask& named, const CompareParts& parts);
+
 std::vector<ImageDifference> compareImages(const MemoryImage& wanted, const MemoryImage& chip,
                                            const ImageMask& named, const CompareParts& parts);
 

@@ -67,7 +67,7 @@ ImageLoad loadBufferFile(State& s, const std::string& path, HexCheck check) {
     }
     const BufferParts parts = bufferParts(s, s.ui->selectedDevice());
     ImageLoad result;
-    if (check == HexCheck::Strict || !isWildcardPath(path)) {
+    if (check != HexCheck::None || !isWildcardPath(path)) {
         result = loadImageFile(path, s.image, parts, check, announce);
     }
     if (!announced) {

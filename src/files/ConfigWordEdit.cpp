@@ -1,9 +1,11 @@
 #include "files/ConfigWordEdit.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "files/HexExport.h"
 #include "files/HexLines.h"
+#include "files/HexReader.h"
 #include "files/HexWriter.h"
 
 namespace burnet {
@@ -26,6 +28,18 @@ std::string recordText(uint32_t address, uint8_t type, const uint8_t* bytes, siz
     return r;
 }
 
+// A record the reader takes and reads on after: an extended segment
+// address, or an extended linear address of zero.
+bool addressRecordPassedOver(const std::string& record, uint8_t type) {
+    constexpr uint8_t kSegment = 0x02;
+    constexpr uint8_t kLinear = 0x04;
+    if (type == kSegment) {
+        return true;
+    }
+    return type == kLinear && hexFieldAt(record, 1) == 2 && hexFieldAt(record, 9) == 0 &&
+           hexFieldAt(record, 11) == 0;
+}
+
 }  // namespace
 
 std::string withConfigWord(const std::string& text, uint16_t word) {
@@ -42,10 +56,12 @@ std::string withConfigWord(const std::string& text, uint16_t word) {
         const uint32_t address = hexFieldAt(record, 3) * 256u + hexFieldAt(record, 5);
         const uint8_t type = hexFieldAt(record, 7);
         if (type != kHexTypeData) {
-            if (endRecord == lines.size()) {
-                endRecord = i;
+            if (addressRecordPassedOver(record, type)) {
+                continue;
             }
-            continue;
+            // The reader stops here: what follows is never read, and is kept as it is.
+            endRecord = i;
+            break;
         }
         if (address > kHexConfigWordAddress + 1 || address + count <= kHexConfigWordAddress) {
             continue;
@@ -102,6 +118,24 @@ BinaryEditOutcome setBinaryConfigWord(std::string& bytes, const BufferParts& par
     bytes[at] = static_cast<char>(word >> 8);
     bytes[at + 1] = static_cast<char>(word & 0xFF);
     return BinaryEditOutcome::Changed;
+}
+
+std::optional<uint16_t> hexConfigWord(const std::string& text) {
+    MemoryImage image;
+    ImageMask named;
+    char status[kStatusTextSize] = {};
+    std::string copy = text;
+    std::FILE* file = fmemopen(copy.data(), copy.size(), "rb");
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    loadHexFile(file, image, MemoryImage::size(), status, &named);
+    std::fclose(file);
+    const size_t at = configOffset(0x2007);
+    if (status[0] != '\0' || !named[at] || !named[at + 1]) {
+        return std::nullopt;
+    }
+    return image.word(at);
 }
 
 }  // namespace burnet

@@ -3,6 +3,7 @@
 // everything else in it: config --set of the command-line tool.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "files/ImageFile.h"
@@ -12,8 +13,13 @@ namespace burnet {
 // The HEX text with the configuration word's two bytes set to word: changed
 // in the data records that hold them (their checksums made anew), or, where
 // no record holds them, in a record of their own before the end record.
-// Every other line is kept as it was.
+// Every other line is kept as it was. Records past the one the reader stops
+// at are never read, and so never edited: the word goes before that record.
 std::string withConfigWord(const std::string& text, uint16_t word);
+
+// The configuration word as the reader reads the HEX text; none when the
+// text does not name both its bytes or the reader stops at a fault.
+std::optional<uint16_t> hexConfigWord(const std::string& text);
 
 enum class BinaryEditOutcome {
     Changed,

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "files/FileAccess.h"
@@ -137,6 +138,13 @@ bool writeImage(std::FILE* file, const std::string& path, const MemoryImage& ima
     return writeBufferHex(file, image, parts);
 }
 
+// Whether a file whatever its name is HEX text.
+bool holdsHexText(const std::string& path) {
+    std::string text;
+    std::string ignored;
+    return readSmallFile(path, kImageFileLimit, text, ignored) && checkHexText(text, ignored);
+}
+
 }  // namespace
 
 bool isHexPath(const std::string& path) {
@@ -149,8 +157,9 @@ bool isHexPath(const std::string& path) {
 ImageLoad loadImageFile(const std::string& path, MemoryImage& image, const BufferParts& parts,
                         HexCheck check, const std::function<void()>& beforeLoading) {
     ImageLoad result;
-    const bool hex = isHexPath(path);
-    if (hex && check == HexCheck::Strict) {
+    const bool hex = isHexPath(path) || (check == HexCheck::ByContent && holdsHexText(path));
+    result.hexText = hex;
+    if (hex && check != HexCheck::None) {
         loadCheckedHex(path, image, result, beforeLoading);
     } else {
         errno = 0;
@@ -204,6 +213,59 @@ ImageSave saveImageFile(const std::string& path, const MemoryImage& image, const
     }
     result.outcome = SaveOutcome::Saved;
     return result;
+}
+
+std::string imageFileBytes(const std::string& path, const MemoryImage& image,
+                           const BufferParts& parts, SaveLayout layout) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* memory = open_memstream(&buffer, &size);
+    if (memory == nullptr) {
+        return {};
+    }
+    [[maybe_unused]] const bool written = writeImage(memory, path, image, parts, layout);
+    std::fclose(memory);
+    std::string bytes(buffer, size);
+    std::free(buffer);
+    return bytes;
+}
+
+ImageSave replaceImageFile(const std::string& path, const MemoryImage& image,
+                           const BufferParts& parts, SaveLayout layout) {
+    ImageSave result;
+    if (!replaceWholeFile(path, imageFileBytes(path, image, parts, layout), result.message)) {
+        result.outcome = SaveOutcome::NotWritten;
+        return result;
+    }
+    result.outcome = SaveOutcome::Saved;
+    return result;
+}
+
+LeftOut leftOutBySaving(const std::string& path, const ImageMask& named, const BufferParts& parts,
+                        SaveLayout layout) {
+    LeftOut lost;
+    if (layout == SaveLayout::RawImage) {
+        return lost;  // every byte of the image
+    }
+    const bool hex = isHexPath(path);
+    const bool complete = hex && layout == SaveLayout::Complete;
+    const size_t codeWords = parts.code ? parts.codeLength / 2 : 0;
+    auto wordNamed = [&](size_t offset) { return named[offset] || named[offset + 1]; };
+    for (uint32_t w = 0; w < kConfigArea / 2; ++w) {
+        lost.programWords += w >= codeWords && wordNamed(codeOffset(w)) ? 1 : 0;
+    }
+    for (uint32_t a = 0x2000; a < 0x2080; ++a) {
+        const bool held = complete
+                              ? (a < 0x2004 || a == 0x2007)
+                              : parts.data && configOffset(a) + 2 <= kConfigArea + parts.dataLength;
+        lost.configWords += !held && wordNamed(configOffset(a)) ? 1 : 0;
+    }
+    // The buffer layouts hold no EEPROM; the complete HEX file holds it with "Data mem".
+    const bool cellsHeld = complete && parts.data;
+    for (uint32_t c = 0; c < kDataCells; ++c) {
+        lost.cells += !cellsHeld && named[dataOffset(c)] ? 1 : 0;
+    }
+    return lost;
 }
 
 }  // namespace burnet

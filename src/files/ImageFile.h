@@ -30,12 +30,15 @@ enum class LoadOutcome {
     InvalidChecksum,  // the reader stopped at a record whose checksum is wrong
 };
 
-enum class HexCheck { None, Strict };
+// None: as Load reads. Strict: a ".hex" file must be HEX text. ByContent:
+// as Strict, and a file of another name that is HEX text is read as HEX.
+enum class HexCheck { None, Strict, ByContent };
 
 struct ImageLoad {
     LoadOutcome outcome = LoadOutcome::NotRead;
-    ImageMask named;      // the image bytes the file set, also before a reader fault
-    std::string message;  // for any outcome but Loaded: one line naming the file
+    ImageMask named;       // the image bytes the file set, also before a reader fault
+    std::string message;   // for any outcome but Loaded: one line naming the file
+    bool hexText = false;  // read as Intel HEX (else as a binary file)
 
     bool ok() const { return outcome == LoadOutcome::Loaded; }
     // Whether the file was taken in at all (a reader fault may follow records).
@@ -72,6 +75,24 @@ struct ImageSave {
 
     bool ok() const { return outcome == SaveOutcome::Saved; }
 };
+
+// The bytes saveImageFile writes.
+std::string imageFileBytes(const std::string& path, const MemoryImage& image,
+                           const BufferParts& parts, SaveLayout layout);
+
+// Saves as saveImageFile does, but replaces the file whole or not at all
+// (replaceWholeFile): a failed save leaves the old file as it was.
+ImageSave replaceImageFile(const std::string& path, const MemoryImage& image,
+                           const BufferParts& parts, SaveLayout layout);
+
+// What a file of named locations loses when saved to path in layout.
+struct LeftOut {
+    size_t programWords = 0;
+    size_t configWords = 0;  // 0x2000 to 0x207F
+    size_t cells = 0;
+};
+LeftOut leftOutBySaving(const std::string& path, const ImageMask& named, const BufferParts& parts,
+                        SaveLayout layout);
 
 // Creates or truncates the file and writes the image into it in layout.
 // Complete writes program words up to parts.codeLength / 2 when parts.code,

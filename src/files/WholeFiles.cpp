@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "files/FileAccess.h"
+#include "platform/FileReplacement.h"
 
 namespace burnet {
 
@@ -93,6 +94,14 @@ bool writeWholeFile(const std::string& path, const std::string& bytes, std::stri
         message = "cannot write " + path;
     }
     return ok;
+}
+
+bool replaceWholeFile(const std::string& path, const std::string& bytes, std::string& message) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return writeWholeFile(path, bytes, message);
+    }
+    return replaceFileContents(path, bytes, message);
 }
 
 }  // namespace burnet

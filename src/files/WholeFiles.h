@@ -21,4 +21,11 @@ inline constexpr size_t kImageFileLimit = 1 << 20;  // far above any file for th
 [[nodiscard]] bool writeWholeFile(const std::string& path, const std::string& bytes,
                                   std::string& message);
 
+// Replaces a file's contents whole or not at all (platform/FileReplacement.h:
+// written beside it, then renamed over it, its mode kept); what exists and
+// is not a regular file (a device, a FIFO) takes the bytes in place, as
+// writeWholeFile writes them. False with the reason, the file as it was.
+[[nodiscard]] bool replaceWholeFile(const std::string& path, const std::string& bytes,
+                                    std::string& message);
+
 }  // namespace burnet

@@ -41,13 +41,23 @@ void pulse(LinkState& s, PortIo& port) {
     tick(s);
 }
 
+// A fault the port reports (the emulated chip's file not read or not
+// written) fails the operation as a port that cannot be opened does.
+void checkPortFault(LinkState& s, PortIo& port) {
+    const std::string fault = port.takeFault();
+    if (fault.empty()) {
+        return;
+    }
+    failOnPortFault(s, fault);
+}
+
 }  // namespace
 
 std::string portOpenFailureText(uint32_t base, const PortOpenFailure& failure) {
     char address[16];
     std::snprintf(address, sizeof address, "0x%X", static_cast<unsigned>(base));
-    std::string text = "Fatal error:\n\nCould not open printer port ";
-    text += address;
+    std::string text = "Fatal error:\n\nCould not open ";
+    text += failure.port.empty() ? std::string("printer port ") + address : failure.port;
     if (!failure.device.empty()) {
         text += " (" + failure.device + ")";
     }
@@ -81,12 +91,14 @@ void lineEnterProgramMode(LinkState& s) {
     port->writeData(s.wiring.mclrGnd);
     s.clock->sleepMs(200);
     port->writeData(s.wiring.mclrVpp);
+    checkPortFault(s, *port);
     s.clock->sleepMs(100);
 }
 
 void lineLeaveProgramMode(LinkState& s) {
     if (PortIo* port = portOrStop(s)) {
         port->writeData(s.wiring.mclrVcc);
+        checkPortFault(s, *port);
     }
 }
 

@@ -18,4 +18,15 @@ void showStatus(LinkState& s) {
     s.ui->showStatus(s.statusText);
 }
 
+std::string portFaultText(const std::string& fault) {
+    return "Fatal error:\n\n" + fault + " !!!\n\n";
+}
+
+void failOnPortFault(LinkState& s, const std::string& fault) {
+    s.ui->messageBox(portFaultText(fault), "Burnet Error", BoxStyle::Error, false);
+    s.linkTimeout = 1;
+    s.sessionFailed = 1;
+    s.portFault = 1;
+}
+
 }  // namespace burnet

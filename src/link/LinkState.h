@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "link/WiringSetup.h"
 
@@ -26,6 +27,10 @@ struct LinkState {
     WiringSetup wiring;
     uint8_t linkTimeout = 0;
     uint8_t sessionFailed = 0;
+    // Set when the port reported that it could not keep what the operation
+    // did (the emulated chip's file): the operation has failed and does not
+    // say it is complete. Cleared with linkTimeout on entering programming mode.
+    uint8_t portFault = 0;
     char statusText[kStatusTextSize] = {};
 
     Clock* clock;
@@ -47,5 +52,13 @@ void setStatus(LinkState& s, const char* format, ...) __attribute__((format(prin
 
 // Shows statusText in the status bar.
 void showStatus(LinkState& s);
+
+// The box text for a fault a port reports (PortIo::takeFault,
+// SerialDevice::takeFault).
+std::string portFaultText(const std::string& fault);
+
+// A fault the port reported: its box, and the operation fails (both flags,
+// and portFault, so that it does not say it is complete).
+void failOnPortFault(LinkState& s, const std::string& fault);
 
 }  // namespace burnet

@@ -31,6 +31,7 @@ const LinkKind& linkFor(const LinkState& s) {
 
 void enterProgramMode(LinkState& s) {
     s.linkTimeout = 0;
+    s.portFault = 0;
     linkFor(s).enterProgramMode(s);
 }
 

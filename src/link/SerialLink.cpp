@@ -208,6 +208,10 @@ void serialEnterProgramMode(LinkState& s) {
     if (l.replyWindow[2] != 'P') {
         fatalBox(s, kNotInitialized);  // the port stays open
         s.sessionFailed = 1;
+        return;
+    }
+    if (const std::string fault = port.takeFault(); !fault.empty()) {
+        failOnPortFault(s, fault);
     }
 }
 
@@ -221,7 +225,11 @@ void serialLeaveProgramMode(LinkState& s) {
         timedOut(s);
         return;
     }
+    const std::string fault = port->takeFault();
     closePort(s);
+    if (!fault.empty()) {
+        failOnPortFault(s, fault);
+    }
 }
 
 void serialSendCommand(LinkState& s, uint8_t command) {

@@ -17,6 +17,9 @@ struct PortOpenFailure {
     std::string device;  // the device that was tried ("/dev/parport0"), may be empty
     std::string reason;  // what went wrong ("Permission denied")
     std::string hint;    // what may help, may be empty
+    // What the port is to the user when it is not the printer port at its
+    // base address ("the emulated chip"); empty: the printer port.
+    std::string port{};
 };
 
 // Opens the port at a base address (0x378, 0x278, 0x3BC); returns nullptr and
@@ -49,6 +52,7 @@ public:
     uint8_t readData() override { return target_.readData(); }
     void writeData(uint8_t value) override { target_.writeData(value); }
     uint8_t readStatus() override { return target_.readStatus(); }
+    std::string takeFault() override { return target_.takeFault(); }
 
 private:
     PortIo& target_;

@@ -33,6 +33,9 @@ class SerialDevice {
     // have passed since startMs on the clock (an unsigned 32-bit difference,
     // so the tick count may wrap meanwhile). True when a byte is waiting.
     virtual bool waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) = 0;
+    // What the programmer behind the line could not keep since it was last
+    // asked (the emulated chip's file), once; empty when nothing went wrong.
+    virtual std::string takeFault() { return {}; }
 };
 
 // Why a serial port could not be opened, for tools that tell the user more

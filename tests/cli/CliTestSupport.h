@@ -53,14 +53,23 @@ struct RunResult {
     }
 };
 
-// Runs program with args in dir, standard input from /dev/null, the
+// A program started and not yet waited for.
+struct StartedProgram {
+    pid_t pid = -1;
+    std::string outPath;
+    std::string errPath;
+};
+
+// Starts program with args in dir, standard input from /dev/null, the
 // environment without any BURNET_ variable but with the given ones.
-inline RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                            const std::string& dir,
-                            const std::map<std::string, std::string>& env = {}) {
-    RunResult result;
-    const std::string outPath = dir + "/.stdout";
-    const std::string errPath = dir + "/.stderr";
+inline StartedProgram startProgram(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& dir,
+                                   const std::map<std::string, std::string>& env = {}) {
+    static int runs = 0;
+    StartedProgram started;
+    const std::string tag = std::to_string(++runs);
+    started.outPath = dir + "/.stdout" + tag;
+    started.errPath = dir + "/.stderr" + tag;
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e) {
         if (std::string(*e).rfind("BURNET_", 0) != 0) {
@@ -86,27 +95,42 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 1, started.outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, started.errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     pid_t pid = -1;
     const int spawned =
         posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    if (spawned == 0) {
+        started.pid = pid;
+    }
+    return started;
+}
+
+// Waits for the program and takes its exit status and output.
+inline RunResult finishProgram(const StartedProgram& started) {
+    RunResult result;
+    if (started.pid == -1) {
         return result;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    while (waitpid(started.pid, &status, 0) < 0) {
     }
     result.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = readBytes(outPath);
-    result.err = readBytes(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
+    result.out = readBytes(started.outPath);
+    result.err = readBytes(started.errPath);
+    std::filesystem::remove(started.outPath);
+    std::filesystem::remove(started.errPath);
     return result;
+}
+
+inline RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& dir,
+                            const std::map<std::string, std::string>& env = {}) {
+    return finishProgram(startProgram(program, args, dir, env));
 }
 
 inline RunResult runCliProgram(const std::vector<std::string>& args, const std::string& dir,

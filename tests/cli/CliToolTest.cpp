@@ -186,7 +186,7 @@ TEST_P(Convert, SavesWhatTheLoadCommandLoads) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, Convert,
     ::testing::Values(
-        // Code part, then configuration words 0x2000 up; the image starts all zero.
+        // Code part, then configuration words 0x2000 up; the image starts as an erased chip.
         ConvertCase{"Binary",
                     {},
                     "b.bin",
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {0x900, 0x42},
                      {0x901, 0x55},
                      {0x90F, 0x11},
-                     {0x910, 0x00}}}),
+                     {0x910, 0xFF}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AssembledPrograms, ConvertOfABrokenFileSavesWhatWasLoadedAndFails) {
@@ -229,7 +229,7 @@ TEST_F(AssembledPrograms, ConvertOfABrokenFileSavesWhatWasLoadedAndFails) {
     const std::string image = readBytes(at("b.img"));
     ASSERT_EQ(image.size(), 4096u);
     EXPECT_EQ(static_cast<uint8_t>(image[1]), 0x05);      // before the broken record
-    EXPECT_EQ(static_cast<uint8_t>(image[0x80F]), 0x00);  // after it: not loaded
+    EXPECT_EQ(static_cast<uint8_t>(image[0x80F]), 0xFF);  // after it: not loaded, erased
 }
 
 // Each wrong command line or file: one line, the right status, the chip

@@ -11,8 +11,12 @@
 #include <QTimer>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "chip/ConfigWordRules.h"
 #include "gui/GuiFixture.h"
+#include "sim/ChipFile.h"
+#include "sim/SimPort.h"
 
 namespace burnet::test {
 namespace {
@@ -170,6 +174,40 @@ TEST_F(ChipWorkTest, WriteAsksFirstAndProgramsTheChipFromTheWorker) {
         ASSERT_EQ(chip.programWord(w), (w * 3) & 0x3FFF) << w;
     }
     EXPECT_FALSE(state.sessionFailed);
+}
+
+TEST_F(ChipWorkTest, AWriteTheEmulatedChipsFileCannotKeepEndsInAnErrorBox) {
+    TempDir folder;
+    ASSERT_TRUE(folder.ok());
+    const std::string file = folder.file("chip.sim");
+    const std::string bytes = sim::encodeChipFile(sim::EmulatedChip(sim::ChipKind::PIC16C84));
+    writeBytes(file, bytes);
+    PortOpenFailure failure;
+    std::unique_ptr<PortIo> kept =
+        sim::openSimPort(sim::SimSpec{file, sim::ChipKind::PIC16C84}, clock, failure);
+    ASSERT_NE(kept, nullptr) << failure.reason;
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    PortBank keptPorts([&](uint32_t, PortOpenFailure&) -> std::unique_ptr<PortIo> {
+        return std::make_unique<BorrowedPort>(*kept);
+    });
+    state.ports = &keptPorts;
+    for (uint32_t w = 0; w < 1024; ++w) {
+        state.image.putWord(codeOffset(w), (w * 3) & 0x3FFF);
+    }
+    script.answers.push_back(BoxAnswer::Ok);
+    click(Control::WriteButton);
+    waitUntilIdle();
+    state.ports = &ports;
+
+    const std::string box = "Fatal error:\n\nThe emulated chip's memory was not saved:\n" + file +
+                            " is read-only; it was not replaced !!!\n\n";
+    ASSERT_GE(script.boxes.size(), 2u);
+    EXPECT_EQ(script.boxes[1].text, box);
+    EXPECT_EQ(script.boxes[1].title, "Burnet Error");
+    EXPECT_EQ(script.boxes[1].style, BoxStyle::Error);
+    EXPECT_EQ(window->statusText(), "Operation aborted after error !!!");
+    EXPECT_TRUE(state.sessionFailed);
+    EXPECT_EQ(readBytes(file), bytes);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // programmer ends an operation, and the "sim" mapping of COM3.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "sim/serial/SerialProgrammer.h"
 #include "sim/serial/SimSerialDevice.h"
 #include "support/ScriptedUi.h"
+#include "support/TempDir.h"
 
 namespace burnet {
 namespace {
@@ -209,6 +211,43 @@ TEST_F(SimMappingTest, ABadMappingIsAPortThatCannotBeOpened) {
         EXPECT_FALSE(serial.lastOpenFailure.reason.empty());
         EXPECT_FALSE(std::filesystem::exists(mapping));
     }
+}
+
+TEST_F(SimMappingTest, AFifoIsRefusedWithoutWaitingForAWriter) {
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    test::ScopedEnv env("BURNET_COM3", "sim:" + fifo);
+    State s{clock, ports, ui};
+    SerialLinkState serial(programmerSerialOpener(clock));
+    s.portAddress = 3;
+    s.serial = &serial;
+    enterProgramMode(s);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kOpenBox});
+    EXPECT_EQ(serial.lastOpenFailure.reason, fifo + " is not a regular file");
+}
+
+TEST_F(SimMappingTest, AChangeTheFileCannotKeepFailsTheOperation) {
+    const std::string file = dir + "/chip.b84";
+    test::ScopedEnv env("BURNET_COM3", "sim:" + file);
+    State s{clock, ports, ui};
+    SerialLinkState serial(programmerSerialOpener(clock));
+    s.portAddress = 3;
+    s.serial = &serial;
+    s.image.putWord(codeOffset(0), 0x0AAA);
+    writeCode(s, 1);
+    ASSERT_EQ(ui.boxTexts(), std::vector<std::string>{});
+    const std::string bytes = test::readBytes(file);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+
+    s.image.putWord(codeOffset(0), 0x0BBB);
+    ui.statuses.clear();
+    writeCode(s, 1);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{
+                                 "Fatal error:\n\nThe emulated chip's memory was not saved:\n" +
+                                 file + " is read-only; it was not replaced !!!\n\n"});
+    EXPECT_EQ(ui.statuses, std::vector<std::string>{"Writing Buffer into Code Mem..."});
+    EXPECT_EQ(s.sessionFailed, 1);
+    EXPECT_EQ(test::readBytes(file), bytes);
 }
 
 }  // namespace

@@ -2,14 +2,19 @@
 // between runs.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "SimRig.h"
+#include "sim/ChipFile.h"
 #include "sim/SimPort.h"
 
 namespace burnet::sim::test {
@@ -78,7 +83,6 @@ protected:
     // the configuration word.
     void programOn(PortIo& port, uint32_t word, uint16_t value, uint8_t cell, uint16_t config) {
         PortBank bank(fixedPortOpener(port));
-        burnet::test::ScriptedUi ui;
         LinkState s(clock, bank, ui);
         s.portAddress = 0x378;
         enterProgramMode(s);
@@ -103,12 +107,43 @@ protected:
         leaveProgramMode(s);
     }
 
+    // A session that enters programming mode and leaves it, changing nothing.
+    void visit(PortIo& port) {
+        PortBank bank(fixedPortOpener(port));
+        LinkState s(clock, bank, ui);
+        s.portAddress = 0x378;
+        enterProgramMode(s);
+        leaveProgramMode(s);
+    }
+
     void writeBytes(const std::string& path, const std::string& bytes) {
         std::ofstream out(path, std::ios::binary);
         out << bytes;
     }
+    std::string readBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static struct stat statOf(const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info;
+    }
+    // The folder's entries: a save leaves no file of its own behind.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The box a session showed last, or "" when it showed none.
+    std::string lastBox() const { return ui.boxes.empty() ? "" : ui.boxes.back().text; }
 
     VirtualClock clock;
+    burnet::test::ScriptedUi ui;
     std::string dir;
     PortOpenFailure failure;
 };
@@ -135,10 +170,12 @@ TEST_F(SimFileTest, MemoryOutlivesThePort) {
 
 TEST_F(SimFileTest, EachSessionRewritesTheFile) {
     const std::string file = dir + "/chip.b84";
-    auto port = open(file, ChipKind::PIC16F83);
-    ASSERT_NE(port, nullptr);
-    programOn(*port, 3, 0x0003, 0x03, 0x3FFF);
-    programOn(*port, 4, 0x0004, 0x04, 0x3FFE);
+    {
+        auto port = open(file, ChipKind::PIC16F83);
+        ASSERT_NE(port, nullptr);
+        programOn(*port, 3, 0x0003, 0x03, 0x3FFF);
+        programOn(*port, 4, 0x0004, 0x04, 0x3FFE);
+    }  // the port holds the file while it is open
     auto other = open(file, ChipKind::PIC16F83);
     ASSERT_NE(other, nullptr);
     EmulatedChip& chip = static_cast<SimPort&>(*other).chip();
@@ -203,6 +240,200 @@ TEST_F(SimFileTest, WithoutAFileNothingIsWritten) {
     ASSERT_NE(port, nullptr);
     programOn(*port, 0, 0x0101, 0x01, 0x3FFF);
     EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(SimFileTest, AFileIsNeverUsedAsAnotherChip) {
+    // A 16F84's file read as a 16F83 would be saved back without words 512-1023.
+    for (ChipKind written : kChipKinds) {
+        for (ChipKind asked : kChipKinds) {
+            if (written == asked) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(chipName(written)) + " opened as " + chipName(asked));
+            const std::string file = dir + "/kind.b84";
+            fs::remove(file);
+            const uint32_t last = programWordsOf(written) - 1;
+            {
+                auto port = open(file, written);
+                ASSERT_NE(port, nullptr) << failure.reason;
+                programOn(*port, last, 0x0ACE, 0x11, 0x3FF1);
+            }
+            const std::string before = readBytes(file);
+            EXPECT_EQ(open(file, asked), nullptr);
+            EXPECT_NE(failure.reason.find(std::string("holds an emulated PIC ") +
+                                          chipName(written) + ", not a PIC " + chipName(asked)),
+                      std::string::npos)
+                << failure.reason;
+            EXPECT_EQ(failure.device, file);
+            EXPECT_EQ(readBytes(file), before);
+            auto same = open(file, written);
+            ASSERT_NE(same, nullptr) << failure.reason;
+            EXPECT_EQ(static_cast<SimPort&>(*same).chip().programWord(last), 0x0ACE);
+        }
+    }
+}
+
+TEST_F(SimFileTest, FilesWithoutTheChipsNameLoadAsTheChipAskedFor) {
+    // The first layout: magic 1, then the memory, no name.
+    auto firstLayout = [](bool wordBeyond512) {
+        std::string bytes("B84CHIP\x01", 8);
+        for (uint32_t i = 0; i < 1024; ++i) {
+            const uint16_t word = i == 5 ? 0x1234 : (i == 600 && wordBeyond512) ? 0x0600 : 0x3FFF;
+            bytes += static_cast<char>(word & 0xFF);
+            bytes += static_cast<char>(word >> 8);
+        }
+        for (uint32_t i = 0; i < 8; ++i) {
+            const uint16_t word = i == 7 ? 0x3FF1 : 0x3FFF;
+            bytes += static_cast<char>(word & 0xFF);
+            bytes += static_cast<char>(word >> 8);
+        }
+        for (uint32_t i = 0; i < kDataCells; ++i) {
+            bytes += static_cast<char>(i == 3 ? 0x33 : 0xFF);
+        }
+        return bytes;
+    };
+    struct Case {
+        ChipKind asked;
+        bool wordBeyond512;
+        bool opens;
+    };
+    const Case cases[] = {
+        {ChipKind::PIC16F84, true, true},  {ChipKind::PIC16C84, true, true},
+        {ChipKind::PIC16F83, false, true}, {ChipKind::PIC16F84, false, true},
+        {ChipKind::PIC16F83, true, false},  // its words 512-1023 would be lost
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(chipName(c.asked)) + (c.wordBeyond512 ? ", word 600" : ""));
+        const std::string file = dir + "/old.b84";
+        const std::string bytes = firstLayout(c.wordBeyond512);
+        ASSERT_EQ(bytes.size(), kUnnamedSimFileSize);
+        writeBytes(file, bytes);
+        auto port = open(file, c.asked);
+        if (!c.opens) {
+            EXPECT_EQ(port, nullptr);
+            EXPECT_NE(failure.reason.find("beyond the 512 of a PIC 16F83"), std::string::npos)
+                << failure.reason;
+            EXPECT_EQ(readBytes(file), bytes);
+            continue;
+        }
+        ASSERT_NE(port, nullptr) << failure.reason;
+        EmulatedChip& chip = static_cast<SimPort&>(*port).chip();
+        EXPECT_EQ(chip.programWord(5), 0x1234);
+        if (chip.programWords() > 600) {
+            EXPECT_EQ(chip.programWord(600), c.wordBeyond512 ? 0x0600 : 0x3FFF);
+        }
+        EXPECT_EQ(chip.configWord(kConfigWordAddress), 0x3FF1);
+        EXPECT_EQ(chip.dataCell(3), 0x33);
+        visit(*port);
+        EXPECT_EQ(readBytes(file), bytes);  // nothing changed, nothing written
+        programOn(*port, 6, 0x0006, 0x06, 0x3FF1);
+        EXPECT_EQ(fs::file_size(file), kSimFileSize);  // written with the chip's name now
+        EXPECT_EQ(readBytes(file).substr(8, 8),
+                  std::string(chipName(c.asked)) + std::string(3, '\0'));
+    }
+}
+
+TEST_F(SimFileTest, AFileIsHeldByOnePortAtATime) {
+    const std::string file = dir + "/chip.b84";
+    auto first = open(file);
+    ASSERT_NE(first, nullptr) << failure.reason;
+    EXPECT_EQ(open(file), nullptr);
+    EXPECT_EQ(failure.reason, file + " is in use by " + program_invocation_short_name +
+                                  " (process " + std::to_string(getpid()) + ")");
+    EXPECT_EQ(failure.device, file);
+    first.reset();
+    EXPECT_EQ(entries(), std::vector<std::string>{});  // the lock went with its holder
+    auto second = open(file);
+    EXPECT_NE(second, nullptr) << failure.reason;
+}
+
+TEST_F(SimFileTest, TheFileIsReadAgainWhenProgrammingModeIsEntered) {
+    const std::string file = dir + "/chip.b84";
+    auto port = open(file);
+    ASSERT_NE(port, nullptr) << failure.reason;
+    EmulatedChip& chip = static_cast<SimPort&>(*port).chip();
+    programOn(*port, 2, 0x0002, 0x02, 0x3FFF);
+    // Put in place from outside while the port is open (a copy, a backup).
+    EmulatedChip other(ChipKind::PIC16F84);
+    other.setProgramWord(9, 0x0909);
+    writeBytes(file, encodeChipFile(other));
+    EXPECT_EQ(chip.programWord(9), kErasedWord);
+    visit(*port);
+    EXPECT_EQ(chip.programWord(9), 0x0909);
+    EXPECT_EQ(chip.programWord(2), kErasedWord);
+    EXPECT_EQ(lastBox(), "");
+
+    // A file that has become unusable fails the session, and is left for its owner.
+    writeBytes(file, "not a chip");
+    visit(*port);
+    EXPECT_EQ(lastBox(), "Fatal error:\n\nThe emulated chip's file could not be read:\n" + file +
+                             " is not an emulated chip file (bad magic) !!!\n\n");
+    EXPECT_EQ(readBytes(file), "not a chip");
+}
+
+TEST_F(SimFileTest, ASessionThatChangesNothingWritesNothing) {
+    const std::string file = dir + "/chip.b84";
+    auto port = open(file);
+    ASSERT_NE(port, nullptr);
+    visit(*port);
+    EXPECT_FALSE(fs::exists(file));  // an erased chip read: still no file
+    programOn(*port, 1, 0x0001, 0x01, 0x3FFF);
+    const ino_t written = statOf(file).st_ino;
+    visit(*port);
+    programOn(*port, 1, 0x0001, 0x01, 0x3FFF);  // the same values again
+    EXPECT_EQ(statOf(file).st_ino, written);
+    programOn(*port, 1, 0x0002, 0x01, 0x3FFF);
+    EXPECT_NE(statOf(file).st_ino, written);
+}
+
+TEST_F(SimFileTest, AReplacedFileKeepsItsModeAndLeavesNothingBeside) {
+    const std::string file = dir + "/chip.b84";
+    auto port = open(file);
+    ASSERT_NE(port, nullptr);
+    programOn(*port, 1, 0x0001, 0x01, 0x3FFF);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    programOn(*port, 1, 0x0002, 0x01, 0x3FFF);
+    EXPECT_EQ(statOf(file).st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"chip.b84", "chip.b84.lock"}));
+}
+
+TEST_F(SimFileTest, AReadOnlyFileIsRefusedAndNeverReplaced) {
+    const std::string file = dir + "/chip.b84";
+    {
+        auto port = open(file);
+        ASSERT_NE(port, nullptr);
+        programOn(*port, 1, 0x0001, 0x01, 0x3FFF);
+    }
+    const std::string bytes = readBytes(file);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    EXPECT_EQ(open(file), nullptr);
+    EXPECT_EQ(failure.reason, file + " is read-only; the emulated chip cannot be kept in it");
+
+    // Made read-only while a port holds it: the next save is refused.
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    auto port = open(file);
+    ASSERT_NE(port, nullptr);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    programOn(*port, 1, 0x0002, 0x01, 0x3FFF);
+    EXPECT_EQ(lastBox(), "Fatal error:\n\nThe emulated chip's memory was not saved:\n" + file +
+                             " is read-only; it was not replaced !!!\n\n");
+    EXPECT_EQ(readBytes(file), bytes);
+    EXPECT_EQ(statOf(file).st_mode & 07777, 0444u);
+}
+
+TEST_F(SimFileTest, AFifoOrAFolderIsRefusedWithoutWaiting) {
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& path : {fifo, dir}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(open(path), nullptr);
+        EXPECT_EQ(failure.reason, path + " is not a regular file");
+        EmulatedChip chip;
+        std::string error;
+        EXPECT_EQ(ChipFile::open(path, chip, error), nullptr);
+        EXPECT_EQ(error, path + " is not a regular file");
+    }
+    EXPECT_EQ(entries(), std::vector<std::string>{"fifo"});
 }
 
 }  // namespace

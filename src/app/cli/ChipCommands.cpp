@@ -36,6 +36,17 @@ std::string differenceLine(const ImageDifference& d) {
     return hex4(d.address) + ": file " + hex4(d.wanted) + ", chip " + hex4(d.found);
 }
 
+void listDifferences(CommandContext& c, const std::vector<ImageDifference>& differences) {
+    for (size_t i = 0; i < differences.size() && i < kListedDifferences; ++i) {
+        std::fprintf(c.io.out, "%s\n", differenceLine(differences[i]).c_str());
+    }
+    if (differences.size() > kListedDifferences) {
+        std::fprintf(c.io.out, "and %zu more differences\n",
+                     differences.size() - kListedDifferences);
+    }
+    std::fflush(c.io.out);
+}
+
 void readWithTheBoxes(State& chip) {
     ReadSession(chip);
 }
@@ -64,7 +75,7 @@ int runWriteCommand(CommandContext& c) {
     if (!c.loadCommandFile(loaded)) {
         return kExitFailed;
     }
-    const bool holdsCells = isHexPath(path) && namesCells(loaded.named);
+    const bool holdsCells = loaded.hexText && namesCells(loaded.named);
     State& s = c.chip();
     for (size_t i = 0; i < kImageSize; ++i) {
         s.image.put(i, files.image.at(i));
@@ -79,7 +90,34 @@ int runWriteCommand(CommandContext& c) {
         reportVerifyFailure(c, s);
         return c.failed("writing the chip failed");
     }
-    c.ui.note("wrote " + path + " into the " + deviceName(s, c.o.device));
+    // The session verifies each program and configuration word as it writes
+    // it, the cells it does not: they are read back here.
+    std::string verified =
+        (c.ui.codeMem
+             ? std::to_string(deviceRow(s.devices, c.o.device).codeWords) + " program words, "
+             : std::string()) +
+        std::to_string(kConfigWordsWritten) + " configuration words";
+    if (c.ui.dataMem) {
+        runReadStages(s, ReadStages{false, true});
+        if (s.sessionFailed) {
+            return c.failed("reading the EEPROM back failed; its cells were not verified");
+        }
+        CompareParts cells;
+        cells.code = false;
+        cells.config = false;
+        const std::vector<ImageDifference> differences =
+            compareImages(files.image, s.image, loaded.named, cells);
+        if (!differences.empty()) {
+            listDifferences(c, differences);
+            return c.failed(
+                "write failed: " + std::to_string(differences.size()) +
+                (differences.size() == 1 ? " EEPROM cell differs" : " EEPROM cells differ") +
+                " from " + path);
+        }
+        verified += ", " + std::to_string(kDataCells) + " EEPROM cells";
+    }
+    c.ui.note("wrote " + path + " into the " + deviceName(s, c.o.device) + "; verified " +
+              verified);
     return kExitDone;
 }
 
@@ -94,6 +132,9 @@ int runVerifyCommand(CommandContext& c) {
     parts.codeWords = deviceRow(files.devices, c.o.device).codeWords;
     parts.code = !c.o.noCode && namesCode(loaded.named, parts.codeWords);
     parts.data = !c.o.noData && namesCells(loaded.named);
+    if (comparedLocations(loaded.named, parts) == 0) {
+        return c.failed("nothing to compare: " + path + " names no location that is compared");
+    }
 
     State& s = c.chip();
     runReadStages(s, ReadStages{parts.code, parts.data});
@@ -102,14 +143,7 @@ int runVerifyCommand(CommandContext& c) {
     }
     const std::vector<ImageDifference> differences =
         compareImages(files.image, s.image, loaded.named, parts);
-    for (size_t i = 0; i < differences.size() && i < kListedDifferences; ++i) {
-        std::fprintf(c.io.out, "%s\n", differenceLine(differences[i]).c_str());
-    }
-    if (differences.size() > kListedDifferences) {
-        std::fprintf(c.io.out, "and %zu more differences\n",
-                     differences.size() - kListedDifferences);
-    }
-    std::fflush(c.io.out);
+    listDifferences(c, differences);
     if (!differences.empty()) {
         return c.failed("verify failed: " + std::to_string(differences.size()) +
                         (differences.size() == 1 ? " location differs" : " locations differ") +

@@ -162,8 +162,9 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     }
     if (command->files == FileArgs::InOut) {
         o.files = {in, out};
-    } else if (!file.empty()) {
-        o.files = {file};
+    } else if (command->files != FileArgs::None &&
+               app.get_subcommands().front()->count("FILE") > 0) {
+        o.files = {file};  // also when empty: the runner says so, rather than use the chip
     }
     if (o.toChip && o.command == "config" && o.files.empty() && o.fuseSettings.empty()) {
         message = "config --to-chip needs --set or a FILE to take the word from";

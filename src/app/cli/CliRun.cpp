@@ -1,9 +1,11 @@
 #include "app/cli/CliRun.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +38,7 @@ public:
         settings.time = o.realTime ? ProgrammerTime::Real : ProgrammerTime::VirtualWhenEmulated;
         settings.lookup = io.lookup;
         settings.simDevice = o.device;
+        settings.openEmulatedOnce = true;
         settings.onEmulatedOpen = [this, tracing = !o.traceFile.empty()](sim::SimPort& sim) {
             sim.chip().setLineLogging(tracing);
             traceStart_ = TraceStart{programmer_->clock().nowNs(), false, sim.chip().dataLine(),
@@ -57,6 +60,22 @@ private:
     std::unique_ptr<Programmer> programmer_;
     TraceStart traceStart_;
 };
+
+// Whether two paths name one file: the same file when both exist, else the
+// same path once made absolute.
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) {
+        return false;
+    }
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    }
+    std::error_code ignored;
+    return std::filesystem::absolute(a, ignored).lexically_normal() ==
+           std::filesystem::absolute(b, ignored).lexically_normal();
+}
 
 class Runner final : public CommandContext {
 public:
@@ -106,6 +125,11 @@ private:
         if (o.files.size() != wanted) {
             return usage(c + " takes " + std::to_string(wanted) + " file name(s)");
         }
+        for (const std::string& file : o.files) {
+            if (file.empty()) {
+                return usage(c + ": the file name is empty");
+            }
+        }
         if (o.rawImage && (c == "read" || c == "convert") && isHexPath(o.files.back())) {
             return usage("--format raw-image writes a binary image, but " + o.files.back() +
                          " names a HEX file");
@@ -148,6 +172,11 @@ private:
             }
             std::memcpy(&wiring_, bytes.data(), kWiringBytes);
         }
+        if (c == "read" && sameFile(o.files[0], emulatedChipFile(choice_, io.lookup))) {
+            return usage(o.files[0] +
+                         " is the file the emulated chip is kept in; read the chip into "
+                         "another file");
+        }
         // A trace that could not be written is found before any chip work.
         if (!o.traceFile.empty() && !canWriteFileAt(o.traceFile, problem)) {
             return failed("--trace: " + problem);
@@ -165,7 +194,9 @@ private:
             }
         }
         sim::SimPort* sim = rig_->simPort();
-        if (sim && !sim->lastSaveError().empty()) {
+        // Said in the failed operation's box already; here only when no
+        // operation failed for it.
+        if (sim && !sim->lastSaveError().empty() && result == kExitDone) {
             result = failed("the emulated chip's memory was not saved: " + sim->lastSaveError());
         }
         if (!o.traceFile.empty()) {
@@ -178,7 +209,7 @@ private:
                 ui.note("the trace keeps only the newest " + std::to_string(log.size()) +
                         " line changes");
             }
-            if (!writeWholeFile(o.traceFile, vcdText(log, rig_->traceStart()), problem)) {
+            if (!replaceWholeFile(o.traceFile, vcdText(log, rig_->traceStart()), problem)) {
                 return failed(problem);
             }
         }

@@ -6,6 +6,7 @@
 #include "chip/ImageCompare.h"
 #include "chip/Questions.h"
 #include "files/BufferFiles.h"
+#include "files/ImageFileCheck.h"
 
 namespace burnet::cli {
 
@@ -53,7 +54,13 @@ int CommandContext::notConfirmed(const std::string& what) {
 }
 
 ImageLoad CommandContext::loadFile(State& s, const std::string& path) {
-    ImageLoad loaded = loadBufferFile(s, path, HexCheck::Strict);
+    ImageLoad loaded = loadBufferFile(s, path, HexCheck::ByContent);
+    if (loaded.ok() && !loaded.hexText) {
+        if (!checkBinarySize(path, bufferParts(s, o.device), deviceName(s, o.device),
+                             loaded.message)) {
+            loaded.outcome = LoadOutcome::NotRead;
+        }
+    }
     if (!loaded.ok()) {
         ui.error(loaded.message);
     }
@@ -61,13 +68,24 @@ ImageLoad CommandContext::loadFile(State& s, const std::string& path) {
 }
 
 ImageSave CommandContext::saveFile(State& s, const std::string& path) {
+    if (isWildcardPath(path)) {
+        ImageSave refused;
+        refused.message = path + ": a file name with \"*\" is not written";
+        return refused;
+    }
     if (o.rawImage) {
-        return saveImageFile(path, s.image, parts(s), SaveLayout::RawImage);
+        return replaceImageFile(path, s.image, parts(s), SaveLayout::RawImage);
     }
     if (isHexPath(path)) {
-        return saveImageFile(path, s.image, parts(s), SaveLayout::Complete);
+        return replaceImageFile(path, s.image, parts(s), SaveLayout::Complete);
     }
-    return saveBufferFile(s, path);
+    // As Save writes it, and says so as Save does.
+    const ImageSave saved = replaceImageFile(path, s.image, parts(s), SaveLayout::Buffer);
+    if (saved.ok()) {
+        setStatus(s, "%s", kSaveComplete);
+        showStatus(s);
+    }
+    return saved;
 }
 
 State* CommandContext::fileOrChip(void (*readChip)(State&)) {
@@ -90,6 +108,11 @@ bool CommandContext::loadCommandFile(ImageLoad& loaded) {
         return false;
     }
     const DeviceEntry& row = deviceRow(fileState().devices, o.device);
+    if (!checkLoadedImage(o.files[0], fileState().image, loaded.named, row.codeWords, row.name,
+                          problem)) {
+        ui.error(problem);
+        return false;
+    }
     const size_t beyond = namedWordsFrom(loaded.named, row.codeWords);
     if (beyond > 0) {
         ui.note("warning: " + o.files[0] + " holds " + std::to_string(beyond) +

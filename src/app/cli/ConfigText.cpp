@@ -48,9 +48,19 @@ const char* onOffText(bool on) {
 bool parseFuseSettings(const std::string& text, std::vector<FuseSetting>& settings,
                        std::string& error) {
     std::vector<FuseSetting> out;
+    std::vector<std::pair<std::string, std::string>> seen;  // key, item
     for (const std::string& item : splitAt(text, ',')) {
         const size_t equals = item.find('=');
         const std::string key = lower(item.substr(0, equals));
+        // Two values for one setting: which was meant is not for us to guess.
+        for (const auto& [earlierKey, earlier] : seen) {
+            if (earlierKey == key) {
+                error = "--set: " + std::string(key == "osc" ? "the oscillator" : key) +
+                        " is set twice (" + earlier + ", " + item + ")";
+                return false;
+            }
+        }
+        seen.emplace_back(key, item);
         const std::string value =
             equals == std::string::npos ? std::string() : lower(item.substr(equals + 1));
         bool on = false;

@@ -8,6 +8,8 @@
 #include "chip/ErasedImage.h"
 #include "files/BufferFiles.h"
 #include "files/ConfigWordEdit.h"
+#include "files/HexCheck.h"
+#include "files/ImageFileCheck.h"
 #include "files/WholeFiles.h"
 
 extern char** environ;
@@ -28,8 +30,15 @@ int rewriteFileConfigWord(CommandContext& c, State& s, uint16_t word) {
     if (!readSmallFile(path, kImageFileLimit, bytes, c.problem)) {
         return c.failed(c.problem);
     }
-    if (isHexPath(path)) {
+    std::string ignored;
+    if (isHexPath(path) || checkHexText(bytes, ignored)) {
         bytes = withConfigWord(bytes, word);
+        // Read back as the reader reads it: the word must be there.
+        const std::optional<uint16_t> stored = hexConfigWord(bytes);
+        if (stored != word) {
+            return c.failed("the configuration word could not be set in " + path +
+                            "; it was left as it was");
+        }
     } else {
         switch (setBinaryConfigWord(bytes, c.parts(s), word)) {
             case BinaryEditOutcome::Changed: break;
@@ -39,11 +48,29 @@ int rewriteFileConfigWord(CommandContext& c, State& s, uint16_t word) {
                 return c.failed(path + " is too short to hold the configuration word");
         }
     }
-    if (!writeWholeFile(path, bytes, c.problem)) {
+    if (!replaceWholeFile(path, bytes, c.problem)) {
         return c.failed(c.problem);
     }
     c.ui.note("configuration word of " + path + " set to " + hex4(word));
     return kExitDone;
+}
+
+void warnLeftOut(CommandContext& c, size_t count, const char* what, const char* whatOne) {
+    if (count == 0) {
+        return;
+    }
+    c.ui.note("warning: " + c.o.files[1] + " cannot hold the " + std::to_string(count) + " " +
+              (count == 1 ? whatOne : what) + " of " + c.o.files[0] +
+              (count == 1 ? "; it is left out" : "; they are left out"));
+}
+
+// What the output's format cannot hold of what the input names.
+void sayWhatWasLeftOut(CommandContext& c, const ImageMask& named, State& s) {
+    const SaveLayout layout = c.o.rawImage ? SaveLayout::RawImage : SaveLayout::Complete;
+    const LeftOut lost = leftOutBySaving(c.o.files[1], named, c.parts(s), layout);
+    warnLeftOut(c, lost.programWords, "program words", "program word");
+    warnLeftOut(c, lost.configWords, "configuration words", "configuration word");
+    warnLeftOut(c, lost.cells, "EEPROM cells", "EEPROM cell");
 }
 
 }  // namespace
@@ -76,11 +103,17 @@ int runConfigCommand(CommandContext& c) {
 }
 
 int runConvertCommand(CommandContext& c) {
+    // Over an erased chip, as every other command loads: a word the file
+    // does not name stays 0x3FFF, never a 0x0000 that would turn code
+    // protection on.
     State& s = c.fileState();
-    fillWithZeros(s.image);
     const std::string& in = c.o.files[0];
     const std::string& out = c.o.files[1];
-    const ImageLoad loaded = loadBufferFile(s, in, HexCheck::Strict);
+    ImageLoad loaded = loadBufferFile(s, in, HexCheck::ByContent);
+    if (loaded.fileRead() && !loaded.hexText &&
+        !checkBinarySize(in, c.parts(s), deviceName(s, c.o.device), loaded.message)) {
+        loaded.outcome = LoadOutcome::NotRead;
+    }
     if (!loaded.fileRead()) {
         return c.failed(loaded.message + "; " + out + " was not written");
     }
@@ -88,6 +121,7 @@ int runConvertCommand(CommandContext& c) {
     if (!saved.ok()) {
         return c.failed(saved.message);
     }
+    sayWhatWasLeftOut(c, loaded.named, s);
     if (!loaded.ok()) {
         return c.failed(loaded.message + " (" + out + " holds what was loaded)");
     }

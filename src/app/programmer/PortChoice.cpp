@@ -48,12 +48,23 @@ std::optional<std::string> mappingOf(const EnvironmentLookup& lookup, const std:
     return value;
 }
 
-bool printerPortMappedToSim(uint32_t base, const EnvironmentLookup& lookup) {
+std::optional<std::string> printerPortMapping(uint32_t base, const EnvironmentLookup& lookup) {
     std::optional<std::string> value = mappingOf(lookup, lptMappingVariable(base));
     if (!value) {
         value = mappingOf(lookup, lptMappingVariableLowerCase(base));
     }
+    return value;
+}
+
+bool printerPortMappedToSim(uint32_t base, const EnvironmentLookup& lookup) {
+    const std::optional<std::string> value = printerPortMapping(base, lookup);
     return value && classifyPortMapping(*value) == PortMappingKind::Sim;
+}
+
+std::string fileOfSimMapping(const std::optional<std::string>& value) {
+    sim::SimSpec simSpec;
+    std::string ignored;
+    return value && sim::parseSimMapping(*value, simSpec, ignored) ? simSpec.file : std::string();
 }
 
 }  // namespace
@@ -115,6 +126,18 @@ bool parsePortChoice(const std::string& text, int device, PortChoice& choice, st
 bool isEmulatedPrinterPort(const PortChoice& choice, const EnvironmentLookup& lookup) {
     return choice.kind == PortKind::Sim || (choice.kind == PortKind::PrinterBase &&
                                             printerPortMappedToSim(choice.portAddress, lookup));
+}
+
+std::string emulatedChipFile(const PortChoice& choice, const EnvironmentLookup& lookup) {
+    switch (choice.kind) {
+        case PortKind::Sim: return fileOfSimMapping(choice.simMapping);
+        case PortKind::PrinterBase:
+            return fileOfSimMapping(printerPortMapping(choice.portAddress, lookup));
+        case PortKind::SerialCom3:
+            return fileOfSimMapping(
+                mappingOf(lookup, serialMappingVariable(kProgrammerSerialPort)));
+        default: return {};
+    }
 }
 
 bool isEmulatedPort(const PortChoice& choice, const EnvironmentLookup& lookup) {

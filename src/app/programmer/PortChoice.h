@@ -45,4 +45,8 @@ bool isEmulatedPort(const PortChoice& choice, const EnvironmentLookup& lookup);
 // can be traced.
 bool isEmulatedPrinterPort(const PortChoice& choice, const EnvironmentLookup& lookup);
 
+// The file the emulated chip behind the port is kept in ("sim:FILE"), or ""
+// when there is none.
+std::string emulatedChipFile(const PortChoice& choice, const EnvironmentLookup& lookup);
+
 }  // namespace burnet

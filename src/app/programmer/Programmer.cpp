@@ -27,6 +27,7 @@ public:
     uint8_t readData() override { return port_->readData(); }
     void writeData(uint8_t value) override { port_->writeData(value); }
     uint8_t readStatus() override { return port_->readStatus(); }
+    std::string takeFault() override { return port_->takeFault(); }
 
 private:
     std::unique_ptr<PortIo> port_;
@@ -100,6 +101,19 @@ sim::EmulatedChip* Programmer::chip() const {
 }
 
 std::unique_ptr<PortIo> Programmer::openSim(const std::string& value, PortOpenFailure& failure) {
+    if (settings_.openEmulatedOnce && emulatedOpenFailure_) {
+        failure = *emulatedOpenFailure_;
+        return nullptr;
+    }
+    std::unique_ptr<PortIo> port = openSimOnce(value, failure);
+    if (!port) {
+        emulatedOpenFailure_ = failure;
+    }
+    return port;
+}
+
+std::unique_ptr<PortIo> Programmer::openSimOnce(const std::string& value,
+                                                PortOpenFailure& failure) {
     sim::SimSpec simSpec;
     std::string error;
     if (!sim::parseSimMapping(simMappingWithChip(value, settings_.simDevice), simSpec, error)) {
@@ -129,6 +143,8 @@ PortOpener Programmer::opener(const PortChoice& choice) {
                 return fixedPortOpener(*adapter_);
             }
             return [this, mapping = choice.simMapping](uint32_t, PortOpenFailure& failure) {
+                // A port chosen as "sim" is no printer port: its box does not name one.
+                failure.port = "the emulated chip";
                 return openSim(mapping, failure);
             };
         case PortKind::PrinterDevice:

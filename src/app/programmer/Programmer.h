@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/programmer/PortChoice.h"
@@ -49,6 +50,10 @@ struct ProgrammerSettings {
     // Runs when an emulated adapter of a mapping opens, before a line moves.
     std::function<void(sim::SimPort&)> onEmulatedOpen = {};
     PortTap tap = {};
+    // An emulated adapter that could not be opened (its file in use by
+    // another program, say) is not tried again: one command, one chip, not
+    // a chip found changed halfway through.
+    bool openEmulatedOnce = false;
 };
 
 class Programmer {
@@ -77,6 +82,7 @@ public:
 private:
     PortOpener opener(const PortChoice& choice);
     std::unique_ptr<PortIo> openSim(const std::string& value, PortOpenFailure& failure);
+    std::unique_ptr<PortIo> openSimOnce(const std::string& value, PortOpenFailure& failure);
 
     ProgrammerSettings settings_;
     std::unique_ptr<Clock> ownClock_;
@@ -89,6 +95,7 @@ private:
     std::unique_ptr<PortBank> ports_;
     std::unique_ptr<SerialLinkState> serial_;
     std::unique_ptr<State> state_;
+    std::optional<PortOpenFailure> emulatedOpenFailure_;
 };
 
 // Opens the programmer a port choice names; it opens its ports at first use.

@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/programmer/Programmer.h"
 #include "platform/SerialDeviceMapping.h"
 #include "platform/TermiosSerialDevice.h"
+#include "sim/ChipFile.h"
 #include "sim/SimPort.h"
 #include "sim/serial/SerialProgrammer.h"
 #include "sim/serial/SimSerialDevice.h"
@@ -15,32 +17,47 @@ namespace burnet {
 namespace {
 
 // A chip and the programmer's firmware in front of it, for the mapping
-// "sim[:FILE][,CHIP]". With a file, the chip's memory is loaded from it (a
-// missing file is an erased chip) and written back each time the chip leaves
-// programming mode.
+// "sim[:FILE][,CHIP]". With a file, the chip is kept in it (sim/ChipFile.h):
+// the file is held while this lives, read again each time the chip enters
+// programming mode and written when it leaves it changed; what could not be
+// kept is the line's fault (SerialDevice::takeFault).
 class EmulatedSerialProgrammer {
 public:
     EmulatedSerialProgrammer(sim::ChipKind kind, std::string file)
-        : chip_(kind), firmware_(link_->state(), chip_), file_(std::move(file)) {
+        : chip_(kind), firmware_(link_->state(), chip_), path_(std::move(file)) {
         // The line log is for tests that watch the lines; a long session would fill it.
         chip_.setLineLogging(false);
         firmware_.paced = true;
     }
 
-    // Loads the file, if there is one; false with the reason when it cannot be used.
+    // Opens the file, if there is one; false with the reason when it cannot be used.
     [[nodiscard]] bool load(std::string& error) {
-        return file_.empty() || sim::keepChipInFile(chip_, file_, saveError_, error);
+        if (path_.empty()) {
+            return true;
+        }
+        file_ = sim::ChipFile::open(path_, chip_, error);
+        if (!file_) {
+            return false;
+        }
+        sim::keepChipInFile(chip_, *file_, [this](const std::string& fault) {
+            if (fault_.empty()) {
+                fault_ = fault;  // the first, until the link takes it
+            }
+        });
+        return true;
     }
 
     sim::SerialProgrammer& firmware() { return firmware_; }
+    std::string takeFault() { return std::exchange(fault_, std::string()); }
 
 private:
     sim::EmulatedChip chip_;
     // The firmware's own printer-port programmer, on its own virtual clock.
     std::unique_ptr<Programmer> link_ = openFirmwareProgrammer(chip_);
     sim::SerialProgrammer firmware_;
-    std::string file_;
-    std::string saveError_;
+    std::string path_;
+    std::unique_ptr<sim::ChipFile> file_;
+    std::string fault_;
 };
 
 }  // namespace
@@ -67,6 +84,9 @@ SerialOpener programmerSerialOpener(Clock& clock) {
                     failure.reason = error;
                     return nullptr;
                 }
+                // The file of the one before is let go first: it may be the same.
+                emulated->programmer.reset();
+                emulated->mapping.clear();
                 auto programmer =
                     std::make_unique<EmulatedSerialProgrammer>(simSpec.kind, simSpec.file);
                 if (!programmer->load(error)) {
@@ -76,7 +96,9 @@ SerialOpener programmerSerialOpener(Clock& clock) {
                 emulated->mapping = mapping;
                 emulated->programmer = std::move(programmer);
             }
-            return std::make_unique<sim::SimSerialDevice>(emulated->programmer->firmware(), clock);
+            EmulatedSerialProgrammer* programmer = emulated->programmer.get();
+            return std::make_unique<sim::SimSerialDevice>(
+                programmer->firmware(), clock, [programmer] { return programmer->takeFault(); });
         };
 }
 

@@ -1,0 +1,320 @@
+#include "sim/ChipFile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "platform/ErrnoText.h"
+#include "platform/FileReplacement.h"
+
+namespace burnet::sim {
+
+namespace {
+
+constexpr char kMagic[8] = {'B', '8', '4', 'C', 'H', 'I', 'P', '\x02'};
+constexpr char kUnnamedMagic[8] = {'B', '8', '4', 'C', 'H', 'I', 'P', '\x01'};
+constexpr size_t kNameSize = 8;
+constexpr size_t kProgramSlots = 1024;
+constexpr size_t kConfigSlots = 8;
+constexpr size_t kMemorySize = 2 * kProgramSlots + 2 * kConfigSlots + kDataCells;
+static_assert(sizeof kMagic + kNameSize + kMemorySize == kSimFileSize);
+static_assert(sizeof kUnnamedMagic + kMemorySize == kUnnamedSimFileSize);
+constexpr size_t kLockNoteSize = 256;
+
+uint16_t wordAt(const std::string& bytes, size_t offset) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset]) |
+                                 (static_cast<uint8_t>(bytes[offset + 1]) << 8));
+}
+
+void putWord(std::string& bytes, size_t offset, uint16_t word) {
+    bytes[offset] = static_cast<char>(word & 0xFF);
+    bytes[offset + 1] = static_cast<char>(word >> 8);
+}
+
+bool startsWith(const std::string& bytes, const char (&magic)[8]) {
+    return bytes.size() >= sizeof magic && std::memcmp(bytes.data(), magic, sizeof magic) == 0;
+}
+
+std::string pic(ChipKind kind) {
+    return std::string("PIC ") + chipName(kind);
+}
+
+// The file's bytes, one more than the layout's size at most; false with the
+// reason. A missing file is no bytes and missing set. Never blocks: a FIFO
+// or a device is refused before anything is read from it.
+bool readChipFileBytes(const std::string& path, std::string& bytes, bool& missing,
+                       std::string& error) {
+    missing = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd == -1) {
+        if (errno == ENOENT) {
+            missing = true;
+            bytes.clear();
+            return true;
+        }
+        error = "cannot read " + path + ": " + errnoText(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = path + " is not a regular file";
+        return false;
+    }
+    std::vector<char> buffer(kSimFileSize + 1);
+    size_t got = 0;
+    while (got < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            error = "cannot read " + path + ": " + errnoText(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.assign(buffer.data(), got);
+    return true;
+}
+
+std::string lockPathOf(const std::string& path) {
+    return path + ".lock";
+}
+
+// Who holds the lock, as its holder wrote it. The holder writes it just
+// after it took the lock: a note not there yet is waited for a little.
+std::string lockHolder(int fd) {
+    constexpr int kTries = 20;
+    constexpr useconds_t kPauseUs = 5000;
+    for (int i = 0; i < kTries; ++i) {
+        char note[kLockNoteSize] = {};
+        const ssize_t n = ::pread(fd, note, sizeof note - 1, 0);
+        std::string text = n > 0 ? std::string(note, static_cast<size_t>(n)) : std::string();
+        if (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+            return text;
+        }
+        ::usleep(kPauseUs);
+    }
+    return "another program";
+}
+
+// The lock file opened and locked, or -1 with the reason. A holder removes
+// the lock file when it lets go; a lock taken on a file so removed is let go
+// and taken again on the new one.
+int takeLock(const std::string& path, std::string& error) {
+    const std::string lockPath = lockPathOf(path);
+    for (;;) {
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd == -1) {
+            error = "cannot lock " + path + ": cannot create " + lockPath + ": " + errnoText(errno);
+            return -1;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            error = why == EWOULDBLOCK ? path + " is in use by " + lockHolder(fd)
+                                       : "cannot lock " + path + ": " + errnoText(why);
+            ::close(fd);
+            return -1;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(lockPath.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            const std::string note = std::string(program_invocation_short_name) + " (process " +
+                                     std::to_string(::getpid()) + ")\n";
+            if (::ftruncate(fd, 0) == 0) {
+                [[maybe_unused]] const ssize_t written = ::pwrite(fd, note.data(), note.size(), 0);
+            }
+            return fd;
+        }
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+std::string encodeChipFile(const EmulatedChip& chip) {
+    std::string bytes(kSimFileSize, '\0');
+    std::memcpy(bytes.data(), kMagic, sizeof kMagic);
+    const std::string name = chipName(chip.kind());
+    std::memcpy(bytes.data() + sizeof kMagic, name.data(), std::min(name.size(), kNameSize));
+    size_t at = sizeof kMagic + kNameSize;
+    for (uint32_t i = 0; i < kProgramSlots; ++i, at += 2) {
+        putWord(bytes, at, i < chip.programWords() ? chip.programWord(i) : kErasedWord);
+    }
+    for (uint32_t i = 0; i < kConfigSlots; ++i, at += 2) {
+        putWord(bytes, at, chip.configWord(kConfigBase + i));
+    }
+    for (uint32_t i = 0; i < kDataCells; ++i, ++at) {
+        bytes[at] = static_cast<char>(chip.dataCell(i));
+    }
+    return bytes;
+}
+
+bool decodeChipFile(const std::string& bytes, const std::string& path, EmulatedChip& chip,
+                    std::string& error) {
+    const bool named = startsWith(bytes, kMagic);
+    if (!named && !startsWith(bytes, kUnnamedMagic)) {
+        error = path + " is not an emulated chip file (bad magic)";
+        return false;
+    }
+    const size_t size = named ? kSimFileSize : kUnnamedSimFileSize;
+    if (bytes.size() != size) {
+        error = path + " has the wrong size for an emulated chip file (" + std::to_string(size) +
+                " bytes expected)";
+        return false;
+    }
+    size_t at = sizeof kMagic;
+    if (named) {
+        std::string name = bytes.substr(at, kNameSize);
+        name.resize(std::strlen(name.c_str()));
+        at += kNameSize;
+        bool known = false;
+        for (ChipKind kind : kChipKinds) {
+            if (name == chipName(kind)) {
+                known = true;
+                if (kind != chip.kind()) {
+                    error = path + " holds an emulated " + pic(kind) + ", not a " +
+                            pic(chip.kind()) + " (use it as a " + chipName(kind) + ")";
+                    return false;
+                }
+            }
+        }
+        if (!known) {
+            error = path + " holds a chip this program does not know (\"" + name + "\")";
+            return false;
+        }
+    } else {
+        for (uint32_t i = chip.programWords(); i < kProgramSlots; ++i) {
+            if (wordAt(bytes, at + 2 * i) != kErasedWord) {
+                error = path + " holds program words beyond the " +
+                        std::to_string(chip.programWords()) + " of a " + pic(chip.kind()) +
+                        " (use it as a chip of 1024 words)";
+                return false;
+            }
+        }
+    }
+    for (uint32_t i = 0; i < chip.programWords(); ++i) {
+        chip.setProgramWord(i, wordAt(bytes, at + 2 * i));
+    }
+    at += 2 * kProgramSlots;
+    for (uint32_t i = 0; i < kConfigSlots; ++i, at += 2) {
+        chip.setConfigWord(kConfigBase + i, wordAt(bytes, at));
+    }
+    for (uint32_t i = 0; i < kDataCells; ++i, ++at) {
+        chip.setDataCell(i, static_cast<uint8_t>(bytes[at]));
+    }
+    return true;
+}
+
+bool loadChipFile(const std::string& path, EmulatedChip& chip, std::string& error) {
+    std::string bytes;
+    bool missing = false;
+    if (!readChipFileBytes(path, bytes, missing, error)) {
+        return false;
+    }
+    if (missing) {
+        chip.eraseAll();
+        return true;
+    }
+    return decodeChipFile(bytes, path, chip, error);
+}
+
+std::unique_ptr<ChipFile> ChipFile::open(const std::string& path, EmulatedChip& chip,
+                                         std::string& error) {
+    // What can be told without the lock is told first, so that a refused
+    // file leaves nothing behind.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            error = path + " is not a regular file";
+            return nullptr;
+        }
+        if (isReadOnlyFile(path)) {
+            error = path + " is read-only; the emulated chip cannot be kept in it";
+            return nullptr;
+        }
+    }
+    const int fd = takeLock(path, error);
+    if (fd == -1) {
+        return nullptr;
+    }
+    std::unique_ptr<ChipFile> file(new ChipFile(path, fd));
+    if (!file->readInto(chip, error)) {
+        return nullptr;
+    }
+    return file;
+}
+
+ChipFile::~ChipFile() {
+    // Removed while still held, so that nobody takes a lock on it meanwhile
+    // and believes they hold the file.
+    ::unlink(lockPathOf(path_).c_str());
+    ::close(lockFd_);
+}
+
+bool ChipFile::readInto(EmulatedChip& chip, std::string& error) {
+    std::string bytes;
+    bool missing = false;
+    if (!readChipFileBytes(path_, bytes, missing, error)) {
+        return false;
+    }
+    if (missing) {
+        chip.eraseAll();
+    } else if (!decodeChipFile(bytes, path_, chip, error)) {
+        return false;
+    }
+    held_ = encodeChipFile(chip);
+    return true;
+}
+
+bool ChipFile::reload(EmulatedChip& chip, std::string& error) {
+    return readInto(chip, error);
+}
+
+bool ChipFile::save(const EmulatedChip& chip, std::string& error) {
+    std::string bytes = encodeChipFile(chip);
+    if (bytes == held_) {
+        saveError_.clear();
+        return true;
+    }
+    if (!replaceFileContents(path_, bytes, error)) {
+        saveError_ = error;
+        return false;
+    }
+    saveError_.clear();
+    held_ = std::move(bytes);
+    return true;
+}
+
+void keepChipInFile(EmulatedChip& chip, ChipFile& file,
+                    std::function<void(const std::string&)> onFault) {
+    chip.setOnEnterProgrammingMode([&chip, &file, onFault] {
+        std::string error;
+        if (!file.reload(chip, error)) {
+            onFault("The emulated chip's file could not be read:\n" + error);
+        }
+    });
+    chip.setOnLeaveProgrammingMode([&chip, &file, onFault] {
+        std::string error;
+        if (!file.save(chip, error)) {
+            onFault("The emulated chip's memory was not saved:\n" + error);
+        }
+    });
+}
+
+}  // namespace burnet::sim

@@ -1,0 +1,87 @@
+#pragma once
+// The file an emulated chip's memory is kept in between runs: a store of one
+// chip. It names the chip it holds, so that it is never read as another kind
+// (a 16F84's file read as a 16F83 would lose words 512-1023); it is locked
+// while a program holds it, read again each time the chip enters programming
+// mode, and replaced whole (see platform/FileReplacement.h) only when the
+// chip's memory has changed.
+//
+// Layout (2144 bytes, every word little-endian, 16 bits):
+//   offset    0   8 bytes  magic "B84CHIP\x02"
+//   offset    8   8 bytes  the chip's name ("16F84"), padded with NULs
+//   offset   16   1024 program words (a 16F83 uses the first 512; the rest
+//                 are stored as 0x3FFF)
+//   offset 2064   8 words 0x2000-0x2007: ID words 0-3, three reserved
+//                 words, the configuration word
+//   offset 2080   64 data cells, one byte each
+// The first layout (2136 bytes, magic "B84CHIP\x01", no name) is still read,
+// as the chip it is opened for, unless it holds program words that chip does
+// not have. A missing file is an erased chip.
+//
+// The lock is the file's name with ".lock" added, held with flock(2) and
+// naming its holder; it is removed when the holder lets go.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sim/EmulatedChip.h"
+
+namespace burnet::sim {
+
+inline constexpr size_t kSimFileSize = 2144;
+inline constexpr size_t kUnnamedSimFileSize = 2136;  // the first layout
+
+// The file's bytes for the chip's memory.
+std::string encodeChipFile(const EmulatedChip& chip);
+
+// Puts the file's bytes into the chip; false with the reason (naming path),
+// the chip untouched, when they are not a file of this chip.
+[[nodiscard]] bool decodeChipFile(const std::string& bytes, const std::string& path,
+                                  EmulatedChip& chip, std::string& error);
+
+// The chip's memory from the file (a missing file is an erased chip); false
+// with the reason, the chip untouched, when the file cannot be used.
+[[nodiscard]] bool loadChipFile(const std::string& path, EmulatedChip& chip, std::string& error);
+
+class ChipFile {
+public:
+    // Locks path for this holder and loads it into chip. nullptr with the
+    // reason when the file is held by another program (or another holder in
+    // this one), is not a regular file, is read-only, or holds another chip.
+    static std::unique_ptr<ChipFile> open(const std::string& path, EmulatedChip& chip,
+                                          std::string& error);
+    ~ChipFile();
+    ChipFile(const ChipFile&) = delete;
+    ChipFile& operator=(const ChipFile&) = delete;
+
+    // Reads the file into the chip again: what another writer put there, or
+    // what it held before a save that failed. False with the reason, the
+    // chip untouched.
+    [[nodiscard]] bool reload(EmulatedChip& chip, std::string& error);
+    // Writes the chip's memory when it differs from what the file holds;
+    // false with the reason, the file as it was.
+    [[nodiscard]] bool save(const EmulatedChip& chip, std::string& error);
+
+    const std::string& path() const { return path_; }
+    // Why the last save failed; empty after a good one.
+    const std::string& lastSaveError() const { return saveError_; }
+
+private:
+    ChipFile(std::string path, int lockFd) : path_(std::move(path)), lockFd_(lockFd) {}
+    bool readInto(EmulatedChip& chip, std::string& error);
+
+    std::string path_;
+    int lockFd_;
+    std::string held_;  // the file's contents as last read or written, in the layout above
+    std::string saveError_;
+};
+
+// Keeps the chip in the file: read again at each entry into programming
+// mode, written at each exit. Each failure goes to onFault, in words for
+// the user; the file must outlive the chip's use.
+void keepChipInFile(EmulatedChip& chip, ChipFile& file,
+                    std::function<void(const std::string&)> onFault);
+
+}  // namespace burnet::sim
