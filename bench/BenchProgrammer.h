@@ -1,11 +1,12 @@
 #pragma once
-// The programmer the timed runs use: the emulated PIC 16F84 behind the
-// emulated adapter, opened by the programmer factory on the real clock, with
-// every wait counted.
+// The programmer the timed runs use: the emulated chip of --chip (a PIC 16F84
+// unless told) behind the emulated adapter, opened by the programmer factory
+// on the real clock, with every wait counted.
 
 #include <memory>
 
 #include "BenchUi.h"
+#include "Benchmarks.h"
 #include "RecordingClock.h"
 #include "app/programmer/Programmer.h"
 #include "platform/Clock.h"
@@ -16,7 +17,7 @@ namespace burnet::bench {
 struct BenchProgrammer {
     SteadyClock steady;
     RecordingClock clock{steady};
-    sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
+    sim::EmulatedChip chip{options().chip};
     BenchUi ui;
     std::unique_ptr<Programmer> programmer =
         openProgrammer(emulatedChipChoice(), {.ui = &ui, .clock = &clock, .chip = &chip});

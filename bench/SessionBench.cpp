@@ -26,7 +26,7 @@ namespace burnet::bench {
 namespace {
 
 // The waits a PIC 16F84 session with both boxes, auto erase and confirmation
-// asks for, as the chip operations are written.
+// asks for, as the chip operations are written (checked on the 16F84 only).
 struct ExpectedWaits {
     uint64_t sleptMs;
     uint64_t ticks;
@@ -38,6 +38,7 @@ constexpr ExpectedWaits kReadWaits{7900, 98555};
 struct SessionRig : BenchProgrammer {
     SessionRig() {
         s.portAddress = 0x378;
+        ui.device = deviceIndexOf(options().chip);
         chip.setLineLogging(false);
         for (uint32_t w = 0; w < chip.programWords(); ++w) {
             chip.setProgramWord(w, (w * 0x35 + 0x0777) & 0x3FFF);
@@ -67,7 +68,7 @@ struct SessionRig : BenchProgrammer {
 
     // Empty when the chip and the image agree on every word and cell.
     std::string mismatch() {
-        for (uint32_t w = 0; w < 1024; ++w) {
+        for (uint32_t w = 0; w < chip.programWords(); ++w) {
             if (chip.programWord(w) != s.image.word(codeOffset(w))) {
                 return "program word " + std::to_string(w) + " differs";
             }
@@ -88,7 +89,9 @@ void session(benchmark::State& state, bool write) {
     const char* name = write ? "WriteSession" : "ReadSession";
     const ExpectedWaits expected = write ? kWriteWaits : kReadWaits;
     const std::string key = write ? "session.write" : "session.read";
-    const std::string label = std::string(name) + ", PIC 16F84, both boxes";
+    const std::string label =
+        std::string(name) + ", PIC " + sim::chipName(options().chip) + ", both boxes";
+    const bool expectedKnown = options().chip == sim::ChipKind::PIC16F84;
     std::vector<double> walls;
     double floorNs = 0;
     uint64_t sleptMs = 0;
@@ -149,7 +152,7 @@ void session(benchmark::State& state, bool write) {
                   static_cast<unsigned long long>(sleeps), static_cast<double>(sleptMs) / 1e3,
                   static_cast<unsigned long long>(ticks));
     std::string note = std::string("floor: ") + waits;
-    if (sleptMs != expected.sleptMs || ticks != expected.ticks) {
+    if (expectedKnown && (sleptMs != expected.sleptMs || ticks != expected.ticks)) {
         char differs[120];
         std::snprintf(differs, sizeof differs, " (NOT the expected %.3f s and %llu ticks)",
                       static_cast<double>(expected.sleptMs) / 1e3,

@@ -1,7 +1,10 @@
 // burnet-bench: runs every benchmark, then prints one table of the figures
 // with their ratios and, when asked, writes them as JSON.
 //
-//   burnet-bench [--json FILE] [--session-runs N] [--serial-waits N] [benchmark options]
+//   burnet-bench [--json FILE] [--session-runs N] [--serial-waits N] [--chip CHIP]
+//                [benchmark options]
+// CHIP: 16C84, 16F84 (the default), 16F83 or 16F84A, for the line driver and
+// the sessions.
 
 #include <benchmark/benchmark.h>
 
@@ -14,12 +17,23 @@
 
 #include "Benchmarks.h"
 #include "Figures.h"
+#include "sim/SimPort.h"
 
 namespace burnet::bench {
 
 BenchOptions& options() {
     static BenchOptions o;
     return o;
+}
+
+int deviceIndexOf(sim::ChipKind chip) {
+    switch (chip) {
+        case sim::ChipKind::PIC16C84: return 0;
+        case sim::ChipKind::PIC16F83: return 2;
+        case sim::ChipKind::PIC16F84A: return 3;
+        case sim::ChipKind::PIC16F84: break;
+    }
+    return 1;
 }
 
 namespace {
@@ -43,7 +57,18 @@ public:
 void usage() {
     std::fprintf(stderr,
                  "usage: burnet-bench [--json FILE] [--session-runs N] [--serial-waits N]\n"
+                 "                    [--chip 16C84|16F84|16F83|16F84A]\n"
                  "                    [--benchmark_filter=REGEX] [other benchmark options]\n");
+}
+
+bool chipChoice(const std::string& text, sim::ChipKind& out) {
+    sim::SimSpec spec;
+    std::string error;
+    if (!sim::parseSimMapping("sim," + text, spec, error)) {
+        return false;
+    }
+    out = spec.kind;
+    return true;
 }
 
 bool positiveCount(const char* text, int& out) {
@@ -78,6 +103,11 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--serial-waits" && hasValue) {
             if (!positiveCount(argv[++i], options().serialWaits)) {
+                usage();
+                return 2;
+            }
+        } else if (arg == "--chip" && hasValue) {
+            if (!chipChoice(argv[++i], options().chip)) {
                 usage();
                 return 2;
             }

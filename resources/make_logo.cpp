@@ -1,7 +1,9 @@
 // Draws the program's logo, 293 x 49 pixels in 256 colours: a flower head of
-// great burnet beside a DIP chip, and the program's name.
+// great burnet beside a DIP chip, and the program's name; or the desktop
+// icon, the logo's flower head growing out of its chip on a square tile.
 //
 //   burnet-make-logo resources/logo.png
+//   burnet-make-logo --icon 256 burnet.png
 
 #include <QFont>
 #include <QGuiApplication>
@@ -11,6 +13,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -57,14 +61,7 @@ void drawFlowerHead(QPainter& p, QPointF centre) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: burnet-make-logo OUTPUT.png\n");
-        return 2;
-    }
-    QGuiApplication app(argc, argv);
+QImage drawLogo() {
     QImage image(293, 49, QImage::Format_ARGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -93,10 +90,48 @@ int main(int argc, char** argv) {
     p.drawText(QRectF(93, 33, 198, 12), Qt::AlignLeft | Qt::AlignVCenter,
                "PIC 16C84 \u00b7 16F84 \u00b7 16F83 programmer");
     p.end();
+    return image.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
+}
 
-    const QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
-    if (!indexed.save(argv[1], "PNG")) {
-        std::fprintf(stderr, "burnet-make-logo: cannot write %s\n", argv[1]);
+// The icon is drawn on a 64-unit tile and scaled to the size asked for.
+QImage drawIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(size / 64.0, size / 64.0);
+
+    p.setPen(QPen(QColor(120, 30, 45), 1.5));
+    p.setBrush(QColor(246, 238, 218));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 61, 61), 9, 9);
+
+    p.save();
+    p.translate(32, 21);
+    p.scale(1.45, 1.45);
+    drawFlowerHead(p, QPointF(0, 0));
+    p.restore();
+    drawChip(p, QRectF(7, 39, 50, 17));
+    p.end();
+    return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool icon = argc == 4 && std::strcmp(argv[1], "--icon") == 0;
+    const int size = icon ? std::atoi(argv[2]) : 0;
+    if (!(argc == 2 || (icon && size >= 16 && size <= 1024))) {
+        std::fprintf(stderr,
+                     "usage: burnet-make-logo OUTPUT.png\n"
+                     "       burnet-make-logo --icon SIZE OUTPUT.png   (SIZE 16 to 1024)\n");
+        return 2;
+    }
+    const char* output = argv[argc - 1];
+    QGuiApplication app(argc, argv);
+    const QImage image = icon ? drawIcon(size) : drawLogo();
+    if (!image.save(output, "PNG")) {
+        std::fprintf(stderr, "burnet-make-logo: cannot write %s\n", output);
         return 1;
     }
     return 0;

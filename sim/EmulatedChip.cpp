@@ -25,6 +25,7 @@ enum Command : int {
     kBeginProgramming = 8,
     kBulkEraseProgram = 9,
     kBulkEraseData = 11,
+    kBeginProgrammingOnly = 24,  // the 16F84A only
 };
 
 bool takesWord(int command) {
@@ -60,9 +61,14 @@ const char* chipName(ChipKind kind) {
     switch (kind) {
         case ChipKind::PIC16C84: return "16C84";
         case ChipKind::PIC16F83: return "16F83";
+        case ChipKind::PIC16F84A: return "16F84A";
         case ChipKind::PIC16F84: break;
     }
     return "16F84";
+}
+
+uint64_t programmingCycleNs(ChipKind kind) {
+    return kind == ChipKind::PIC16F84A ? kF84aProgrammingNs : kProgrammingNs;
 }
 
 EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
@@ -110,6 +116,14 @@ bool EmulatedChip::codeProtected() const {
     return (config_[kConfigWordAddress - kConfigBase] & kCodeProtectBit) == 0;
 }
 
+uint16_t EmulatedChip::deviceId() const {
+    if (kind_ != ChipKind::PIC16F84A) {
+        return 0;
+    }
+    return static_cast<uint16_t>((switches_.deviceIdBits & ~kRevisionBits & kErasedWord) |
+                                 (switches_.revision & kRevisionBits));
+}
+
 uint16_t EmulatedChip::codeProtectionBits() const {
     return kind_ == ChipKind::PIC16C84 ? kCodeProtectBit : 0x3FF0;
 }
@@ -122,6 +136,9 @@ uint16_t EmulatedChip::readProgramSpace(uint32_t address) const {
     if (address < kConfigBase) {
         return writesBlocked() ? 0 : program_[address % programWords()];
     }
+    if (address == kDeviceIdAddress && kind_ == ChipKind::PIC16F84A) {
+        return deviceId();
+    }
     const uint32_t offset = address - kConfigBase;
     const bool implemented = offset < 4 || address == kConfigWordAddress;
     if (implemented) {
@@ -131,6 +148,18 @@ uint16_t EmulatedChip::readProgramSpace(uint32_t address) const {
         return 0;
     }
     return offset < 8 ? config_[offset] : upperConfig_[offset - 8];
+}
+
+// The stored word, whatever protection makes a read show.
+uint16_t EmulatedChip::programSpaceWord(uint32_t address) const {
+    if (address < kConfigBase) {
+        return program_[address % programWords()];
+    }
+    const uint32_t offset = address - kConfigBase;
+    if (offset < 8) {
+        return config_[offset];
+    }
+    return upperConfig_.empty() ? kErasedWord : upperConfig_[offset - 8];
 }
 
 void EmulatedChip::writeLocation(uint32_t address, Target target, uint16_t value) {
@@ -144,6 +173,9 @@ void EmulatedChip::writeLocation(uint32_t address, Target target, uint16_t value
             program_[address % programWords()] = value;
         }
         return;
+    }
+    if (address == kDeviceIdAddress && kind_ == ChipKind::PIC16F84A) {
+        return;  // the device ID is read only
     }
     const uint32_t offset = address - kConfigBase;
     const bool implemented = offset < 4 || address == kConfigWordAddress;
@@ -199,7 +231,8 @@ void EmulatedChip::checkContention(uint64_t ns) {
 
 void EmulatedChip::setPins(MclrLevel mclr, bool clock, std::optional<bool> hostData, uint64_t ns) {
     finishCycleIfDone(ns);
-    const bool wasVpp = mclr_ == MclrLevel::Vpp;
+    const MclrLevel previousMclr = mclr_;
+    const bool wasVpp = previousMclr == MclrLevel::Vpp;
     if (mclr != mclr_) {
         mclr_ = mclr;
         log(ns, 'M', mclr == MclrLevel::Vpp);
@@ -228,7 +261,9 @@ void EmulatedChip::setPins(MclrLevel mclr, bool clock, std::optional<bool> hostD
         }
     }
 
-    if (!wasVpp && mclr_ == MclrLevel::Vpp) {
+    // Only a rise from GND enters programming mode: at Vcc the chip runs its
+    // program, and raising MCLR further leaves it running.
+    if (previousMclr == MclrLevel::Gnd && mclr_ == MclrLevel::Vpp) {
         enterProgramming(ns);
     }
 }
@@ -296,8 +331,11 @@ void EmulatedChip::enterProgramming(uint64_t ns) {
     latch_.reset();
     cycle_.reset();
     previous_[0] = previous_[1] = -1;
+    bulkArmed_.reset();
     commandEndNs_.reset();
     latchedBit_ = LatchedBit::None;
+    enteredNs_ = ns;
+    clockedSinceEntry_ = false;
     if (onEnter_) {
         onEnter_();
     }
@@ -324,6 +362,14 @@ void EmulatedChip::leaveProgramming(uint64_t ns) {
 void EmulatedChip::risingEdge(uint64_t ns) {
     if (cycle_) {
         cutCycle(ns, "clock rose");
+    }
+    if (!clockedSinceEntry_) {
+        clockedSinceEntry_ = true;
+        if (ns - enteredNs_ < kVppHoldNs) {
+            record(ns, text("clock rose %.0f ns after MCLR reached Vpp (hold time 5000 ns)",
+                            static_cast<double>(ns - enteredNs_)));
+            commandDropped_ = true;  // the chip is not listening yet
+        }
     }
     bool early = false;
     if (commandEndNs_) {
@@ -446,24 +492,56 @@ void EmulatedChip::finishCommand(uint64_t ns) {
             phase_ = Phase::ReadWord;
             break;
         case kIncrement: increment(); break;
-        case kBeginProgramming: {
-            CycleKind kind = CycleKind::Write;
-            if (previous_[0] == kProtectEraseFirst && previous_[1] == kProtectEraseSecond &&
-                address_ == kConfigWordAddress) {
-                kind = CycleKind::ChipErase;
-            } else if (previous_[1] == kBulkEraseProgram) {
-                kind = CycleKind::BulkProgram;
-            } else if (previous_[1] == kBulkEraseData) {
-                kind = CycleKind::BulkData;
+        case kBeginProgramming: beginCycle(command, ns); break;
+        case kBeginProgrammingOnly:
+            if (kind_ == ChipKind::PIC16F84A) {
+                beginCycle(command, ns);
             }
-            cycle_ = Cycle{kind, ns, ns + kProgrammingNs, address_, latch_, {}, {}, 0};
-            startCycle(*cycle_);
             break;
-        }
-        default: break;  // 1, 7, 9, 11 act with the next command; others do nothing
+        case kBulkEraseProgram:
+        case kBulkEraseData: armBulkErase(command, ns); break;
+        default: break;  // 1 and 7 act with the next command; others do nothing
     }
     previous_[0] = previous_[1];
     previous_[1] = command;
+}
+
+// 9 and 11 set up a bulk erase only straight after a Load Data of all ones.
+void EmulatedChip::armBulkErase(int command, uint64_t ns) {
+    bulkArmed_.reset();
+    const bool clean = latch_ && !latch_->corrupt;
+    bool loaded = false;
+    if (command == kBulkEraseProgram) {
+        loaded = previous_[1] == kLoadProgram && clean && latch_->value == kErasedWord;
+    } else {
+        loaded = clean && ((previous_[1] == kLoadData && (latch_->value & 0xFF) == 0xFF) ||
+                           (previous_[1] == kLoadProgram && latch_->value == kErasedWord));
+    }
+    if (!loaded) {
+        char what[96];
+        std::snprintf(what, sizeof what,
+                      "command %d without a Load Data of all ones directly before it", command);
+        record(ns, what);
+        return;
+    }
+    bulkArmed_ = command == kBulkEraseProgram ? CycleKind::BulkProgram : CycleKind::BulkData;
+}
+
+void EmulatedChip::beginCycle(int command, uint64_t ns) {
+    CycleKind kind = command == kBeginProgrammingOnly ? CycleKind::ProgramOnly : CycleKind::Write;
+    uint64_t length = programmingCycleNs(kind_);
+    if (command == kBeginProgramming && previous_[0] == kProtectEraseFirst &&
+        previous_[1] == kProtectEraseSecond && address_ == kConfigWordAddress) {
+        kind = CycleKind::ChipErase;
+        length = kBulkEraseNs;
+    } else if ((previous_[1] == kBulkEraseProgram || previous_[1] == kBulkEraseData) &&
+               bulkArmed_) {
+        kind = *bulkArmed_;
+        length = kBulkEraseNs;
+    }
+    bulkArmed_.reset();
+    cycle_ = Cycle{kind, ns, ns + length, address_, latch_, {}, {}, 0};
+    startCycle(*cycle_);
 }
 
 void EmulatedChip::finishLoadWord() {
@@ -500,15 +578,17 @@ void EmulatedChip::cutCycle(uint64_t ns, const char* when) {
     const Cycle cut = std::move(*cycle_);
     cycle_.reset();
     char what[128];
-    std::snprintf(what, sizeof what, "%s %.3f ms into the programming cycle (10 ms needed)", when,
-                  static_cast<double>(ns - cut.startNs) / 1e6);
+    std::snprintf(what, sizeof what, "%s %.3f ms into the programming cycle (%.0f ms needed)", when,
+                  static_cast<double>(ns - cut.startNs) / 1e6,
+                  static_cast<double>(cut.endNs - cut.startNs) / 1e6);
     record(ns, what);
     spoilCycle(cut);
 }
 
 void EmulatedChip::startCycle(Cycle& cycle) {
     switch (cycle.kind) {
-        case CycleKind::Write: {
+        case CycleKind::Write:
+        case CycleKind::ProgramOnly: {
             if (!cycle.latch) {
                 return;  // nothing loaded: the cycle writes nothing
             }
@@ -525,6 +605,13 @@ void EmulatedChip::startCycle(Cycle& cycle) {
                 const uint16_t cleared = static_cast<uint16_t>(
                     codeProtectionBits() & ~config_[kConfigWordAddress - kConfigBase]);
                 value = static_cast<uint16_t>(value & ~cleared);
+            }
+            if (cycle.kind == CycleKind::ProgramOnly) {
+                // No erase first: bits already programmed to 0 stay 0.
+                const uint16_t old = latch.target == Target::Data
+                                         ? data_[cycle.address % kDataCells]
+                                         : programSpaceWord(cycle.address);
+                value = static_cast<uint16_t>(value & old);
             }
             writeLocation(cycle.address, latch.target, value);
             return;
@@ -553,7 +640,7 @@ void EmulatedChip::startCycle(Cycle& cycle) {
 // A write cut short leaves the intended value with every bit inverted; an
 // erase cut short erases nothing.
 void EmulatedChip::spoilCycle(const Cycle& cycle) {
-    if (cycle.kind == CycleKind::Write) {
+    if (cycle.kind == CycleKind::Write || cycle.kind == CycleKind::ProgramOnly) {
         if (cycle.latch) {
             const Latch& latch = *cycle.latch;
             const uint16_t width = latch.target == Target::Data ? 0xFF : kErasedWord;

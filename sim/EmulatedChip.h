@@ -1,11 +1,24 @@
 #pragma once
-// A PIC16C84, PIC16F84 or PIC16F83 as its programming pins see it: MCLR, the
-// clock line (RB6) and the data line (RB7). It is told every pin change with
-// the time it happened and behaves as a chip in serial programming mode does.
+// A PIC16C84, PIC16F84, PIC16F83 or PIC16F84A as its programming pins see it:
+// MCLR, the clock line (RB6) and the data line (RB7). It is told every pin
+// change with the time it happened and behaves as a chip in serial
+// programming mode does.
+//
+// Where the rules come from: Microchip's PIC16F8X EEPROM memory programming
+// specification (DS30262) for the 16C84, 16F84 and 16F83; the PIC16F84A
+// EEPROM memory programming specification (DS41173) and the PIC16F84A data
+// sheet (DS35007) for the 16F84A, which is programmed with the same commands
+// and one more.
 //
 // What the chip does:
-// - Programming mode starts when MCLR rises to Vpp while clock and data are
-//   low (address counter 0, no word loaded) and ends when MCLR leaves Vpp.
+// - Programming mode starts when MCLR rises from GND to Vpp while clock and
+//   data are low (address counter 0, no word loaded) and ends when MCLR
+//   leaves Vpp. MCLR raised to Vpp from Vcc, where the chip runs its program,
+//   does not start it (DS30262, DS41173: RB6 and RB7 held low while MCLR
+//   rises from VIL to VIHH).
+// - The first clock edge must come at least 5 us after MCLR reached Vpp
+//   (THLD0, both specifications); the command clocked in earlier is not
+//   carried out (its data word, if it takes one, is clocked through).
 // - Commands are 6 clocks, data words 16 (start bit, 14 bits, stop bit), least
 //   significant bit first; each bit is taken on the falling clock edge.
 // - After a read command (4, 5) the chip drives the data line with bit i from
@@ -14,29 +27,50 @@
 // - Commands: 0 Load Configuration (counter to 0x2000, takes a word), 2 Load
 //   Data for program memory, 3 Load Data for data memory, 4 Read Data from
 //   program memory, 5 Read Data from data memory, 6 Increment Address,
-//   8 Begin Erase/Programming (a 10 ms cycle that writes the loaded word at the
-//   counter). 9 or 11 directly before 8 make that cycle a bulk erase of the
-//   program memory (not on a code-protected chip) or of the data memory.
-//   1 and 7 directly before 8 at 0x2007 make it the erase that clears
+//   8 Begin Erase/Programming: a cycle that erases the location at the
+//   counter and writes the loaded word there, on every chip (both
+//   specifications: an erase before write is done). On the 16F84A only,
+//   24 Begin Programming Only: the same without the erase, so the location
+//   keeps every bit that is already 0 and ends as old AND new (DS41173; the
+//   specification asks for a bulk erase before a run of these). The other
+//   chips ignore 24.
+// - Bulk erases, as both specifications give them: Load Data for program
+//   memory with 0x3FFF, then 9, then Begin Programming erases the program
+//   memory (not on a code-protected chip); a Load Data of all ones (command 3
+//   with 0xFF in the cell's bits, or command 2 with 0x3FFF), then 11, then
+//   Begin Programming erases the data memory. A 9 or 11 without its load of
+//   all ones directly before it arms nothing: the Begin Programming after it
+//   is an ordinary write of whatever was loaded. On the 16F84A the Begin
+//   Programming may be 8 or 24.
+// - 1 and 7 directly before 8 at 0x2007 make that cycle the erase that clears
 //   program memory, data memory and the configuration word even on a
 //   code-protected chip (the host follows it with 1 and 7 once more, which do
 //   nothing further). Other codes are ignored.
+// - Cycle times: 10 ms for every cycle of the 16C84, 16F84 and 16F83
+//   (DS30262); on the 16F84A 8 ms for a word or cell (the data sheet's
+//   longest erase/write cycle, TPEW and TDEW) and 10 ms for a bulk or
+//   protection erase (DS41173: wait 10 ms to complete the bulk erase).
 // - Memory: program words (1024, or 512 on the 16F83; the counter wraps on
 //   the implemented size), ID words 0x2000-0x2003, configuration word 0x2007,
 //   64 data cells. Erased: 0x3FFF words, 0xFF cells. The counter runs from
 //   0x1FFF back to 0 and, in the configuration space, from 0x3FFF to 0x2000.
-// - Code protection: configuration word bit 4 clear, on all three chips. A
+//   The 16F84A also has its device ID at 0x2006, read only: 0x0560 in bits
+//   5-13 and the silicon revision in bits 0-4 (DS41173); switches revision and
+//   deviceIdBits change what it reads.
+// - Code protection: configuration word bit 4 clear, on all four chips. A
 //   protected chip reads 0x0000 from program memory and ignores writes to it,
 //   and a write of the configuration word cannot set its clear protection
-//   bits again (bit 4 on the 16C84, bits 4-13 on the F parts): only the erase
-//   lifts protection (switch protectedCodeReadsZero). The locations 0x2004-0x2006 and
-//   0x2008-0x3FFF read 0x0000 and ignore writes (switch
+//   bits again (bit 4 on the 16C84, bits 4-13 on the F parts, DS35007 for
+//   the 16F84A): only the erase lifts protection (switch
+//   protectedCodeReadsZero). The locations 0x2004-0x2006 (0x2004 and 0x2005
+//   on the 16F84A) and 0x2008-0x3FFF read 0x0000 and ignore writes (switch
 //   unimplementedConfigReadsZero; off, they keep what is written, erased
 //   0x3FFF).
 //
 // Timing is checked on the times given, and every fault is recorded as a
-// TimingViolation. The model of what a fault does, chosen to be
-// deterministic and never to pass a verify by luck:
+// TimingViolation (so are the sequence faults above: a bulk erase command
+// without its load, a clock edge within the hold time). The model of what a
+// fault does, chosen to be deterministic and never to pass a verify by luck:
 // - Set-up and hold (100 ns each side of a falling edge that takes a command
 //   or word bit): the bit takes the level the line had 100 ns before the
 //   edge. A word with such a fault, or loaded less than 1 us after its
@@ -52,9 +86,9 @@
 //   tool that waited sees it at once); it is taken back when the cycle is cut
 //   short.
 // - A programming cycle cut short (a rising clock edge or leaving programming
-//   mode within its 10 ms): the location written gets the intended value with
-//   all bits inverted; an erase cut short erases nothing. The command whose
-//   clock cut it is carried out.
+//   mode before the chip's cycle time is over): the location written gets
+//   the intended value with all bits inverted; an erase cut short erases
+//   nothing. The command whose clock cut it is carried out.
 // - MCLR raised to Vpp with clock or data high: programming mode is not
 //   entered.
 // - Host and chip driving the data line at once: the line is low.
@@ -72,10 +106,10 @@
 
 namespace burnet::sim {
 
-enum class ChipKind { PIC16C84, PIC16F84, PIC16F83 };
+enum class ChipKind { PIC16C84, PIC16F84, PIC16F83, PIC16F84A };
 // Every kind, for whatever looks a kind up by its name.
 inline constexpr ChipKind kChipKinds[] = {ChipKind::PIC16C84, ChipKind::PIC16F84,
-                                          ChipKind::PIC16F83};
+                                          ChipKind::PIC16F83, ChipKind::PIC16F84A};
 enum class MclrLevel { Gnd, Vcc, Vpp };
 
 struct TimingViolation {
@@ -92,6 +126,10 @@ struct LineChange {
 struct ChipModelSwitches {
     bool unimplementedConfigReadsZero = true;
     bool protectedCodeReadsZero = true;
+    uint8_t revision = 0x02;  // bits 0-4 of a 16F84A's device ID
+    // Bits 5-13 of that ID; another value makes the chip answer as another
+    // chip in the same socket (a 16F628A's 0x1060, say).
+    uint16_t deviceIdBits = 0x0560;
 };
 
 inline constexpr uint32_t kConfigBase = 0x2000;
@@ -102,12 +140,19 @@ inline constexpr uint8_t kErasedCell = 0xFF;
 inline constexpr uint16_t kCodeProtectBit = 0x10;  // clear: code protected
 inline constexpr uint64_t kSetupHoldNs = 100;
 inline constexpr uint64_t kCommandDelayNs = 1000;
-inline constexpr uint64_t kProgrammingNs = 10000000;
+inline constexpr uint64_t kProgrammingNs = 10000000;     // 16C84, 16F84, 16F83
+inline constexpr uint64_t kF84aProgrammingNs = 8000000;  // a 16F84A word or cell
+inline constexpr uint64_t kBulkEraseNs = 10000000;       // bulk and protection erases
+inline constexpr uint64_t kVppHoldNs = 5000;             // MCLR at Vpp to the first clock
+inline constexpr uint32_t kDeviceIdAddress = 0x2006;
+inline constexpr uint16_t kRevisionBits = 0x001F;
 inline constexpr size_t kLineLogLimit = size_t{1} << 20;
 inline constexpr size_t kViolationLimit = 10000;
 
 uint32_t programWordsOf(ChipKind kind);
-const char* chipName(ChipKind kind);  // "16C84", "16F84", "16F83"
+const char* chipName(ChipKind kind);  // "16C84", "16F84", "16F83", "16F84A"
+// How long a word or cell programming cycle takes on the chip.
+uint64_t programmingCycleNs(ChipKind kind);
 
 class EmulatedChip {
 public:
@@ -140,6 +185,8 @@ public:
     void setDataCell(uint32_t cell, uint8_t value);
     void eraseAll();  // every word 0x3FFF, every cell 0xFF, IDs included
     bool codeProtected() const;
+    // What 0x2006 reads: the 16F84A's device ID; 0x0000 on the chips without one.
+    uint16_t deviceId() const;
 
     ChipKind kind() const { return kind_; }
     uint32_t programWords() const { return static_cast<uint32_t>(program_.size()); }
@@ -162,7 +209,7 @@ public:
 
 private:
     enum class Phase { Command, LoadWord, ReadWord, SkipWord };
-    enum class CycleKind { Write, BulkProgram, BulkData, ChipErase };
+    enum class CycleKind { Write, ProgramOnly, BulkProgram, BulkData, ChipErase };
     enum class Target { Program, Data };
     // What the last falling edge that took a bit belonged to, for the hold check.
     enum class LatchedBit { None, CommandBit, WordBit, WordEnd };
@@ -205,11 +252,14 @@ private:
     void finishCycleIfDone(uint64_t ns);
     void cutCycle(uint64_t ns, const char* when);
     void startCycle(Cycle& cycle);
+    void beginCycle(int command, uint64_t ns);
+    void armBulkErase(int command, uint64_t ns);
     void spoilCycle(const Cycle& cycle);
     void writeLocation(uint32_t address, Target target, uint16_t value);
     void increment();
 
     uint16_t readProgramSpace(uint32_t address) const;
+    uint16_t programSpaceWord(uint32_t address) const;  // what a cycle starts from
     bool writesBlocked() const;
     uint16_t codeProtectionBits() const;  // bit 4 on the 16C84, bits 4-13 on the F parts
 
@@ -244,7 +294,10 @@ private:
     int wordFalls_ = 0;
     std::optional<Latch> latch_;
     std::optional<Cycle> cycle_;
-    int previous_[2] = {-1, -1};            // the commands before this one, newest last
+    int previous_[2] = {-1, -1};          // the commands before this one, newest last
+    std::optional<CycleKind> bulkArmed_;  // a 9 or 11 that had its load of all ones
+    uint64_t enteredNs_ = 0;              // when programming mode began
+    bool clockedSinceEntry_ = false;
     std::optional<uint64_t> commandEndNs_;  // last falling edge of the last command
     uint64_t latchedFallNs_ = 0;
     LatchedBit latchedBit_ = LatchedBit::None;

@@ -1,10 +1,10 @@
 #pragma once
 // The emulated adapter and chip as a printer port, for the port mapping value
-// "sim[:FILE][,CHIP]": CHIP is 16C84, 16F84 (the default) or 16F83. With FILE
-// the chip's memory is kept in that file between runs (sim/ChipFile.h): the
-// port holds the file's lock while it is open, reads the file again each
-// time the chip enters programming mode and writes it when the chip leaves
-// programming mode with its memory changed. A file that cannot be read or
+// "sim[:FILE][,CHIP]": CHIP is 16C84, 16F84 (the default), 16F83 or 16F84A.
+// With FILE the chip's memory is kept in that file between runs
+// (sim/ChipFile.h): the port holds the file's lock while it is open, reads the
+// file again each time the chip enters programming mode and writes it when
+// the chip leaves programming mode with its memory changed. A file that cannot be read or
 // written then is a fault of the port (takeFault), which fails the chip
 // operation.
 

@@ -1,5 +1,9 @@
 #include "chip/ChipOperations.h"
 
+#include <string>
+
+#include "chip/DeviceId.h"
+
 #include "link/ProgrammerLink.h"
 #include "platform/Clock.h"
 #include "platform/UserInterface.h"
@@ -37,9 +41,14 @@ void progress(State& s, uint32_t range, uint32_t item) {
 }
 
 // The verify error: box, both flags, programming mode left, no completion.
+// A 16F84A's device ID where a chip without one has a plain word gets the
+// advice to select the right chip in place of the verify text.
 void verifyError(State& s, const char* text, uint32_t address, uint32_t expected, int32_t read) {
-    s.lastVerify = VerifyFailure{true, address, expected, read};
-    s.ui->messageBox(text, "Burnet Error", BoxStyle::Error, false);
+    const bool wrongDevice =
+        address == kDeviceIdAddress && read >= 0 && isF84aDeviceId(static_cast<uint16_t>(read));
+    s.lastVerify = VerifyFailure{true, address, expected, read, wrongDevice};
+    s.ui->messageBox(wrongDevice ? wrongDeviceAdvice(static_cast<uint16_t>(read)) : text,
+                     "Burnet Error", BoxStyle::Error, false);
     s.linkTimeout = 1;
     s.sessionFailed = 1;
     leaveProgramMode(s);
@@ -165,8 +174,45 @@ void readConfig(State& s) {
     finish(s, "Reading config complete...");
 }
 
+namespace {
+
+// The configuration stage of a chip with a device ID: the ID words and the
+// configuration word are programmed and verified, the device ID is read.
+void writeIdsAndConfigWord(State& s) {
+    begin(s, "Writing Configmem from Buffer...");
+    sendCommand(s, kLoadConfiguration);
+    if (s.linkTimeout) {
+        return;
+    }
+    loadConfiguration(s);
+    for (uint32_t address = 0x2000; address <= 0x2007; ++address) {
+        if (address < 0x2004 || address == 0x2007) {
+            sendCommand(s, kLoadProgramData);
+            if (!programAndVerify(s, s.image.word(configOffset(address)), address,
+                                  "Verify error during conf programming !!!\n\n")) {
+                return;
+            }
+        } else if (address == kDeviceIdAddress) {
+            sendCommand(s, kReadProgramData);
+            s.lastDeviceId = readDataWord(s);
+        }
+        if (address < 0x2007) {
+            sendCommand(s, kIncrementAddress);
+        }
+        progress(s, 8, address - 0x2000);
+    }
+    finish(s, "Writing config complete...");
+}
+
+}  // namespace
+
 void writeConfig(State& s) {
     s.lastVerify = {};
+    s.lastDeviceId = -1;
+    if (deviceRow(s.devices, s.ui->selectedDevice()).configStage == ConfigStage::IdsAndConfigWord) {
+        writeIdsAndConfigWord(s);
+        return;
+    }
     begin(s, "Writing Configmem from Buffer...");
     sendCommand(s, kLoadConfiguration);
     if (s.linkTimeout) {

@@ -16,6 +16,12 @@ struct ConfigWordLayout {
     bool cpFieldWholeWord;  // bits 4-13 are one field that follows bit 4 (else bits 5-13 held at 1)
 };
 
+// Which configuration words a Write programs and verifies.
+enum class ConfigStage {
+    SixteenWords,     // 0x2000-0x200F, whatever the chip implements
+    IdsAndConfigWord  // 0x2000-0x2003 and 0x2007; the device ID at 0x2006 is read, not written
+};
+
 struct DeviceEntry {
     char name[20];
     uint32_t start;
@@ -23,14 +29,19 @@ struct DeviceEntry {
     uint32_t dataBytes;
     uint32_t flash;
     ConfigWordLayout config;
+    uint16_t deviceId;  // bits 5-13 of the word at 0x2006; 0: the chip has no device ID
+    ConfigStage configStage;
 };
 
-inline constexpr int kHighestDeviceIndex = 2;
+inline constexpr uint32_t kDeviceIdAddress = 0x2006;
+inline constexpr uint16_t kDeviceIdMask = 0x3FE0;  // bits 0-4 are the silicon revision
+
+inline constexpr int kHighestDeviceIndex = 3;
 inline constexpr int kDeviceCount = kHighestDeviceIndex + 1;
 
 using DeviceTable = std::array<DeviceEntry, kDeviceCount>;
 
-// Fills the rows: "PIC 16C84", "PIC 16F84", "PIC 16F83".
+// Fills the rows: "PIC 16C84", "PIC 16F84", "PIC 16F83", "PIC 16F84A".
 DeviceTable makeDeviceTable();
 
 // The row for a device-list selection; an index outside the table (no

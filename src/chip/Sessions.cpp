@@ -4,6 +4,7 @@
 
 #include "chip/ChipOperations.h"
 #include "chip/ConfigWordControls.h"
+#include "chip/DeviceId.h"
 #include "chip/Questions.h"
 #include "platform/Clock.h"
 #include "platform/UserInterface.h"
@@ -80,6 +81,12 @@ void WriteSession(State& s) {
         if (answer != BoxAnswer::Ok) {
             return;
         }
+    }
+    // A chip with a device ID is asked for it before anything is written.
+    if (!deviceIdAllowsWork(s, row, ChipWork::Write)) {
+        setStatus(s, "%s", kAborted);
+        showStatus(s);
+        return;
     }
     const uint32_t words = wordCount(row);
     const bool code = s.ui->codeMemChecked();

@@ -18,6 +18,21 @@ struct VerifyFailure {
     uint32_t address = 0;  // chip address: program word, or 0x2000 up
     uint32_t expected = 0;
     int32_t read = 0;
+    bool wrongDevice = false;  // a 16F84A's device ID where another chip's word was expected
+};
+
+// What a Write or an Erase does when a chip with a device ID answers as
+// another chip: the desktop program asks, the command-line tool refuses
+// unless told to go on.
+enum class OtherChipPolicy { Ask, Refuse, Proceed };
+
+// What the last device ID check before a Write or an Erase found.
+enum class DeviceIdCheck {
+    NotRead,         // the device has no ID, or no check ran
+    Matched,         // the selected chip answered
+    NothingAnswers,  // 0x0000 or 0x3FFF: no chip, or a miswired adapter
+    OtherChip,       // another chip's ID (the work went on only when told to)
+    LinkFailed,      // the serial link failed before the ID was read
 };
 
 struct State : LinkState {
@@ -27,6 +42,9 @@ struct State : LinkState {
     DeviceTable devices = makeDeviceTable();
     Options options;
     VerifyFailure lastVerify;
+    OtherChipPolicy otherChip = OtherChipPolicy::Ask;
+    DeviceIdCheck lastIdCheck = DeviceIdCheck::NotRead;
+    int32_t lastDeviceId = -1;  // what the last configuration stage of a 16F84A read at 0x2006
 };
 
 }  // namespace burnet

@@ -2,6 +2,7 @@
 
 #include "chip/ChipOperations.h"
 #include "chip/ConfigWordControls.h"
+#include "chip/DeviceId.h"
 #include "chip/Sessions.h"
 #include "files/BufferFiles.h"
 #include "files/OptionsFile.h"
@@ -28,9 +29,15 @@ void eraseWithConfirmation(State& s) {
         "This will delete all contents within the chip\n(Codemem, Datamem, "
         "Fuses) !\n\nAre you sure ?",
         "Burnet Request", BoxStyle::OkCancelQuestion, true);
-    if (answer == BoxAnswer::Ok) {
-        eraseChip(s);
+    if (answer != BoxAnswer::Ok) {
+        return;
     }
+    if (!deviceIdAllowsWork(s, deviceRow(s.devices, s.ui->selectedDevice()), ChipWork::Erase)) {
+        setStatus(s, "Operation aborted after error !!!");
+        showStatus(s);
+        return;
+    }
+    eraseChip(s);
 }
 
 void toggle(State& s, int command, uint8_t& option) {

@@ -365,6 +365,10 @@ TEST(WiringOnATerminal, AnswersBecomeBrnSet) {
     EXPECT_NE(shown.find("Burnet Setup: Step A-1: Is MCLR now Vcc ? [y/n]"), std::string::npos)
         << shown;
     EXPECT_NE(shown.find("Your setup has been saved !"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("burnet-cli: brn.set holds this wiring; give it to the chip commands with "
+                         "--wiring brn.set"),
+              std::string::npos)
+        << shown;
     EXPECT_EQ(saved, std::string("\x08\x00\x18\x80\x00", 5));
 }
 

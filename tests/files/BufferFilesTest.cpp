@@ -68,11 +68,14 @@ TEST_F(BufferFiles, SavedFilesHoldExactlyTheChosenParts) {
     } cases[] = {
         {1, true, true, "a.hex", 5953, {0x0000, 0x07F0, 0x4000, 0x4030}},
         {2, true, true, "b.hex", 3073, {0x0000, 0x03F0, 0x4000, 0x4030}},
+        {3, true, true, "f.hex", 5953, {0x0000, 0x07F0, 0x4000, 0x4030}},  // the 16F84A: as the
+                                                                           // 16F84
         {1, false, true, "c.hex", 193, {0x4000, 0x4030}},
         {1, true, false, "d.HEX", 5773, {0x0000, 0x07F0}},
         {1, false, false, "e.hex", 13, {}},
         {1, true, true, "a.bin", 2112, {}},
         {2, true, true, "b.bin", 1088, {}},
+        {3, true, true, "f.bin", 2112, {}},
         {0, false, true, "c.bin", 64, {}},
         {1, false, false, "e.bin", 0, {}},
     };
@@ -181,6 +184,7 @@ TEST_F(BufferFiles, BinaryLoadTakesEachPartFromItsOffset) {
     } cases[] = {
         {1, true, true, "image.bin", 2048, 2048, 64},
         {2, true, true, "image.bin", 1024, 1024, 64},
+        {3, true, true, "image.bin", 2048, 2048, 64},
         {0, false, true, "image.bin", 0, 0, 64},
         {1, true, false, "image.bin", 2048, std::string::npos, 0},
         {1, true, true, "short.bin", 100, std::string::npos, 0},

@@ -64,8 +64,9 @@ struct WrittenBytes {
 
 class GuiTest : public ::testing::Test {
 protected:
-    GuiTest()
-        : programmer(openProgrammer(guiPortChoice(),
+    explicit GuiTest(sim::ChipKind kind = sim::ChipKind::PIC16C84)
+        : chip(kind),
+          programmer(openProgrammer(guiPortChoice(),
                                     {.ui = &ui,
                                      .time = ProgrammerTime::Virtual,
                                      .chip = &chip,
@@ -114,7 +115,7 @@ protected:
     }
 
     TempDir settings;  // holds no "brn.ini" unless a test writes one
-    sim::EmulatedChip chip{sim::ChipKind::PIC16C84};
+    sim::EmulatedChip chip;
     WrittenBytes watched;  // the bytes written to the adapter
     std::vector<uint32_t> openedBases;
     QtUserInterface ui;

@@ -134,10 +134,11 @@ TEST_F(MainWindowTest, ControlsSitWhereTheWindowWasLaidOut) {
     QComboBox* list = window->deviceList();
     EXPECT_EQ(list->mapTo(client, QPoint(0, 0)), QPoint(245, 160));
     EXPECT_EQ(list->width(), 120);
-    ASSERT_EQ(list->count(), 3);
+    ASSERT_EQ(list->count(), 4);
     EXPECT_EQ(list->itemText(0), "PIC 16C84");
     EXPECT_EQ(list->itemText(1), "PIC 16F84");
     EXPECT_EQ(list->itemText(2), "PIC 16F83");
+    EXPECT_EQ(list->itemText(3), "PIC 16F84A");
 
     // The progress bar: one scroll-bar height above the bottom, client wide.
     EXPECT_EQ(window->progressBar()->geometry(), QRect(0, 226 - 16, 394, 40));

@@ -160,7 +160,8 @@ TEST_F(CommandsTest, StartUpAppliesTheOptionsFile) {
     const Case cases[] = {
         {std::string("\x00\x00\x00\x02\x00\x01\x02", 7), 0x3BC, 2, true},
         {std::string("\x01\x01\x01\x05\x01\x01\x01", 7), 3, 1, false},  // serial: no port byte
-        {std::string("\x01\x01\x01\x07\x01\x01\x03", 7), 0, 0, false},  // no port, device 0
+        {std::string("\x01\x01\x01\x07\x01\x01\x03", 7), 0, 3, false},  // no port, the 16F84A
+        {std::string("\x01\x01\x01\x07\x01\x01\x04", 7), 0, 0, false},  // above 3: device 0
         {std::string("\x01\x00\x00\x00\x01\x00\x00", 7), 0x378, 0, true},
     };
     for (const auto& c : cases) {

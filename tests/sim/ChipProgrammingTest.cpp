@@ -20,6 +20,12 @@ std::string violationsText(const EmulatedChip& chip) {
     return text;
 }
 
+// What 0x2006 reads: a 16F84A's device ID with the model's revision 2, and
+// 0x0000 on the chips without one.
+int32_t deviceIdWord(ChipKind kind) {
+    return kind == ChipKind::PIC16F84A ? 0x0562 : 0;
+}
+
 // A word pattern that differs from its neighbours and from the erased value.
 uint16_t patternWord(uint32_t i) {
     return static_cast<uint16_t>((i * 0x1357u + 0x0A5Au) & 0x3FFF);
@@ -97,7 +103,8 @@ TEST_P(DriverOnChip, ConfigurationSpaceKeepsIdsAndTheConfigurationWordOnly) {
     r.loadConfiguration();
     for (uint32_t k = 0; k < 16; ++k) {
         const bool kept = k < 4 || k == 7;
-        EXPECT_EQ(r.read(kReadProgram), kept ? static_cast<int32_t>(0x3FF0 | k) : 0)
+        const int32_t other = k == 6 ? deviceIdWord(GetParam()) : 0;
+        EXPECT_EQ(r.read(kReadProgram), kept ? static_cast<int32_t>(0x3FF0 | k) : other)
             << "word 0x" << std::hex << (kConfigBase + k);
         r.increment();
     }
@@ -114,7 +121,8 @@ TEST_P(DriverOnChip, AnErasedChipReadsAllOnesAndZerosWhereNothingIsImplemented) 
     r.loadConfiguration();
     for (uint32_t k = 0; k < 16; ++k) {
         const bool implemented = k < 4 || k == 7;
-        EXPECT_EQ(r.read(kReadProgram), implemented ? 0x3FFF : 0) << "word " << k;
+        const int32_t other = k == 6 ? deviceIdWord(GetParam()) : 0;
+        EXPECT_EQ(r.read(kReadProgram), implemented ? 0x3FFF : other) << "word " << k;
         r.increment();
     }
     r.leave();
@@ -161,7 +169,7 @@ TEST_P(DriverOnChip, TheProtectEraseSequenceBlanksAProtectedChip) {
 
 INSTANTIATE_TEST_SUITE_P(AllChips, DriverOnChip,
                          ::testing::Values(ChipKind::PIC16C84, ChipKind::PIC16F84,
-                                           ChipKind::PIC16F83),
+                                           ChipKind::PIC16F83, ChipKind::PIC16F84A),
                          [](const auto& info) {
                              return std::string("PIC") + chipName(info.param);
                          });
@@ -207,6 +215,9 @@ TEST_F(DriverOn16F84, BulkErasesClearTheirOwnMemory) {
         r.chip.setDataCell(3, 0x42);
         r.chip.setConfigWord(kConfigWordAddress, c.protectedChip ? 0x3FEF : 0x3FFF);
         r.enter();
+        // Each bulk erase starts with a Load Data of all ones for its memory.
+        sendCommand(r.s, c.command == 9 ? kLoadProgram : kLoadData);
+        sendDataWord(r.s, 0x3FFF);
         sendCommand(r.s, c.command);
         sendCommand(r.s, kBeginProgramming);
         r.clock.sleepMs(kProgrammingWaitMs);

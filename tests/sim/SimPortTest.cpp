@@ -36,6 +36,9 @@ TEST(SimMapping, ParsesFileAndChip) {
         {"sim,16c84", true, "", ChipKind::PIC16C84},
         {"sim:/tmp/my chip.b84,16F84", true, "/tmp/my chip.b84", ChipKind::PIC16F84},
         {"sim:a,b,PIC16F83", true, "a,b", ChipKind::PIC16F83},
+        {"sim,16F84A", true, "", ChipKind::PIC16F84A},
+        {"sim:chip.b84,pic16f84a", true, "chip.b84", ChipKind::PIC16F84A},
+        {"sim,16F84AA", false, "", ChipKind::PIC16F84},
         {"", false, "", ChipKind::PIC16F84},
         {"si", false, "", ChipKind::PIC16F84},
         {"simx", false, "", ChipKind::PIC16F84},
@@ -182,6 +185,42 @@ TEST_F(SimFileTest, EachSessionRewritesTheFile) {
     EXPECT_EQ(chip.programWord(3), 0x0003);
     EXPECT_EQ(chip.programWord(4), 0x0004);
     EXPECT_EQ(chip.configWord(kConfigWordAddress), 0x3FFE);
+}
+
+// A file of the first layout (no chip name) opens for a 16F84A: its memory
+// loads, while the device ID the 16F84A reads is its own, never the file's.
+TEST_F(SimFileTest, AnOlderFileLoadsIntoA16F84A) {
+    const std::string file = dir + "/chip.b84";
+    {
+        auto port = open(file);
+        ASSERT_NE(port, nullptr);
+        programOn(*port, 9, 0x2345, 0x6B, 0x3FF2);
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string named(std::istreambuf_iterator<char>(in), {});
+    in.close();
+    ASSERT_EQ(named.size(), kSimFileSize);
+    // The first layout: its own magic, no name, the memory straight after.
+    std::string bytes = std::string("B84CHIP\x01", 8) + named.substr(16);
+    ASSERT_EQ(bytes.size(), kUnnamedSimFileSize);
+    bytes[2056 + 2 * 6] = '\x34';  // 0x2006 as some older tool left it
+    bytes[2056 + 2 * 6 + 1] = '\x12';
+    writeBytes(file, bytes);
+
+    {
+        auto port = open(file, ChipKind::PIC16F84A);
+        ASSERT_NE(port, nullptr) << failure.reason;
+        EmulatedChip& chip = static_cast<SimPort&>(*port).chip();
+        EXPECT_EQ(chip.programWord(9), 0x2345);
+        EXPECT_EQ(chip.dataCell(9), 0x6B);
+        EXPECT_EQ(chip.configWord(kConfigWordAddress), 0x3FF2);
+        EXPECT_EQ(chip.configWord(kDeviceIdAddress), 0x0562);
+        programOn(*port, 10, 0x0AAA, 0x0A, 0x3FF2);
+    }
+    auto again = open(file, ChipKind::PIC16F84A);
+    ASSERT_NE(again, nullptr) << failure.reason;
+    EXPECT_EQ(static_cast<SimPort&>(*again).chip().programWord(10), 0x0AAA);
+    EXPECT_EQ(static_cast<SimPort&>(*again).chip().configWord(kDeviceIdAddress), 0x0562);
 }
 
 TEST_F(SimFileTest, AMissingFileIsAnErasedChip) {

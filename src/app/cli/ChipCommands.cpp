@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "app/cli/DumpRows.h"
+#include "app/cli/ReadWarnings.h"
 #include "chip/ChipOperations.h"
+#include "chip/DeviceId.h"
 #include "chip/ImageCompare.h"
 #include "chip/Questions.h"
 #include "files/BufferFiles.h"
@@ -18,7 +20,7 @@ constexpr size_t kListedDifferences = 20;
 
 // The chip's answer to the last verify, when there was one.
 void reportVerifyFailure(CommandContext& c, const State& s) {
-    if (s.lastVerify.happened) {
+    if (s.lastVerify.happened && !s.lastVerify.wrongDevice) {
         c.ui.error("verify error at " + hex4(s.lastVerify.address) + ": expected " +
                    hex4(s.lastVerify.expected) + ", read " +
                    hex4(static_cast<uint32_t>(s.lastVerify.read)));
@@ -51,6 +53,36 @@ void readWithTheBoxes(State& chip) {
     ReadSession(chip);
 }
 
+// Says what a chip that read all alike can only mean; the read stands.
+void warnAboutTheRead(CommandContext& c, const State& s) {
+    for (const std::string& warning :
+         readWarnings(s.image, deviceRow(s.devices, c.o.device), c.ui.codeMem)) {
+        c.ui.error("warning: " + warning);
+    }
+}
+
+// Why chip work that failed failed, for the chips with a device ID; false
+// when the device ID check was not the cause.
+bool explainDeviceIdStop(CommandContext& c, const State& s, const std::string& what, int& exit) {
+    const char* nothing = what == "write" ? "nothing was written" : "nothing was erased";
+    switch (s.lastIdCheck) {
+        case DeviceIdCheck::NothingAnswers:
+            exit = c.failed("no chip answers; " + std::string(nothing));
+            return true;
+        case DeviceIdCheck::OtherChip:
+            exit = c.failed("the chip is not a " + std::string(deviceName(s, c.o.device)) + "; " +
+                            nothing + " (--force to " + what + " it anyway)");
+            return true;
+        default: break;
+    }
+    if (s.lastVerify.happened && s.lastVerify.wrongDevice) {
+        exit = c.failed(wrongDeviceAdvice(static_cast<uint16_t>(s.lastVerify.read)) +
+                        " (--device 16F84A)");
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int runReadCommand(CommandContext& c) {
@@ -64,6 +96,7 @@ int runReadCommand(CommandContext& c) {
     if (!saved.ok()) {
         return c.failed(saved.message);
     }
+    warnAboutTheRead(c, s);
     c.ui.note("read the " + std::string(deviceName(s, c.o.device)) + " into " + path);
     return kExitDone;
 }
@@ -87,6 +120,10 @@ int runWriteCommand(CommandContext& c) {
         return c.notConfirmed("write");
     }
     if (s.sessionFailed) {
+        int exit = kExitFailed;
+        if (explainDeviceIdStop(c, s, "write", exit)) {
+            return exit;
+        }
         reportVerifyFailure(c, s);
         return c.failed("writing the chip failed");
     }
@@ -159,8 +196,14 @@ int runEraseCommand(CommandContext& c) {
     }
     State& s = c.chip();
     s.sessionFailed = 0;
-    eraseChip(s);
+    if (deviceIdAllowsWork(s, deviceRow(s.devices, c.o.device), ChipWork::Erase)) {
+        eraseChip(s);
+    }
     if (s.sessionFailed) {
+        int exit = kExitFailed;
+        if (explainDeviceIdStop(c, s, "erase", exit)) {
+            return exit;
+        }
         return c.failed("the chip erase failed");
     }
     return kExitDone;
@@ -170,6 +213,9 @@ int runDumpCommand(CommandContext& c) {
     State* s = c.fileOrChip(readWithTheBoxes);
     if (!s) {
         return kExitFailed;
+    }
+    if (c.o.files.empty()) {
+        warnAboutTheRead(c, *s);
     }
     const std::string text = dumpImage(s->image, deviceRow(s->devices, c.o.device).codeWords);
     std::fputs(text.c_str(), c.io.out);
@@ -182,8 +228,14 @@ int writeConfigToChip(CommandContext& c, State& s) {
         return c.notConfirmed("config --to-chip");
     }
     s.sessionFailed = 0;
-    writeConfig(s);
+    if (deviceIdAllowsWork(s, deviceRow(s.devices, c.o.device), ChipWork::Write)) {
+        writeConfig(s);
+    }
     if (s.sessionFailed) {
+        int exit = kExitFailed;
+        if (explainDeviceIdStop(c, s, "write", exit)) {
+            return exit;
+        }
         reportVerifyFailure(c, s);
         return c.failed("writing the configuration words failed");
     }
@@ -210,6 +262,9 @@ int runWiringCommand(CommandContext& c) {
     if (!saveWiringSetup(s, ".")) {
         return c.failed(kSetupNotSaved);
     }
+    c.ui.note(
+        "brn.set holds this wiring; give it to the chip commands with --wiring brn.set, "
+        "as in: burnet-cli --wiring brn.set --yes write prog.hex");
     return kExitDone;
 }
 

@@ -2,14 +2,17 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <memory>
 
 #include "app/cli/CliCommands.h"
+#include "app/version/BurnetVersion.h"
 
 namespace burnet::cli {
 
 namespace {
 
-constexpr const char* kDeviceNames[] = {"16C84", "16F84", "16F83"};
+constexpr const char* kDeviceNames[] = {"16C84", "16F84", "16F83", "16F84A"};
+constexpr int kDeviceNameCount = sizeof kDeviceNames / sizeof kDeviceNames[0];
 
 std::string upper(std::string text) {
     for (char& c : text) {
@@ -52,6 +55,9 @@ const OptionRow kOptionRows[] = {
     {nullptr, "--wiring", "a 5-byte brn.set to use instead of the default wiring", nullptr,
      &CliOptions::wiringFile},
     {nullptr, "--yes,-y", "write and erase without asking", &CliOptions::yes, nullptr},
+    {nullptr, "--force",
+     "write or erase a chip even when its device ID names another chip (16F84A)",
+     &CliOptions::force, nullptr},
     {nullptr, "--quiet,-q", "print only errors and results", &CliOptions::quiet, nullptr},
     {nullptr, "--trace",
      "with the emulated adapter: every clock, data and MCLR change as a VCD file", nullptr,
@@ -80,6 +86,25 @@ void addOptions(CLI::App& app, const char* command, CliOptions& o) {
     }
 }
 
+// A command's help lists, after the command's own options, the options that
+// every command takes (they may stand before or after the command).
+class CommandHelpFormatter : public CLI::Formatter {
+public:
+    std::string make_footer(const CLI::App* app) const override {
+        const CLI::App* top = app->get_parent();
+        if (top == nullptr) {
+            return CLI::Formatter::make_footer(app);
+        }
+        const std::vector<const CLI::Option*> shared =
+            top->get_options([top](const CLI::Option* o) { return o != top->get_help_ptr(); });
+        std::string group = make_group("Options of every command", false, shared);
+        if (!group.empty() && group.front() == '\n') {
+            group.erase(0, 1);
+        }
+        return group + "\n" + CLI::Formatter::make_footer(app);
+    }
+};
+
 }  // namespace
 
 int deviceIndexFromName(const std::string& name) {
@@ -87,7 +112,7 @@ int deviceIndexFromName(const std::string& name) {
     if (text.rfind("PIC", 0) == 0) {
         text = text.substr(3);
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kDeviceNameCount; ++i) {
         if (text == kDeviceNames[i]) {
             return i;
         }
@@ -102,12 +127,17 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     std::string format;
     std::string in, out, file;
 
-    CLI::App app("Burnet 84: programs, reads and verifies PIC16C84, PIC16F84 and PIC16F83 chips.",
-                 "burnet-cli");
+    CLI::App app(
+        "Burnet 84: programs, reads and verifies PIC16C84, PIC16F84, PIC16F83 and PIC16F84A "
+        "chips.",
+        "burnet-cli");
+    app.formatter(std::make_shared<CommandHelpFormatter>());
     app.footer(kFooter);
+    app.set_version_flag("--version", std::string("burnet-cli ") + kBurnetVersion,
+                         "print the version and exit");
     app.fallthrough();
     app.require_subcommand(1, 1);
-    app.add_option("--device", device, "16C84, 16F84 or 16F83 (default 16F84)");
+    app.add_option("--device", device, "16C84, 16F84, 16F83 or 16F84A (default 16F84)");
     addOptions(app, nullptr, o);
     app.add_option("--format", format, "read, convert: raw-image saves all 4096 image bytes")
         ->check(CLI::IsMember({"raw-image"}));
@@ -134,6 +164,9 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     } catch (const CLI::CallForAllHelp&) {
         message = app.help("", CLI::AppFormatMode::All);
         return ParseOutcome::Help;
+    } catch (const CLI::CallForVersion& e) {
+        message = std::string(e.what()) + "\n";
+        return ParseOutcome::Help;
     } catch (const CLI::ParseError& e) {
         message = e.what();
         const std::vector<std::string> left = app.remaining();
@@ -152,7 +185,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     const CliCommand* command = findCliCommand(o.command);
     o.device = deviceIndexFromName(device);
     if (o.device < 0) {
-        message = "unknown device \"" + device + "\" (16C84, 16F84 or 16F83)";
+        message = "unknown device \"" + device + "\" (16C84, 16F84, 16F83 or 16F84A)";
         return ParseOutcome::Usage;
     }
     o.rawImage = format == "raw-image";

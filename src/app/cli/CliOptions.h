@@ -10,13 +10,14 @@ namespace burnet::cli {
 struct CliOptions {
     std::string command;             // read, write, verify, erase, dump, config, convert, ...
     std::vector<std::string> files;  // the command's FILE arguments, in order
-    int device = 1;                  // a device-list index: 0 16C84, 1 16F84, 2 16F83
+    int device = 1;                  // a device-list index: 0 16C84, 1 16F84, 2 16F83, 3 16F84A
     std::string port = "lpt2";
     bool noCode = false;
     bool noData = false;
     bool noErase = false;
     std::string wiringFile;  // empty: the default wiring
     bool yes = false;
+    bool force = false;  // write or erase a chip that answers with another chip's device ID
     bool quiet = false;
     std::string traceFile;  // empty: no trace
     bool realTime = false;
@@ -31,8 +32,8 @@ enum class ParseOutcome {
     Usage,  // message holds one line saying what is wrong
 };
 
-// The device-list index for "16C84", "16F84" or "16F83" (any case, "PIC"
-// before it allowed); -1 for anything else.
+// The device-list index for "16C84", "16F84", "16F83" or "16F84A" (any case,
+// "PIC" before it allowed); -1 for anything else.
 int deviceIndexFromName(const std::string& name);
 
 ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& options,

@@ -12,6 +12,7 @@
 
 #include "app/cli/CliCommands.h"
 #include "app/cli/CommandContext.h"
+#include "app/cli/SlowReplyNotice.h"
 #include "app/cli/TerminalUi.h"
 #include "app/cli/VcdTrace.h"
 #include "app/programmer/Programmer.h"
@@ -19,6 +20,7 @@
 #include "files/ImageFile.h"
 #include "files/WholeFiles.h"
 #include "platform/Clock.h"
+#include "platform/SerialDeviceMapping.h"
 #include "sim/SimPort.h"
 
 extern char** environ;
@@ -28,6 +30,16 @@ namespace burnet::cli {
 namespace {
 
 constexpr size_t kWiringBytes = sizeof(WiringSetup);
+
+// The device a serial choice opens, as the user knows it.
+std::string serialDeviceName(const PortChoice& choice) {
+    if (choice.kind != PortKind::SerialCom3) {
+        return choice.path;
+    }
+    const std::string path =
+        serialDevicePath(kProgrammerSerialPort, serialMapping(kProgrammerSerialPort));
+    return "com3" + (path.empty() ? std::string() : " (" + path + ")");
+}
 
 // The programmer one chip conversation needs, and where its trace starts.
 class ChipRig {
@@ -49,6 +61,16 @@ public:
         s.options = Options{};
         s.options.autoChipErase = o.noErase ? 0 : 1;
         s.options.confirmWriting = 1;
+        // Nobody is asked about a chip that answers as another: --force decides.
+        s.otherChip = o.force ? OtherChipPolicy::Proceed : OtherChipPolicy::Refuse;
+        SerialLinkState* serial = programmer_->serial();
+        const bool serialChoice =
+            choice.kind == PortKind::SerialCom3 || choice.kind == PortKind::SerialDevice;
+        if (serial != nullptr && serialChoice && io.errIsTerminal) {
+            serial->opener =
+                withSlowReplyNotice(std::move(serial->opener), serialDeviceName(choice),
+                                    [&ui](const std::string& text) { ui.note(text); });
+        }
     }
 
     State& state() { return programmer_->state(); }

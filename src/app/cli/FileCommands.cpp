@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/cli/AccessCheck.h"
 #include "app/cli/ChipCommands.h"
 #include "app/cli/PortsReport.h"
 #include "chip/ConfigWordControls.h"
@@ -134,7 +135,8 @@ int runPortsCommand(CommandContext& c) {
         env.lookup = c.io.lookup;
     }
     const std::string text =
-        portsReport(env, portMappingsOf(c.io.environment ? c.io.environment : environ));
+        portsReport(env, portMappingsOf(c.io.environment ? c.io.environment : environ)) +
+        accessReport(accessFactsOfThisProcess(env));
     std::fputs(text.c_str(), c.io.out);
     std::fflush(c.io.out);
     return kExitDone;

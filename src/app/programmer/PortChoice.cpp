@@ -12,7 +12,8 @@ namespace burnet {
 
 namespace {
 
-constexpr const char* kChipNames[] = {"16C84", "16F84", "16F83"};
+constexpr const char* kChipNames[] = {"16C84", "16F84", "16F83", "16F84A"};
+constexpr int kChipCount = sizeof kChipNames / sizeof kChipNames[0];
 constexpr uint32_t kHighestPortAddress = 0xFFFF;
 
 std::string lower(std::string text) {
@@ -70,7 +71,7 @@ std::string fileOfSimMapping(const std::optional<std::string>& value) {
 }  // namespace
 
 std::string simMappingWithChip(const std::string& value, int device) {
-    if (value.find(',') != std::string::npos || device < 0 || device > 2) {
+    if (value.find(',') != std::string::npos || device < 0 || device >= kChipCount) {
         return value;
     }
     return value + "," + kChipNames[device];

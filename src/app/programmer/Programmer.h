@@ -41,7 +41,7 @@ struct ProgrammerSettings {
     Clock* clock = nullptr;
     // The port mappings (BURNET_LPT_*, BURNET_COM3); empty: the process environment.
     EnvironmentLookup lookup = {};
-    // The chip of a "sim" mapping that names none: a device index (0 to 2),
+    // The chip of a "sim" mapping that names none: a device index (0 to 3),
     // or -1 for the mapping's own default.
     int simDevice = -1;
     // With a Sim choice: the chip behind the emulated adapter, owned by the

@@ -1,0 +1,22 @@
+# What `cmake --install` puts where: the programs in bin/, the desktop entry
+# and its icons, the man pages, the bash completion of burnet-cli and the
+# documents.
+include(GNUInstallDirs)
+
+# Debian names a package's documents after the package.
+set(BURNET_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/burnet)
+
+install(TARGETS burnet-cli burnet-serial-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(BURNET_BUILD_GUI)
+    install(TARGETS burnet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES resources/burnet.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    foreach(size IN LISTS BURNET_ICON_SIZES)
+        install(FILES ${PROJECT_BINARY_DIR}/resources/icons/${size}/burnet.png
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+endif()
+
+install(FILES ${BURNET_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES resources/bash-completion/burnet-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES README.md docs/README.Debian DESTINATION ${BURNET_DOC_DIR})

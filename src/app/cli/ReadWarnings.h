@@ -1,0 +1,22 @@
+#pragma once
+// What a chip read can only mean when every word came back alike: a
+// code-protected chip, whose program memory reads as zeros, or no chip at
+// all on a device with an ID (every word and the ID all ones, or all zeros).
+
+#include <string>
+#include <vector>
+
+#include "chip/DeviceTable.h"
+#include "chip/MemoryImage.h"
+
+namespace burnet::cli {
+
+inline constexpr char kProtectedWarning[] = "the code is protected; it reads as zeros";
+inline constexpr char kNoChipWarning[] = "no chip answers";
+
+// The warnings for an image just read from a chip of that row; codeRead:
+// program memory was part of the read.
+std::vector<std::string> readWarnings(const MemoryImage& image, const DeviceEntry& row,
+                                      bool codeRead);
+
+}  // namespace burnet::cli

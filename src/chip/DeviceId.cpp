@@ -1,0 +1,139 @@
+#include "chip/DeviceId.h"
+
+#include <cstdio>
+
+#include "chip/ChipOperations.h"
+#include "link/ProgrammerLink.h"
+#include "platform/UserInterface.h"
+
+namespace burnet {
+
+namespace {
+
+struct KnownChip {
+    uint16_t id;  // bits 5-13
+    const char* name;
+};
+
+// 18-pin chips that fit the same socket and answer at 0x2006, each from its
+// programming specification.
+constexpr KnownChip kKnownChips[] = {
+    {0x0560, "PIC16F84A"},                                                   // DS41173
+    {0x07A0, "PIC16F627"},  {0x07C0, "PIC16F628"},                           // DS30034
+    {0x1040, "PIC16F627A"}, {0x1060, "PIC16F628A"}, {0x1100, "PIC16F648A"},  // DS41196
+    {0x0720, "PIC16F87"},   {0x0760, "PIC16F88"},                            // DS39607
+    {0x04C0, "PIC16F818"},  {0x04E0, "PIC16F819"},                           // DS39603
+};
+
+constexpr uint16_t kNothingLow = 0x0000;
+constexpr uint16_t kNothingHigh = 0x3FFF;
+
+std::string hexId(uint16_t id) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", id);
+    return text;
+}
+
+void stop(State& s, const std::string& text) {
+    s.ui->messageBox(text, "Burnet Error", BoxStyle::Error, false);
+    s.sessionFailed = 1;
+}
+
+}  // namespace
+
+const char* chipNamedByDeviceId(uint16_t id) {
+    for (const KnownChip& chip : kKnownChips) {
+        if ((id & kDeviceIdMask) == chip.id) {
+            return chip.name;
+        }
+    }
+    return nullptr;
+}
+
+bool deviceIdMatches(const DeviceEntry& row, uint16_t id) {
+    return row.deviceId != 0 && (id & kDeviceIdMask) == row.deviceId;
+}
+
+bool isF84aDeviceId(uint16_t id) {
+    return (id & kDeviceIdMask) == 0x0560;
+}
+
+std::string wrongDeviceAdvice(uint16_t id) {
+    return "the chip is a PIC16F84A (device ID " + hexId(id) +
+           "): select PIC 16F84A and write again";
+}
+
+int32_t readDeviceId(State& s) {
+    // Only a failure of this exchange counts, not one left from earlier work.
+    const uint8_t failedBefore = s.sessionFailed;
+    s.sessionFailed = 0;
+    int32_t id = -1;
+    enterProgramMode(s);
+    setStatus(s, "Reading device ID...");
+    showStatus(s);
+    sendCommand(s, kLoadConfiguration);
+    if (!s.linkTimeout) {
+        sendDataWord(s, kLoadConfigurationData);
+        for (uint32_t a = 0x2000; a < kDeviceIdAddress; ++a) {
+            sendCommand(s, kIncrementAddress);
+        }
+        sendCommand(s, kReadProgramData);
+        id = readDataWord(s);
+        if (!s.linkTimeout) {
+            leaveProgramMode(s);
+        }
+    }
+    const bool failed = s.sessionFailed != 0 || s.linkTimeout != 0;
+    s.sessionFailed = (failedBefore != 0 || failed) ? 1 : 0;
+    return failed ? -1 : id;
+}
+
+bool deviceIdAllowsWork(State& s, const DeviceEntry& row, ChipWork work) {
+    s.lastIdCheck = DeviceIdCheck::NotRead;
+    if (row.deviceId == 0) {
+        return true;
+    }
+    const int32_t read = readDeviceId(s);
+    if (read < 0) {
+        s.lastIdCheck = DeviceIdCheck::LinkFailed;
+        s.sessionFailed = 1;
+        return false;
+    }
+    const auto id = static_cast<uint16_t>(read);
+    if (deviceIdMatches(row, id)) {
+        s.lastIdCheck = DeviceIdCheck::Matched;
+        return true;
+    }
+    const char* doing = work == ChipWork::Write ? "written" : "erased";
+    if (id == kNothingLow || id == kNothingHigh) {
+        s.lastIdCheck = DeviceIdCheck::NothingAnswers;
+        stop(s, "No chip answers: the device ID at 0x2006 reads " + hexId(id) +
+                    ".\n\nCheck that the chip sits in the socket and that the adapter is "
+                    "powered and wired as set up. A PIC16C84, PIC16F84 or PIC16F83 has no "
+                    "device ID: select it in the device list.\n\nNothing has been " +
+                    doing + ".");
+        return false;
+    }
+    s.lastIdCheck = DeviceIdCheck::OtherChip;
+    const char* other = chipNamedByDeviceId(id);
+    const std::string who = other ? std::string("a ") + other + " (device ID " + hexId(id) + ")"
+                                  : "a chip with the device ID " + hexId(id);
+    const std::string found = "The chip answers as " + who + ", not as a " + row.name + ".";
+    if (s.otherChip == OtherChipPolicy::Ask) {
+        const BoxAnswer answer = s.ui->messageBox(
+            found + "\n\n" + (work == ChipWork::Write ? "Write" : "Erase") + " it anyway ?",
+            "Burnet Request", BoxStyle::OkCancelQuestion, true);
+        if (answer == BoxAnswer::Ok) {
+            return true;
+        }
+        s.sessionFailed = 1;
+        return false;
+    }
+    if (s.otherChip == OtherChipPolicy::Proceed) {
+        return true;
+    }
+    stop(s, found + "\n\nNothing has been " + doing + ".");
+    return false;
+}
+
+}  // namespace burnet

@@ -1,0 +1,37 @@
+#pragma once
+// The device ID at 0x2006, for the chips that have one (the 16F84A): read
+// before a Write or an Erase touches such a chip, so that nothing is written
+// to an empty socket, a miswired adapter or another chip.
+
+#include <cstdint>
+#include <string>
+
+#include "chip/State.h"
+
+namespace burnet {
+
+// The chip a device ID names (bits 0-4, the revision, ignored); nullptr for
+// an ID this program does not know.
+const char* chipNamedByDeviceId(uint16_t id);
+
+// Whether the word read at 0x2006 is the device ID a row expects.
+bool deviceIdMatches(const DeviceEntry& row, uint16_t id);
+bool isF84aDeviceId(uint16_t id);
+
+// What a Write reports when it finds a 16F84A's ID at 0x2006 while another
+// chip is selected.
+std::string wrongDeviceAdvice(uint16_t id);
+
+// Reads 0x2006 in a programming-mode exchange of its own; -1 when the link
+// failed (its own box has been shown).
+int32_t readDeviceId(State& s);
+
+enum class ChipWork { Write, Erase };
+
+// For a row with a device ID: reads it and says whether the work may go on.
+// Nothing there (0x0000 or 0x3FFF) stops with a box; another chip's ID stops
+// or asks, as s.otherChip says. A row without a device ID reads nothing and
+// always goes on. When it stops, sessionFailed is set.
+bool deviceIdAllowsWork(State& s, const DeviceEntry& row, ChipWork work);
+
+}  // namespace burnet
