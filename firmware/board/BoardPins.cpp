@@ -35,19 +35,15 @@ void BoardPins::setVdd(bool on) {
     }
 }
 
-// Never both stages on: the programming voltage is switched off before MCLR
-// is pulled low, and the pull-down released before it is switched on.
+// One write of the port switches both stages at once: MCLR goes from 0 V
+// straight to the programming voltage and back (the chip enters programming
+// mode only on a rise from 0 V), and the two stages are never on together.
 void BoardPins::setMclr(Mclr level) {
+    const uint8_t others = static_cast<uint8_t>(PORTD & ~(kVpp | kMclrLow));
     switch (level) {
-        case Mclr::Gnd:
-            PORTD &= static_cast<uint8_t>(~kVpp);
-            PORTD |= kMclrLow;
-            break;
-        case Mclr::Vdd: PORTD &= static_cast<uint8_t>(~(kVpp | kMclrLow)); break;
-        case Mclr::Vpp:
-            PORTD &= static_cast<uint8_t>(~kMclrLow);
-            PORTD |= kVpp;
-            break;
+        case Mclr::Gnd: PORTD = others | kMclrLow; break;
+        case Mclr::Vdd: PORTD = others; break;
+        case Mclr::Vpp: PORTD = others | kVpp; break;
     }
 }
 
