@@ -19,6 +19,8 @@ BenchOptions& options();
 void registerTickBenchmarks();
 void registerLineDriverBenchmarks();
 void registerSessionBenchmarks();
+void registerFastWriteBenchmarks();
+void registerFastWriteCliBenchmarks();
 void registerSerialWaitBenchmarks();
 void registerFirmwareRigBenchmarks();
 void registerHexFileBenchmarks();

@@ -52,6 +52,9 @@ std::string goalText(const Figure& f) {
     if (!f.hasGoal()) {
         return "";
     }
+    if (!f.hasRatioGoal()) {
+        return "<= " + formatNs(f.goalNs);
+    }
     char text[32];
     std::snprintf(text, sizeof text, "%s %.2f", f.strictGoal ? "<" : "<=", f.goal);
     return text;
@@ -248,10 +251,15 @@ bool writeJson(const std::string& path, const MachineInfo& machine) {
                 << ", \"reference\": " << jsonString(f.referenceLabel)
                 << ", \"ratio\": " << jsonNumber(f.ratio());
         }
-        if (f.hasGoal()) {
+        if (f.hasRatioGoal()) {
             out << ", \"goal\": " << jsonNumber(f.goal)
-                << ", \"goal_strict\": " << (f.strictGoal ? "true" : "false")
-                << ", \"met\": " << (f.meetsGoal() ? "true" : "false");
+                << ", \"goal_strict\": " << (f.strictGoal ? "true" : "false");
+        }
+        if (f.goalNs > 0) {
+            out << ", \"goal_ns\": " << jsonNumber(f.goalNs);
+        }
+        if (f.hasGoal()) {
+            out << ", \"met\": " << (f.meetsGoal() ? "true" : "false");
         }
         if (!f.note.empty()) {
             out << ", \"note\": " << jsonString(f.note);

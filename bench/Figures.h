@@ -19,13 +19,20 @@ struct Figure {
     std::string referenceLabel;  // how the reference is made ("22 ticks")
     double goal = 0;             // the ratio the figure should stay within; 0: none
     bool strictGoal = false;     // the ratio must be below the goal, not merely at most it
+    double goalNs = 0;           // or the time the measured one should stay within; 0: none
     std::string note;
     std::string error;                    // the run failed; no time is reported
     std::map<std::string, double> extra;  // further numbers for the JSON
 
     double ratio() const { return referenceNs > 0 ? measuredNs / referenceNs : 0; }
-    bool hasGoal() const { return goal > 0 && referenceNs > 0 && error.empty(); }
-    bool meetsGoal() const { return strictGoal ? ratio() < goal : ratio() <= goal; }
+    bool hasRatioGoal() const { return goal > 0 && referenceNs > 0; }
+    bool hasGoal() const { return (hasRatioGoal() || goalNs > 0) && error.empty(); }
+    bool meetsGoal() const {
+        if (goalNs > 0 && measuredNs > goalNs) {
+            return false;
+        }
+        return !hasRatioGoal() || (strictGoal ? ratio() < goal : ratio() <= goal);
+    }
 };
 
 // Records a figure; a later one with the same key replaces it (the benchmark

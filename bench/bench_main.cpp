@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
     registerTickBenchmarks();
     registerLineDriverBenchmarks();
     registerSessionBenchmarks();
+    registerFastWriteBenchmarks();
+    registerFastWriteCliBenchmarks();
     registerSerialWaitBenchmarks();
     registerFirmwareRigBenchmarks();
     registerHexFileBenchmarks();

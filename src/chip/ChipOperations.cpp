@@ -2,10 +2,9 @@
 
 #include <string>
 
+#include "chip/ChipSteps.h"
 #include "chip/DeviceId.h"
-
 #include "link/ProgrammerLink.h"
-#include "platform/Clock.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
@@ -30,10 +29,6 @@ void finish(State& s, const char* completionText) {
     publish(s, completionText);
 }
 
-void programmingWait(State& s) {
-    s.clock->sleepMs(kProgrammingWaitMs);
-}
-
 void progress(State& s, uint32_t range, uint32_t item) {
     if (item % kProgressStep == 0) {
         s.ui->setProgress(static_cast<uint16_t>(range), static_cast<int32_t>(item));
@@ -54,19 +49,11 @@ void verifyError(State& s, const char* text, uint32_t address, uint32_t expected
     leaveProgramMode(s);
 }
 
-// Load Configuration's data word; the address counter is at 0x2000 then.
-void loadConfiguration(State& s) {
-    sendDataWord(s, kLoadConfigurationData);
-}
-
 // Programs the word at the address counter (its Load Data command already
 // sent) and reads it back; false after a verify error.
 bool programAndVerify(State& s, uint16_t word, uint32_t address, const char* verifyText) {
-    sendDataWord(s, word);
-    sendCommand(s, kBeginProgramming);
-    programmingWait(s);
-    sendCommand(s, kReadProgramData);
-    const int32_t read = readDataWord(s);
+    programLoadedWord(s, word, kProgrammingWaitMs);
+    const int32_t read = readItem(s, kReadProgramData);
     if (read != word) {
         verifyError(s, verifyText, address, word, read);
         return false;
@@ -82,17 +69,11 @@ void eraseChip(State& s) {
     if (s.linkTimeout) {
         return;
     }
-    loadConfiguration(s);
+    sendLoadConfigurationWord(s);
     for (int i = 0; i < 7; ++i) {
         sendCommand(s, kIncrementAddress);  // 0x2000 to 0x2007, the configuration word
     }
-    sendCommand(s, kEraseStep1);
-    sendCommand(s, kEraseStep2);
-    sendCommand(s, kBeginProgramming);
-    programmingWait(s);
-    sendCommand(s, kEraseStep1);
-    sendCommand(s, kEraseStep2);
-    programmingWait(s);
+    eraseAtConfigWord(s, kProgrammingWaitMs);
     finish(s, "Chip erase procedure complete...");
 }
 
@@ -149,9 +130,7 @@ void writeData(State& s) {
         if (s.linkTimeout) {
             return;
         }
-        sendDataWord(s, s.image.at(dataOffset(c)));
-        sendCommand(s, kBeginProgramming);
-        programmingWait(s);
+        programLoadedWord(s, s.image.at(dataOffset(c)), kProgrammingWaitMs);
         sendCommand(s, kIncrementAddress);
         progress(s, kDataCells, c);
     }
@@ -164,10 +143,10 @@ void readConfig(State& s) {
     if (s.linkTimeout) {
         return;
     }
-    loadConfiguration(s);
+    sendLoadConfigurationWord(s);
     for (uint32_t k = 0; k < kConfigWordsRead; ++k) {
-        sendCommand(s, kReadProgramData);
-        s.image.putWord(configOffset(0x2000 + k), static_cast<uint32_t>(readDataWord(s)));
+        s.image.putWord(configOffset(0x2000 + k),
+                        static_cast<uint32_t>(readItem(s, kReadProgramData)));
         sendCommand(s, kIncrementAddress);
         progress(s, kConfigWordsRead, k);
     }
@@ -184,7 +163,7 @@ void writeIdsAndConfigWord(State& s) {
     if (s.linkTimeout) {
         return;
     }
-    loadConfiguration(s);
+    sendLoadConfigurationWord(s);
     for (uint32_t address = 0x2000; address <= 0x2007; ++address) {
         if (address < 0x2004 || address == 0x2007) {
             sendCommand(s, kLoadProgramData);
@@ -218,7 +197,7 @@ void writeConfig(State& s) {
     if (s.linkTimeout) {
         return;
     }
-    loadConfiguration(s);
+    sendLoadConfigurationWord(s);
     for (uint32_t k = 0; k < kConfigWordsWritten; ++k) {
         sendCommand(s, kLoadProgramData);
         if (!programAndVerify(s, s.image.word(configOffset(0x2000 + k)), 0x2000 + k,

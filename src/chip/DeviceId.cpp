@@ -93,7 +93,14 @@ bool deviceIdAllowsWork(State& s, const DeviceEntry& row, ChipWork work) {
     if (row.deviceId == 0) {
         return true;
     }
-    const int32_t read = readDeviceId(s);
+    return deviceIdReadAllowsWork(s, row, work, readDeviceId(s));
+}
+
+bool deviceIdReadAllowsWork(State& s, const DeviceEntry& row, ChipWork work, int32_t read) {
+    s.lastIdCheck = DeviceIdCheck::NotRead;
+    if (row.deviceId == 0) {
+        return true;
+    }
     if (read < 0) {
         s.lastIdCheck = DeviceIdCheck::LinkFailed;
         s.sessionFailed = 1;

@@ -34,4 +34,8 @@ enum class ChipWork { Write, Erase };
 // always goes on. When it stops, sessionFailed is set.
 bool deviceIdAllowsWork(State& s, const DeviceEntry& row, ChipWork work);
 
+// The same for a device ID already read by the caller (-1: the link failed
+// before it could be read).
+bool deviceIdReadAllowsWork(State& s, const DeviceEntry& row, ChipWork work, int32_t read);
+
 }  // namespace burnet

@@ -22,6 +22,14 @@ enum class ConfigStage {
     IdsAndConfigWord  // 0x2000-0x2003 and 0x2007; the device ID at 0x2006 is read, not written
 };
 
+// How the chip's Begin Erase/Programming cycle (command 8) behaves, for the
+// writes that go at the chip's own pace rather than by the fixed waits.
+struct ProgrammingCycle {
+    uint32_t cycleMs;  // the longest one erase/write cycle of a word or cell may take
+    uint32_t eraseMs;  // the time the erase of a code-protected chip takes
+    bool erasesFirst;  // the cycle erases the location before it writes it
+};
+
 struct DeviceEntry {
     char name[20];
     uint32_t start;
@@ -31,7 +39,12 @@ struct DeviceEntry {
     ConfigWordLayout config;
     uint16_t deviceId;  // bits 5-13 of the word at 0x2006; 0: the chip has no device ID
     ConfigStage configStage;
+    ProgrammingCycle cycle;
 };
+
+// The configuration-word bits that hold code protection: bit 4 on the 16C84,
+// bits 4-13 on the F parts; a clear one protects.
+uint16_t codeProtectionBits(const ConfigWordLayout& layout);
 
 inline constexpr uint32_t kDeviceIdAddress = 0x2006;
 inline constexpr uint16_t kDeviceIdMask = 0x3FE0;  // bits 0-4 are the silicon revision

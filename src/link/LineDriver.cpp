@@ -80,6 +80,10 @@ PortIo* acquirePrinterPort(LinkState& s, bool showFailure) {
 }
 
 void lineEnterProgramMode(LinkState& s) {
+    lineEnterProgramMode(s, kStandardMclrWaits);
+}
+
+void lineEnterProgramMode(LinkState& s, const MclrWaits& waits) {
     PortIo* port = acquirePrinterPort(s, true);
     if (!port) {
         s.linkTimeout = 1;
@@ -87,12 +91,12 @@ void lineEnterProgramMode(LinkState& s) {
         return;
     }
     port->writeData(s.wiring.mclrVcc);
-    s.clock->sleepMs(1000);
+    s.clock->sleepMs(waits.vccMs);
     port->writeData(s.wiring.mclrGnd);
-    s.clock->sleepMs(200);
+    s.clock->sleepMs(waits.gndMs);
     port->writeData(s.wiring.mclrVpp);
     checkPortFault(s, *port);
-    s.clock->sleepMs(100);
+    s.clock->sleepMs(waits.vppMs);
 }
 
 void lineLeaveProgramMode(LinkState& s) {

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "link/LinkState.h"
+#include "link/ProgrammerLink.h"
 #include "platform/PortBank.h"
 
 namespace burnet {
 
 void lineEnterProgramMode(LinkState& s);
+void lineEnterProgramMode(LinkState& s, const MclrWaits& waits);
 void lineLeaveProgramMode(LinkState& s);
 void lineSendCommand(LinkState& s, uint8_t command);
 void lineSendDataWord(LinkState& s, uint16_t word);

@@ -11,10 +11,15 @@ bool isSerialPortNumber(uint32_t portAddress) {
     return !isPrinterPortAddress(portAddress);
 }
 
+// The serial programmer switches MCLR itself, with waits of its own.
+void serialEnterWithItsOwnWaits(LinkState& s, const MclrWaits&) {
+    serialEnterProgramMode(s);
+}
+
 constexpr LinkKind kLinkTable[] = {
     {"printer-port line driver", isPrinterPortAddress, lineEnterProgramMode, lineLeaveProgramMode,
      lineSendCommand, lineSendDataWord, lineReadDataWord},
-    {"serial link", isSerialPortNumber, serialEnterProgramMode, serialLeaveProgramMode,
+    {"serial link", isSerialPortNumber, serialEnterWithItsOwnWaits, serialLeaveProgramMode,
      serialSendCommand, serialSendDataWord, serialReadDataWord},
 };
 
@@ -30,9 +35,13 @@ const LinkKind& linkFor(const LinkState& s) {
 }
 
 void enterProgramMode(LinkState& s) {
+    enterProgramMode(s, kStandardMclrWaits);
+}
+
+void enterProgramMode(LinkState& s, const MclrWaits& waits) {
     s.linkTimeout = 0;
     s.portFault = 0;
-    linkFor(s).enterProgramMode(s);
+    linkFor(s).enterProgramMode(s, waits);
 }
 
 void leaveProgramMode(LinkState& s) {

@@ -9,7 +9,19 @@
 
 namespace burnet {
 
+// How long the printer-port adapter holds each MCLR level on the way into
+// programming mode, in milliseconds. The serial programmer times its own.
+struct MclrWaits {
+    uint32_t vccMs;
+    uint32_t gndMs;
+    uint32_t vppMs;
+};
+
+// The waits every chip operation enters with.
+inline constexpr MclrWaits kStandardMclrWaits{1000, 200, 100};
+
 void enterProgramMode(LinkState& s);
+void enterProgramMode(LinkState& s, const MclrWaits& waits);
 void leaveProgramMode(LinkState& s);
 void sendCommand(LinkState& s, uint8_t command);
 void sendDataWord(LinkState& s, uint16_t word);
@@ -21,7 +33,7 @@ int32_t readDataWord(LinkState& s);
 struct LinkKind {
     const char* name;
     bool (*serves)(uint32_t portAddress);
-    void (*enterProgramMode)(LinkState& s);
+    void (*enterProgramMode)(LinkState& s, const MclrWaits& waits);
     void (*leaveProgramMode)(LinkState& s);
     void (*sendCommand)(LinkState& s, uint8_t command);
     void (*sendDataWord)(LinkState& s, uint16_t word);

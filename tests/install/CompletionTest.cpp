@@ -64,6 +64,8 @@ TEST_F(Completion, OffersWhatEachPlaceOfTheLineTakes) {
         {"burnet-cli write prog.hex --q", {"--quiet"}},
         {"burnet-cli config --s", {"--set"}},
         {"burnet-cli read --s", {}},
+        {"burnet-cli write --f", {"--fast", "--force", "--format"}},
+        {"burnet-cli verify --fa", {}},
         // Devices, after a space or an equals sign.
         {"burnet-cli --device 16F", {"16F84", "16F83", "16F84A"}},
         {"burnet-cli --device=16C", {"16C84"}},

@@ -43,6 +43,20 @@ TEST_F(LineDriverTest, EnterProgramModeWritesTheMclrPatternsWithTheirPauses) {
     EXPECT_EQ(clock.ticks(), 0u);
 }
 
+TEST_F(LineDriverTest, EnterProgramModeWithShorterWaitsWritesTheSamePatterns) {
+    s.linkTimeout = 1;
+    enterProgramMode(s, MclrWaits{10, 3, 7});
+    EXPECT_EQ(s.linkTimeout, 0);
+    ASSERT_EQ(port.writes.size(), 3u);
+    EXPECT_EQ(port.writes[0].value, 0x00);
+    EXPECT_EQ(port.writes[1].value, 0x04);
+    EXPECT_EQ(port.writes[2].value, 0x06);
+    EXPECT_EQ(port.writes[1].ns - port.writes[0].ns, 10 * 1000000ull);
+    EXPECT_EQ(port.writes[2].ns - port.writes[1].ns, 3 * 1000000ull);
+    EXPECT_EQ(clock.nowNs() - port.writes[2].ns, 7 * 1000000ull);
+    EXPECT_EQ(clock.ticks(), 0u);
+}
+
 TEST_F(LineDriverTest, EnterProgramModeUsesTheWiringAndLeaveWritesVcc) {
     s.wiring = WiringSetup{0x18, 0x10, 0x08, 0x40, 0x00};
     enterProgramMode(s);

@@ -16,6 +16,7 @@
 #include "app/programmer/Programmer.h"
 #include "app/programmer/ProgrammerSerialOpener.h"
 #include "chip/ChipOperations.h"
+#include "chip/FastWriteSession.h"
 #include "link/ProgrammerLink.h"
 #include "link/SerialLink.h"
 #include "platform/Clock.h"
@@ -211,6 +212,44 @@ TEST_F(SimMappingTest, ABadMappingIsAPortThatCannotBeOpened) {
         EXPECT_FALSE(serial.lastOpenFailure.reason.empty());
         EXPECT_FALSE(std::filesystem::exists(mapping));
     }
+}
+
+TEST_F(SerialChipTest, FastWriteProgramsOnlyWhatDiffersThroughTheProgrammer) {
+    for (uint32_t w = 0; w < 1024; ++w) {
+        chip.setProgramWord(w, static_cast<uint16_t>(w));
+        s.image.putWord(codeOffset(w), static_cast<uint16_t>(w));
+    }
+    ImageMask named;
+    for (size_t i = 0; i < 2 * 1024; ++i) {
+        named[i] = true;
+    }
+    s.image.putWord(codeOffset(700), 0x1ABC);
+    s.image.put(dataOffset(3), 0x42);
+    named[dataOffset(3)] = true;
+    const FastWriteResult r = FastWriteSession(s, named);
+    EXPECT_EQ(s.sessionFailed, 0);
+    EXPECT_TRUE(r.mismatches.empty());
+    EXPECT_EQ(chip.programWord(700), 0x1ABC);
+    EXPECT_EQ(chip.dataCell(3), 0x42);
+    EXPECT_EQ(r.wordsProgrammed, 1u);
+    EXPECT_EQ(r.cellsProgrammed, 1u);
+    EXPECT_EQ(r.wordsSkipped, 1023u);
+    EXPECT_FALSE(serialPortOpen(s));
+}
+
+TEST_F(SerialChipTest, FastWriteStopsAtATimeOutAndSaysSo) {
+    ImageMask named;
+    for (size_t i = 0; i < 2 * 1024; ++i) {
+        named[i] = true;
+    }
+    // The first period and a few words of the second, then no answer.
+    programmer.faults.answeredFrames = 40;
+    const FastWriteResult r = FastWriteSession(s, named);
+    EXPECT_EQ(s.sessionFailed, 1);
+    EXPECT_EQ(ui.boxTexts().back(), kTimeoutBox);
+    EXPECT_EQ(ui.lastStatus(), "Operation aborted after error !!!");
+    EXPECT_LT(r.wordsProgrammed + r.wordsSkipped, 10u);
+    EXPECT_EQ(programmer.framesReceived(), 41u);  // nothing after the failure
 }
 
 TEST_F(SimMappingTest, AFifoIsRefusedWithoutWaitingForAWriter) {

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "app/cli/DumpRows.h"
+#include "app/cli/FastWriteReport.h"
 #include "app/cli/ReadWarnings.h"
 #include "chip/ChipOperations.h"
 #include "chip/DeviceId.h"
+#include "chip/FastWriteSession.h"
 #include "chip/ImageCompare.h"
 #include "chip/Questions.h"
 #include "files/BufferFiles.h"
@@ -83,6 +85,54 @@ bool explainDeviceIdStop(CommandContext& c, const State& s, const std::string& w
     return false;
 }
 
+// write --fast: the locations of FILE that the chip does not hold yet, each
+// read back; the boxes leave program memory or the cells out.
+int runFastWrite(CommandContext& c, const State& files, const ImageLoad& loaded) {
+    const std::string& path = c.o.files[0];
+    ImageMask named = loaded.named;
+    for (size_t i = 0; i < kImageSize; ++i) {
+        const bool code = i < kConfigArea;
+        const bool data = i >= kDataArea;
+        if ((code && c.o.noCode) || (data && c.o.noData)) {
+            named.reset(i);
+        }
+    }
+    State& s = c.chip();
+    for (size_t i = 0; i < kImageSize; ++i) {
+        s.image.put(i, files.image.at(i));
+    }
+    const FastWriteResult result = FastWriteSession(s, named);
+    const std::string device = deviceName(s, c.o.device);
+    if (result.cancelled) {
+        return c.notConfirmed("write");
+    }
+    if (result.eraseRefused) {
+        return c.failed(fastWriteEraseReason(result.eraseNeed, device, path) +
+                        ": it must be erased first, which --no-erase forbids; nothing was "
+                        "written");
+    }
+    listDifferences(c, result.mismatches);
+    if (result.erased) {
+        c.ui.note(fastWriteEraseReason(result.eraseNeed, device, path) + ": it was erased first");
+    }
+    c.ui.note(fastWriteTally(result));
+    const size_t failures = result.mismatches.size();
+    if (failures > 0) {
+        return c.failed("write --fast failed: " + std::to_string(failures) +
+                        (failures == 1 ? " location does" : " locations do") +
+                        " not read back what " + path + " holds");
+    }
+    if (s.sessionFailed) {
+        int exit = kExitFailed;
+        if (explainDeviceIdStop(c, s, "write", exit)) {
+            return exit;
+        }
+        return c.failed("writing the chip failed");
+    }
+    c.ui.note("wrote " + path + " into the " + device);
+    return kExitDone;
+}
+
 }  // namespace
 
 int runReadCommand(CommandContext& c) {
@@ -107,6 +157,9 @@ int runWriteCommand(CommandContext& c) {
     ImageLoad loaded;
     if (!c.loadCommandFile(loaded)) {
         return kExitFailed;
+    }
+    if (c.o.fast) {
+        return runFastWrite(c, files, loaded);
     }
     const bool holdsCells = loaded.hexText && namesCells(loaded.named);
     State& s = c.chip();

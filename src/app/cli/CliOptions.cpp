@@ -68,6 +68,8 @@ const OptionRow kOptionRows[] = {
      &CliOptions::fuseSettings},
     {"config", "--to-chip", "program the configuration words into the chip", &CliOptions::toChip,
      nullptr},
+    {"write", "--fast", "program only what differs from FILE, at the chip's own pace, verified",
+     &CliOptions::fast, nullptr},
 };
 
 void addOptions(CLI::App& app, const char* command, CliOptions& o) {

@@ -24,6 +24,7 @@ struct CliOptions {
     bool rawImage = false;     // --format raw-image
     std::string fuseSettings;  // config --set
     bool toChip = false;       // config --to-chip
+    bool fast = false;         // write --fast
 };
 
 enum class ParseOutcome {

@@ -1,0 +1,190 @@
+// The Write that programs only what differs, on the emulated adapter with the
+// real clock: three jobs of an edit-and-program loop, each set against the
+// waits it asks the clock for (its entries, its programming cycles and the
+// ticks of every read and write on the lines).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Benchmarks.h"
+#include "Figures.h"
+#include "SessionRig.h"
+#include "chip/FastWriteSession.h"
+#include "platform/TickDelay.h"
+
+namespace burnet::bench {
+
+namespace {
+
+enum class Job { OneWordChanged, SmallProgramOntoErased, FullImage };
+
+struct JobInfo {
+    Job job;
+    const char* name;   // the benchmark's
+    const char* key;    // the figure's
+    const char* label;  // the table's
+    double goalNs;      // a time to stay within, or 0
+    double goalRatio;   // a ratio to the floor to stay within, or 0
+};
+
+const JobInfo kJobs[] = {
+    {Job::OneWordChanged, "FastWrite/OneWord", "fast.one_word",
+     "write --fast, 1 of 1024 words changed", 0.5e9, 0},
+    {Job::SmallProgramOntoErased, "FastWrite/Erased200", "fast.erased_200",
+     "write --fast, 200 words + 16 cells, erased", 3e9, 0},
+    {Job::FullImage, "FastWrite/Full", "fast.full", "write --fast, 1024 words + 64 cells", 0, 1.02},
+};
+
+void nameWord(ImageMask& named, size_t offset) {
+    named[offset] = named[offset + 1] = true;
+}
+
+// The chip and the file of a job; the file's locations named.
+void prepare(Job job, SessionRig& rig, ImageMask& named) {
+    MemoryImage& image = rig.s.image;
+    const uint32_t words = rig.chip.programWords();
+    switch (job) {
+        case Job::OneWordChanged:
+            // The program on the chip, one word of it edited.
+            for (uint32_t w = 0; w < words; ++w) {
+                image.putWord(codeOffset(w), rig.chip.programWord(w));
+            }
+            for (uint32_t a = 0x2000; a < 0x2008; ++a) {
+                image.putWord(configOffset(a), rig.chip.configWord(a));
+            }
+            for (uint32_t c = 0; c < kDataCells; ++c) {
+                image.put(dataOffset(c), rig.chip.dataCell(c));
+            }
+            image.putWord(codeOffset(words / 2), 0x2A5A);
+            break;
+        case Job::SmallProgramOntoErased:
+            for (uint32_t w = 0; w < 200; ++w) {
+                image.putWord(codeOffset(w), (w * 0x61 + 0x0123) & 0x3FFF);
+                nameWord(named, codeOffset(w));
+            }
+            for (uint32_t c = 0; c < 16; ++c) {
+                image.put(dataOffset(c), static_cast<uint8_t>(c * 11 + 3));
+                named[dataOffset(c)] = true;
+            }
+            image.putWord(configOffset(0x2007), 0x3FF1);
+            nameWord(named, configOffset(0x2007));
+            return;
+        case Job::FullImage: rig.fillImage(); break;
+    }
+    for (uint32_t w = 0; w < words; ++w) {
+        nameWord(named, codeOffset(w));
+    }
+    for (uint32_t a : {0x2000u, 0x2001u, 0x2002u, 0x2003u, 0x2007u}) {
+        nameWord(named, configOffset(a));
+    }
+    for (uint32_t c = 0; c < kDataCells; ++c) {
+        named[dataOffset(c)] = true;
+    }
+}
+
+// Empty when the chip holds every named location.
+std::string namedMismatch(SessionRig& rig, const ImageMask& named) {
+    for (uint32_t w = 0; w < rig.chip.programWords(); ++w) {
+        if (named[codeOffset(w)] && rig.chip.programWord(w) != rig.s.image.word(codeOffset(w))) {
+            return "program word " + std::to_string(w) + " differs";
+        }
+    }
+    for (uint32_t c = 0; c < kDataCells; ++c) {
+        if (named[dataOffset(c)] && rig.chip.dataCell(c) != rig.s.image.at(dataOffset(c))) {
+            return "data cell " + std::to_string(c) + " differs";
+        }
+    }
+    for (uint32_t a : {0x2000u, 0x2001u, 0x2002u, 0x2003u, 0x2007u}) {
+        if (named[configOffset(a)] && rig.chip.configWord(a) != rig.s.image.word(configOffset(a))) {
+            return "configuration word " + std::to_string(a) + " differs";
+        }
+    }
+    return {};
+}
+
+void fastWrite(benchmark::State& state, const JobInfo& info) {
+    std::vector<double> walls;
+    double floorNs = 0;
+    uint64_t sleptMs = 0;
+    uint64_t ticks = 0;
+    uint64_t sleeps = 0;
+    FastWriteResult last;
+    for (auto _ : state) {
+        SessionRig rig(info.job != Job::SmallProgramOntoErased);
+        ImageMask named;
+        prepare(info.job, rig, named);
+        std::fprintf(stderr, "bench: %s, run %zu of %lld...\n", info.name, walls.size() + 1,
+                     static_cast<long long>(state.max_iterations));
+        const uint64_t start = monotonicNs();
+        last = FastWriteSession(rig.s, named);
+        const uint64_t end = monotonicNs();
+        state.SetIterationTime(static_cast<double>(end - start) * 1e-9);
+
+        std::string failure;
+        if (rig.s.sessionFailed || !rig.ui.errors.empty()) {
+            failure = "the fast write failed: " + rig.ui.lastStatus;
+        } else if (!rig.chip.violations().empty()) {
+            failure = std::to_string(rig.chip.violations().size()) +
+                      " timing violations, the first: " + rig.chip.violations().front().what;
+        } else {
+            failure = namedMismatch(rig, named);
+        }
+        if (!failure.empty()) {
+            recordFailure(info.key, info.label, failure);
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+        walls.push_back(static_cast<double>(end - start));
+        floorNs = rig.clock.floorNs();
+        sleptMs = rig.clock.sleptMs();
+        ticks = rig.clock.ticks();
+        sleeps = rig.clock.sleeps();
+    }
+
+    double total = 0;
+    for (const double w : walls) {
+        total += w;
+    }
+    auto count = [](uint32_t n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    char floor[120];
+    std::snprintf(floor, sizeof floor, "; floor: %llu sleeps of %.3f s in all, %llu ticks",
+                  static_cast<unsigned long long>(sleeps), static_cast<double>(sleptMs) / 1e3,
+                  static_cast<unsigned long long>(ticks));
+    const std::string note = "programmed " + count(last.wordsProgrammed, "word") + ", " +
+                             count(last.cellsProgrammed, "cell") + "; skipped " +
+                             count(last.wordsSkipped, "word") + ", " +
+                             count(last.cellsSkipped, "cell") + floor;
+    Figure f;
+    f.key = info.key;
+    f.label = std::string(info.label) + (walls.size() > 1 ? ", mean" : "");
+    f.measuredNs = total / static_cast<double>(walls.size());
+    f.referenceNs = floorNs;
+    f.referenceLabel = "floor";
+    f.goal = info.goalRatio;
+    f.goalNs = info.goalNs;
+    f.note = note;
+    f.extra = {
+        {"runs", static_cast<double>(walls.size())}, {"slept_ms", static_cast<double>(sleptMs)},
+        {"sleeps", static_cast<double>(sleeps)},     {"ticks", static_cast<double>(ticks)},
+        {"words_programmed", last.wordsProgrammed},  {"cells_programmed", last.cellsProgrammed}};
+    record(f);
+}
+
+}  // namespace
+
+void registerFastWriteBenchmarks() {
+    for (const JobInfo& info : kJobs) {
+        benchmark::RegisterBenchmark(info.name, fastWrite, info)
+            ->Iterations(options().sessionRuns)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    }
+}
+
+}  // namespace burnet::bench

@@ -1,0 +1,28 @@
+#pragma once
+// The steps of one item that the chip operations and the sessions are built
+// from, each a short run of the programmer-link primitives at the chip's
+// address counter.
+
+#include <cstdint>
+
+#include "chip/State.h"
+
+namespace burnet {
+
+// Load Configuration's data word, after the command; the counter is at 0x2000.
+void sendLoadConfigurationWord(State& s);
+
+// Sends the word after its Load Data command, begins the erase/programming
+// cycle and waits waitMs for it.
+void programLoadedWord(State& s, uint16_t word, uint32_t waitMs);
+
+// Sends a read command (Read Data from program or data memory) and reads the
+// word the chip returns.
+int32_t readItem(State& s, uint8_t readCommand);
+
+// The erase that clears program memory, data memory and the configuration
+// word even on a code-protected chip, with the counter at 0x2007: commands 1
+// and 7, Begin Programming, a wait, 1 and 7 again and a wait.
+void eraseAtConfigWord(State& s, uint32_t waitMs);
+
+}  // namespace burnet
