@@ -40,7 +40,7 @@ std::vector<HexLine> splitHexLines(const std::string& text) {
             start = text.size();
         } else {
             line.text = text.substr(start, end - start);
-            line.ending = "\n";
+            line.ending.push_back('\n');
             start = end + 1;
         }
         if (!line.text.empty() && line.text.back() == '\r') {
