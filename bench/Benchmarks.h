@@ -22,6 +22,7 @@ void registerSessionBenchmarks();
 void registerFastWriteBenchmarks();
 void registerFastWriteCliBenchmarks();
 void registerSerialWaitBenchmarks();
+void registerFirmwareRigBenchmarks();
 void registerHexFileBenchmarks();
 
 }  // namespace burnet::bench

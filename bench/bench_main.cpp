@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
     registerFastWriteBenchmarks();
     registerFastWriteCliBenchmarks();
     registerSerialWaitBenchmarks();
+    registerFirmwareRigBenchmarks();
     registerHexFileBenchmarks();
 
     MachineInfo machine = describeMachine();

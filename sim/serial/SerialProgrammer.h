@@ -1,8 +1,7 @@
 #pragma once
-// The firmware of the emulated intelligent programmer. It takes the frames the
-// serial link sends ("6P", "6O", "6K" c, "6W" lo hi, "6R"), carries each out on
-// an emulated chip through the printer-port adapter model, with the same line
-// sequences the printer-port link uses, and answers:
+// The emulated intelligent programmer: the board's own protocol core
+// (firmware/core) with its pins wired to an emulated chip. It takes the
+// frames the serial link sends and answers as the board does:
 //   "6P"        P O K LF CR
 //   "6O"        O K LF CR
 //   "6K", "6W"  O K LF CR twice: frame taken, then done
@@ -20,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "firmware/core/ProgrammerCore.h"
 #include "link/LinkState.h"
 #include "platform/Clock.h"
 #include "sim/EmulatedChip.h"
+#include "sim/serial/EmulatedPins.h"
 
 namespace burnet::sim {
 
@@ -41,7 +42,7 @@ struct SerialFaults {
 
 inline constexpr uint32_t kSplitPauseMs = 1;
 // The programming cycle, with a margin: 10 ms on the chip.
-inline constexpr uint32_t kProgrammerCycleWaitMs = 12;
+inline constexpr uint32_t kProgrammerCycleWaitMs = firmware::kProgrammingCycleMs;
 // What the programmer sends for a frame it does not know, and as the error
 // line a fault puts before acknowledgements.
 inline constexpr char kErrorLine[] = "ERR\n\r";
@@ -53,10 +54,10 @@ struct ReplyChunk {
     std::vector<uint8_t> bytes;
 };
 
-class SerialProgrammer {
+class SerialProgrammer final : private firmware::ReplySink {
 public:
-    // link drives chip through the emulated printer-port adapter in front of
-    // it, on a virtual clock; both must outlive the firmware.
+    // The board's pins drive chip directly, on the clock of link (a virtual
+    // one); both must outlive the firmware.
     SerialProgrammer(burnet::LinkState& link, EmulatedChip& chip);
     SerialProgrammer(const SerialProgrammer&) = delete;
     SerialProgrammer& operator=(const SerialProgrammer&) = delete;
@@ -66,28 +67,28 @@ public:
     std::vector<ReplyChunk> receive(const uint8_t* bytes, size_t count);
 
     // Forgets a frame begun but not finished (the host closed the line).
-    void dropPartialFrame() { frame_.clear(); }
+    void dropPartialFrame() { core_.dropPartialFrame(); }
 
     SerialFaults faults;
     // When set, every answer also waits for the time the chip work before it
-    // took on the programmer's clock (1.3 s to enter programming mode, the
-    // programming cycle), so that a host on a real clock sees a chip's pace.
+    // took on the programmer's clock (the supply coming up when programming
+    // mode is entered, the programming cycle), so that a host on a real clock
+    // sees a chip's pace.
     bool paced = false;
 
     EmulatedChip& chip() { return chip_; }
-    uint64_t framesReceived() const { return frames_; }
+    uint64_t framesReceived() const { return core_.framesReceived(); }
 
 private:
-    void carryOut(std::vector<ReplyChunk>& out);
-    void answer(std::vector<ReplyChunk>& out, std::string reply, bool acknowledgement);
+    void reply(firmware::ReplyKind kind, const uint8_t* bytes, uint8_t count,
+               bool firstOfFrame) override;
 
-    burnet::LinkState& link_;
     EmulatedChip& chip_;
     burnet::Clock& clock_;
-    std::vector<uint8_t> frame_;
-    uint64_t frames_ = 0;
-    bool answerPending_ = false;  // the next chunk is the first of a frame's answer
-    uint64_t pacedUpToNs_ = 0;    // the programmer's time already paid for in answers
+    EmulatedPins pins_;
+    firmware::ProgrammerCore core_;
+    std::vector<ReplyChunk>* out_ = nullptr;  // where the replies of receive go
+    uint64_t pacedUpToNs_ = 0;                // the programmer's time already paid for in answers
 };
 
 }  // namespace burnet::sim

@@ -3,7 +3,8 @@
 //     burnet-serial-sim [--chip 16C84|16F84|16F83|16F84A] [--file FILE] [--fast]
 //     BURNET_COM3=/dev/pts/N burnet
 // With --file the chip's memory is kept in FILE between runs. Without --fast
-// answers come at a chip's pace (1.3 s to enter programming mode).
+// answers come at the board's pace (its programming cycles, 60 ms to bring up
+// the chip's supply and MCLR).
 
 #include <poll.h>
 #include <signal.h>

@@ -61,7 +61,7 @@ std::vector<HexLine> splitHexLines(const std::string& text) {
             continue;
         } else {
             line.text = text.substr(start, end - start);
-            line.ending = "\n";
+            line.ending.push_back('\n');
             start = end + 1;
         }
         if (!line.text.empty() && line.text.back() == '\r') {

@@ -163,6 +163,60 @@ TEST(PortsReport, PortTheKernelListsButCannotBeOpenedComesWithTheFix) {
     EXPECT_NE(report.find("Serial devices:\n  none\n"), std::string::npos);
 }
 
+TEST(PortsReport, WithoutCom3TheUsbSerialDevicesAreOfferedForTheProgrammer) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> devices;
+        std::vector<std::string> expected;  // lines of the report, in order
+    };
+    const Case cases[] = {
+        {"none plugged in",
+         {"ttyS0"},
+         {"  No USB serial device (DEV/ttyUSB*, DEV/ttyACM*) is plugged in: plug in the "
+          "programmer board.\n"}},
+        {"a Nano and an Uno",
+         {"ttyS0", "ttyUSB0", "ttyACM0"},
+         {"  Serial devices that could be the programmer board:\n",
+          "    DEV/ttyACM0 = DEV/serial/by-id/usb-Arduino_Uno-if00\n",
+          "    DEV/ttyUSB0 = DEV/serial/by-id/usb-1a86_USB_Serial-if00-port0\n",
+          "  Map one to com3, e.g. BURNET_COM3=DEV/serial/by-id/usb-Arduino_Uno-if00 burnet-cli "
+          "--port com3 read chip.hex\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir root;
+        const std::string dev = root.file("dev");
+        std::filesystem::create_directories(dev + "/serial/by-id");
+        std::filesystem::create_directories(root.file("proc"));
+        for (const std::string& d : c.devices) {
+            writeBytes(dev + "/" + d, "");
+        }
+        if (c.devices.size() > 1) {
+            std::filesystem::create_symlink("../../ttyUSB0",
+                                            dev + "/serial/by-id/usb-1a86_USB_Serial-if00-port0");
+            std::filesystem::create_symlink("../../ttyACM0",
+                                            dev + "/serial/by-id/usb-Arduino_Uno-if00");
+        }
+        PortEnvironment env;
+        env.lookup = [](const std::string&) { return std::optional<std::string>(); };
+        env.procRoot = root.file("proc");
+        env.devRoot = dev;
+        unsetenv("BURNET_COM3");
+        const std::string report = portsReport(env, {});
+        size_t at = report.find("  com3: /dev/ttyS2");
+        ASSERT_NE(at, std::string::npos) << report;
+        for (std::string line : c.expected) {
+            for (size_t p; (p = line.find("DEV")) != std::string::npos;) {
+                line.replace(p, 3, dev);
+            }
+            const size_t found = report.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << "\n" << report;
+            at = found;
+        }
+        EXPECT_LT(at, report.find("Serial devices:\n"));
+    }
+}
+
 TEST(PortsReport, MappingsComeFromTheEnvironmentBlock) {
     const char* block[] = {"HOME=/root",     "BURNET_LPT_378=sim", "BURNET_COM3=/dev/ttyUSB0",
                            "BURNET_OTHER=1", "NOEQUALS",           nullptr};

@@ -3,73 +3,14 @@
 // as on the printer-port adapter, through the frame protocol.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-
 #include <cstdio>
 
 #include "CliTestSupport.h"
+#include "ServedProgram.h"
 #include "support/HexContents.h"
 
 namespace burnet::cli::test {
 namespace {
-
-// burnet-serial-sim started on its own, stopped when the test ends.
-class ServedProgrammer {
-public:
-    ServedProgrammer(const std::string& dir, const std::vector<std::string>& args) {
-        int out[2];
-        if (pipe(out) != 0) {
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            if (chdir(dir.c_str()) != 0) {
-                _exit(127);
-            }
-            std::vector<char*> argv;
-            std::string program = BURNET_SERIAL_SIM;
-            argv.push_back(program.data());
-            std::vector<std::string> copy = args;
-            for (std::string& a : copy) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        if (std::FILE* in = fdopen(out[0], "r")) {
-            char line[256] = {};
-            if (std::fgets(line, sizeof line, in)) {
-                path_ = line;
-                while (!path_.empty() && path_.back() == '\n') {
-                    path_.pop_back();
-                }
-            }
-            std::fclose(in);
-        } else {
-            close(out[0]);
-        }
-    }
-    ~ServedProgrammer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    ServedProgrammer(const ServedProgrammer&) = delete;
-    ServedProgrammer& operator=(const ServedProgrammer&) = delete;
-
-    const std::string& slavePath() const { return path_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string path_;
-};
 
 TEST(SerialProgrammer, WrittenProgramReadsBackAndVerifiesThroughCom3) {
     if (!haveGpasm()) {
@@ -79,7 +20,7 @@ TEST(SerialProgrammer, WrittenProgramReadsBackAndVerifiesThroughCom3) {
     ASSERT_TRUE(assemble("blink", dir.path()));
     ASSERT_TRUE(assemble("other", dir.path()));
     // The 16F83 keeps the exchange short: 512 words at the programmer's pace.
-    ServedProgrammer programmer(dir.path(), {"--fast", "--chip", "16F83"});
+    ServedProgram programmer(BURNET_SERIAL_SIM, dir.path(), {"--fast", "--chip", "16F83"});
     ASSERT_FALSE(programmer.slavePath().empty());
     const std::map<std::string, std::string> env = {{"BURNET_COM3", programmer.slavePath()}};
     auto cli = [&](std::vector<std::string> args) {

@@ -268,6 +268,7 @@ TEST_F(MainWindowTest, MenuHasItsItemsIdsAndGrayedStates) {
         "&Options/Port/LPT 1 ($378)=23",
         "&Options/Port/LPT 2 ($278)=24",
         "&Options/Port/LPT 3 ($3bc)=25",
+        "&Options/Port/COM (serial programmer)=26",
         "&Options/-",
         "&Options/Save &Options=22",
         "&?/&Help=30 (grayed)",
@@ -385,6 +386,8 @@ TEST_F(MainWindowTest, PortItemsAreMarkedWithABulletTheOthersWithACheck) {
         {kCmdPortLpt3, kCmdPortLpt3, Look::Exclusive, true},  // chosen again
         {kCmdAutoChipErase, kCmdAutoChipErase, Look::NotCheckable, false},
         {kCmdPortLpt1, kCmdPortLpt1, Look::Exclusive, true},
+        {kCmdPortCom1, kCmdPortCom1, Look::Exclusive, true},
+        {kCmdPortCom1, kCmdPortLpt1, Look::NotCheckable, false},
     };
     for (const auto& r : rows) {
         if (r.chosen != 0) {
@@ -396,10 +399,23 @@ TEST_F(MainWindowTest, PortItemsAreMarkedWithABulletTheOthersWithACheck) {
     }
     // Never two bullets.
     int marked = 0;
-    for (int command : {kCmdPortLpt1, kCmdPortLpt2, kCmdPortLpt3}) {
+    for (int command : {kCmdPortLpt1, kCmdPortLpt2, kCmdPortLpt3, kCmdPortCom1}) {
         marked += window->menuAction(command)->isChecked();
     }
     EXPECT_EQ(marked, 1);
+}
+
+TEST_F(MainWindowTest, TheSerialProgrammerIsMarkedLikeThePrinterPorts) {
+    QAction* serial = window->menuAction(kCmdPortCom1);
+    ASSERT_NE(serial, nullptr);
+    serial->trigger();
+    EXPECT_TRUE(serial->isChecked());
+    EXPECT_FALSE(window->menuAction(kCmdPortLpt2)->isChecked());
+    EXPECT_EQ(state.portAddress, 1u);
+    EXPECT_EQ(state.options.portIndex, 3);
+    window->menuAction(kCmdPortLpt1)->trigger();
+    EXPECT_FALSE(serial->isChecked());
+    EXPECT_EQ(state.portAddress, 0x378u);
 }
 
 TEST_F(MainWindowTest, InfoBoxIsOwnedAndNamesTheVersion) {

@@ -15,7 +15,10 @@ const std::vector<Layer>& layerTable() {
         {"src/chip", "chip", {"platform", "link"}, true},
         {"src/files", "files", {"platform", "link", "chip"}, true},
         {"src/hwtest", "hwtest", {"platform", "link", "chip", "files"}, true},
-        {"sim", "sim", {"platform", "link", "chip"}, false},
+        // The firmware's protocol core runs on the board too: it includes nothing of ours.
+        {"firmware", "firmware", {}, true},
+        {"sim", "sim", {"platform", "link", "chip", "firmware"}, false},
+        {"firmware/rig", "rig", {"platform", "link", "chip", "sim", "firmware"}, false},
         {"src/hexview", "hexview", {"platform", "link", "chip", "files"}, false},
         {"src/ui", "ui", {"platform", "link", "chip", "files", "hwtest", "hexview"}, false},
         {"src/app",

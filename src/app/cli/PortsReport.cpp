@@ -84,6 +84,54 @@ std::vector<std::string> serialDevices(const std::string& devRoot) {
     return devices;
 }
 
+// The /dev/serial/by-id names of a device: they stay the same whichever
+// socket the board is plugged into.
+std::vector<std::string> byIdNames(const std::string& devRoot, const std::string& device) {
+    std::vector<std::string> names;
+    std::error_code error;
+    const fs::path folder = fs::path(devRoot) / "serial" / "by-id";
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (fs::equivalent(it->path(), device, ignored)) {
+            names.push_back(it->path().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// With COM3 unmapped and no /dev/ttyS2: the USB serial devices that could be
+// the programmer board, and how to map one.
+std::string programmerCandidates(const std::string& devRoot) {
+    std::vector<std::string> candidates;
+    for (const std::string& device : serialDevices(devRoot)) {
+        const std::string name = fs::path(device).filename().string();
+        if (name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0) {
+            candidates.push_back(device);
+        }
+    }
+    if (candidates.empty()) {
+        return "  No USB serial device (" + devRoot + "/ttyUSB*, " + devRoot +
+               "/ttyACM*) is plugged in: plug in the programmer board.\n";
+    }
+    std::string out = "  Serial devices that could be the programmer board:\n";
+    std::string example = candidates.front();
+    for (const std::string& device : candidates) {
+        out += "    " + device;
+        const std::vector<std::string> names = byIdNames(devRoot, device);
+        for (const std::string& name : names) {
+            out += " = " + name;
+        }
+        if (device == candidates.front() && !names.empty()) {
+            example = names.front();
+        }
+        out += "\n";
+    }
+    out += "  Map one to com3, e.g. BURNET_COM3=" + example +
+           " burnet-cli --port com3 read chip.hex\n";
+    return out;
+}
+
 std::string accessOutcome(const std::string& path) {
     if (::access(path.c_str(), R_OK | W_OK) == 0) {
         return "present, reading and writing allowed";
@@ -174,6 +222,10 @@ std::string portsReport(const PortEnvironment& env, const Mappings& mappings) {
                                       comVariable + "=sim for the emulated programmer)"
                                 : " (mapped by " + comVariable + ")") +
                ": " + (fs::exists(path) ? accessOutcome(path) : "no such device") + "\n";
+        const std::string local = path.rfind("/dev/", 0) == 0 ? env.devRoot + path.substr(4) : path;
+        if (mapping.empty() && !fs::exists(local)) {
+            out += programmerCandidates(env.devRoot);
+        }
     }
     out += "Serial devices:\n";
     const std::vector<std::string> devices = serialDevices(env.devRoot);

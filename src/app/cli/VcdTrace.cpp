@@ -44,7 +44,9 @@ std::string vcdText(const std::vector<sim::LineChange>& log, const TraceStart& s
     for (const sim::LineChange& c : log) {
         const uint64_t t = c.ns > start.ns ? c.ns - start.ns : 0;
         if (t > current) {  // time never runs backwards in a dump
-            out += "#" + std::to_string(t) + "\n";
+            out += '#';
+            out += std::to_string(t);
+            out += '\n';
             current = t;
         }
         change(out, c.line, c.level);

@@ -52,6 +52,7 @@ const MenuRow kMainMenu[] = {
     {MenuRowKind::RadioItem, "LPT 1 ($378)", kCmdPortLpt1, false},
     {MenuRowKind::RadioItem, "LPT 2 ($278)", kCmdPortLpt2, false},
     {MenuRowKind::RadioItem, "LPT 3 ($3bc)", kCmdPortLpt3, false},
+    {MenuRowKind::RadioItem, "COM (serial programmer)", kCmdPortCom1, false},
     {MenuRowKind::EndSubPopup, nullptr, 0, false},
     {MenuRowKind::Separator, nullptr, 0, false},
     {MenuRowKind::Item, "Save &Options", kCmdSaveOptions, false},

@@ -1,0 +1,14 @@
+#pragma once
+// A 1 ms tick from timer 2; waits sleep between ticks.
+
+#include <stdint.h>
+
+namespace burnet {
+namespace firmware {
+
+void startTicks();
+// Sleeps for at least ms milliseconds.
+void sleepMs(uint16_t ms);
+
+}  // namespace firmware
+}  // namespace burnet

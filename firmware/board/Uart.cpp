@@ -1,0 +1,100 @@
+#include "Uart.h"
+
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <avr/sleep.h>
+#include <util/atomic.h>
+
+#define BAUD 19200
+#include <util/setbaud.h>
+
+namespace {
+
+// Powers of two, so that the indices wrap by masking.
+const uint8_t kQueueSize = 32;
+const uint8_t kMask = kQueueSize - 1;
+
+struct Queue {
+    uint8_t bytes[kQueueSize];
+    volatile uint8_t head;  // written by the producer
+    volatile uint8_t tail;  // written by the consumer
+};
+
+Queue received;
+Queue toSend;
+
+uint8_t fill(const Queue& q) {
+    return static_cast<uint8_t>(q.head - q.tail);
+}
+
+// Sleeps until an interrupt, unless ready() already holds: the check and the
+// sleep happen with interrupts off, so no wake-up is lost between them.
+template <typename Ready>
+void sleepUntil(Ready ready) {
+    set_sleep_mode(SLEEP_MODE_IDLE);
+    for (;;) {
+        cli();
+        if (ready()) {
+            sei();
+            return;
+        }
+        sleep_enable();
+        sei();  // the instruction after sei runs before any interrupt
+        sleep_cpu();
+        sleep_disable();
+    }
+}
+
+}  // namespace
+
+// A byte that finds the queue full is lost, as on a line without flow control.
+ISR(USART_RX_vect) {
+    const uint8_t byte = UDR0;
+    if (fill(received) < kQueueSize) {
+        received.bytes[received.head & kMask] = byte;
+        received.head = static_cast<uint8_t>(received.head + 1);
+    }
+}
+
+ISR(USART_UDRE_vect) {
+    if (fill(toSend) == 0) {
+        UCSR0B &= static_cast<uint8_t>(~_BV(UDRIE0));
+        return;
+    }
+    UDR0 = toSend.bytes[toSend.tail & kMask];
+    toSend.tail = static_cast<uint8_t>(toSend.tail + 1);
+}
+
+namespace burnet {
+namespace firmware {
+
+void startUart() {
+    UBRR0H = UBRRH_VALUE;
+    UBRR0L = UBRRL_VALUE;
+#if USE_2X
+    UCSR0A |= _BV(U2X0);
+#else
+    UCSR0A &= static_cast<uint8_t>(~_BV(U2X0));
+#endif
+    UCSR0C = _BV(UCSZ01) | _BV(UCSZ00);  // 8 data bits, no parity, 1 stop bit
+    UCSR0B = _BV(RXEN0) | _BV(TXEN0) | _BV(RXCIE0);
+}
+
+uint8_t takeByte() {
+    sleepUntil([] { return fill(received) != 0; });
+    const uint8_t byte = received.bytes[received.tail & kMask];
+    received.tail = static_cast<uint8_t>(received.tail + 1);
+    return byte;
+}
+
+void putByte(uint8_t byte) {
+    sleepUntil([] { return fill(toSend) < kQueueSize; });
+    toSend.bytes[toSend.head & kMask] = byte;
+    ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+        toSend.head = static_cast<uint8_t>(toSend.head + 1);
+        UCSR0B |= _BV(UDRIE0);
+    }
+}
+
+}  // namespace firmware
+}  // namespace burnet

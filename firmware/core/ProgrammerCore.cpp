@@ -1,0 +1,197 @@
+#include "firmware/core/ProgrammerCore.h"
+
+namespace burnet {
+namespace firmware {
+
+namespace {
+
+const uint8_t kFrameStart = '6';
+const uint8_t kBeginProgramming = 8;
+const uint8_t kReadProgram = 4;
+const uint8_t kReadData = 5;
+const uint8_t kCommandBits = 6;
+const uint8_t kWordClocks = 16;  // start bit, 14 data bits, stop bit
+
+const uint8_t kReady[] = {'P', 'O', 'K', '\n', '\r'};
+const uint8_t kAcknowledgement[] = {'O', 'K', '\n', '\r'};
+const uint8_t kUnknown[] = {'E', 'R', 'R', '\n', '\r'};
+
+// The frame's length once its letter is known; 0 for a letter that starts no frame.
+uint8_t frameLength(uint8_t letter) {
+    switch (letter) {
+        case 'P':
+        case 'O':
+        case 'R': return 2;
+        case 'K': return 3;
+        case 'W': return 4;
+        default: return 0;
+    }
+}
+
+uint8_t hexDigit(uint16_t value) {
+    return static_cast<uint8_t>(value < 10 ? '0' + value : 'A' + value - 10);
+}
+
+}  // namespace
+
+ProgrammerCore::ProgrammerCore(ProgrammerPins& pins, ReplySink& replies)
+    : pins_(pins), replies_(replies), frame_() {}
+
+void ProgrammerCore::start() {
+    pins_.setMclr(Mclr::Gnd);
+    pins_.setClock(false);
+    pins_.driveData(false);
+    pins_.setVdd(false);
+    programming_ = false;
+    length_ = 0;
+}
+
+void ProgrammerCore::receive(uint8_t byte) {
+    if (length_ == 0 && byte != kFrameStart) {
+        return;
+    }
+    frame_[length_++] = byte;
+    if (length_ < 2) {
+        return;
+    }
+    const uint8_t length = frameLength(frame_[1]);
+    if (length == 0) {
+        length_ = 0;
+        firstReply_ = true;
+        send(ReplyKind::Unknown, kUnknown, sizeof kUnknown);
+        return;
+    }
+    if (length_ == length) {
+        ++frames_;
+        firstReply_ = true;
+        carryOut();
+        length_ = 0;
+    }
+}
+
+void ProgrammerCore::send(ReplyKind kind, const uint8_t* bytes, uint8_t count) {
+    const bool first = firstReply_;
+    firstReply_ = false;
+    replies_.reply(kind, bytes, count, first);
+}
+
+void ProgrammerCore::acknowledge() {
+    send(ReplyKind::Acknowledgement, kAcknowledgement, sizeof kAcknowledgement);
+}
+
+void ProgrammerCore::carryOut() {
+    switch (frame_[1]) {
+        case 'P':
+            enterProgramMode();
+            send(ReplyKind::Ready, kReady, sizeof kReady);
+            break;
+        case 'O':
+            leaveProgramMode();
+            acknowledge();
+            break;
+        case 'K':
+            acknowledge();
+            sendCommand(frame_[2]);
+            if ((frame_[2] & 0x3F) == kBeginProgramming) {
+                pins_.waitMs(kProgrammingCycleMs);
+            }
+            acknowledge();
+            break;
+        case 'W':
+            acknowledge();
+            sendDataWord(static_cast<uint16_t>(frame_[2] | (frame_[3] << 8)));
+            acknowledge();
+            break;
+        case 'R': {
+            const uint16_t word = readDataWord();
+            uint8_t reply[8];
+            reply[0] = hexDigit((word >> 12) & 0xF);
+            reply[1] = hexDigit((word >> 8) & 0xF);
+            reply[2] = hexDigit((word >> 4) & 0xF);
+            reply[3] = hexDigit(word & 0xF);
+            for (uint8_t i = 0; i < sizeof kAcknowledgement; ++i) {
+                reply[4 + i] = kAcknowledgement[i];
+            }
+            send(ReplyKind::Word, reply, sizeof reply);
+            acknowledge();
+            break;
+        }
+    }
+}
+
+// Programming mode is entered from a chip without supply: Vdd comes up with
+// MCLR held low and clock and data low, then MCLR rises to the programming
+// voltage, which resets the chip's address counter.
+void ProgrammerCore::enterProgramMode() {
+    pins_.setMclr(Mclr::Gnd);
+    pins_.setClock(false);
+    pins_.driveData(false);
+    pins_.setVdd(true);
+    pins_.waitMs(kPowerUpMs);
+    pins_.setMclr(Mclr::Vpp);
+    pins_.waitMs(kVppSettleMs);
+    programming_ = true;
+}
+
+// MCLR low ends programming mode, then the supply goes off so that the chip
+// may be taken out of its socket.
+void ProgrammerCore::leaveProgramMode() {
+    pins_.setClock(false);
+    pins_.driveData(false);
+    pins_.setMclr(Mclr::Gnd);
+    pins_.waitMs(1);
+    pins_.setVdd(false);
+    programming_ = false;
+}
+
+// One bit for the chip: the data line changes while the clock is high and is
+// taken on the falling edge, a half period after it was set.
+void ProgrammerCore::clockBit(bool bit) {
+    pins_.setClock(true);
+    pins_.driveData(bit);
+    pins_.waitUs(kHalfClockUs);
+    pins_.setClock(false);
+    pins_.waitUs(kHalfClockUs);
+}
+
+void ProgrammerCore::sendCommand(uint8_t command) {
+    for (uint8_t i = 0; i < kCommandBits; ++i) {
+        clockBit((command >> i) & 1);
+    }
+    const uint8_t code = command & 0x3F;
+    if (code == kReadProgram || code == kReadData) {
+        pins_.releaseData();
+    }
+    pins_.waitUs(kCommandToDataUs);
+}
+
+void ProgrammerCore::sendDataWord(uint16_t word) {
+    const uint16_t framed = static_cast<uint16_t>((word & 0x3FFF) << 1);
+    for (uint8_t i = 0; i < kWordClocks; ++i) {
+        clockBit((framed >> i) & 1);
+    }
+    pins_.driveData(false);
+    pins_.waitUs(kCommandToDataUs);
+}
+
+// The chip puts bit i on the line from the rising edge of clock i + 2; it is
+// read while the clock is low, before the next rising edge.
+uint16_t ProgrammerCore::readDataWord() {
+    pins_.releaseData();
+    uint16_t word = 0;
+    for (uint8_t i = 0; i < kWordClocks; ++i) {
+        pins_.setClock(true);
+        pins_.waitUs(kHalfClockUs);
+        pins_.setClock(false);
+        pins_.waitUs(kHalfClockUs);
+        if (i >= 1 && i <= 14 && pins_.readData()) {
+            word = static_cast<uint16_t>(word | (1u << (i - 1)));
+        }
+    }
+    pins_.driveData(false);
+    pins_.waitUs(kCommandToDataUs);
+    return word;
+}
+
+}  // namespace firmware
+}  // namespace burnet

@@ -1,0 +1,57 @@
+#pragma once
+// The simulated board on a pseudo-terminal, as a host program sees a board on
+// its USB serial port: the slave side is the port to open (point BURNET_COM3
+// at slavePath()); a thread of its own runs the board and carries the bytes.
+// The board runs as fast as the simulation goes; once it has been quiet for
+// kQuietNs (waiting for the host), it waits for the host in real time.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "firmware/rig/SimavrBoard.h"
+
+namespace burnet::rig {
+
+inline constexpr uint64_t kQuietNs = 100000000;
+
+class PtyRig {
+public:
+    // The board must be loaded and must outlive this object; only the
+    // serving thread touches it while it runs (use withBoard).
+    explicit PtyRig(SimavrBoard& board) : board_(board) {}
+    ~PtyRig();
+    PtyRig(const PtyRig&) = delete;
+    PtyRig& operator=(const PtyRig&) = delete;
+
+    [[nodiscard]] bool start(std::string& error);
+    void stop();
+    const std::string& slavePath() const { return slavePath_; }
+
+    // Runs f on the board while the serving thread keeps off it.
+    void withBoard(const std::function<void(SimavrBoard&)>& f);
+    // The cable pulled once the host has sent this many bytes: the
+    // pseudo-terminal is closed and the host's port hangs up.
+    void hangUpAfter(uint64_t hostBytes) { hangUpAfter_ = hostBytes; }
+    uint64_t hostBytes() const { return hostBytes_; }
+
+private:
+    void serve();
+    void hangUp();
+
+    SimavrBoard& board_;
+    std::mutex mutex_;
+    int master_ = -1;
+    int slaveHold_ = -1;
+    int wake_[2] = {-1, -1};
+    std::string slavePath_;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<uint64_t> hangUpAfter_{UINT64_MAX};
+    std::atomic<uint64_t> hostBytes_{0};
+};
+
+}  // namespace burnet::rig

@@ -1,0 +1,74 @@
+#include "firmware/rig/RigLine.h"
+
+namespace burnet::rig {
+
+namespace {
+
+constexpr uint64_t kNsPerMs = 1000000;
+
+}  // namespace
+
+void BoardClock::sleepMs(uint32_t ms) {
+    sleptMs_ += ms;
+    ++sleepCount_;
+    board_.runUntilNs(board_.nowNs() + ms * kNsPerMs);
+}
+
+void BoardClock::tick() {
+    board_.runUntilNs(board_.nowNs() + burnet::kTickNs);
+}
+
+bool BoardSerialDevice::write(const uint8_t* bytes, size_t count) {
+    board_.sendToBoard(bytes, count);
+    return true;
+}
+
+std::optional<uint8_t> BoardSerialDevice::readByte() {
+    auto& out = board_.fromBoard();
+    if (out.empty() || out.front().ns > board_.nowNs()) {
+        return std::nullopt;
+    }
+    const uint8_t byte = out.front().byte;
+    out.pop_front();
+    return byte;
+}
+
+// Runs the board until a byte has arrived or the time left of the wait has
+// passed on the board, in steps of at most a byte's time, so that a byte is
+// seen when it arrives (whatever clock the caller counts on).
+bool BoardSerialDevice::waitReadable(burnet::Clock& clock, uint32_t startMs, uint32_t limitMs) {
+    auto& out = board_.fromBoard();
+    const uint32_t elapsed = clock.nowMs() - startMs;
+    if (elapsed >= limitMs) {
+        return !out.empty() && out.front().ns <= board_.nowNs();
+    }
+    const uint64_t deadline = board_.nowNs() + uint64_t{limitMs - elapsed} * kNsPerMs;
+    for (;;) {
+        if (!out.empty() && out.front().ns <= board_.nowNs()) {
+            return true;
+        }
+        if (board_.nowNs() >= deadline) {
+            return false;
+        }
+        uint64_t until = board_.nowNs() + kByteNs;
+        if (!out.empty() && out.front().ns < until) {
+            until = out.front().ns;
+        }
+        if (deadline < until) {
+            until = deadline;
+        }
+        board_.runUntilNs(until);
+    }
+}
+
+burnet::SerialOpener boardSerialOpener(SimavrBoard& board, OpenReset reset) {
+    return [&board, reset](const std::string&,
+                           burnet::SerialOpenFailure&) -> std::unique_ptr<burnet::SerialDevice> {
+        if (reset == OpenReset::Bootloader) {
+            board.reset(true);
+        }
+        return std::make_unique<BoardSerialDevice>(board);
+    };
+}
+
+}  // namespace burnet::rig

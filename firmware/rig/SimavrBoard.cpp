@@ -1,0 +1,257 @@
+#include "firmware/rig/SimavrBoard.h"
+
+#include <avr_ioport.h>
+#include <avr_uart.h>
+#include <sim_avr.h>
+#include <sim_elf.h>
+#include <sim_io.h>
+#include <sim_irq.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+// simavr keeps its interrupt tables until the process ends; under
+// LeakSanitizer they are not this program's leaks.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libsimavr.so\n";
+}
+
+namespace burnet::rig {
+
+namespace {
+
+// The ATmega328P's port registers in data space.
+constexpr uint16_t kDdrB = 0x24;
+constexpr uint16_t kPortB = 0x25;
+constexpr uint16_t kDdrD = 0x2A;
+constexpr uint16_t kPortD = 0x2B;
+
+constexpr uint8_t kClockBit = 0x01;    // PB0
+constexpr uint8_t kDataBit = 0x02;     // PB1
+constexpr uint8_t kVddBit = 0x10;      // PD4
+constexpr uint8_t kVppBit = 0x20;      // PD5
+constexpr uint8_t kMclrLowBit = 0x40;  // PD6
+
+uint64_t cyclesToNs(uint64_t cycles) {
+    return cycles * 125u / 2u;  // 62.5 ns a cycle at 16 MHz
+}
+
+// simavr's own messages: only its errors reach the terminal.
+void quietLogger(avr_t*, const int level, const char* format, va_list ap) {
+    if (level <= LOG_ERROR) {
+        std::vfprintf(stderr, format, ap);
+    }
+}
+
+// The board has nothing to wait for while the firmware sleeps: simavr's
+// default would sleep in real time.
+void noRealSleep(avr_t*, avr_cycle_count_t) {}
+
+bool driven(uint8_t ddr, uint8_t port, uint8_t bit) {
+    return (ddr & bit) && (port & bit);
+}
+
+}  // namespace
+
+SimavrBoard::SimavrBoard(sim::EmulatedChip& chip) : chip_(chip) {}
+
+SimavrBoard::~SimavrBoard() {
+    if (avr_) {
+        avr_terminate(avr_);
+        std::free(avr_);
+    }
+}
+
+bool SimavrBoard::load(const std::string& elfPath, std::string& error) {
+    avr_global_logger_set(quietLogger);
+    elf_firmware_t firmware{};
+    if (elf_read_firmware(elfPath.c_str(), &firmware) != 0) {
+        error = "cannot read the firmware " + elfPath;
+        return false;
+    }
+    avr_ = avr_make_mcu_by_name("atmega328p");
+    if (!avr_) {
+        error = "simavr has no ATmega328P";
+        return false;
+    }
+    avr_init(avr_);
+    avr_load_firmware(avr_, &firmware);
+    std::free(firmware.flash);
+    std::free(firmware.eeprom);
+    std::free(firmware.fuse);
+    std::free(firmware.lockbits);
+    for (uint32_t i = 0; i < firmware.symbolcount; ++i) {
+        std::free(firmware.symbol[i]);
+    }
+    std::free(firmware.symbol);
+    avr_->frequency = kBoardHz;
+    avr_->sleep = noRealSleep;
+
+    uint32_t flags = 0;
+    avr_ioctl(avr_, AVR_IOCTL_UART_GET_FLAGS('0'), &flags);
+    flags &= ~static_cast<uint32_t>(AVR_UART_FLAG_STDIO | AVR_UART_FLAG_POLL_SLEEP);
+    avr_ioctl(avr_, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
+    uartInput_ = avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_INPUT);
+    avr_irq_register_notify(avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT),
+                            onOutput, this);
+    avr_irq_register_notify(avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XON),
+                            onXon, this);
+    avr_irq_register_notify(avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XOFF),
+                            onXoff, this);
+    dataPin_ = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), 1);
+    baseCycle_ = avr_->cycle;
+    watchPins();
+    return true;
+}
+
+uint64_t SimavrBoard::nowNs() const {
+    return avr_ ? baseNs_ + cyclesToNs(avr_->cycle - baseCycle_) : baseNs_;
+}
+
+void SimavrBoard::onOutput(avr_irq_t*, uint32_t value, void* param) {
+    auto* board = static_cast<SimavrBoard*>(param);
+    const uint64_t now = board->nowNs();
+    const uint64_t start = board->lastOutNs_ > now ? board->lastOutNs_ : now;
+    board->lastOutNs_ = start + kByteNs;
+    board->out_.push_back({board->lastOutNs_, static_cast<uint8_t>(value)});
+    board->lastActivityNs_ = now;
+}
+
+void SimavrBoard::onXon(avr_irq_t*, uint32_t, void* param) {
+    static_cast<SimavrBoard*>(param)->uartReady_ = true;
+}
+
+void SimavrBoard::onXoff(avr_irq_t*, uint32_t, void* param) {
+    static_cast<SimavrBoard*>(param)->uartReady_ = false;
+}
+
+void SimavrBoard::sendToBoard(const uint8_t* bytes, size_t count) {
+    const uint64_t now = nowNs();
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t start = lastInNs_ > now ? lastInNs_ : now;
+        lastInNs_ = start + kByteNs;
+        if (lastInNs_ <= bootUntilNs_) {
+            ++swallowed_;  // the bootloader takes it
+            continue;
+        }
+        in_.push_back({lastInNs_, bytes[i]});
+    }
+    lastActivityNs_ = now;
+}
+
+void SimavrBoard::feedUart() {
+    const uint64_t now = nowNs();
+    while (uartReady_ && !in_.empty() && in_.front().ns <= now) {
+        const uint8_t byte = in_.front().byte;
+        in_.pop_front();
+        avr_raise_irq(uartInput_, byte);
+    }
+}
+
+void SimavrBoard::watchPins() {
+    const uint8_t ddrB = avr_->data[kDdrB];
+    const uint8_t portB = avr_->data[kPortB];
+    const uint8_t ddrD = avr_->data[kDdrD];
+    const uint8_t portD = avr_->data[kPortD];
+    const uint8_t seen[3] = {
+        static_cast<uint8_t>(ddrB & (kClockBit | kDataBit)),
+        static_cast<uint8_t>(portB & (kClockBit | kDataBit)),
+        static_cast<uint8_t>(ddrD & portD & (kVddBit | kVppBit | kMclrLowBit))};
+    if (seen[0] == ports_[0] && seen[1] == ports_[1] && seen[2] == ports_[2] &&
+        presentedData_ >= 0) {
+        return;
+    }
+    ports_[0] = seen[0];
+    ports_[1] = seen[1];
+    ports_[2] = seen[2];
+    const uint64_t now = nowNs();
+    lastActivityNs_ = now;
+    // Pins that are inputs (after a reset) leave the stages off and the
+    // clock held low by its pull-down.
+    const bool vdd = driven(ddrD, portD, kVddBit);
+    const bool vpp = driven(ddrD, portD, kVppBit);
+    const bool mclrLow = driven(ddrD, portD, kMclrLowBit);
+    sim::MclrLevel mclr = sim::MclrLevel::Vcc;
+    if (!vdd || mclrLow) {
+        mclr = sim::MclrLevel::Gnd;
+    } else if (vpp) {
+        mclr = sim::MclrLevel::Vpp;
+    }
+    const bool clock = driven(ddrB, portB, kClockBit);
+    std::optional<bool> data;
+    if (ddrB & kDataBit) {
+        data = (portB & kDataBit) != 0;
+    }
+    if (chipPresent_) {
+        chip_.setPins(mclr, clock, data, now);
+    }
+    presentDataLine();
+}
+
+// The level the firmware reads on the data pin: the chip's line, or the
+// board's pull-up when no chip is in the socket.
+void SimavrBoard::presentDataLine() {
+    bool level = true;
+    if (chipPresent_) {
+        level = chip_.dataLine();
+    } else if (ports_[0] & kDataBit) {
+        level = (ports_[1] & kDataBit) != 0;
+    }
+    if (presentedData_ != static_cast<int>(level)) {
+        presentedData_ = level;
+        avr_raise_irq(dataPin_, level ? 1 : 0);
+    }
+}
+
+void SimavrBoard::step() {
+    const int state = avr_run(avr_);
+    if (state == cpu_Done || state == cpu_Crashed) {
+        // A firmware that stopped: time goes on without it.
+        baseNs_ += 1000;
+    }
+    watchPins();
+    feedUart();
+}
+
+void SimavrBoard::runUntilNs(uint64_t ns) {
+    if (!avr_) {
+        baseNs_ = ns > baseNs_ ? ns : baseNs_;
+        return;
+    }
+    while (nowNs() < ns) {
+        if (nowNs() < bootUntilNs_) {
+            // The bootloader runs: the firmware waits, time passes.
+            const uint64_t until = ns < bootUntilNs_ ? ns : bootUntilNs_;
+            baseNs_ += until - nowNs();
+            continue;
+        }
+        step();
+    }
+    chip_.settle(nowNs());
+}
+
+void SimavrBoard::reset(bool throughBootloader) {
+    const uint64_t now = nowNs();
+    avr_reset(avr_);
+    avr_->sleep = noRealSleep;
+    baseNs_ = now;
+    baseCycle_ = avr_->cycle;
+    in_.clear();
+    lastInNs_ = now;
+    uartReady_ = true;
+    ++resets_;
+    if (throughBootloader) {
+        bootUntilNs_ = now + uint64_t{kBootloaderMs} * 1000000u;
+    }
+    presentedData_ = -1;
+    watchPins();
+}
+
+void SimavrBoard::setChipPresent(bool present) {
+    chipPresent_ = present;
+    presentedData_ = -1;
+    watchPins();
+}
+
+}  // namespace burnet::rig

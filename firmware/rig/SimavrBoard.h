@@ -1,0 +1,101 @@
+#pragma once
+// The programmer board under simavr: the firmware's .elf runs in a simulated
+// ATmega328P at 16 MHz, its programming pins drive an emulated chip whose
+// clock is the simulated board's cycle count, and its USART is a line at
+// 19200 baud 8N1 whose bytes take their frame time (10 bits) each way.
+//
+// The board's time is the cycle count in ns, carried on across resets. A
+// reset can model the bootloader of a Nano or Uno: for its time the firmware
+// does not run and every byte that arrives is swallowed.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/EmulatedChip.h"
+
+struct avr_t;
+struct avr_irq_t;
+
+namespace burnet::rig {
+
+inline constexpr uint32_t kBoardHz = 16000000;
+inline constexpr uint32_t kLineBaud = 19200;
+// One byte on the line: start bit, 8 data bits, stop bit.
+inline constexpr uint64_t kByteNs = 10ull * 1000000000ull / kLineBaud;
+// What a Nano's or Uno's bootloader takes after a reset before it starts the firmware.
+inline constexpr uint32_t kBootloaderMs = 1000;
+
+struct TimedByte {
+    uint64_t ns;  // when its stop bit ends
+    uint8_t byte;
+};
+
+class SimavrBoard {
+public:
+    explicit SimavrBoard(sim::EmulatedChip& chip);
+    ~SimavrBoard();
+    SimavrBoard(const SimavrBoard&) = delete;
+    SimavrBoard& operator=(const SimavrBoard&) = delete;
+
+    // Loads the firmware and starts it; false with the reason when it cannot.
+    [[nodiscard]] bool load(const std::string& elfPath, std::string& error);
+
+    uint64_t nowNs() const;
+    // Runs the board until its time is at least ns.
+    void runUntilNs(uint64_t ns);
+
+    // Bytes from the host: they reach the USART one frame time apart.
+    void sendToBoard(const uint8_t* bytes, size_t count);
+    // Bytes the board has sent, with the time each has fully arrived.
+    std::deque<TimedByte>& fromBoard() { return out_; }
+
+    // A reset of the ATmega: the firmware starts again, bytes in flight to it
+    // are lost. With the bootloader, the firmware starts after kBootloaderMs.
+    void reset(bool throughBootloader);
+    uint64_t swallowedBytes() const { return swallowed_; }
+    uint64_t resets() const { return resets_; }
+
+    // Takes the chip out of its socket (false) or puts it back.
+    void setChipPresent(bool present);
+    sim::EmulatedChip& chip() { return chip_; }
+    // Time since the board last did anything that shows: a pin change, a
+    // byte in or out.
+    uint64_t quietNs() const { return nowNs() - lastActivityNs_; }
+
+private:
+    struct Pending {
+        uint64_t ns;  // when the byte has fully reached the USART
+        uint8_t byte;
+    };
+    static void onOutput(::avr_irq_t* irq, uint32_t value, void* param);
+    static void onXon(::avr_irq_t* irq, uint32_t value, void* param);
+    static void onXoff(::avr_irq_t* irq, uint32_t value, void* param);
+    void step();
+    void feedUart();
+    void watchPins();
+    void presentDataLine();
+
+    sim::EmulatedChip& chip_;
+    avr_t* avr_ = nullptr;
+    ::avr_irq_t* uartInput_ = nullptr;
+    ::avr_irq_t* dataPin_ = nullptr;
+    uint64_t baseNs_ = 0;     // the board's time at baseCycle_
+    uint64_t baseCycle_ = 0;  // the cycle count after the last reset
+    uint64_t bootUntilNs_ = 0;
+    bool uartReady_ = true;  // simavr's XON/XOFF
+    std::deque<Pending> in_;
+    uint64_t lastInNs_ = 0;
+    std::deque<TimedByte> out_;
+    uint64_t lastOutNs_ = 0;
+    uint8_t ports_[3] = {0, 0, 0};  // PORTB, DDRB, PORTD as last seen
+    bool chipPresent_ = true;
+    int presentedData_ = -1;
+    uint64_t swallowed_ = 0;
+    uint64_t resets_ = 0;
+    uint64_t lastActivityNs_ = 0;
+};
+
+}  // namespace burnet::rig

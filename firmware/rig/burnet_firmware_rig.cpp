@@ -1,0 +1,94 @@
+// burnet-firmware-rig: the programmer board's firmware in a simulated
+// ATmega328P, its pins on an emulated chip, its USART on a pseudo-terminal.
+// It prints the pseudo-terminal's path and serves until interrupted:
+//     burnet-firmware-rig [--chip 16C84|16F84|16F83] [--elf FILE] [--timing]
+//     BURNET_COM3=/dev/pts/N burnet-cli --port com3 read image.hex
+// At the end it reports the chip's timing violations (exit status 1 when
+// there were any) and, with --timing, the tightest line timing it saw.
+
+#include <poll.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+
+#include "firmware/rig/LineTiming.h"
+#include "firmware/rig/PtyRig.h"
+#include "firmware/rig/SimavrBoard.h"
+#include "sim/SimPort.h"
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+
+void onSignal(int) {
+    stopRequested = 1;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: burnet-firmware-rig [--chip 16C84|16F84|16F83] [--elf FILE] [--timing]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace burnet;
+    std::string mapping = "sim";
+    std::string elf = BURNET_FIRMWARE_ELF;
+    bool timing = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--chip" && i + 1 < argc) {
+            mapping += std::string(",") + argv[++i];
+        } else if (arg == "--elf" && i + 1 < argc) {
+            elf = argv[++i];
+        } else if (arg == "--timing") {
+            timing = true;
+        } else {
+            return usage();
+        }
+    }
+    sim::SimSpec simSpec;
+    std::string error;
+    if (!sim::parseSimMapping(mapping, simSpec, error)) {
+        std::fprintf(stderr, "burnet-firmware-rig: %s\n", error.c_str());
+        return 2;
+    }
+    sim::EmulatedChip chip(simSpec.kind);
+    chip.setLineLogging(timing);
+    rig::SimavrBoard board(chip);
+    if (!board.load(elf, error)) {
+        std::fprintf(stderr, "burnet-firmware-rig: %s\n", error.c_str());
+        return 1;
+    }
+    rig::PtyRig served(board);
+    if (!served.start(error)) {
+        std::fprintf(stderr, "burnet-firmware-rig: %s\n", error.c_str());
+        return 1;
+    }
+
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::printf("%s\n", served.slavePath().c_str());
+    std::fflush(stdout);
+    while (!stopRequested) {
+        ::poll(nullptr, 0, 100);
+    }
+    served.stop();
+
+    std::fprintf(stderr, "burnet-firmware-rig: %.3f s on the board, %zu timing violations\n",
+                 board.nowNs() / 1e9, chip.violations().size());
+    for (size_t i = 0; i < chip.violations().size() && i < 10; ++i) {
+        std::fprintf(stderr, "  at %llu ns: %s\n",
+                     static_cast<unsigned long long>(chip.violations()[i].ns),
+                     chip.violations()[i].what.c_str());
+    }
+    if (timing) {
+        std::fputs(rig::describe(rig::measureLineTiming(chip.lineLog())).c_str(), stderr);
+    }
+    return chip.violations().empty() ? 0 : 1;
+}

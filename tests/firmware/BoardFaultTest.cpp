@@ -1,0 +1,241 @@
+// The host's link and sessions against the programmer board's firmware in
+// simavr, on the board's own time: what a real board's faults do to an
+// operation (a reset, the bootloader after DTR, a missing chip, the cable
+// pulled), and the erase of a code-protected chip.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chip/ChipOperations.h"
+#include "chip/Sessions.h"
+#include "firmware/rig/PtyRig.h"
+#include "firmware/rig/RigLine.h"
+#include "firmware/rig/SimavrBoard.h"
+#include "link/ProgrammerLink.h"
+#include "link/SerialLink.h"
+#include "platform/PortBank.h"
+#include "platform/TermiosSerialDevice.h"
+#include "serial/SerialTestSupport.h"
+#include "sim/EmulatedChip.h"
+#include "support/ScriptedUi.h"
+
+namespace burnet {
+namespace {
+
+using sim::ChipKind;
+
+constexpr char kTimeoutBox[] = "Fatal error:\n\nTimeout at com port !!!\n\n";
+constexpr char kAborted[] = "Operation aborted after error !!!";
+constexpr uint64_t kNsPerMs = 1000000;
+
+// A serial device that resets the board once the host has written a number
+// of frames: the frame that triggers it is lost with the firmware's state.
+class ResettingDevice final : public SerialDevice {
+public:
+    ResettingDevice(rig::SimavrBoard& board, uint64_t resetAtWrite)
+        : board_(board), line_(board), resetAt_(resetAtWrite) {}
+    [[nodiscard]] bool setImmediateReads() override { return true; }
+    [[nodiscard]] bool setLineParameters() override { return true; }
+    [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override {
+        const bool sent = line_.write(bytes, count);
+        if (++writes_ == resetAt_) {
+            board_.reset(false);
+            resetNs = board_.nowNs();
+        }
+        return sent;
+    }
+    std::optional<uint8_t> readByte() override { return line_.readByte(); }
+    bool waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) override {
+        return line_.waitReadable(clock, startMs, limitMs);
+    }
+    [[nodiscard]] bool lineGone() const override { return line_.lineGone(); }
+    static inline uint64_t resetNs = 0;
+
+private:
+    rig::SimavrBoard& board_;
+    rig::BoardSerialDevice line_;
+    uint64_t resetAt_;
+    uint64_t writes_ = 0;
+};
+
+class BoardFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(board.load(BURNET_FIRMWARE_ELF, error)) << error;
+        s.portAddress = 3;
+        s.serial = &serial;
+        chip.setLineLogging(false);
+    }
+    void TearDown() override {
+        for (const auto& v : chip.violations()) {
+            ADD_FAILURE() << "timing violation at " << v.ns << " ns: " << v.what;
+        }
+    }
+    void fillImage() {
+        for (uint32_t w = 0; w < 1024; ++w) {
+            s.image.putWord(codeOffset(w), static_cast<uint16_t>((w * 0x2D + 0x1357) & 0x3FFF));
+        }
+        s.image.putWord(configOffset(0x2007), 0x3FF5);
+    }
+
+    sim::EmulatedChip chip{ChipKind::PIC16F84};
+    rig::SimavrBoard board{chip};
+    rig::BoardClock clock{board};
+    PortBank ports{test::noPrinterPort()};
+    test::ScriptedUi ui;
+    State s{clock, ports, ui};
+    SerialLinkState serial{rig::boardSerialOpener(board, rig::OpenReset::None)};
+};
+
+TEST_F(BoardFaultTest, AResetInTheMiddleOfAWriteEndsInTheTimeOutAndTheBoardServesAgain) {
+    fillImage();
+    // The erase and some hundred frames of the code.
+    serial.opener = [this](const std::string&,
+                           SerialOpenFailure&) -> std::unique_ptr<SerialDevice> {
+        return std::make_unique<ResettingDevice>(board, 800);
+    };
+    WriteSession(s);
+    ASSERT_EQ(ui.boxes.size(), 2u);  // the confirmation, then the time-out
+    EXPECT_EQ(ui.boxes[1].text, kTimeoutBox);
+    EXPECT_EQ(ui.lastStatus(), kAborted);
+    EXPECT_EQ(s.sessionFailed, 1);
+    EXPECT_EQ(board.resets(), 1u);
+    // The lost frame costs the serial link's time-out and nothing more.
+    const uint64_t waitedMs = (board.nowNs() - ResettingDevice::resetNs) / kNsPerMs;
+    EXPECT_GE(waitedMs, kReplyTimeoutMs);
+    EXPECT_LT(waitedMs, kReplyTimeoutMs + 1000);
+    EXPECT_FALSE(chip.inProgrammingMode());
+
+    serial.opener = rig::boardSerialOpener(board, rig::OpenReset::None);
+    ui.boxes.clear();
+    readCode(s, 16);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(ui.lastStatus(), "Reading Code complete...");
+}
+
+TEST_F(BoardFaultTest, TheBootloaderAfterDtrSwallowsTheFirstFrameUnlessResetIsHeldOff) {
+    struct Case {
+        const char* what;
+        rig::OpenReset reset;
+        std::vector<std::string> boxes;
+        uint64_t swallowed;
+    };
+    const Case cases[] = {
+        {"DTR resets the board", rig::OpenReset::Bootloader, {kTimeoutBox}, 2},
+        {"10 uF from RESET to GND", rig::OpenReset::None, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::EmulatedChip fresh{ChipKind::PIC16F84};
+        rig::SimavrBoard own{fresh};
+        rig::BoardClock ownClock{own};
+        std::string error;
+        ASSERT_TRUE(own.load(BURNET_FIRMWARE_ELF, error)) << error;
+        test::ScriptedUi ownUi;
+        State st{ownClock, ports, ownUi};
+        SerialLinkState line{rig::boardSerialOpener(own, c.reset)};
+        st.portAddress = 3;
+        st.serial = &line;
+        const uint64_t start = own.nowNs();
+        enterProgramMode(st);
+        EXPECT_EQ(ownUi.boxTexts(), c.boxes);
+        // "6P" is the first frame; the bootloader takes both its bytes.
+        EXPECT_EQ(own.swallowedBytes(), c.swallowed);
+        EXPECT_EQ(fresh.inProgrammingMode(), c.boxes.empty());
+        const uint64_t tookMs = (own.nowNs() - start) / kNsPerMs;
+        if (c.boxes.empty()) {
+            EXPECT_LT(tookMs, 1000u);
+            leaveProgramMode(st);
+        } else {
+            EXPECT_GE(tookMs, kReplyTimeoutMs);
+        }
+        EXPECT_TRUE(fresh.violations().empty());
+    }
+}
+
+TEST_F(BoardFaultTest, AMissingChipFailsTheWriteAtItsFirstVerify) {
+    fillImage();
+    board.setChipPresent(false);
+    WriteSession(s);
+    ASSERT_EQ(ui.boxes.size(), 2u);  // the confirmation, then the verify error
+    EXPECT_NE(ui.boxes[1].text.find("Verify error during code programming !!!"), std::string::npos)
+        << ui.boxes[1].text;
+    EXPECT_EQ(ui.lastStatus(), kAborted);
+    // Nothing on the data line but the board's pull-up.
+    EXPECT_EQ(s.lastVerify.read, 0x3FFF);
+}
+
+TEST_F(BoardFaultTest, ACodeProtected16C84IsErasedThroughTheFirmware) {
+    sim::EmulatedChip c84{ChipKind::PIC16C84};
+    rig::SimavrBoard own{c84};
+    rig::BoardClock ownClock{own};
+    std::string error;
+    ASSERT_TRUE(own.load(BURNET_FIRMWARE_ELF, error)) << error;
+    for (uint32_t w = 0; w < 1024; ++w) {
+        c84.setProgramWord(w, static_cast<uint16_t>(w ^ 0x1555));
+    }
+    for (uint32_t cell = 0; cell < kDataCells; ++cell) {
+        c84.setDataCell(cell, static_cast<uint8_t>(cell));
+    }
+    c84.setConfigWord(0x2007, 0x3FE9);  // protected
+    ASSERT_TRUE(c84.codeProtected());
+    test::ScriptedUi ownUi;
+    ownUi.device = 0;
+    State st{ownClock, ports, ownUi};
+    SerialLinkState line{rig::boardSerialOpener(own, rig::OpenReset::None)};
+    st.portAddress = 3;
+    st.serial = &line;
+    eraseChip(st);
+    EXPECT_EQ(ownUi.boxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(ownUi.lastStatus(), "Chip erase procedure complete...");
+    EXPECT_FALSE(c84.codeProtected());
+    EXPECT_EQ(c84.configWord(0x2007), 0x3FFF);
+    for (uint32_t w = 0; w < 1024; ++w) {
+        ASSERT_EQ(c84.programWord(w), 0x3FFF) << w;
+    }
+    for (uint32_t cell = 0; cell < kDataCells; ++cell) {
+        ASSERT_EQ(c84.dataCell(cell), 0xFF) << cell;
+    }
+    EXPECT_TRUE(c84.violations().empty());
+}
+
+// The board on a pseudo-terminal and the host on a real terminal device,
+// with sleeps skipped: the cable pulled in the middle of a Read.
+TEST(BoardOnPty, PullingTheCableEndsTheReadInTheTimeOutWithoutHanging) {
+    sim::EmulatedChip chip{ChipKind::PIC16F84};
+    chip.setLineLogging(false);
+    rig::SimavrBoard board{chip};
+    std::string error;
+    ASSERT_TRUE(board.load(BURNET_FIRMWARE_ELF, error)) << error;
+    rig::PtyRig rig{board};
+    // "6P", then 40 words of three frames (K 4, R, K 6: 3 + 2 + 3 bytes).
+    rig.hangUpAfter(2 + 40 * 8);
+    ASSERT_TRUE(rig.start(error)) << error;
+    test::ScopedEnv env("BURNET_COM3", rig.slavePath());
+    test::SkippingClock clock;
+    PortBank ports{test::noPrinterPort()};
+    test::ScriptedUi ui;
+    State s{clock, ports, ui};
+    SerialLinkState serial{termiosSerialOpener()};
+    s.portAddress = 3;
+    s.serial = &serial;
+    const uint64_t wall0 = test::wallNs();
+    readCode(s, 1024);
+    const uint64_t wallMs = (test::wallNs() - wall0) / kNsPerMs;
+    rig.stop();
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{kTimeoutBox});
+    EXPECT_EQ(s.sessionFailed, 1);
+    EXPECT_EQ(ui.lastStatus(), "Reading Code Area into Buffer...");
+    EXPECT_FALSE(serialPortOpen(s));
+    EXPECT_EQ(rig.hostBytes(), 2u + 40 * 8);
+    // The time-out passed on the skipping clock, not on the wall.
+    EXPECT_LT(wallMs, kReplyTimeoutMs / 2);
+    EXPECT_TRUE(chip.violations().empty());
+}
+
+}  // namespace
+}  // namespace burnet
