@@ -1,6 +1,6 @@
 # What `cmake --install` puts where: the programs in bin/, the desktop entry
 # and its icons, the man pages, the bash completion of burnet-cli and the
-# documents.
+# documents, and the serial programmer's firmware with its board's documents.
 include(GNUInstallDirs)
 
 # Debian names a package's documents after the package.
@@ -20,3 +20,8 @@ install(FILES ${BURNET_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES resources/bash-completion/burnet-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES README.md docs/README.Debian DESTINATION ${BURNET_DOC_DIR})
+
+# The firmware for the ATmega328P board, ready for avrdude, and the board's
+# wiring picture and notes.
+install(FILES ${BURNET_FIRMWARE_HEX} DESTINATION ${CMAKE_INSTALL_DATADIR}/burnet/firmware)
+install(FILES docs/programmer-board.md docs/wiring.svg DESTINATION ${BURNET_DOC_DIR})

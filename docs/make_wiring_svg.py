@@ -5,7 +5,7 @@ supply. Run: python3 docs/make_wiring_svg.py > docs/wiring.svg"""
 
 import sys
 
-W, H = 960, 600
+W, H = 1050, 690
 out = []
 
 
@@ -31,6 +31,22 @@ def wire(points, colour="#1f5fbf", label=None, at=None):
         add(f'<text x="{at[0]}" y="{at[1]}" fill="{colour}">{label}</text>')
 
 
+def rising_wire(x, bottom, top, hops, colour, label=None, at=None):
+    # A vertical wire that jumps over the horizontal wires it crosses (at the
+    # heights in hops), so a crossing never reads as a joint.
+    d = f"M{x},{bottom}"
+    for y in sorted(hops, reverse=True):
+        d += f" L{x},{y + 6} A6,6 0 0,1 {x},{y - 6}"
+    d += f" L{x},{top}"
+    add(f'<path d="{d}" fill="none" stroke="{colour}" stroke-width="2.5"/>')
+    if label and at:
+        add(f'<text x="{at[0]}" y="{at[1]}" fill="{colour}">{label}</text>')
+
+
+def joint(x, y, colour="#333"):
+    add(f'<circle cx="{x}" cy="{y}" r="3.5" fill="{colour}"/>')
+
+
 def resistor(x, y, label, vertical=False):
     if vertical:
         add(f'<rect x="{x - 6}" y="{y}" width="12" height="30" fill="white" stroke="#333"/>')
@@ -40,10 +56,18 @@ def resistor(x, y, label, vertical=False):
         add(f'<text x="{x}" y="{y - 10}">{label}</text>')
 
 
-def transistor(x, y, name, kind):
+def transistor(x, y, name, kind, name_right=False):
     add(f'<circle cx="{x}" cy="{y}" r="16" fill="white" stroke="#333" stroke-width="2"/>')
     add(f'<text x="{x}" y="{y + 4}" text-anchor="middle" font-size="11">{kind}</text>')
-    add(f'<text x="{x}" y="{y - 22}" text-anchor="middle">{name}</text>')
+    if name_right:
+        add(f'<text x="{x + 22}" y="{y + 5}">{name}</text>')
+    else:
+        add(f'<text x="{x}" y="{y - 22}" text-anchor="middle">{name}</text>')
+
+
+def note(x, y, lines, size=11, step=15):
+    for i, line in enumerate(lines):
+        add(f'<text x="{x}" y="{y + i * step}" font-size="{size}">{line}</text>')
 
 
 add(f'<svg xmlns="http://www.w3.org/2000/svg" width="{W}" height="{H}" '
@@ -52,63 +76,77 @@ add(f'<rect width="{W}" height="{H}" fill="white"/>')
 add('<text x="20" y="30" font-size="18" font-weight="bold">Burnet 84 serial programmer: '
     'Arduino Nano / Uno (ATmega328P, 16 MHz)</text>')
 
+# One row per line, the same height on both boards, so every wire runs straight.
+CLOCK, DATA, VDD, MCLR, PULL, V5, GND = 130, 200, 280, 360, 440, 500, 530
+LEFT, RIGHT = 260, 760  # the Arduino's pin edge, the PIC's
+
 # The Arduino.
-box(40, 70, 220, 380, "Arduino Nano / Uno")
-arduino = {"D8 (PB0)": 130, "D9 (PB1)": 170, "D4 (PD4)": 230, "D5 (PD5)": 290,
-           "D6 (PD6)": 350, "5V": 400, "GND": 430}
+box(40, 70, 220, 490, "Arduino Nano / Uno")
+arduino = {"D8 (PB0)": CLOCK, "D9 (PB1)": DATA, "D4 (PD4)": VDD, "D5 (PD5)": MCLR,
+           "D6 (PD6)": PULL, "5V": V5, "GND": GND}
 for label, y in arduino.items():
-    pin(260, y, label, "end")
+    pin(LEFT, y, label, "end")
 add('<text x="60" y="110">USB to the computer</text>')
-add('<text x="60" y="460" font-size="11">RESET: 10 uF to GND (after flashing)</text>')
+add('<text x="60" y="576" font-size="11">RESET: 10 uF to GND (after flashing)</text>')
 
 # The PIC in its socket.
-box(700, 70, 220, 300, "PIC16F84 / 16F83 / 16C84")
-pic = {"RB6 (12) clock": 130, "RB7 (13) data": 170, "VDD (14)": 230, "MCLR (4)": 290,
-       "VSS (5)": 340}
+box(RIGHT, 70, 270, 410, "PIC16F84A / 16F84 / 16F83 / 16C84")
+pic = {"RB6 (12) clock": CLOCK, "RB7 (13) data": DATA, "VDD (14)": VDD, "MCLR (4)": MCLR,
+       "VSS (5)": PULL}
 for label, y in pic.items():
-    pin(700, y, label)
+    pin(RIGHT, y, label)
 
-# Clock and data.
-wire([(260, 130), (700, 130)], label="clock", at=(470, 124))
-resistor(400, 170, "470 R")
-wire([(260, 170), (400, 170)])
-wire([(430, 170), (700, 170)], label="data (both ways)", at=(470, 164))
-resistor(560, 190, "10 k to 5V", vertical=True)
-wire([(560, 170), (560, 190)])
-resistor(330, 140, "10 k to GND", vertical=True)
-wire([(330, 130), (330, 140)])
+# Clock and data; the pull-down hangs under the clock line, the pull-up under
+# the data line, each well clear of the next line down.
+wire([(LEFT, CLOCK), (RIGHT, CLOCK)], label="clock", at=(500, CLOCK - 6))
+wire([(330, CLOCK), (330, CLOCK + 10)])
+resistor(330, CLOCK + 10, "10 k to GND", vertical=True)
+joint(330, CLOCK, "#1f5fbf")
+wire([(LEFT, DATA), (460, DATA)])
+resistor(460, DATA, "470 R")
+wire([(490, DATA), (RIGHT, DATA)], label="data (both ways)", at=(520, DATA - 6))
+wire([(660, DATA), (660, DATA + 10)])
+resistor(660, DATA + 10, "10 k to 5V", vertical=True)
+joint(660, DATA, "#1f5fbf")
 
 # Vdd switch: D4 drives T1 (NPN), which pulls the base of T2 (PNP) low.
-transistor(360, 230, "T1", "NPN")
-transistor(520, 230, "T2", "PNP")
-wire([(260, 230), (300, 230)], colour="#333")
-resistor(300, 230, "4k7")
-wire([(330, 230), (344, 230)], colour="#333")
-wire([(376, 230), (504, 230)], colour="#333", label="T2 base (4k7)", at=(395, 222))
-wire([(536, 230), (700, 230)], colour="#c03030", label="Vdd 5 V switched", at=(560, 222))
-add('<text x="500" y="265" font-size="11">T2 emitter to 5V</text>')
+transistor(370, VDD, "T1", "NPN")
+transistor(540, VDD, "T2", "PNP")
+wire([(LEFT, VDD), (300, VDD)], colour="#333")
+resistor(300, VDD, "4k7")
+wire([(330, VDD), (354, VDD)], colour="#333")
+wire([(386, VDD), (524, VDD)], colour="#333", label="T2 base (4k7)", at=(405, VDD - 8))
+wire([(556, VDD), (RIGHT, VDD)], colour="#c03030", label="Vdd 5 V switched", at=(585, VDD - 8))
+add(f'<text x="540" y="{VDD + 34}" text-anchor="middle" font-size="11">T2 emitter to 5V</text>')
 
 # MCLR: D5 switches 13 V through T3 (NPN) and T4 (PNP); D6 pulls MCLR low through T5.
-transistor(360, 290, "T3", "NPN")
-transistor(520, 290, "T4", "PNP")
-wire([(260, 290), (300, 290)], colour="#333")
-resistor(300, 290, "4k7")
-wire([(330, 290), (344, 290)], colour="#333")
-wire([(376, 290), (504, 290)], colour="#333", label="T4 base (4k7, 10 k to 13 V)", at=(380, 282))
-wire([(536, 290), (700, 290)], colour="#8030c0", label="MCLR: 0 V / Vdd / 13 V", at=(560, 282))
-transistor(620, 350, "T5", "NPN")
-wire([(260, 350), (604, 350)], colour="#333", label="D6 through 4k7: MCLR to 0 V", at=(300, 344))
-wire([(620, 334), (620, 290)], colour="#8030c0")
-add('<text x="540" y="390" font-size="11">1k from Vdd to MCLR with a diode (1N4148)</text>')
-add('<text x="540" y="405" font-size="11">so 13 V never reaches Vdd</text>')
+transistor(370, MCLR, "T3", "NPN")
+transistor(540, MCLR, "T4", "PNP")
+wire([(LEFT, MCLR), (300, MCLR)], colour="#333")
+resistor(300, MCLR, "4k7")
+wire([(330, MCLR), (354, MCLR)], colour="#333")
+wire([(386, MCLR), (524, MCLR)], colour="#333", label="T4 base (4k7)", at=(405, MCLR - 8))
+add(f'<text x="405" y="{MCLR + 20}" font-size="11">T4 base: 10 k to 13 V</text>')
+wire([(556, MCLR), (RIGHT, MCLR)], colour="#8030c0", label="MCLR: 0 V / Vdd / 13 V",
+     at=(580, MCLR - 8))
+transistor(650, PULL, "T5", "NPN", name_right=True)
+wire([(260, PULL), (634, PULL)], colour="#333", label="D6 through 4k7: MCLR to 0 V",
+     at=(300, PULL - 8))
+wire([(650, PULL - 16), (650, MCLR)], colour="#8030c0")
+joint(650, MCLR, "#8030c0")
+note(RIGHT, 508, ["1 k from Vdd to MCLR with a diode (1N4148)",
+                  "so 13 V never reaches Vdd"])
 
 # Supply and ground.
-box(40, 500, 220, 70, "13 V supply (12-14 V)", fill="#fff4e0")
-wire([(260, 520), (520, 520), (520, 306)], colour="#e08000", label="13 V to T4 emitter", at=(300, 514))
-wire([(260, 430), (680, 430), (680, 340), (700, 340)], colour="#333", label="GND (common)", at=(300, 424))
-wire([(260, 550), (300, 550), (300, 430)], colour="#333")
+box(40, 590, 220, 70, "13 V supply (12-14 V)", fill="#fff4e0")
+wire([(LEFT, 640), (540, 640)], colour="#e08000", label="13 V to T4 emitter", at=(320, 634))
+rising_wire(540, 640, MCLR + 16, [GND, PULL], "#e08000")
+wire([(LEFT, GND), (740, GND), (740, PULL), (RIGHT, PULL)], colour="#333",
+     label="GND (common)", at=(320, GND - 6))
+wire([(LEFT, 610), (300, 610), (300, GND)], colour="#333")
+joint(300, GND)
 
-add('<text x="700" y="470" font-size="12">Pin numbers: 18-pin DIP.</text>')
-add('<text x="700" y="490" font-size="12">Firmware: firmware/board (BoardPins.h).</text>')
+note(RIGHT, 570, ["Pin numbers: 18-pin DIP.", "Firmware: firmware/board (BoardPins.h)."],
+     size=12, step=20)
 add('</svg>')
 sys.stdout.write("\n".join(out) + "\n")

@@ -41,6 +41,9 @@ TEST_F(InstalledTree, HoldsEveryPartWhereTheSystemLooksForIt) {
         "share/bash-completion/completions/burnet-cli",
         "share/doc/burnet/README.md",
         "share/doc/burnet/README.Debian",
+        "share/doc/burnet/programmer-board.md",
+        "share/doc/burnet/wiring.svg",
+        "share/burnet/firmware/burnet-programmer.hex",
     };
 #ifdef BURNET_DESKTOP
     for (const char* part :
