@@ -62,12 +62,12 @@ void usage() {
 }
 
 bool chipChoice(const std::string& text, sim::ChipKind& out) {
-    sim::SimSpec spec;
+    sim::SimSpec mapping;
     std::string error;
-    if (!sim::parseSimMapping("sim," + text, spec, error)) {
+    if (!sim::parseSimMapping("sim," + text, mapping, error)) {
         return false;
     }
-    out = spec.kind;
+    out = mapping.kind;
     return true;
 }
 

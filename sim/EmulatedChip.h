@@ -5,8 +5,8 @@
 // programming mode does.
 //
 // Where the rules come from: Microchip's PIC16F8X EEPROM memory programming
-// specification (DS30262) for the 16C84, 16F84 and 16F83; the PIC16F84A
-// EEPROM memory programming specification (DS41173) and the PIC16F84A data
+// programming document (DS30262) for the 16C84, 16F84 and 16F83; the PIC16F84A
+// EEPROM memory programming document (DS41173) and the PIC16F84A data
 // sheet (DS35007) for the 16F84A, which is programmed with the same commands
 // and one more.
 //
@@ -17,7 +17,7 @@
 //   does not start it (DS30262, DS41173: RB6 and RB7 held low while MCLR
 //   rises from VIL to VIHH).
 // - The first clock edge must come at least 5 us after MCLR reached Vpp
-//   (THLD0, both specifications); the command clocked in earlier is not
+//   (THLD0, both programming documents); the command clocked in earlier is not
 //   carried out (its data word, if it takes one, is clocked through).
 // - Commands are 6 clocks, data words 16 (start bit, 14 bits, stop bit), least
 //   significant bit first; each bit is taken on the falling clock edge.
@@ -29,12 +29,12 @@
 //   program memory, 5 Read Data from data memory, 6 Increment Address,
 //   8 Begin Erase/Programming: a cycle that erases the location at the
 //   counter and writes the loaded word there, on every chip (both
-//   specifications: an erase before write is done). On the 16F84A only,
+//   programming documents: an erase before write is done). On the 16F84A only,
 //   24 Begin Programming Only: the same without the erase, so the location
 //   keeps every bit that is already 0 and ends as old AND new (DS41173; the
-//   specification asks for a bulk erase before a run of these). The other
+//   programming document asks for a bulk erase before a run of these). The other
 //   chips ignore 24.
-// - Bulk erases, as both specifications give them: Load Data for program
+// - Bulk erases, as both programming documents give them: Load Data for program
 //   memory with 0x3FFF, then 9, then Begin Programming erases the program
 //   memory (not on a code-protected chip); a Load Data of all ones (command 3
 //   with 0xFF in the cell's bits, or command 2 with 0x3FFF), then 11, then

@@ -16,7 +16,7 @@ struct KnownChip {
 };
 
 // 18-pin chips that fit the same socket and answer at 0x2006, each from its
-// programming specification.
+// programming document.
 constexpr KnownChip kKnownChips[] = {
     {0x0560, "PIC16F84A"},                                                   // DS41173
     {0x07A0, "PIC16F627"},  {0x07C0, "PIC16F628"},                           // DS30034

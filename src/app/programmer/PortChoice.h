@@ -1,5 +1,5 @@
 #pragma once
-// What a port spec names ("--port"): a printer port by its LPT name or base
+// What a port choice names ("--port"): a printer port by its LPT name or base
 // address, a ppdev device, the serial programmer on COM3 or on a device path,
 // or the emulated adapter.
 
