@@ -1,14 +1,10 @@
 #include "firmware/rig/PtyRig.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
-
-#include "platform/ErrnoText.h"
 
 namespace burnet::rig {
 
@@ -17,46 +13,16 @@ namespace {
 // How far the board runs between looks at the line: well under a byte's time.
 constexpr uint64_t kSliceNs = 100000;
 
-void closeFd(int& fd) {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
-
 }  // namespace
 
 PtyRig::~PtyRig() {
     stop();
-    closeFd(slaveHold_);
-    closeFd(master_);
-    closeFd(wake_[0]);
-    closeFd(wake_[1]);
 }
 
 bool PtyRig::start(std::string& error) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-        error = "no pseudo-terminal: " + errnoText(errno);
-        closeFd(master_);
+    if (!ends_.open(error)) {
         return false;
     }
-    char path[128];
-    if (::ptsname_r(master_, path, sizeof path) != 0) {
-        error = "no pseudo-terminal name: " + errnoText(errno);
-        closeFd(master_);
-        return false;
-    }
-    slavePath_ = path;
-    // Held so that the master does not hang up while no host has the port open.
-    slaveHold_ = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (slaveHold_ < 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error = "cannot hold the pseudo-terminal open: " + errnoText(errno);
-        closeFd(slaveHold_);
-        closeFd(master_);
-        return false;
-    }
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     stopping_ = false;
     thread_ = std::thread([this] { serve(); });
     return true;
@@ -67,8 +33,7 @@ void PtyRig::stop() {
         return;
     }
     stopping_ = true;
-    const uint8_t byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(wake_[1], &byte, 1);
+    ends_.wake();
     thread_.join();
 }
 
@@ -78,8 +43,8 @@ void PtyRig::withBoard(const std::function<void(SimavrBoard&)>& f) {
 }
 
 void PtyRig::hangUp() {
-    closeFd(master_);
-    closeFd(slaveHold_);
+    ends_.closeMaster();
+    ends_.closeSlaveHold();
 }
 
 void PtyRig::serve() {
@@ -89,8 +54,8 @@ void PtyRig::serve() {
         bool quiet = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (master_ >= 0) {
-                const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (ends_.master() >= 0) {
+                const ssize_t n = ::read(ends_.master(), buffer, sizeof buffer);
                 if (n > 0) {
                     uint64_t allowed = hangUpAfter_ - hostBytes_;
                     const size_t taken = static_cast<uint64_t>(n) < allowed
@@ -109,19 +74,19 @@ void PtyRig::serve() {
                 pending.push_back(out.front().byte);
                 out.pop_front();
             }
-            if (master_ >= 0 && !pending.empty()) {
-                const ssize_t n = ::write(master_, pending.data(), pending.size());
+            if (ends_.master() >= 0 && !pending.empty()) {
+                const ssize_t n = ::write(ends_.master(), pending.data(), pending.size());
                 if (n > 0) {
                     pending.erase(pending.begin(), pending.begin() + n);
                 }
-            } else if (master_ < 0) {
+            } else if (ends_.master() < 0) {
                 pending.clear();
             }
             quiet = pending.empty() && out.empty() && board_.quietNs() > kQuietNs;
         }
         if (quiet) {
-            pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-            ::poll(master_ >= 0 ? p : p + 1, master_ >= 0 ? 2 : 1, 1);
+            pollfd p[2] = {{ends_.master(), POLLIN, 0}, {ends_.wakeFd(), POLLIN, 0}};
+            ::poll(ends_.master() >= 0 ? p : p + 1, ends_.master() >= 0 ? 2 : 1, 1);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "firmware/rig/SimavrBoard.h"
+#include "sim/serial/PtyEnds.h"
 
 namespace burnet::rig {
 
@@ -29,7 +30,7 @@ public:
 
     [[nodiscard]] bool start(std::string& error);
     void stop();
-    const std::string& slavePath() const { return slavePath_; }
+    const std::string& slavePath() const { return ends_.slavePath(); }
 
     // Runs f on the board while the serving thread keeps off it.
     void withBoard(const std::function<void(SimavrBoard&)>& f);
@@ -44,10 +45,7 @@ private:
 
     SimavrBoard& board_;
     std::mutex mutex_;
-    int master_ = -1;
-    int slaveHold_ = -1;
-    int wake_[2] = {-1, -1};
-    std::string slavePath_;
+    sim::PtyEnds ends_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<uint64_t> hangUpAfter_{UINT64_MAX};

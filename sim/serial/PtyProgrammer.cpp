@@ -1,26 +1,15 @@
 #include "sim/serial/PtyProgrammer.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 #include <vector>
 
-#include "platform/ErrnoText.h"
-
 namespace burnet::sim {
 
 namespace {
-
-void closeFd(int& fd) {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
 
 uint64_t steadyMs() {
     timespec t{};
@@ -35,35 +24,12 @@ PtyProgrammer::PtyProgrammer(burnet::LinkState& link, EmulatedChip& chip)
 
 PtyProgrammer::~PtyProgrammer() {
     stop();
-    closeFd(slaveHold_);
-    closeFd(master_);
-    closeFd(wake_[0]);
-    closeFd(wake_[1]);
 }
 
 bool PtyProgrammer::start(std::string& error) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-        error = "no pseudo-terminal: " + errnoText(errno);
-        closeFd(master_);
+    if (!ends_.open(error)) {
         return false;
     }
-    char path[128];
-    if (::ptsname_r(master_, path, sizeof path) != 0) {
-        error = "no pseudo-terminal name: " + errnoText(errno);
-        closeFd(master_);
-        return false;
-    }
-    slavePath_ = path;
-    slaveHold_ = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (slaveHold_ < 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error = "cannot hold the pseudo-terminal open: " + errnoText(errno);
-        closeFd(slaveHold_);
-        closeFd(master_);
-        return false;
-    }
-    const int flags = ::fcntl(master_, F_GETFL);
-    ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
     stopping_ = false;
     thread_ = std::thread([this] { serve(); });
     return true;
@@ -74,14 +40,13 @@ void PtyProgrammer::stop() {
         return;
     }
     stopping_ = true;
-    const uint8_t byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(wake_[1], &byte, 1);
+    ends_.wake();
     thread_.join();
 }
 
 void PtyProgrammer::hangUp() {
     stop();
-    closeFd(master_);
+    ends_.closeMaster();
 }
 
 void PtyProgrammer::withProgrammer(const std::function<void(SerialProgrammer&)>& f) {
@@ -99,7 +64,7 @@ bool PtyProgrammer::pause(uint32_t ms) {
         if (now >= end) {
             return true;
         }
-        pollfd p{wake_[0], POLLIN, 0};
+        pollfd p{ends_.wakeFd(), POLLIN, 0};
         ::poll(&p, 1, static_cast<int>(end - now));
     }
 }
@@ -110,7 +75,7 @@ bool PtyProgrammer::writeAll(const uint8_t* bytes, size_t count) {
         if (stopping_) {
             return false;
         }
-        const ssize_t n = ::write(master_, bytes + sent, count - sent);
+        const ssize_t n = ::write(ends_.master(), bytes + sent, count - sent);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
@@ -119,7 +84,7 @@ bool PtyProgrammer::writeAll(const uint8_t* bytes, size_t count) {
             continue;
         }
         if (n < 0 && errno == EAGAIN) {
-            pollfd p[2] = {{master_, POLLOUT, 0}, {wake_[0], POLLIN, 0}};
+            pollfd p[2] = {{ends_.master(), POLLOUT, 0}, {ends_.wakeFd(), POLLIN, 0}};
             ::poll(p, 2, -1);
             continue;
         }
@@ -131,7 +96,7 @@ bool PtyProgrammer::writeAll(const uint8_t* bytes, size_t count) {
 void PtyProgrammer::serve() {
     uint8_t buffer[256];
     while (!stopping_) {
-        pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        pollfd p[2] = {{ends_.master(), POLLIN, 0}, {ends_.wakeFd(), POLLIN, 0}};
         if (::poll(p, 2, -1) < 0) {
             if (errno == EINTR) {
                 continue;
@@ -147,7 +112,7 @@ void PtyProgrammer::serve() {
             }
             continue;
         }
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        const ssize_t n = ::read(ends_.master(), buffer, sizeof buffer);
         if (n <= 0) {
             continue;
         }

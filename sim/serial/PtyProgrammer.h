@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "sim/EmulatedChip.h"
+#include "sim/serial/PtyEnds.h"
 #include "sim/serial/SerialProgrammer.h"
 
 namespace burnet::sim {
@@ -36,7 +37,7 @@ public:
     // pulled out: the host's side sees a hang-up.
     void hangUp();
 
-    const std::string& slavePath() const { return slavePath_; }
+    const std::string& slavePath() const { return ends_.slavePath(); }
 
     // Runs f on the firmware while the serving thread keeps off it: to switch
     // faults or to look at the chip.
@@ -50,12 +51,7 @@ private:
 
     SerialProgrammer programmer_;
     std::mutex mutex_;
-    int master_ = -1;
-    // The slave held open here so that the master does not hang up while no
-    // host has the port open.
-    int slaveHold_ = -1;
-    int wake_[2] = {-1, -1};
-    std::string slavePath_;
+    PtyEnds ends_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "chip/ChipOperations.h"
+#include "chip/Questions.h"
 #include "link/ProgrammerLink.h"
 #include "platform/UserInterface.h"
 
@@ -129,7 +130,7 @@ bool deviceIdReadAllowsWork(State& s, const DeviceEntry& row, ChipWork work, int
     if (s.otherChip == OtherChipPolicy::Ask) {
         const BoxAnswer answer = s.ui->messageBox(
             found + "\n\n" + (work == ChipWork::Write ? "Write" : "Erase") + " it anyway ?",
-            "Burnet Request", BoxStyle::OkCancelQuestion, true);
+            kRequestTitle, BoxStyle::OkCancelQuestion, true);
         if (answer == BoxAnswer::Ok) {
             return true;
         }

@@ -4,8 +4,8 @@
 
 #include "chip/ChipOperations.h"
 #include "chip/ChipSteps.h"
+#include "chip/Confirmations.h"
 #include "chip/DeviceId.h"
-#include "chip/Questions.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
@@ -225,13 +225,9 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     FastWriteResult result;
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
     s.sessionFailed = 0;
-    if (s.options.confirmWriting) {
-        const BoxAnswer answer =
-            s.ui->messageBox(kWriteQuestion, kRequestTitle, BoxStyle::OkCancelQuestion, true);
-        if (answer != BoxAnswer::Ok) {
-            result.cancelled = true;
-            return result;
-        }
+    if (!writeConfirmed(s)) {
+        result.cancelled = true;
+        return result;
     }
     setStatus(s, kStartText, row.name);
     showStatus(s);

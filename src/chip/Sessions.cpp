@@ -4,8 +4,8 @@
 
 #include "chip/ChipOperations.h"
 #include "chip/ConfigWordControls.h"
+#include "chip/Confirmations.h"
 #include "chip/DeviceId.h"
-#include "chip/Questions.h"
 #include "platform/Clock.h"
 #include "platform/UserInterface.h"
 
@@ -75,12 +75,8 @@ void ReadSession(State& s) {
 void WriteSession(State& s) {
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
     s.sessionFailed = 0;
-    if (s.options.confirmWriting) {
-        const BoxAnswer answer =
-            s.ui->messageBox(kWriteQuestion, kRequestTitle, BoxStyle::OkCancelQuestion, true);
-        if (answer != BoxAnswer::Ok) {
-            return;
-        }
+    if (!writeConfirmed(s)) {
+        return;
     }
     // A chip with a device ID is asked for it before anything is written.
     if (!deviceIdAllowsWork(s, row, ChipWork::Write)) {

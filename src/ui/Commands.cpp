@@ -2,6 +2,7 @@
 
 #include "chip/ChipOperations.h"
 #include "chip/ConfigWordControls.h"
+#include "chip/Confirmations.h"
 #include "chip/DeviceId.h"
 #include "chip/Sessions.h"
 #include "files/BufferFiles.h"
@@ -25,11 +26,7 @@ constexpr int kReservedMark = 129;  // marks no item: the reserved option byte h
 constexpr uint8_t kStartUpPortByte = 0x80;
 
 void eraseWithConfirmation(State& s) {
-    const BoxAnswer answer = s.ui->messageBox(
-        "This will delete all contents within the chip\n(Codemem, Datamem, "
-        "Fuses) !\n\nAre you sure ?",
-        "Burnet Request", BoxStyle::OkCancelQuestion, true);
-    if (answer != BoxAnswer::Ok) {
+    if (!eraseConfirmed(s)) {
         return;
     }
     if (!deviceIdAllowsWork(s, deviceRow(s.devices, s.ui->selectedDevice()), ChipWork::Erase)) {
