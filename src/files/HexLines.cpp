@@ -1,4 +1,5 @@
 #include "files/HexLines.h"
+#include "platform/HexDigit.h"
 
 #include "files/HexReader.h"
 
@@ -7,20 +8,6 @@ namespace burnet {
 namespace {
 
 constexpr size_t kShortestRecord = 11;  // ":", count, address, type, checksum
-
-// The value a hex digit stands for, in either case; -1 for any other character.
-int digitMeaning(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
 
 bool isSpaceAroundRecord(char c) {
     return c == ' ' || c == '\t' || c == '\r';
@@ -93,13 +80,13 @@ std::string hexRecordFault(const std::string& record) {
         return "is too short or has an odd number of digits";
     }
     for (size_t i = 1; i < record.size(); ++i) {
-        if (digitMeaning(record[i]) < 0) {
+        if (hexDigitValue(record[i]) < 0) {
             return "holds a character that is no hex digit";
         }
     }
     // A pair the reader would take at another value than it stands for.
     for (size_t i = 1; i < record.size(); i += 2) {
-        const int meant = digitMeaning(record[i]) * 16 + digitMeaning(record[i + 1]);
+        const int meant = hexDigitValue(record[i]) * 16 + hexDigitValue(record[i + 1]);
         if (hexFieldAt(record, i) != meant) {
             return "has lower-case digits";
         }

@@ -1,4 +1,5 @@
 #include "link/SerialLink.h"
+#include "platform/HexDigit.h"
 
 #include <initializer_list>
 
@@ -76,19 +77,6 @@ bool windowHoldsAcknowledgement(const SerialLinkState& l) {
            l.replyWindow[6] == kCr;
 }
 
-int hexDigit(uint8_t c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 // The word the programmer put before the acknowledgement that ends the
 // current reply: four hex digits in either case, 0 to 0x3FFF; -1 when they
 // are not there.
@@ -98,7 +86,7 @@ int32_t wordInReply(const CurrentReply& r) {
     }
     int32_t word = 0;
     for (size_t i = 0; i < 4; ++i) {
-        const int digit = hexDigit(r.bytes[i]);
+        const int digit = hexDigitValue(static_cast<char>(r.bytes[i]));
         if (digit < 0) {
             return -1;
         }

@@ -1,4 +1,5 @@
 #include "platform/ParportDiscovery.h"
+#include "platform/HexDigit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,14 +31,7 @@ void skipSpaces(std::string_view& text) {
 }
 
 int digitValue(char c, unsigned radix) {
-    int value = -1;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-        value = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-        value = c - 'A' + 10;
-    }
+    const int value = hexDigitValue(c);
     return value >= 0 && static_cast<unsigned>(value) < radix ? value : -1;
 }
 
