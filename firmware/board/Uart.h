@@ -1,5 +1,6 @@
 #pragma once
-// The USART at 19200 baud 8N1, both directions buffered and driven by
+// The USART, 8N1 at 19200 baud from the start (the line speed frame may
+// switch it), both directions buffered and driven by
 // interrupts, so the programmer sleeps while it waits for the host.
 
 #include <stdint.h>
@@ -12,6 +13,10 @@ void startUart();
 uint8_t takeByte();
 // Queues a byte for the host; sleeps while the queue is full.
 void putByte(uint8_t byte);
+// Whether the USART can make the rate within 0.5 % (double speed, 16 MHz).
+bool uartRatePossible(uint32_t baud);
+// Lets every queued byte leave the line, then switches to the rate.
+void setUartRate(uint32_t baud);
 
 }  // namespace firmware
 }  // namespace burnet

@@ -29,8 +29,15 @@ public:
     }
 };
 
+class UartSpeed final : public LineSpeed {
+public:
+    bool possible(uint32_t baud) override { return uartRatePossible(baud); }
+    void set(uint32_t baud) override { setUartRate(baud); }
+};
+
 BoardPins pins;
 UartReplies replies;
+UartSpeed speed;
 ProgrammerCore core(pins, replies);
 
 }  // namespace
@@ -43,6 +50,7 @@ int main() {
     startTicks();
     startUart();
     sei();
+    core.saysWhoItIs(true, &speed);
     core.start();
     for (;;) {
         core.receive(takeByte());

@@ -35,7 +35,15 @@ uint8_t hexDigit(uint16_t value) {
 }  // namespace
 
 ProgrammerCore::ProgrammerCore(ProgrammerPins& pins, ReplySink& replies)
-    : pins_(pins), replies_(replies), frame_() {}
+    : pins_(pins), replies_(replies), frame_(), baud_(kBoardBaseBaud), handlers_() {}
+
+bool ProgrammerCore::addBoardFrames(BoardFrameHandler& handler) {
+    if (handlerCount_ == kMaxHandlers) {
+        return false;
+    }
+    handlers_[handlerCount_++] = &handler;
+    return true;
+}
 
 void ProgrammerCore::start() {
     pins_.setMclr(Mclr::Gnd);
@@ -44,9 +52,32 @@ void ProgrammerCore::start() {
     pins_.setVdd(false);
     programming_ = false;
     length_ = 0;
+    boardFrameOpen_ = false;
+    baud_ = kBoardBaseBaud;
+    if (identifies_) {
+        firstReply_ = true;
+        identify(kBoardAnnounce);
+    }
+}
+
+void ProgrammerCore::identify(uint8_t letter) {
+    BoardLine line(replies_);
+    line.begin(letter);
+    line.text(BURNET_BOARD_NAME " " BURNET_BOARD_FIRMWARE_VERSION " ");
+    line.decimal(kBoardProtocolVersion);
+    line.end();
 }
 
 void ProgrammerCore::receive(uint8_t byte) {
+    if (boardFrameOpen_) {
+        receiveBoardByte(byte);
+        return;
+    }
+    if (length_ == 0 && byte == kBoardLead && identifies_) {
+        boardFrameOpen_ = true;
+        parser_.begin();
+        return;
+    }
     if (length_ == 0 && byte != kFrameStart) {
         return;
     }
@@ -83,11 +114,15 @@ void ProgrammerCore::carryOut() {
     switch (frame_[1]) {
         case 'P':
             enterProgramMode();
+            if (identifies_) {
+                identify(kBoardIdentify);
+            }
             send(ReplyKind::Ready, kReady, sizeof kReady);
             break;
         case 'O':
             leaveProgramMode();
             acknowledge();
+            returnToBaseSpeed();
             break;
         case 'K':
             acknowledge();
