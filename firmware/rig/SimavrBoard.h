@@ -6,7 +6,13 @@
 //
 // The board's time is the cycle count in ns, carried on across resets. A
 // reset can model the bootloader of a Nano or Uno: for its time the firmware
-// does not run and every byte that arrives is swallowed.
+// does not run and every byte that arrives is swallowed. Or a real bootloader
+// (an Intel HEX of its own, in the boot section) runs in the simulated chip
+// beside the firmware, with its own timing, as on the board.
+//
+// The line has a rate on each side: the host's port and the board's USART
+// (from its baud-rate registers). A byte sent while the two differ by more
+// than 3 % arrives as a framing error and is lost.
 
 #include <cstdint>
 #include <deque>
@@ -27,6 +33,13 @@ inline constexpr uint32_t kLineBaud = 19200;
 inline constexpr uint64_t kByteNs = 10ull * 1000000000ull / kLineBaud;
 // What a Nano's or Uno's bootloader takes after a reset before it starts the firmware.
 inline constexpr uint32_t kBootloaderMs = 1000;
+// How long the opening of the port holds the board in reset through DTR and
+// the 100 nF capacitor to RESET, measured on an Uno.
+inline constexpr uint32_t kDtrResetHeldMs = 66;
+// The time of one byte (10 bits) at a rate.
+inline constexpr uint64_t byteNsAt(uint32_t baud) {
+    return 10ull * 1000000000ull / baud;
+}
 
 struct TimedByte {
     uint64_t ns;  // when its stop bit ends
@@ -42,6 +55,12 @@ public:
 
     // Loads the firmware and starts it; false with the reason when it cannot.
     [[nodiscard]] bool load(const std::string& elfPath, std::string& error);
+    // Loads a bootloader (Intel HEX) into the boot section and makes the
+    // chip start there (BOOTRST); after a power-up it starts the firmware at
+    // once, after an external reset it runs. An empty elfPath in load() then
+    // leaves the application section erased. Call after load().
+    [[nodiscard]] bool loadBootloader(const std::string& hexPath, std::string& error);
+    bool hasBootloader() const { return bootloaderLoaded_; }
 
     uint64_t nowNs() const;
     // Runs the board until its time is at least ns.
@@ -53,8 +72,20 @@ public:
     std::deque<TimedByte>& fromBoard() { return out_; }
 
     // A reset of the ATmega: the firmware starts again, bytes in flight to it
-    // are lost. With the bootloader, the firmware starts after kBootloaderMs.
+    // are lost. With the bootloader, the firmware starts after kBootloaderMs,
+    // or, with a real bootloader loaded, the bootloader runs.
     void reset(bool throughBootloader);
+    // The reset of an opening of the port: held for heldMs, during which
+    // every byte is lost, then the external reset (through the bootloader).
+    void resetHeld(uint32_t heldMs);
+
+    // The host's rate on the line.
+    void setLineBaud(uint32_t baud) { lineBaud_ = baud; }
+    uint32_t lineBaud() const { return lineBaud_; }
+    // The rate the board's USART is set to.
+    uint32_t boardBaud() const;
+    // The program counter, in bytes (in the bootloader or the firmware).
+    uint32_t pc() const;
     uint64_t swallowedBytes() const { return swallowed_; }
     uint64_t resets() const { return resets_; }
 
@@ -85,6 +116,11 @@ private:
     uint64_t baseNs_ = 0;     // the board's time at baseCycle_
     uint64_t baseCycle_ = 0;  // the cycle count after the last reset
     uint64_t bootUntilNs_ = 0;
+    uint64_t heldUntilNs_ = 0;  // reset held (DTR) until then
+    uint64_t lastCycle_ = 0;    // to notice resets the chip does itself (watchdog)
+    bool bootloaderLoaded_ = false;
+    uint32_t lineBaud_ = kLineBaud;
+    bool ratesMatch() const;
     bool uartReady_ = true;  // simavr's XON/XOFF
     std::deque<Pending> in_;
     uint64_t lastInNs_ = 0;

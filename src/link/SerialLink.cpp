@@ -1,4 +1,6 @@
 #include "link/SerialLink.h"
+
+#include "link/BoardLines.h"
 #include "platform/HexDigit.h"
 
 #include <initializer_list>
@@ -51,7 +53,9 @@ void sendFrame(SerialDevice& port, std::initializer_list<uint8_t> frame) {
     [[maybe_unused]] const bool sent = port.write(frame.begin(), frame.size());
 }
 
-void takeByte(SerialLinkState& l, uint8_t byte) {
+// Takes a received byte; true when it completed the board's announcement.
+bool takeByte(SerialLinkState& l, uint8_t byte) {
+    const bool replyStarts = l.currentReply.ended || l.currentReply.length == 0;
     for (size_t i = 0; i + 1 < kReplyWindowSize; ++i) {
         l.replyWindow[i] = l.replyWindow[i + 1];
     }
@@ -70,6 +74,15 @@ void takeByte(SerialLinkState& l, uint8_t byte) {
     }
     r.bytes[r.length++] = byte;
     r.ended = byte == kCr;
+
+    if (!takeBoardLineByte(l.boardLines, byte, replyStarts)) {
+        return false;
+    }
+    if (std::optional<BoardIdentity> board = identityInLine(l.boardLines.last)) {
+        l.board = std::move(board);
+        return l.boardLines.last[1] == kBoardAnnounce;
+    }
+    return false;
 }
 
 bool windowHoldsAcknowledgement(const SerialLinkState& l) {
@@ -114,12 +127,25 @@ void exchangeTwice(LinkState& s, std::initializer_list<uint8_t> frame) {
     }
 }
 
+enum class WaitEnd { Acknowledged, TimedOut, Announced };
+
+WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement);
+
 }  // namespace
 
 ReplyResult awaitReply(LinkState& s) {
+    return waitForReply(s, false) == WaitEnd::TimedOut ? ReplyResult::TimedOut
+                                                       : ReplyResult::Acknowledged;
+}
+
+namespace {
+
+// The wait of awaitReply; with endOnAnnouncement it also ends when a board
+// announces that it has just started.
+WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement) {
     SerialDevice* port = openPortOrStop(s);
     if (!port) {
-        return ReplyResult::TimedOut;
+        return WaitEnd::TimedOut;
     }
     SerialLinkState& l = *s.serial;
     const uint32_t start = s.clock->nowMs();
@@ -148,18 +174,41 @@ ReplyResult awaitReply(LinkState& s) {
         if (!byte) {
             break;
         }
-        takeByte(l, *byte);
+        const bool announced = takeByte(l, *byte);
         if (*byte == kCr && windowHoldsAcknowledgement(l)) {
             break;
+        }
+        if (announced && endOnAnnouncement) {
+            return WaitEnd::Announced;
         }
     }
     if (gone || now - start >= kReplyTimeoutMs) {
         s.linkTimeout = 1;
         setStatus(s, "Communication error with programmer");
-        return ReplyResult::TimedOut;
+        return WaitEnd::TimedOut;
     }
-    return ReplyResult::Acknowledged;
+    return WaitEnd::Acknowledged;
 }
+
+// Awaits the acknowledgement of "6P". A board reset by the opening of the
+// port (DTR) loses the frame in its reset and its bootloader; our firmware
+// announces itself when it starts, and a frame it has not had by then is
+// sent again. A frame it did have is answered within its power-up time, so
+// the link first lets that time pass in silence before it sends again.
+WaitEnd awaitReady(LinkState& s, SerialDevice& port) {
+    for (int announcements = 0;; ++announcements) {
+        const WaitEnd end = waitForReply(s, announcements < kMaxAnnouncementsAwaited);
+        if (end != WaitEnd::Announced) {
+            return end;
+        }
+        const uint32_t quietFrom = s.clock->nowMs();
+        if (!port.waitReadable(*s.clock, quietFrom, kAnswerAfterAnnouncementMs)) {
+            sendFrame(port, {kFrameStart, 'P'});
+        }
+    }
+}
+
+}  // namespace
 
 void serialEnterProgramMode(LinkState& s) {
     if (!s.serial) {
@@ -204,8 +253,10 @@ void serialEnterProgramMode(LinkState& s) {
     // noise) is not a reply to it.
     while (port.readByte()) {
     }
+    l.board.reset();
+    l.baud = kBoardBaseBaud;
     sendFrame(port, {kFrameStart, 'P'});
-    if (awaitReply(s) == ReplyResult::TimedOut) {
+    if (awaitReady(s, port) == WaitEnd::TimedOut) {
         timedOut(s);
         return;
     }

@@ -17,6 +17,15 @@ namespace burnet {
 
 // How long a wait for one acknowledgement may last.
 inline constexpr uint32_t kReplyTimeoutMs = 100000;
+// The line's rate when a port is opened, and the rate of a programmer that
+// has not said who it is.
+inline constexpr uint32_t kBoardBaseBaud = 19200;
+// After a board's announcement: how long its answer to a "6P" it did take
+// may be in coming (its power-up of the chip and the line), before the link
+// takes the frame as lost and sends it again; and how many announcements
+// (resets) one wait for "6P" follows.
+inline constexpr uint32_t kAnswerAfterAnnouncementMs = 150;
+inline constexpr int kMaxAnnouncementsAwaited = 3;
 
 void serialEnterProgramMode(LinkState& s);
 void serialLeaveProgramMode(LinkState& s);

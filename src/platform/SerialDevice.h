@@ -16,7 +16,7 @@ namespace burnet {
 class Clock;
 
 class SerialDevice {
-  public:
+public:
     virtual ~SerialDevice() = default;
 
     // Makes every read return at once, with the bytes already received.
@@ -24,6 +24,13 @@ class SerialDevice {
     // 19200 baud, 8 data bits, no parity, one stop bit, raw bytes, no flow
     // control of any kind, receiver on, DTR and RTS on.
     [[nodiscard]] virtual bool setLineParameters() = 0;
+
+    // Switches the line to another rate, for a board that has agreed to it;
+    // false when the port cannot take the rate.
+    [[nodiscard]] virtual bool setBaud(uint32_t baud) {
+        (void)baud;
+        return false;
+    }
 
     // Sends the bytes; false when not all of them could be sent.
     [[nodiscard]] virtual bool write(const uint8_t* bytes, size_t count) = 0;

@@ -12,7 +12,7 @@
 namespace burnet {
 
 class TermiosSerialDevice final : public SerialDevice {
-  public:
+public:
     // Opens the terminal device at path for reading and writing, without
     // making it the controlling terminal and without waiting for a carrier,
     // and takes it for this program alone: an exclusive flock() on the
@@ -28,6 +28,8 @@ class TermiosSerialDevice final : public SerialDevice {
 
     [[nodiscard]] bool setImmediateReads() override;
     [[nodiscard]] bool setLineParameters() override;
+    // 57600, 115200, 230400, 460800, 500000, 576000, 921600, 1000000 or 2000000.
+    [[nodiscard]] bool setBaud(uint32_t baud) override;
     [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override;
     std::optional<uint8_t> readByte() override;
     bool waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) override;
@@ -37,7 +39,7 @@ class TermiosSerialDevice final : public SerialDevice {
     // errno of the last call that failed, 0 while all succeeded.
     int lastError() const { return lastError_; }
 
-  private:
+private:
     TermiosSerialDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
     // Moves what the device has received into the buffer; false when nothing came.

@@ -50,8 +50,15 @@ struct Rig {
 };
 
 std::string waitingFor(const std::string& frame) {
-    return "waiting for the serial programmer on /dev/ttyUSB0 to answer " + frame +
-           "; it gives up 100 s after the frame went out";
+    std::string text = "waiting for the serial programmer on /dev/ttyUSB0 to answer " + frame +
+                       "; it gives up 100 s after the frame went out";
+    if (frame.rfind("6P", 0) == 0) {
+        text +=
+            "; a board that opening the port resets (DTR) may have lost it in its reset: "
+            "10 uF from RESET to GND keeps the reset off, or flash the firmware again "
+            "(burnet-cli board flash)";
+    }
+    return text;
 }
 
 struct Case {

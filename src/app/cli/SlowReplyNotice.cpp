@@ -9,6 +9,13 @@ namespace burnet::cli {
 
 namespace {
 
+// A board that the opening of the port resets and whose firmware does not
+// announce itself has lost the frame in its reset or its bootloader.
+constexpr char kResetHint[] =
+    "; a board that opening the port resets (DTR) may have lost it in its reset: "
+    "10 uF from RESET to GND keeps the reset off, or flash the firmware again "
+    "(burnet-cli board flash)";
+
 class NoticingDevice : public SerialDevice {
 public:
     NoticingDevice(std::unique_ptr<SerialDevice> inner, const std::string& device,
@@ -17,6 +24,7 @@ public:
 
     bool setImmediateReads() override { return inner_->setImmediateReads(); }
     bool setLineParameters() override { return inner_->setLineParameters(); }
+    bool setBaud(uint32_t baud) override { return inner_->setBaud(baud); }
 
     bool write(const uint8_t* bytes, size_t count) override {
         frame_ = describeFrame(bytes, count);
@@ -44,7 +52,7 @@ public:
                 notice_("waiting for the serial programmer on " + device_ + " to answer " +
                         (frame_.empty() ? std::string("the last frame") : frame_) +
                         "; it gives up " + std::to_string(limitMs / 1000) +
-                        " s after the frame went out");
+                        " s after the frame went out" + (enteringProgramMode() ? kResetHint : ""));
             }
         }
         return inner_->waitReadable(clock, startMs, limitMs);
@@ -54,6 +62,8 @@ public:
     std::string takeFault() override { return inner_->takeFault(); }
 
 private:
+    bool enteringProgramMode() const { return frame_.rfind("6P", 0) == 0; }
+
     std::unique_ptr<SerialDevice> inner_;
     std::string device_;
     std::function<void(const std::string&)> notice_;

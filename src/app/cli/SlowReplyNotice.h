@@ -21,7 +21,8 @@ std::string describeFrame(const uint8_t* bytes, size_t count);
 // afterMs since it began calls notice once with a line such as
 //   waiting for the serial programmer on /dev/ttyUSB0 to answer 6P (enter
 //   programming mode); it gives up 100 s after the frame went out
-// (no newline). The next frame sent, or a byte received, starts afresh.
+// (no newline); for "6P" it adds what a board reset by the opening does. The next frame sent, or a
+// byte received, starts afresh.
 SerialOpener withSlowReplyNotice(SerialOpener opener, std::string device,
                                  std::function<void(const std::string&)> notice,
                                  uint32_t afterMs = kSlowReplyNoticeMs);
