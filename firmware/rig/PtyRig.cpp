@@ -1,6 +1,7 @@
 #include "firmware/rig/PtyRig.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,9 @@ PtyRig::~PtyRig() {
 bool PtyRig::start(std::string& error) {
     if (!ends_.open(error)) {
         return false;
+    }
+    if (resetOnOpen_) {
+        ends_.closeSlaveHold();
     }
     stopping_ = false;
     thread_ = std::thread([this] { serve(); });
@@ -47,6 +51,55 @@ void PtyRig::hangUp() {
     ends_.closeSlaveHold();
 }
 
+namespace {
+
+uint32_t baudOf(speed_t speed) {
+    switch (speed) {
+        case B9600: return 9600;
+        case B19200: return 19200;
+        case B38400: return 38400;
+        case B57600: return 57600;
+        case B115200: return 115200;
+        case B230400: return 230400;
+        case B460800: return 460800;
+        case B500000: return 500000;
+        case B576000: return 576000;
+        case B921600: return 921600;
+        case B1000000: return 1000000;
+        case B2000000: return 2000000;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+// The host's side of the line, seen from the master: whether a host has the
+// port open (no hang-up), its rate and whether its close drops DTR.
+void PtyRig::watchHost() {
+    if (!resetOnOpen_ || ends_.master() < 0) {
+        return;
+    }
+    pollfd p{ends_.master(), POLLIN, 0};
+    const bool open = ::poll(&p, 1, 0) >= 0 && (p.revents & POLLHUP) == 0;
+    if (open && !hostOpen_ && !dtrUp_) {
+        ++openingResets_;
+        board_.resetHeld(kDtrResetHeldMs);
+    }
+    if (open) {
+        termios t{};
+        if (::tcgetattr(ends_.master(), &t) == 0) {
+            if (const uint32_t baud = baudOf(cfgetospeed(&t)); baud != 0) {
+                board_.setLineBaud(baud);
+            }
+            hostHupcl_ = (t.c_cflag & HUPCL) != 0;
+        }
+        dtrUp_ = true;
+    } else if (hostOpen_) {
+        dtrUp_ = !hostHupcl_;
+    }
+    hostOpen_ = open;
+}
+
 void PtyRig::serve() {
     std::vector<uint8_t> pending;  // bytes from the board the host has not taken yet
     uint8_t buffer[256];
@@ -54,7 +107,8 @@ void PtyRig::serve() {
         bool quiet = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (ends_.master() >= 0) {
+            watchHost();
+            if (ends_.master() >= 0 && (!resetOnOpen_ || hostOpen_)) {
                 const ssize_t n = ::read(ends_.master(), buffer, sizeof buffer);
                 if (n > 0) {
                     uint64_t allowed = hangUpAfter_ - hostBytes_;
@@ -74,7 +128,9 @@ void PtyRig::serve() {
                 pending.push_back(out.front().byte);
                 out.pop_front();
             }
-            if (ends_.master() >= 0 && !pending.empty()) {
+            if (resetOnOpen_ && !hostOpen_) {
+                pending.clear();  // no one has the port open: the bytes are lost
+            } else if (ends_.master() >= 0 && !pending.empty()) {
                 const ssize_t n = ::write(ends_.master(), pending.data(), pending.size());
                 if (n > 0) {
                     pending.erase(pending.begin(), pending.begin() + n);
@@ -84,7 +140,11 @@ void PtyRig::serve() {
             }
             quiet = pending.empty() && out.empty() && board_.quietNs() > kQuietNs;
         }
-        if (quiet) {
+        if (quiet && resetOnOpen_ && !hostOpen_) {
+            // No host: the master reads as hung up; only the wake pipe can say more.
+            pollfd p{ends_.wakeFd(), POLLIN, 0};
+            ::poll(&p, 1, 1);
+        } else if (quiet) {
             pollfd p[2] = {{ends_.master(), POLLIN, 0}, {ends_.wakeFd(), POLLIN, 0}};
             ::poll(ends_.master() >= 0 ? p : p + 1, ends_.master() >= 0 ? 2 : 1, 1);
         }
