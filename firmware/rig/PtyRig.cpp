@@ -81,7 +81,11 @@ void PtyRig::watchHost() {
     }
     pollfd p{ends_.master(), POLLIN, 0};
     const bool open = ::poll(&p, 1, 0) >= 0 && (p.revents & POLLHUP) == 0;
-    if (open && !hostOpen_ && !dtrUp_) {
+    // A flashing tool pulses DTR at each of its openings, which a
+    // pseudo-terminal cannot carry: a host that left the line at a
+    // bootloader's rate is taken for one.
+    const bool flashingTool = board_.lineBaud() == 57600 || board_.lineBaud() == 115200;
+    if (open && !hostOpen_ && (!dtrUp_ || flashingTool)) {
         ++openingResets_;
         board_.resetHeld(kDtrResetHeldMs);
     }
@@ -89,6 +93,13 @@ void PtyRig::watchHost() {
         termios t{};
         if (::tcgetattr(ends_.master(), &t) == 0) {
             if (const uint32_t baud = baudOf(cfgetospeed(&t)); baud != 0) {
+                // A pseudo-terminal carries no DTR: the pulse with which a
+                // flashing tool (avrdude) resets the board is taken from its
+                // switch to a bootloader's rate.
+                if (baud != board_.lineBaud() && (baud == 57600 || baud == 115200)) {
+                    ++openingResets_;
+                    board_.resetHeld(kDtrResetHeldMs);
+                }
                 board_.setLineBaud(baud);
             }
             hostHupcl_ = (t.c_cflag & HUPCL) != 0;

@@ -31,7 +31,9 @@ public:
     // With the reset on opening: the slave is not held, and each opening of
     // the port by a host raises DTR, which resets the board (held
     // kDtrResetHeldMs, then its bootloader) unless DTR stayed up since the
-    // last close (the host cleared HUPCL). The host's rate is the line's.
+    // last close (the host cleared HUPCL). The host's rate is the line's; a
+    // host that switches to a bootloader's rate (57600, 115200) resets the
+    // board as a flashing tool does with its DTR pulse.
     void resetOnOpening() { resetOnOpen_ = true; }
     [[nodiscard]] bool start(std::string& error);
     // Openings by a host that reset the board.
@@ -60,8 +62,8 @@ private:
     std::atomic<uint64_t> hostBytes_{0};
     bool resetOnOpen_ = false;
     bool hostOpen_ = false;
-    bool dtrUp_ = false;      // DTR stayed up since the host's last close
-    bool hostHupcl_ = true;   // the host's port drops DTR when it closes
+    bool dtrUp_ = false;     // DTR stayed up since the host's last close
+    bool hostHupcl_ = true;  // the host's port drops DTR when it closes
     std::atomic<uint64_t> openingResets_{0};
 };
 

@@ -216,11 +216,9 @@ void SimavrBoard::feedUart() {
     while (uartReady_ && !in_.empty() && in_.front().ns <= now) {
         const uint8_t byte = in_.front().byte;
         in_.pop_front();
-        if (!ratesMatch()) {
-            ++swallowed_;  // a framing error at the other rate
-            continue;
-        }
-        avr_raise_irq(uartInput_, byte);
+        // At the other rate the receiver takes a broken byte: the start bit
+        // and the low bits run together into zeros.
+        avr_raise_irq(uartInput_, ratesMatch() ? byte : 0x00);
     }
 }
 

@@ -12,7 +12,8 @@
 //
 // The line has a rate on each side: the host's port and the board's USART
 // (from its baud-rate registers). A byte sent while the two differ by more
-// than 3 % arrives as a framing error and is lost.
+// than 3 % arrives broken: the board's USART takes it as 0x00, the host
+// loses it.
 
 #include <cstdint>
 #include <deque>

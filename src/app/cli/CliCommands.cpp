@@ -1,5 +1,6 @@
 #include "app/cli/CliCommands.h"
 
+#include "app/cli/BoardCommands.h"
 #include "app/cli/ChipCommands.h"
 #include "app/cli/FileCommands.h"
 
@@ -33,6 +34,10 @@ constexpr CliCommand kCommands[] = {
      nullptr, ChipUse::Always, true, true, runWiringCommand},
     {"ports", "list the printer ports, serial devices and port mappings", FileArgs::None, nullptr,
      nullptr, ChipUse::Never, false, false, runPortsCommand},
+    {"board", "flash the programmer board's firmware (avrdude), or ask the board its version",
+     FileArgs::Action, "flash or info",
+     "the board's serial device (default: the one com3 maps to, BURNET_COM3)", ChipUse::Never,
+     false, false, runBoardCommand},
 };
 
 }  // namespace

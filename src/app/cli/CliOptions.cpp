@@ -29,6 +29,7 @@ constexpr char kFooter[] =
     "  burnet-cli --device 16F83 --port lpt1 dump\n"
     "  burnet-cli config prog.hex --set osc=XT,wdte=off,pwrte=on,cp=off\n"
     "  burnet-cli ports\n"
+    "  burnet-cli board flash /dev/ttyUSB0\n"
     "\nExit status: 0 done, 1 the operation failed, 2 the command line is wrong.";
 
 // The options that set a field of CliOptions, in the order the help lists
@@ -154,6 +155,12 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
                 sub->add_option("IN", in, command.fileHelp)->required();
                 sub->add_option("OUT", out, command.outHelp)->required();
                 break;
+            case FileArgs::Action:
+                sub->add_option("ACTION", in, command.fileHelp)
+                    ->required()
+                    ->check(CLI::IsMember({"flash", "info"}));
+                sub->add_option("DEVICE", out, command.outHelp);
+                break;
         }
         addOptions(*sub, command.name, o);
     }
@@ -195,7 +202,12 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
         message = "--format is for read and convert";
         return ParseOutcome::Usage;
     }
-    if (command->files == FileArgs::InOut) {
+    if (command->files == FileArgs::Action) {
+        o.files = {in};
+        if (app.get_subcommands().front()->count("DEVICE") > 0) {
+            o.files.push_back(out);
+        }
+    } else if (command->files == FileArgs::InOut) {
         o.files = {in, out};
     } else if (command->files != FileArgs::None &&
                app.get_subcommands().front()->count("FILE") > 0) {

@@ -137,6 +137,7 @@ private:
             case FileArgs::One: return 1;
             case FileArgs::Optional: return o.files.size();
             case FileArgs::InOut: return 2;
+            case FileArgs::Action: return o.files.size();
         }
         return 0;
     }
