@@ -28,7 +28,7 @@ namespace burnet {
 // The entry into programming mode, each level held 10 ms. What the chips
 // need is far less: clock and data low 100 ns before MCLR rises (TSET0) and
 // 5 us at Vpp before the first clock (THLD0), in Microchip's programming
-// documents DS30262 and DS41173, and MCLR low for 2 us (TmcL) in the data
+// documents DS30262 and DS30189, and MCLR low for 2 us (TmcL) in the data
 // sheets DS30430 and DS35007. The rest is for the adapter: its MCLR stage
 // switches Vpp through a transistor and a pull-up into the MCLR line and its
 // decoupling, which settles within a few milliseconds; 10 ms a level leaves
