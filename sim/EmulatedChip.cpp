@@ -551,7 +551,11 @@ void EmulatedChip::beginCycle(int command, uint64_t ns) {
     }
     if (command == kBeginProgramming && previous_[0] == kProtectEraseFirst &&
         previous_[1] == kProtectEraseSecond && address_ == kConfigWordAddress) {
-        kind = CycleKind::ChipErase;
+        // After a Load Data for data memory of all ones the same steps erase
+        // the data memory alone (Microchip's MR_ChpErase87x).
+        const bool dataLoaded = latch_ && latch_->target == Target::Data && !latch_->corrupt &&
+                                (latch_->value & 0xFF) == 0xFF;
+        kind = dataLoaded ? CycleKind::DataErase : CycleKind::ChipErase;
         lengthMs = facts.eraseCycle.ms;
     } else if ((previous_[1] == kBulkEraseProgram || previous_[1] == kBulkEraseData) &&
                bulkArmed_) {
@@ -655,6 +659,10 @@ void EmulatedChip::startCycle(Cycle& cycle) {
             if (codeProtected() && chipFacts(kind_).dataEraseBlockedWhenProtected) {
                 return;
             }
+            cycle.data.assign(std::begin(data_), std::end(data_));
+            std::fill(std::begin(data_), std::end(data_), kErasedCell);
+            return;
+        case CycleKind::DataErase:
             cycle.data.assign(std::begin(data_), std::end(data_));
             std::fill(std::begin(data_), std::end(data_), kErasedCell);
             return;

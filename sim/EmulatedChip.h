@@ -49,7 +49,9 @@
 //   and the data memory only on a chip that was protected (the host follows
 //   it with 1 and 7 once more, which do nothing further; Microchip's script
 //   MR_ChpErase87x then erases the data memory of an unprotected chip with
-//   its own Load Data, 1, 7, 8). Other codes are ignored.
+//   its own Load Data, 1, 7, 8: after a Load Data for data memory of all
+//   ones, 1, 7 and 8 at 0x2007 erase the data memory alone, protected or not).
+//   Other codes are ignored.
 // - Cycle times, from the chips' facts: 20 ms for every word and cell cycle
 //   of the 16C84, 16F84 and 16F83; on the 16F84A 8 ms for command 8 and 4 ms
 //   for command 24; 10 ms for a bulk or protection erase. The 20 ms are
@@ -221,7 +223,7 @@ public:
 
 private:
     enum class Phase { Command, LoadWord, ReadWord, SkipWord };
-    enum class CycleKind { Write, ProgramOnly, BulkProgram, BulkData, ChipErase };
+    enum class CycleKind { Write, ProgramOnly, BulkProgram, BulkData, ChipErase, DataErase };
     enum class Target { Program, Data };
     // What the last falling edge that took a bit belonged to, for the hold check.
     enum class LatchedBit { None, CommandBit, WordBit, WordEnd };

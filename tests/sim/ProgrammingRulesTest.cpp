@@ -253,8 +253,9 @@ TEST(ProgrammingCycle, ErasesBeforeItWritesWhereTheChipSaysSo) {
 }
 
 // A wait shorter than the chip's own cycle time spoils what the cycle wrote;
-// the cycle time is the chip's, so the same wait is enough on one chip and
-// too short on another.
+// the cycle time is the chip's facts', so the same wait is enough on one chip
+// and too short on another. Without longestCycles the three original chips
+// finish in 10 ms, as most do.
 TEST(ProgrammingCycle, AWaitShorterThanTheChipsCycleSpoilsTheLocation) {
     struct Case {
         ChipKind kind;
@@ -262,27 +263,40 @@ TEST(ProgrammingCycle, AWaitShorterThanTheChipsCycleSpoilsTheLocation) {
         uint8_t begin;
         uint32_t waitMs;
         bool spoiled;
+        bool longest = true;
     };
     const Case cases[] = {
-        {ChipKind::PIC16C84, kLoadProgram, kBeginProgramming, 9, true},
-        {ChipKind::PIC16C84, kLoadProgram, kBeginProgramming, 10, false},
-        {ChipKind::PIC16F84, kLoadProgram, kBeginProgramming, 9, true},
-        {ChipKind::PIC16F84, kLoadData, kBeginProgramming, 9, true},
-        {ChipKind::PIC16F84, kLoadProgram, kBeginProgramming, 10, false},
-        {ChipKind::PIC16F83, kLoadProgram, kBeginProgramming, 9, true},
-        {ChipKind::PIC16F83, kLoadProgram, kBeginProgramming, 10, false},
+        {ChipKind::PIC16C84, kLoadProgram, kBeginProgramming, 19, true},
+        {ChipKind::PIC16C84, kLoadData, kBeginProgramming, 19, true},
+        {ChipKind::PIC16C84, kLoadProgram, kBeginProgramming, 20, false},
+        {ChipKind::PIC16F84, kLoadProgram, kBeginProgramming, 10, true},
+        {ChipKind::PIC16F84, kLoadProgram, kBeginProgramming, 19, true},
+        {ChipKind::PIC16F84, kLoadData, kBeginProgramming, 19, true},
+        {ChipKind::PIC16F84, kLoadProgram, kBeginProgramming, 20, false},
+        {ChipKind::PIC16F84, kLoadData, kBeginProgramming, 20, false},
+        {ChipKind::PIC16F83, kLoadProgram, kBeginProgramming, 19, true},
+        {ChipKind::PIC16F83, kLoadData, kBeginProgramming, 19, true},
+        {ChipKind::PIC16F83, kLoadProgram, kBeginProgramming, 20, false},
         {ChipKind::PIC16F84A, kLoadProgram, kBeginProgramming, 7, true},
         {ChipKind::PIC16F84A, kLoadProgram, kBeginProgramming, 8, false},
         {ChipKind::PIC16F84A, kLoadData, kBeginProgramming, 7, true},
         {ChipKind::PIC16F84A, kLoadData, kBeginProgramming, 8, false},
-        {ChipKind::PIC16F84A, kLoadProgram, kBeginProgrammingOnly, 7, true},
-        {ChipKind::PIC16F84A, kLoadProgram, kBeginProgrammingOnly, 8, false},
-        {ChipKind::PIC16F84A, kLoadData, kBeginProgrammingOnly, 7, true},
+        {ChipKind::PIC16F84A, kLoadProgram, kBeginProgrammingOnly, 3, true},
+        {ChipKind::PIC16F84A, kLoadProgram, kBeginProgrammingOnly, 4, false},
+        {ChipKind::PIC16F84A, kLoadData, kBeginProgrammingOnly, 3, true},
+        // A typical chip: 10 ms.
+        {ChipKind::PIC16F84, kLoadProgram, kBeginProgramming, 9, true, false},
+        {ChipKind::PIC16F84, kLoadProgram, kBeginProgramming, 10, false, false},
+        {ChipKind::PIC16C84, kLoadData, kBeginProgramming, 10, false, false},
+        {ChipKind::PIC16F84A, kLoadProgram, kBeginProgramming, 7, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << chipName(c.kind) << ", load " << int(c.load)
-                                        << ", begin " << int(c.begin) << ", " << c.waitMs << " ms");
-        SimRig r(c.kind);
+        SCOPED_TRACE(testing::Message()
+                     << chipName(c.kind) << ", load " << int(c.load) << ", begin " << int(c.begin)
+                     << ", " << c.waitMs << " ms" << (c.longest ? "" : ", typical chip"));
+        ChipModelSwitches switches;
+        switches.longestCycles = c.longest;
+        SimRig r(c.kind, switches);
         const bool data = c.load == kLoadData;
         const uint16_t value = data ? 0x5A : 0x1234;
         r.enter();
