@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,69 @@ TEST(ProgrammingCycle, AWaitShorterThanTheChipsCycleSpoilsTheLocation) {
         EXPECT_EQ(stored != value, c.spoiled);
         EXPECT_EQ(violationsText(r.chip).find("into the programming cycle") != std::string::npos,
                   c.spoiled);
+    }
+}
+
+// The erases as the chips do them: the protection erase leaves an
+// unprotected chip's cells, a bulk erase with the counter in configuration
+// memory takes the ID words too, and a protected 16F84A keeps its cells
+// through a bulk data erase.
+TEST(Erases, EachClearsWhatTheChipClears) {
+    struct Case {
+        const char* name;
+        ChipKind kind;
+        bool protectedChip;
+        std::function<void(SimRig&)> erase;
+        bool cellsErased;
+        bool programErased;
+        bool idsErased;
+    };
+    auto protection = [](SimRig& r) { r.eraseSequence(); };
+    auto bulk = [](uint8_t load, uint8_t command, bool inConfig) {
+        return [=](SimRig& r) {
+            if (inConfig) {
+                r.loadConfiguration();
+            }
+            sendCommand(r.s, load);
+            sendDataWord(r.s, 0x3FFF);
+            sendCommand(r.s, command);
+            sendCommand(r.s, kBeginProgramming);
+            r.clock.sleepMs(10);
+        };
+    };
+    const Case cases[] = {
+        {"protection erase, unprotected", ChipKind::PIC16F84, false, protection, false, true,
+         false},
+        {"protection erase, protected", ChipKind::PIC16F84, true, protection, true, true, false},
+        {"protection erase, unprotected 16F84A", ChipKind::PIC16F84A, false, protection, false,
+         true, false},
+        {"bulk program erase at 0", ChipKind::PIC16F84, false, bulk(kLoadProgram, 9, false), false,
+         true, false},
+        {"bulk program erase in configuration memory", ChipKind::PIC16F84, false,
+         bulk(kLoadProgram, 9, true), false, true, true},
+        {"bulk data erase", ChipKind::PIC16F84A, false, bulk(kLoadData, 11, false), true, false,
+         false},
+        {"bulk data erase, protected 16F84A", ChipKind::PIC16F84A, true, bulk(kLoadData, 11, false),
+         false, false, false},
+        {"bulk data erase, protected 16F84", ChipKind::PIC16F84, true, bulk(kLoadData, 11, false),
+         true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRig r(c.kind);
+        r.chip.setProgramWord(1, 0x0123);
+        r.chip.setDataCell(1, 0x45);
+        r.chip.setConfigWord(0x2001, 0x0067);
+        r.chip.setConfigWord(0x2007, c.protectedChip ? 0x0009 : 0x3FF9);
+        r.enter();
+        c.erase(r);
+        r.leave();
+        EXPECT_EQ(r.chip.dataCell(1) == 0xFF, c.cellsErased);
+        if (!c.protectedChip) {
+            EXPECT_EQ(r.chip.programWord(1) == 0x3FFF, c.programErased);
+        }
+        EXPECT_EQ(r.chip.configWord(0x2001) == 0x3FFF, c.idsErased);
+        EXPECT_TRUE(r.chip.violations().empty()) << violationsText(r.chip);
     }
 }
 
