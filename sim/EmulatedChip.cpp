@@ -79,10 +79,6 @@ const ChipFacts& chipFacts(ChipKind kind) {
     return kF84Facts;
 }
 
-uint64_t programmingCycleNs(ChipKind kind) {
-    return uint64_t{chipFacts(kind).wordCycle.ms} * kNsPerMs;
-}
-
 EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
     : kind_(kind), switches_(switches), program_(programWordsOf(kind), kErasedWord) {
     if (!switches_.unimplementedConfigReadsZero) {

@@ -165,8 +165,6 @@ uint32_t programWordsOf(ChipKind kind);
 const char* chipName(ChipKind kind);  // "16C84", "16F84", "16F83", "16F84A"
 // The chip's programming facts: its cycle times (chip/ChipFacts.h).
 const ChipFacts& chipFacts(ChipKind kind);
-// How long a command-8 cycle of a program word takes on the chip.
-uint64_t programmingCycleNs(ChipKind kind);
 
 class EmulatedChip {
 public:

@@ -22,6 +22,8 @@ constexpr ProgrammingCycle cycleOf(const ChipFacts& facts) {
 
 }  // namespace
 
+// Program words and data cells: Microchip's device file (program_mem 0x400,
+// 0x200 on the 16F83; ee_mem 0x40), as DS30262 and DS30189 give them.
 DeviceTable makeDeviceTable() {
     return DeviceTable{{
         {"PIC 16C84", 0, 1024, 64, 0, kC84Config, kC84Facts.deviceId, ConfigStage::SixteenWords,
