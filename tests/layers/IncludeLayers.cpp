@@ -14,8 +14,9 @@ std::string layerName(const Layer& layer) {
     return layer.folder.rfind(src, 0) == 0 ? layer.folder.substr(src.size()) : layer.folder;
 }
 
-// Each row lists what its folder's libraries link, directly or through the
-// libraries they link: a folder includes only what it is built against.
+// Each row lists the rows below it that its folder's libraries are built
+// against, directly or through the libraries they link: a folder includes
+// only what it is built on.
 const std::vector<Layer>& layerTable() {
     static const std::vector<Layer> table = {
         {"src/platform", {}},
@@ -30,9 +31,10 @@ const std::vector<Layer>& layerTable() {
         // includes nothing of ours, and the emulated programmer sits on it.
         {"firmware/core", {}},
         {"firmware/board", {"firmware/core"}},
-        {"sim", {"platform", "firmware/core"}},
-        {"sim/serial", {"platform", "link", "sim", "firmware/core"}},
-        {"firmware/rig", {"platform", "sim", "sim/serial"}},
+        // The emulated chip takes its facts from the chip layer.
+        {"sim", {"platform", "link", "chip", "firmware/core"}},
+        {"sim/serial", {"platform", "link", "chip", "sim", "firmware/core"}},
+        {"firmware/rig", {"platform", "link", "chip", "sim", "sim/serial", "firmware/core"}},
         {"src/app/version", {}},
         {"src/app/programmer", {"platform", "link", "chip", "sim", "sim/serial", "firmware/core"}},
         {"src/app/cli",

@@ -30,8 +30,9 @@ TEST(Layers, TheTreeIncludesOnlyDownwards) {
     EXPECT_TRUE(faults.empty()) << lines(faults);
 }
 
-// Every name a row allows is a row, and following the allowed names never
-// leads back to the row: the rows stack.
+// Every name a row allows is a row, a row allows all that the rows it allows
+// do, and following the allowed names never leads back to the row: the rows
+// stack.
 TEST(Layers, TheRowsStackWithoutLoops) {
     std::map<std::string, const Layer*> rows;
     for (const Layer& layer : layerTable()) {
@@ -39,7 +40,12 @@ TEST(Layers, TheRowsStackWithoutLoops) {
     }
     for (const Layer& layer : layerTable()) {
         for (const std::string& name : layer.allowed) {
-            EXPECT_TRUE(rows.count(name)) << layer.folder << " allows " << name;
+            ASSERT_TRUE(rows.count(name)) << layer.folder << " allows " << name;
+            for (const std::string& below : rows[name]->allowed) {
+                EXPECT_NE(std::find(layer.allowed.begin(), layer.allowed.end(), below),
+                          layer.allowed.end())
+                    << layer.folder << " allows " << name << " but not " << below;
+            }
         }
     }
     std::function<bool(const Layer&, const std::string&, int)> reaches =
