@@ -19,12 +19,13 @@ namespace {
 constexpr char kTestTitle[] = "Burnet Test";
 constexpr char kSetupTitle[] = "Burnet Setup";
 
-// The whole bytes the aids write: every line low; the data line released with
-// the rest low (the clock left floating on adapters that read it so); and the
-// data line released with MCLR on the default GND pattern, for tying data.
+// The whole bytes the aids write, whatever the wiring: every bit clear; the
+// data drive bit alone, the state in which the test has the clock measured
+// floating; and the data line released beside the default GND pattern (0x04),
+// the state in which the data line is tied by hand and read.
 constexpr uint8_t kAllLow = 0x00;
 constexpr uint8_t kDataReleased = kDataDriveBit;
-constexpr uint8_t kDataReleasedMclrGnd = kDataDriveBit | WiringSetup{}.mclrGnd;
+constexpr uint8_t kDataReleasedMclrGnd = kDataDriveBit | 0x04;
 
 // The printer port, or nullptr after telling the user why there is none.
 PortIo* aidPort(LinkState& s, const char* title) {
