@@ -300,6 +300,10 @@ void SimavrBoard::runUntilNs(uint64_t ns) {
         return;
     }
     while (nowNs() < ns) {
+        if (bootAfterHold_ && nowNs() >= heldUntilNs_) {
+            bootAfterHold_ = false;
+            reset(true);
+        }
         const uint64_t stopped = bootUntilNs_ > heldUntilNs_ ? bootUntilNs_ : heldUntilNs_;
         if (nowNs() < stopped) {
             // The bootloader runs, or the reset is held: the chip waits, time passes.
@@ -335,13 +339,12 @@ void SimavrBoard::reset(bool throughBootloader) {
 }
 
 void SimavrBoard::resetHeld(uint32_t heldMs) {
-    // The chip stops where it is; its pins go to inputs at once.
+    // The chip stops where it is; its pins go to inputs at once. The
+    // external reset takes effect when the line is let go.
     reset(false);
     heldUntilNs_ = nowNs() + uint64_t{heldMs} * 1000000u;
-    runUntilNs(heldUntilNs_);
-    reset(true);
+    bootAfterHold_ = true;
 }
-
 void SimavrBoard::setChipPresent(bool present) {
     chipPresent_ = present;
     presentedData_ = -1;

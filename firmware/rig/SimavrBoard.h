@@ -117,8 +117,9 @@ private:
     uint64_t baseNs_ = 0;     // the board's time at baseCycle_
     uint64_t baseCycle_ = 0;  // the cycle count after the last reset
     uint64_t bootUntilNs_ = 0;
-    uint64_t heldUntilNs_ = 0;  // reset held (DTR) until then
-    uint64_t lastCycle_ = 0;    // to notice resets the chip does itself (watchdog)
+    uint64_t heldUntilNs_ = 0;    // reset held (DTR) until then
+    bool bootAfterHold_ = false;  // the held reset ends in an external reset
+    uint64_t lastCycle_ = 0;      // to notice resets the chip does itself (watchdog)
     bool bootloaderLoaded_ = false;
     uint32_t lineBaud_ = kLineBaud;
     bool ratesMatch() const;
