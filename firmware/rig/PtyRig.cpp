@@ -76,16 +76,17 @@ uint32_t baudOf(speed_t speed) {
 // The host's side of the line, seen from the master: whether a host has the
 // port open (no hang-up), its rate and whether its close drops DTR.
 void PtyRig::watchHost() {
-    if (!resetOnOpen_ || ends_.master() < 0) {
+    if (ends_.master() < 0) {
         return;
     }
     pollfd p{ends_.master(), POLLIN, 0};
-    const bool open = ::poll(&p, 1, 0) >= 0 && (p.revents & POLLHUP) == 0;
+    // With the slave held, the line is open whether or not a host has it.
+    const bool open = !resetOnOpen_ || (::poll(&p, 1, 0) >= 0 && (p.revents & POLLHUP) == 0);
     // A flashing tool pulses DTR at each of its openings, which a
     // pseudo-terminal cannot carry: a host that left the line at a
     // bootloader's rate is taken for one.
     const bool flashingTool = board_.lineBaud() == 57600 || board_.lineBaud() == 115200;
-    if (open && !hostOpen_ && (!dtrUp_ || flashingTool)) {
+    if (resetOnOpen_ && open && !hostOpen_ && (!dtrUp_ || flashingTool)) {
         ++openingResets_;
         board_.resetHeld(kDtrResetHeldMs);
     }
@@ -96,7 +97,8 @@ void PtyRig::watchHost() {
                 // A pseudo-terminal carries no DTR: the pulse with which a
                 // flashing tool (avrdude) resets the board is taken from its
                 // switch to a bootloader's rate.
-                if (baud != board_.lineBaud() && (baud == 57600 || baud == 115200)) {
+                if (resetOnOpen_ && baud != board_.lineBaud() &&
+                    (baud == 57600 || baud == 115200)) {
                     ++openingResets_;
                     board_.resetHeld(kDtrResetHeldMs);
                 }

@@ -42,6 +42,7 @@ public:
     // 19200 baud, and DTR kept up at the close, as the host's terminal set-up does.
     [[nodiscard]] bool setLineParameters() override;
     [[nodiscard]] bool setBaud(uint32_t baud) override;
+    [[nodiscard]] bool offersBaud(uint32_t) const override { return true; }
     [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override;
     std::optional<uint8_t> readByte() override;
     bool waitReadable(burnet::Clock& clock, uint32_t startMs, uint32_t limitMs) override;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "chip/BoardBlocks.h"
 #include "chip/ChipSteps.h"
 #include "chip/DeviceId.h"
 #include "link/ProgrammerLink.h"
@@ -66,6 +67,17 @@ bool programAndVerify(State& s, uint16_t word, uint32_t address, const char* ver
     return true;
 }
 
+// A word of a block compared with what it should be; false after its
+// verify error.
+bool verifyBlockWord(State& s, uint32_t expected, uint32_t address, uint16_t read,
+                     const char* verifyText) {
+    if (read != expected) {
+        verifyError(s, verifyText, address, expected, read);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void eraseChip(State& s) {
@@ -80,6 +92,15 @@ void eraseChip(State& s) {
 
 void readCode(State& s, uint32_t count) {
     begin(s, "Reading Code Area into Buffer...");
+    if (blocksOffered(s)) {
+        if (readInBlocks(s, kReadProgramData, count, [&](uint32_t i, uint16_t word) {
+                s.image.putWord(codeOffset(i), word);
+                progress(s, count, i);
+            })) {
+            finish(s, "Reading Code complete...");
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         sendCommand(s, kReadProgramData);
         if (s.linkTimeout) {
@@ -95,6 +116,19 @@ void readCode(State& s, uint32_t count) {
 void writeCode(State& s, uint32_t count) {
     s.lastVerify = {};
     begin(s, "Writing Buffer into Code Mem...");
+    if (blocksOffered(s)) {
+        if (programInBlocks(
+                s, 'C', selectedChipFacts(s).wordCycle.ms, count,
+                [&](uint32_t i) { return static_cast<uint16_t>(s.image.word(codeOffset(i))); },
+                [&](uint32_t i, uint16_t read) {
+                    return verifyBlockWord(s, s.image.word(codeOffset(i)), i, read,
+                                           "Verify error during code programming !!!\n\n") &&
+                           (progress(s, count, i), true);
+                })) {
+            finish(s, "Writing Code complete...");
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         sendCommand(s, kLoadProgramData);
         if (s.linkTimeout) {
@@ -112,6 +146,15 @@ void writeCode(State& s, uint32_t count) {
 
 void readData(State& s) {
     begin(s, "Reading Data Area into Buffer...");
+    if (blocksOffered(s)) {
+        if (readInBlocks(s, kReadDataMemory, kDataCells, [&](uint32_t c, uint16_t word) {
+                s.image.put(dataOffset(c), static_cast<uint8_t>(word & 0xFF));
+                progress(s, kDataCells, c);
+            })) {
+            finish(s, "Reading Data complete...");
+        }
+        return;
+    }
     for (uint32_t c = 0; c < kDataCells; ++c) {
         sendCommand(s, kReadDataMemory);
         if (s.linkTimeout) {
@@ -126,6 +169,16 @@ void readData(State& s) {
 
 void writeData(State& s) {
     begin(s, "Writing Buffer to Data Area...");
+    if (blocksOffered(s)) {
+        // The data cells are not verified, as with single frames.
+        if (programInBlocks(
+                s, 'D', selectedChipFacts(s).cellCycle.ms, kDataCells,
+                [&](uint32_t c) { return static_cast<uint16_t>(s.image.at(dataOffset(c))); },
+                [&](uint32_t c, uint16_t) { return progress(s, kDataCells, c), true; })) {
+            finish(s, "Writing Data complete...");
+        }
+        return;
+    }
     for (uint32_t c = 0; c < kDataCells; ++c) {
         sendCommand(s, kLoadDataMemory);
         if (s.linkTimeout) {
@@ -145,6 +198,15 @@ void readConfig(State& s) {
         return;
     }
     sendLoadConfigurationWord(s);
+    if (blocksOffered(s)) {
+        if (readInBlocks(s, kReadProgramData, kConfigWordsRead, [&](uint32_t k, uint16_t word) {
+                s.image.putWord(configOffset(0x2000 + k), word);
+                progress(s, kConfigWordsRead, k);
+            })) {
+            finish(s, "Reading config complete...");
+        }
+        return;
+    }
     for (uint32_t k = 0; k < kConfigWordsRead; ++k) {
         s.image.putWord(configOffset(0x2000 + k),
                         static_cast<uint32_t>(readItem(s, kReadProgramData)));
@@ -199,6 +261,21 @@ void writeConfig(State& s) {
         return;
     }
     sendLoadConfigurationWord(s);
+    if (blocksOffered(s)) {
+        if (programInBlocks(
+                s, 'C', selectedChipFacts(s).wordCycle.ms, kConfigWordsWritten,
+                [&](uint32_t k) {
+                    return static_cast<uint16_t>(s.image.word(configOffset(0x2000 + k)));
+                },
+                [&](uint32_t k, uint16_t read) {
+                    return verifyBlockWord(s, s.image.word(configOffset(0x2000 + k)), 0x2000 + k,
+                                           read, "Verify error during conf programming !!!\n\n") &&
+                           (progress(s, kConfigWordsWritten, k), true);
+                })) {
+            finish(s, "Writing config complete...");
+        }
+        return;
+    }
     for (uint32_t k = 0; k < kConfigWordsWritten; ++k) {
         sendCommand(s, kLoadProgramData);
         if (!programAndVerify(s, s.image.word(configOffset(0x2000 + k)), 0x2000 + k,

@@ -4,6 +4,7 @@
 #include "platform/HexDigit.h"
 
 #include <initializer_list>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/SerialDeviceMapping.h"
@@ -208,6 +209,28 @@ WaitEnd awaitReady(LinkState& s, SerialDevice& port) {
     }
 }
 
+// A board that has said who it is runs the rest of the chip operation at
+// the fast rate, when the port can: it answers at the old rate and switches,
+// then the host does. It goes back to 19200 after "6O"; the host's next
+// opening sets 19200 again.
+void speedUpBoardLine(LinkState& s, SerialDevice& port) {
+    SerialLinkState& l = *s.serial;
+    if (!l.board || l.board->protocolVersion < 1 || !l.boardFramesAllowed ||
+        !port.offersBaud(kBoardFastBaud)) {
+        return;
+    }
+    const uint32_t baud = kBoardFastBaud;
+    const std::vector<uint8_t> payload = {
+        static_cast<uint8_t>(baud >> 24), static_cast<uint8_t>(baud >> 16),
+        static_cast<uint8_t>(baud >> 8), static_cast<uint8_t>(baud)};
+    const std::optional<std::string> line = exchangeBoardFrame(s, 'S', payload);
+    if (line && port.setBaud(baud)) {
+        l.baud = baud;
+        // The board switches a little after its reply's last byte has gone.
+        s.clock->sleepMs(kBoardSpeedSettleMs);
+    }
+}
+
 }  // namespace
 
 void serialEnterProgramMode(LinkState& s) {
@@ -267,7 +290,9 @@ void serialEnterProgramMode(LinkState& s) {
     }
     if (const std::string fault = port.takeFault(); !fault.empty()) {
         failOnPortFault(s, fault);
+        return;
     }
+    speedUpBoardLine(s, port);
 }
 
 void serialLeaveProgramMode(LinkState& s) {
@@ -279,6 +304,12 @@ void serialLeaveProgramMode(LinkState& s) {
     if (awaitReply(s) == ReplyResult::TimedOut) {
         timedOut(s);
         return;
+    }
+    if (s.serial->baud != kBoardBaseBaud) {
+        // The board goes back to 19200 baud a little after its
+        // acknowledgement: the next opening must not find it still fast.
+        s.clock->sleepMs(kBoardSpeedSettleMs);
+        s.serial->baud = kBoardBaseBaud;
     }
     const std::string fault = port->takeFault();
     closePort(s);
@@ -320,6 +351,52 @@ int32_t serialReadDataWord(LinkState& s) {
         return -1;
     }
     return word;
+}
+
+std::optional<std::string> exchangeBoardFrame(LinkState& s, char letter,
+                                              const std::vector<uint8_t>& payload) {
+    SerialDevice* port = openPortOrStop(s);
+    if (!port) {
+        return std::nullopt;
+    }
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::vector<uint8_t> frame = {static_cast<uint8_t>(kBoardLead), static_cast<uint8_t>(letter)};
+    for (const uint8_t byte : payload) {
+        frame.push_back(static_cast<uint8_t>(kDigits[byte >> 4]));
+        frame.push_back(static_cast<uint8_t>(kDigits[byte & 0xF]));
+    }
+    frame.push_back(kCr);
+    [[maybe_unused]] const bool sent = port->write(frame.data(), frame.size());
+    SerialLinkState& l = *s.serial;
+    const uint64_t before = l.boardLines.completed;
+    const uint32_t start = s.clock->nowMs();
+    for (;;) {
+        std::optional<uint8_t> byte = port->readByte();
+        uint32_t now = s.clock->nowMs();
+        if (!byte) {
+            if (port->lineGone() || now - start >= kReplyTimeoutMs) {
+                s.linkTimeout = 1;
+                setStatus(s, "Communication error with programmer");
+                timedOut(s);
+                return std::nullopt;
+            }
+            [[maybe_unused]] const bool readable =
+                port->waitReadable(*s.clock, start, kReplyTimeoutMs);
+            continue;
+        }
+        takeByte(l, *byte);
+        if (l.boardLines.completed != before && l.boardLines.last.size() >= 2 &&
+            l.boardLines.last[1] == letter) {
+            const std::string& line = l.boardLines.last;
+            if (line.size() == 3 && line[2] == '?') {
+                fatalBox(s, kInvalidReply);
+                s.linkTimeout = 1;
+                s.sessionFailed = 1;
+                return std::nullopt;
+            }
+            return line;
+        }
+    }
 }
 
 bool serialPortOpen(const LinkState& s) {

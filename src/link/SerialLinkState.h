@@ -60,6 +60,10 @@ struct SerialLinkState {
     std::optional<BoardIdentity> board;
     // The rate the line runs at in this chip operation.
     uint32_t baud = 19200;
+    // Whether the link may use the board's own frames (the faster line and
+    // the block frames) with a board that has said who it is; off, the link
+    // sends one frame per primitive as to any programmer.
+    bool boardFramesAllowed = true;
     // Why the last open failed, for tools that say more than the box.
     SerialOpenFailure lastOpenFailure;
 

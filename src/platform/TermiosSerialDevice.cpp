@@ -162,6 +162,10 @@ speed_t speedFor(uint32_t baud) {
 
 }  // namespace
 
+bool TermiosSerialDevice::offersBaud(uint32_t baud) const {
+    return speedFor(baud) != B0;
+}
+
 bool TermiosSerialDevice::setBaud(uint32_t baud) {
     const speed_t speed = speedFor(baud);
     termios t{};

@@ -68,6 +68,8 @@ protected:
         ASSERT_TRUE(board.load(BURNET_FIRMWARE_ELF, error)) << error;
         s.portAddress = 3;
         s.serial = &serial;
+        // These faults are counted in the serial link's own frames.
+        serial.boardFramesAllowed = false;
         chip.setLineLogging(false);
     }
     void TearDown() override {
@@ -217,6 +219,7 @@ TEST(BoardOnPty, PullingTheCableEndsTheReadInTheTimeOutWithoutHanging) {
     test::ScriptedUi ui;
     State s{clock, ports, ui};
     SerialLinkState serial{termiosSerialOpener()};
+    serial.boardFramesAllowed = false;
     s.portAddress = 3;
     s.serial = &serial;
     const uint64_t wall0 = test::wallNs();
