@@ -4,7 +4,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
 namespace burnet::rig {
@@ -13,6 +15,8 @@ namespace {
 
 // How far the board runs between looks at the line: well under a byte's time.
 constexpr uint64_t kSliceNs = 100000;
+// The most a quiet board catches up at once on the real time it waited.
+constexpr uint64_t kMaxCatchUpNs = 5000000;
 
 }  // namespace
 
@@ -115,9 +119,11 @@ void PtyRig::watchHost() {
 
 void PtyRig::serve() {
     std::vector<uint8_t> pending;  // bytes from the board the host has not taken yet
+    uint64_t waitedNs = 0;         // real time the last quiet wait took
     uint8_t buffer[256];
     while (!stopping_) {
         bool quiet = false;
+        const auto sliceStart = std::chrono::steady_clock::now();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             watchHost();
@@ -135,7 +141,9 @@ void PtyRig::serve() {
                     }
                 }
             }
-            board_.runUntilNs(board_.nowNs() + kSliceNs);
+            // A quiet board that waited in real time catches up on that time.
+            board_.runUntilNs(board_.nowNs() + (waitedNs > kSliceNs ? waitedNs : kSliceNs));
+            waitedNs = 0;
             auto& out = board_.fromBoard();
             while (!out.empty() && out.front().ns <= board_.nowNs()) {
                 pending.push_back(out.front().byte);
@@ -160,6 +168,12 @@ void PtyRig::serve() {
         } else if (quiet) {
             pollfd p[2] = {{ends_.master(), POLLIN, 0}, {ends_.wakeFd(), POLLIN, 0}};
             ::poll(ends_.master() >= 0 ? p : p + 1, ends_.master() >= 0 ? 2 : 1, 1);
+        }
+        if (quiet) {
+            const auto waited = std::chrono::steady_clock::now() - sliceStart;
+            waitedNs = std::min<uint64_t>(
+                kMaxCatchUpNs,
+                std::chrono::duration_cast<std::chrono::nanoseconds>(waited).count());
         }
     }
 }

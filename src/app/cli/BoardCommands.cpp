@@ -199,7 +199,8 @@ bool versionOlder(const std::string& a, const std::string& b) {
     }
 }
 
-std::optional<BoardIdentity> askBoard(SerialDevice& port, Clock& clock, uint32_t limitMs) {
+std::optional<BoardIdentity> askBoard(SerialDevice& port, Clock& clock, uint32_t limitMs,
+                                      bool* announced) {
     while (port.readByte()) {
     }
     const uint8_t ask[] = {static_cast<uint8_t>(kBoardLead), static_cast<uint8_t>(kBoardIdentify),
@@ -232,6 +233,9 @@ std::optional<BoardIdentity> askBoard(SerialDevice& port, Clock& clock, uint32_t
         replyStarts = *byte == '\r';
         if (complete) {
             if (std::optional<BoardIdentity> board = identityInLine(lines.last)) {
+                if (announced) {
+                    *announced = lines.last[1] == kBoardAnnounce;
+                }
                 return board;
             }
         }

@@ -25,7 +25,10 @@ bool versionOlder(const std::string& a, const std::string& b);
 
 // Asks the board on an open port who it is ("#I"), and takes its
 // announcement when the opening has reset it; waits up to limitMs.
-std::optional<BoardIdentity> askBoard(SerialDevice& port, Clock& clock, uint32_t limitMs);
+// announced, when given, tells whether the answer was the announcement of a
+// board that had just started.
+std::optional<BoardIdentity> askBoard(SerialDevice& port, Clock& clock, uint32_t limitMs,
+                                      bool* announced = nullptr);
 
 // The bootloaders board flash tries, fastest first.
 struct BootloaderKind {

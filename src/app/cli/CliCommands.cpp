@@ -2,6 +2,7 @@
 
 #include "app/cli/BoardCommands.h"
 #include "app/cli/ChipCommands.h"
+#include "app/cli/DoctorCommand.h"
 #include "app/cli/FileCommands.h"
 
 namespace burnet::cli {
@@ -38,6 +39,8 @@ constexpr CliCommand kCommands[] = {
      FileArgs::Action, "flash or info",
      "the board's serial device (default: the one com3 maps to, BURNET_COM3)", ChipUse::Never,
      false, false, runBoardCommand},
+    {"doctor", "find the programmer board and check the path to the chip, with fixes",
+     FileArgs::None, nullptr, nullptr, ChipUse::Never, false, false, runDoctorCommand},
 };
 
 }  // namespace

@@ -64,6 +64,9 @@ public:
         // Nobody is asked about a chip that answers as another: --force decides.
         s.otherChip = o.force ? OtherChipPolicy::Proceed : OtherChipPolicy::Refuse;
         SerialLinkState* serial = programmer_->serial();
+        if (serial != nullptr) {
+            serial->boardFramesAllowed = !o.plainFrames;
+        }
         const bool serialChoice =
             choice.kind == PortKind::SerialCom3 || choice.kind == PortKind::SerialDevice;
         if (serial != nullptr && serialChoice && io.errIsTerminal) {
