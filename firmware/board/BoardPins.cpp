@@ -80,8 +80,13 @@ void BoardPins::waitUs(uint16_t us) {
     }
 }
 
+// Counted in cycles rather than in timer ticks: a tick's wait may be up to
+// 1 ms longer than asked, which on an 8 ms programming cycle is an eighth
+// more for every word of a block.
 void BoardPins::waitMs(uint16_t ms) {
-    sleepMs(ms);
+    while (ms-- > 0) {
+        _delay_us(1000);
+    }
 }
 
 void BoardPins::setLed(bool on) {
