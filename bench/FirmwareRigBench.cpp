@@ -240,9 +240,10 @@ void blockSession(benchmark::State& state, const BlockJob& job) {
         const double wall = static_cast<double>(monotonicNs() - wall0);
         state.SetIterationTime(measured * 1e-9);
         if (s.sessionFailed || !ui.errors.empty() || !chip.violations().empty()) {
-            const std::string failure = "the session failed: " + ui.lastStatus + " (" +
-                                        std::to_string(chip.violations().size()) +
-                                        " timing violations)" + (ui.errors.empty() ? std::string() : ": " + ui.errors.front());
+            const std::string failure =
+                "the session failed: " + ui.lastStatus + " (" +
+                std::to_string(chip.violations().size()) + " timing violations)" +
+                (ui.errors.empty() ? std::string() : ": " + ui.errors.front());
             recordFailure(job.key, job.label, failure);
             state.SkipWithError(failure.c_str());
             return;
@@ -283,8 +284,8 @@ void blockSession(benchmark::State& state, const BlockJob& job) {
 const BlockJob kBlockJobs[] = {
     {"firmware.blocks.write.16f84", "WriteSession 16F84, block frames", sim::ChipKind::PIC16F84, 1,
      BlockJob::Write},
-    {"firmware.blocks.write.16f84a", "WriteSession 16F84A, block frames",
-     sim::ChipKind::PIC16F84A, 3, BlockJob::Write},
+    {"firmware.blocks.write.16f84a", "WriteSession 16F84A, block frames", sim::ChipKind::PIC16F84A,
+     3, BlockJob::Write},
     {"firmware.blocks.read", "ReadSession 16F84, block frames", sim::ChipKind::PIC16F84, 1,
      BlockJob::Read},
     {"firmware.blocks.fast1", "write --fast of one changed word, block frames",
