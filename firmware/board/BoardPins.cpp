@@ -74,6 +74,37 @@ bool BoardPins::readData() {
     return (PINB & kData) != 0;
 }
 
+// The core's sequence of edges, with the port written directly: a call per
+// edge would stretch every bit to several microseconds.
+void BoardPins::clockOut(uint16_t value, uint8_t count) {
+    DDRB |= kData;
+    for (uint8_t i = 0; i < count; ++i) {
+        PORTB |= kClock;
+        if ((value >> i) & 1) {
+            PORTB |= kData;
+        } else {
+            PORTB &= static_cast<uint8_t>(~kData);
+        }
+        _delay_us(kHalfClockUs);
+        PORTB &= static_cast<uint8_t>(~kClock);
+        _delay_us(kHalfClockUs);
+    }
+}
+
+uint16_t BoardPins::clockInWord() {
+    uint16_t word = 0;
+    for (uint8_t i = 0; i < 16; ++i) {
+        PORTB |= kClock;
+        _delay_us(kHalfClockUs);
+        PORTB &= static_cast<uint8_t>(~kClock);
+        _delay_us(kHalfClockUs);
+        if (i >= 1 && i <= 14 && (PINB & kData) != 0) {
+            word = static_cast<uint16_t>(word | (1u << (i - 1)));
+        }
+    }
+    return word;
+}
+
 void BoardPins::waitUs(uint16_t us) {
     while (us-- > 0) {
         _delay_us(1);
