@@ -10,6 +10,7 @@
 
 #include "app/programmer/Programmer.h"
 #include "chip/ChipOperations.h"
+#include "chip/FastWriteSession.h"
 #include "firmware/core/BoardFrames.h"
 #include "link/BoardLines.h"
 #include "link/ProgrammerLink.h"
@@ -149,6 +150,30 @@ TEST_F(BoardFramesTest, PlainFramesKeepTheLinksOwnFramesWithABoardThatSaysWhoItI
     EXPECT_EQ(ui.lastStatus(), "Writing Code complete...");
     // 6P, six frames a word, 6O.
     EXPECT_EQ(programmer.framesReceived(), 2u + 4 * 6);
+}
+
+TEST_F(BoardFramesTest, AFastWriteReadsAndPassesUnchangedWordsInBlocks) {
+    programmer.saysWhoItIs(true);
+    s.options.autoChipErase = 1;
+    ImageMask named;
+    for (uint32_t w = 0; w < 1024; ++w) {
+        const uint16_t word = static_cast<uint16_t>((w * 0x2D + 0x1357) & 0x3FFF);
+        chip.setProgramWord(w, word);
+        s.image.putWord(codeOffset(w), word);
+        named[codeOffset(w)] = named[codeOffset(w) + 1] = true;
+    }
+    s.image.putWord(codeOffset(77), 0x0123);
+    const FastWriteResult result = FastWriteSession(s, named);
+    EXPECT_EQ(ui.boxes.size(), 1u);  // the question before the write, answered OK
+    EXPECT_EQ(s.sessionFailed, 0);
+    EXPECT_EQ(result.wordsProgrammed, 1u);
+    EXPECT_EQ(result.wordsSkipped, 1023u);
+    EXPECT_TRUE(result.mismatches.empty());
+    EXPECT_EQ(chip.programWord(77), 0x0123);
+    EXPECT_EQ(chip.programWord(78), (78 * 0x2D + 0x1357) & 0x3FFF);
+    // Blocks to read and to pass the words, single frames for the one that
+    // changed and for the configuration area: far from 1024 words' frames.
+    EXPECT_LT(programmer.framesReceived(), 200u);
 }
 
 TEST(BoardLines, TheIdentityLineNamesTheBoardItsFirmwareAndItsProtocol) {
