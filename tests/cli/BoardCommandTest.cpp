@@ -56,6 +56,46 @@ TEST(BoardCommand, FlashFindsTheBootloaderPutsTheFirmwareOnAndTheBoardServes) {
     }
 }
 
+TEST(DoctorCommand, FindsTheBoardSaysWhetherTheOpeningResetsItAndLooksAtTheChip) {
+    TempDir dir;
+    ServedProgram rig(BURNET_FIRMWARE_RIG, dir.path(), {"--bootloader", "uno"});
+    ASSERT_FALSE(rig.slavePath().empty());
+    const std::map<std::string, std::string> env = {{"BURNET_COM3", rig.slavePath()}};
+
+    const RunResult first = runCliProgram({"doctor"}, dir.path(), env);
+    EXPECT_EQ(first.exit, 0) << first.out << first.err;
+    EXPECT_NE(first.out.find("Printer ports:"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find(rig.slavePath() + ": burnet-board firmware " +
+                             installedFirmwareVersion() + " (protocol 1)"),
+              std::string::npos)
+        << first.out;
+    EXPECT_NE(first.out.find("note: opening the port resets the board (DTR)"), std::string::npos)
+        << first.out;
+    EXPECT_NE(first.out.find("chip: a chip answers"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("no problems found"), std::string::npos) << first.out;
+
+    // DTR stayed up since: the board is not reset again.
+    const RunResult second = runCliProgram({"doctor"}, dir.path(), env);
+    EXPECT_EQ(second.exit, 0) << second.out;
+    EXPECT_NE(second.out.find("opening the port does not reset the board"), std::string::npos)
+        << second.out;
+    EXPECT_EQ(rig.stop(), 0);
+}
+
+TEST(DoctorCommand, AProgrammerThatDoesNotSayWhoItIsIsNoBoard) {
+    TempDir dir;
+    ServedProgram sim(BURNET_SERIAL_SIM, dir.path(), {"--fast"});
+    ASSERT_FALSE(sim.slavePath().empty());
+    const RunResult doctor =
+        runCliProgram({"doctor"}, dir.path(), {{"BURNET_COM3", sim.slavePath()}});
+    EXPECT_EQ(doctor.exit, 1);
+    EXPECT_NE(doctor.out.find(sim.slavePath() + ": no programmer board answers"), std::string::npos)
+        << doctor.out;
+    EXPECT_NE(doctor.out.find("problem: no programmer board answers on any serial device; fix: "),
+              std::string::npos)
+        << doctor.out;
+}
+
 TEST(BoardCommand, TakesFlashOrInfoOnly) {
     const RunResult wrong = runCliProgram({"board", "burn"}, ".", {});
     EXPECT_EQ(wrong.exit, 2);
