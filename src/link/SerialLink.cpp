@@ -128,7 +128,8 @@ void exchangeTwice(LinkState& s, std::initializer_list<uint8_t> frame) {
     }
 }
 
-enum class WaitEnd { Acknowledged, TimedOut, Announced };
+// Failed: the wait ended in a failure whose box has been shown.
+enum class WaitEnd { Acknowledged, TimedOut, Announced, Failed };
 
 WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement);
 
@@ -196,16 +197,35 @@ WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement) {
 // announces itself when it starts, and a frame it has not had by then is
 // sent again. A frame it did have is answered within its power-up time, so
 // the link first lets that time pass in silence before it sends again.
-WaitEnd awaitReady(LinkState& s, SerialDevice& port) {
+WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool& ready) {
+    bool sentAgain = false;
     for (int announcements = 0;; ++announcements) {
         const WaitEnd end = waitForReply(s, announcements < kMaxAnnouncementsAwaited);
-        if (end != WaitEnd::Announced) {
-            return end;
+        if (end == WaitEnd::Announced) {
+            const uint32_t quietFrom = s.clock->nowMs();
+            if (!port.waitReadable(*s.clock, quietFrom, kAnswerAfterAnnouncementMs)) {
+                sendFrame(port, {kFrameStart, 'P'});
+                sentAgain = true;
+            }
+            continue;
         }
-        const uint32_t quietFrom = s.clock->nowMs();
-        if (!port.waitReadable(*s.clock, quietFrom, kAnswerAfterAnnouncementMs)) {
-            sendFrame(port, {kFrameStart, 'P'});
+        // P before the acknowledgement: the programmer is ready.
+        ready = s.serial->replyWindow[2] == 'P';
+        if (end == WaitEnd::Acknowledged && sentAgain) {
+            // The first "6P" may have been taken after all, only answered
+            // late: its answer must not stand in for a later frame's. The
+            // board answers in order, so once it has answered a frame sent
+            // now (the line speed it already has), nothing of the two "6P"
+            // is left on the line.
+            const std::vector<uint8_t> sameRate = {static_cast<uint8_t>(kBoardBaseBaud >> 24),
+                                                   static_cast<uint8_t>(kBoardBaseBaud >> 16),
+                                                   static_cast<uint8_t>(kBoardBaseBaud >> 8),
+                                                   static_cast<uint8_t>(kBoardBaseBaud)};
+            if (!exchangeBoardFrame(s, 'S', sameRate)) {
+                return WaitEnd::Failed;
+            }
         }
+        return end;
     }
 }
 
@@ -279,11 +299,16 @@ void serialEnterProgramMode(LinkState& s) {
     l.board.reset();
     l.baud = kBoardBaseBaud;
     sendFrame(port, {kFrameStart, 'P'});
-    if (awaitReady(s, port) == WaitEnd::TimedOut) {
+    bool ready = false;
+    const WaitEnd end = awaitReady(s, port, ready);
+    if (end == WaitEnd::Failed) {
+        return;
+    }
+    if (end == WaitEnd::TimedOut) {
         timedOut(s);
         return;
     }
-    if (l.replyWindow[2] != 'P') {
+    if (!ready) {
         fatalBox(s, kNotInitialized);  // the port stays open
         s.sessionFailed = 1;
         return;

@@ -176,6 +176,46 @@ TEST_F(BoardFramesTest, AFastWriteReadsAndPassesUnchangedWordsInBlocks) {
     EXPECT_LT(programmer.framesReceived(), 200u);
 }
 
+// A board that announced itself just after the opening, and then answers the
+// first "6P" late, after the link has sent it again: the two answers must
+// not stand in for the frames that follow.
+TEST(BoardAnnouncement, AFirstFrameAnsweredLateLeavesNoAnswerForTheNextFrames) {
+    VirtualClock clock;
+    PortBank ports{test::noPrinterPort()};
+    test::ScriptedUi ui;
+    State s{clock, ports, ui};
+    test::SerialScript script{clock};
+    SerialLinkState serial{test::scriptedSerialOpener(script)};
+    serial.boardFramesAllowed = false;  // the frames that follow are the link's own
+    s.portAddress = 3;
+    s.serial = &serial;
+    const std::string identity = "#Iburnet-board 1.0 1\n\r";
+    int readies = 0;
+    script.onFrame = [&](test::SerialScript& sc, const test::Frame& frame) {
+        const std::string text(frame.begin(), frame.end());
+        if (text == "6P" && ++readies == 1) {
+            sc.sendAfter(1, "#Aburnet-board 1.0 1\n\r");
+            sc.sendAfter(300, identity + "POK\n\r");
+        } else if (text == "6P") {
+            sc.sendAfter(200, identity + "POK\n\r");
+        } else if (text == "#S00004B00\r") {
+            sc.sendAfter(100, "#S00004B00\n\r");
+        } else if (text == "6R") {
+            sc.sendAfter(1, "1234OK\n\rOK\n\r");
+        } else {
+            sc.sendAfter(1, "OK\n\rOK\n\r");
+        }
+    };
+    enterProgramMode(s);
+    sendCommand(s, 4);
+    EXPECT_EQ(readDataWord(s), 0x1234);
+    leaveProgramMode(s);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(readies, 2);
+    ASSERT_GE(script.frames.size(), 3u);
+    EXPECT_EQ(std::string(script.frames[2].begin(), script.frames[2].end()), "#S00004B00\r");
+}
+
 TEST(BoardLines, TheIdentityLineNamesTheBoardItsFirmwareAndItsProtocol) {
     const auto board = identityInLine("#Aburnet-board 1.2 3");
     ASSERT_TRUE(board.has_value());
