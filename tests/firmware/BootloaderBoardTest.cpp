@@ -100,6 +100,33 @@ TEST(BootloaderBoard, TheFirstOpeningResetsTheBoardAndTheLinkWaitsForItsAnnounce
     }
 }
 
+TEST(BootloaderBoard, TheFirstWriteAfterTheResetIsVerifiedWordForWord) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        Bench capacitor(b, rig::OpenReset::None);
+        Bench plain(b, rig::OpenReset::Dtr);
+        ASSERT_TRUE(capacitor.loaded && plain.loaded);
+        uint64_t tookMs[2];
+        Bench* benches[2] = {&capacitor, &plain};
+        for (int i = 0; i < 2; ++i) {
+            State& st = benches[i]->s;
+            for (uint32_t w = 0; w < 16; ++w) {
+                st.image.putWord(codeOffset(w), static_cast<uint16_t>(0x2800 + 3 * w));
+            }
+            const uint64_t start = benches[i]->board.nowNs();
+            writeCode(st, 16);
+            tookMs[i] = (benches[i]->board.nowNs() - start) / kNsPerMs;
+        }
+        EXPECT_EQ(plain.ui.boxTexts(), std::vector<std::string>{});
+        EXPECT_EQ(plain.ui.lastStatus(), "Writing Code complete...");
+        EXPECT_LE(tookMs[1], tookMs[0] + 2500);
+        for (uint32_t w = 0; w < 16; ++w) {
+            EXPECT_EQ(plain.chip.programWord(w), 0x2800 + 3 * w) << w;
+        }
+        EXPECT_TRUE(plain.chip.violations().empty());
+    }
+}
+
 TEST(BootloaderBoard, AHostThatDropsDtrAtEveryCloseHasTheBoardResetAtEveryOpening) {
     Bench every(kBoards[0], rig::OpenReset::EveryOpen);
     ASSERT_TRUE(every.loaded);
