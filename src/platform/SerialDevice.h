@@ -16,7 +16,7 @@ namespace burnet {
 class Clock;
 
 class SerialDevice {
-  public:
+public:
     virtual ~SerialDevice() = default;
 
     // Makes every read return at once, with the bytes already received.

@@ -9,9 +9,9 @@
 #include "app/cli/CliRun.h"
 #include "app/cli/ConfigText.h"
 #include "app/cli/DumpRows.h"
-#include "app/programmer/PortChoice.h"
 #include "app/cli/PortsReport.h"
 #include "app/cli/TerminalUi.h"
+#include "app/programmer/PortChoice.h"
 #include "support/StringStreams.h"
 
 namespace burnet::cli::test {

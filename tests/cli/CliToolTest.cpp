@@ -341,6 +341,7 @@ TEST_F(AssembledPrograms, FilesTheLoadCommandReadsAreHexFilesToo) {
     const std::pair<const char*, std::string> forms[] = {
         {"ctrl-z.hex", blink + "\x1A"},
         {"crcrlf.hex", everyLineEnd("\r\r\n")},
+        {"back-to-back.hex", everyLineEnd("")},
         {"trailer.hex", blink + "written by hand, after the end record\n"},
     };
     ASSERT_EQ(cli({"--port", "sim:chip.bin", "--yes", "write", "blink.hex"}).exit, 0);

@@ -13,7 +13,7 @@ namespace burnet::testing {
 
 // A port that remembers the last byte written and reports its own end.
 class MemoryPort final : public PortIo {
-  public:
+public:
     explicit MemoryPort(int* destroyed = nullptr) : destroyed_(destroyed) {}
     ~MemoryPort() override {
         if (destroyed_) {
@@ -24,7 +24,7 @@ class MemoryPort final : public PortIo {
     void writeData(uint8_t value) override { data_ = value; }
     uint8_t readStatus() override { return 0x78; }
 
-  private:
+private:
     int* destroyed_;
     uint8_t data_ = 0;
 };

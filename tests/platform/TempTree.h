@@ -12,7 +12,7 @@
 namespace burnet::testing {
 
 class TempTree {
-  public:
+public:
     TempTree() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "burnet-platform-XXXXXX").string();
@@ -42,7 +42,7 @@ class TempTree {
         std::filesystem::create_directories(root_ / relative);
     }
 
-  private:
+private:
     std::filesystem::path root_;
 };
 
