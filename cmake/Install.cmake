@@ -9,7 +9,7 @@ set(BURNET_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/burnet)
 install(TARGETS burnet-cli burnet-serial-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(BURNET_BUILD_GUI)
     install(TARGETS burnet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES resources/burnet.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${PROJECT_BINARY_DIR}/resources/burnet.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     foreach(size IN LISTS BURNET_ICON_SIZES)
         install(FILES ${PROJECT_BINARY_DIR}/resources/icons/${size}/burnet.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)

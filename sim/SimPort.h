@@ -25,6 +25,10 @@ struct SimSpec {
     ChipKind kind = ChipKind::PIC16F84;
 };
 
+// The emulated chips by name, in their order: "16C84, 16F84, 16F83 or
+// 16F84A" with last " or ", "16C84|16F84|16F83|16F84A" with both "|".
+std::string simChipList(const std::string& last, const std::string& between = ", ");
+
 // Reads a mapping value; false with a readable error when it is not one.
 // A FILE holding a comma must be followed by ",CHIP".
 [[nodiscard]] bool parseSimMapping(const std::string& value, SimSpec& simSpec, std::string& error);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/version/BurnetVersion.h"
+#include "chip/ChipNames.h"
 
 namespace burnet {
 
@@ -27,7 +28,9 @@ DesktopStart parseDesktopArguments(int argc, char** argv, DesktopArguments& argu
 }
 
 std::string desktopHelpText() {
-    return "Burnet 84: the desktop programmer for PIC16C84, PIC16F84 and PIC16F83 chips.\n"
+    return "Burnet 84: the desktop programmer for " +
+           chipList(servedDevices(), ChipNameForm::Part, " and ") +
+           " chips.\n"
            "Usage: burnet [OPTIONS] [Qt options]\n"
            "\n"
            "Options:\n"

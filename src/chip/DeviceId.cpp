@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "chip/ChipNames.h"
 #include "chip/ChipOperations.h"
 #include "chip/Questions.h"
 #include "link/ProgrammerLink.h"
@@ -117,8 +118,9 @@ bool deviceIdReadAllowsWork(State& s, const DeviceEntry& row, ChipWork work, int
         s.lastIdCheck = DeviceIdCheck::NothingAnswers;
         stop(s, "No chip answers: the device ID at 0x2006 reads " + hexId(id) +
                     ".\n\nCheck that the chip sits in the socket and that the adapter is "
-                    "powered and wired as set up. A PIC16C84, PIC16F84 or PIC16F83 has no "
-                    "device ID: select it in the device list.\n\nNothing has been " +
+                    "powered and wired as set up. A " +
+                    chipsWithoutDeviceId(s.devices, " or ") +
+                    " has no device ID: select it in the device list.\n\nNothing has been " +
                     doing + ".");
         return false;
     }

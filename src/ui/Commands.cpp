@@ -1,5 +1,6 @@
 #include "ui/Commands.h"
 
+#include "chip/ChipNames.h"
 #include "chip/ChipOperations.h"
 #include "chip/ConfigWordControls.h"
 #include "chip/Confirmations.h"
@@ -15,10 +16,11 @@
 
 namespace burnet {
 
-const char* const kInfoText =
-    "(Win-) Burnet 84 V 0.99\n\n"
-    "A programmer for the PIC16C84, PIC16F84 and PIC16F83.\n\n"
-    "Questions, ideas and bug reports: the Burnet 84 project's issue tracker.";
+std::string infoText() {
+    return "(Win-) Burnet 84 V 0.99\n\nA programmer for the " +
+           chipList(servedDevices(), ChipNameForm::Part, " and ") +
+           ".\n\nQuestions, ideas and bug reports: the Burnet 84 project's issue tracker.";
+}
 
 namespace {
 
@@ -116,7 +118,7 @@ void hexView(CommandContext& c, const CommandRow&) {
     startHexView(c.state);
 }
 void info(CommandContext& c, const CommandRow&) {
-    c.state.ui->messageBox(kInfoText, "Burnet Info", BoxStyle::Information, true);
+    c.state.ui->messageBox(infoText(), "Burnet Info", BoxStyle::Information, true);
 }
 void wiring(CommandContext& c, const CommandRow&) {
     WiringWizard(c.state);

@@ -38,6 +38,7 @@ TEST_F(InstalledTree, HoldsEveryPartWhereTheSystemLooksForIt) {
         "bin/burnet-cli",
         "bin/burnet-serial-sim",
         "share/man/man1/burnet-cli.1.gz",
+        "share/man/man1/burnet-serial-sim.1.gz",
         "share/bash-completion/completions/burnet-cli",
         "share/doc/burnet/README.md",
         "share/doc/burnet/README.Debian",

@@ -49,7 +49,9 @@ struct Program {
 };
 
 std::vector<Program> programs() {
-    std::vector<Program> list = {{"burnet-cli", BURNET_CLI, BURNET_MAN_DIR "/burnet-cli.1"}};
+    std::vector<Program> list = {
+        {"burnet-cli", BURNET_CLI, BURNET_MAN_DIR "/burnet-cli.1"},
+        {"burnet-serial-sim", BURNET_SERIAL_SIM, BURNET_MAN_DIR "/burnet-serial-sim.1"}};
 #ifdef BURNET_DESKTOP
     list.push_back({"burnet", BURNET_DESKTOP, BURNET_MAN_DIR "/burnet.1"});
 #endif
