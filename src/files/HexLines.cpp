@@ -53,25 +53,23 @@ std::vector<HexLine> splitHexLines(const std::string& text) {
         HexLine line;
         line.start = start;
         line.number = ++number;
-        if (end == std::string::npos) {
-            line.text = text.substr(start);
-            start = text.size();
-        } else if (text[end] == '\r') {
-            line.text = text.substr(start, end - start);
-            line.ending = "\r";
-            start = end + 1;
-        } else {
-            line.text = text.substr(start, end - start);
-            line.ending.push_back('\n');
-            start = end + 1;
-            if (!line.text.empty() && line.text.back() == '\r') {
-                line.text.pop_back();
-                line.ending = "\r\n";
-            }
-        }
-        if (end == std::string::npos && !line.text.empty() && line.text.back() == '\r') {
+        // The line end is built a character at a time: assigning it a literal
+        // makes g++ 12's optimiser warn of an overlap that cannot happen
+        // (-Wrestrict, GCC bug 105329).
+        const size_t stop = end == std::string::npos ? text.size() : end;
+        line.text = text.substr(start, stop - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        const bool crBefore = !line.text.empty() && line.text.back() == '\r';
+        if (end != std::string::npos && text[end] == '\r') {
+            line.ending.push_back('\r');
+        } else if (crBefore) {
             line.text.pop_back();
-            line.ending = "\r";
+            line.ending.push_back('\r');
+            if (end != std::string::npos) {
+                line.ending.push_back('\n');
+            }
+        } else if (end != std::string::npos) {
+            line.ending.push_back('\n');
         }
         splitBackToBack(std::move(line), lines);
     }
