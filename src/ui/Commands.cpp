@@ -5,6 +5,7 @@
 #include "chip/ConfigWordControls.h"
 #include "chip/Confirmations.h"
 #include "chip/DeviceId.h"
+#include "chip/ReadWarnings.h"
 #include "chip/Sessions.h"
 #include "files/BufferFiles.h"
 #include "files/OptionsFile.h"
@@ -91,7 +92,20 @@ void quitProgram(CommandContext& c, const CommandRow&) {
     c.state.ui->quit();
 }
 void read(CommandContext& c, const CommandRow&) {
-    ReadSession(c.state);
+    State& s = c.state;
+    ReadSession(s);
+    // A chip with a device ID that reads all ones or all zeros is no chip at
+    // all: said in the status bar, as the command-line tool warns of it.
+    const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
+    if (s.sessionFailed == 0 && row.deviceId != 0) {
+        for (const std::string& warning : readWarnings(s.image, row, s.ui->codeMemChecked())) {
+            if (warning == kNoChipWarning) {
+                setStatus(s, "No chip answers: the device ID at 0x2006 reads 0x%04X",
+                          static_cast<unsigned>(s.image.word(configOffset(kDeviceIdAddress))));
+                showStatus(s);
+            }
+        }
+    }
 }
 void write(CommandContext& c, const CommandRow&) {
     WriteSession(c.state);

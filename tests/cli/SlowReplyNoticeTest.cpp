@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/cli/SlowReplyNotice.h"
 #include "link/ProgrammerLink.h"
 #include "link/SerialLink.h"
+#include "link/SlowReplyNotice.h"
 #include "platform/Clock.h"
 #include "platform/PortBank.h"
 #include "serial/ScriptedSerial.h"

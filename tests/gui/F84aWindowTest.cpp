@@ -100,7 +100,9 @@ TEST_F(F84aWindowTest, WrittenAsA16F84ItGetsTheAdvice) {
     write();
     ASSERT_EQ(script.boxes.size(), 2u);
     EXPECT_EQ(script.boxes[1].text,
-              "the chip is a PIC16F84A (device ID 0x0562): select PIC 16F84A and write again");
+              "The chip is a PIC16F84A (device ID 0x0562), not a PIC 16F84.\n\nThe program "
+              "memory, the data EEPROM and the ID words 0x2000-0x2005 have been written; the "
+              "configuration word 0x2007 has not.\n\nSelect PIC 16F84A and write again !!!");
     EXPECT_EQ(script.boxes[1].title, "Burnet Error");
     EXPECT_EQ(window->statusText(), "Operation aborted after error !!!");
     for (const ShownBox& box : script.boxes) {

@@ -12,7 +12,7 @@
 
 #include "app/cli/CliCommands.h"
 #include "app/cli/CommandContext.h"
-#include "app/cli/SlowReplyNotice.h"
+#include "link/SlowReplyNotice.h"
 #include "app/cli/TerminalUi.h"
 #include "app/cli/VcdTrace.h"
 #include "app/programmer/Programmer.h"

@@ -9,7 +9,7 @@
 #include "chip/DeviceTable.h"
 #include "chip/MemoryImage.h"
 
-namespace burnet::cli {
+namespace burnet {
 
 inline constexpr char kProtectedWarning[] = "the code is protected; it reads as zeros";
 inline constexpr char kNoChipWarning[] = "no chip answers";
@@ -19,4 +19,4 @@ inline constexpr char kNoChipWarning[] = "no chip answers";
 std::vector<std::string> readWarnings(const MemoryImage& image, const DeviceEntry& row,
                                       bool codeRead);
 
-}  // namespace burnet::cli
+}  // namespace burnet

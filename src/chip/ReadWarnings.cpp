@@ -1,8 +1,8 @@
-#include "app/cli/ReadWarnings.h"
+#include "chip/ReadWarnings.h"
 
 #include "chip/ConfigWordRules.h"
 
-namespace burnet::cli {
+namespace burnet {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::vector<std::string> readWarnings(const MemoryImage& image, const DeviceEntr
     return {kProtectedWarning};
 }
 
-}  // namespace burnet::cli
+}  // namespace burnet
