@@ -145,5 +145,29 @@ TEST_F(F628aInTheSocket, TheWindowAsksAndCancelWritesNothing) {
     EXPECT_EQ(window->statusText(), "Operation aborted after error !!!");
 }
 
+// A socket in which nothing answers reads every word, the device ID as well,
+// as 0x3FFF: the Read says so in the status bar, as burnet-cli warns of it,
+// and raises no box.
+class NothingInTheSocket : public GuiTest {
+protected:
+    NothingInTheSocket() : GuiTest(sim::ChipKind::PIC16F84A) {}
+    void SetUp() override {
+        sim::ChipModelSwitches switches;
+        switches.deviceIdBits = 0x3FE0;
+        switches.revision = 0x1F;
+        chip = sim::EmulatedChip(sim::ChipKind::PIC16F84A, switches);
+        GuiTest::SetUp();
+    }
+};
+
+TEST_F(NothingInTheSocket, TheReadSaysNoChipAnswersWithoutABox) {
+    window->deviceList()->setCurrentIndex(3);
+    click(Control::ReadButton);
+    waitUntilIdle();
+    EXPECT_EQ(window->statusText(), "No chip answers: the device ID at 0x2006 reads 0x3FFF");
+    EXPECT_EQ(script.boxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(state.image.word(codeOffset(0)), 0x3FFF);
+}
+
 }  // namespace
 }  // namespace burnet::test
