@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The chips of the device table (src/chip/DeviceTable.cpp, its rows in
 # order) for the texts made at configure time: the man pages, the desktop
 # entry and the package's description. A test holds these lists against the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts where: the programs in bin/, the desktop entry
 # and its icons, the man pages, the bash completion of burnet-cli and the
 # documents, and the serial programmer's firmware with its board's documents.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by CPack (`./dev package`). The run-time
 # dependencies on the C++ and Qt 6 libraries come from dpkg-shlibdeps, which
 # looks at what the installed programs link.

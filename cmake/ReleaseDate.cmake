@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The date of the release, from the newest entry of the Debian changelog
 # (cmake/debian/changelog), for the man pages' .TH line: BURNET_MAN_DATE
 # "2026-12-25".

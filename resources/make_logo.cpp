@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's logo, 293 x 49 pixels in 256 colours: a flower head of
 // great burnet beside a DIP chip, the program's name and the chips of the
 // device table; or the desktop icon, the logo's flower head growing out of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The emulated adapter and chip as a printer port, for the port mapping value
 // "sim[:FILE][,CHIP]": CHIP is 16C84, 16F84 (the default), 16F83 or 16F84A.

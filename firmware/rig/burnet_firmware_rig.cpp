@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-firmware-rig: the programmer board's firmware in a simulated
 // ATmega328P, its pins on an emulated chip, its USART on a pseudo-terminal.
 // It prints the pseudo-terminal's path and serves until interrupted:

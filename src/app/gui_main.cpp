@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program: one main window over the printer-port adapter or the
 // serial programmer, with the ports mapped as the environment says
 // (BURNET_LPT_278=sim:chip.sim runs it on the emulated chip, in real time).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-serial-sim: the emulated intelligent programmer on a pseudo-terminal.
 // It prints the slave path and serves until interrupted:
 //     burnet-serial-sim [--chip CHIP] [--file FILE] [--fast]

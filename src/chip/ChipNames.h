@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The chips of the device table as the program's texts name them, so that
 // every list of chips follows the table.

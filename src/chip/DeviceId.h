@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device ID at 0x2006, for the chips that have one (the 16F84A): read
 // before a Write or an Erase touches such a chip, so that nothing is written

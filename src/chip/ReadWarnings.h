@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a chip read can only mean when every word came back alike: a
 // code-protected chip, whose program memory reads as zeros, or no chip at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Telling an Intel HEX file from anything else before it is loaded: the
 // command-line tool refuses a ".hex" file that is not one rather than load

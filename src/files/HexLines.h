@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // HEX text as lines of records, for checking a file and editing one in
 // place. A record's fields are decoded as the reader decodes them.

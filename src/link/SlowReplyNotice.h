@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A serial programmer that does not answer keeps the link waiting for up to
 // 100 s. Once a wait has lasted a while, the programs say what it waits for,

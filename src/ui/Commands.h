@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's commands, without any window code: the window maps menu
 // items, button clicks, fuse clicks and the device list's selection change

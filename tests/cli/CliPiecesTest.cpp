@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces of burnet-cli on their own: the fuse settings, the terminal interface, the port names,
 // the ports report on a made-up machine, and the wiring wizard on a terminal.
 

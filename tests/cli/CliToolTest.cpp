@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-cli run as a program, as a Makefile would run it: programs
 // assembled by gpasm written to the emulated chip and read back, verified,
 // traced, and the answers to wrong command lines and files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A command's --help shows, besides the command's own options, every option
 // the tool's --help lists, since each of them may follow the command; and
 // --version answers before any command is asked for.

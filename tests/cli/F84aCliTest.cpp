@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-cli and the PIC16F84A, run as a program on the emulated 16F84A: a
 // program gpasm assembled for it written, verified and read back; a 16F84A
 // written as a 16F84; an adapter that reads no chip; and the warnings after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notice of a serial programmer that keeps the link waiting, on a
 // scripted line in virtual time: once per slow wait, two seconds into it,
 // naming the frame, the device and the time-out; nothing for a quick answer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HEX text beside the reader: telling a HEX file from other text, the
 // complete INHX8M file, the configuration word changed inside a file, and
 // the bytes a file names.

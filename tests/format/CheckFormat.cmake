@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a C++ source of the repository differs from what clang-format
 # makes of it with the repository's .clang-format, and names the files.
 #   cmake -DCLANG_FORMAT=... -DSOURCE_DIR=... -P CheckFormat.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chip work on the worker thread: a Read on the emulated chip while the
 // window keeps handling events, the controls and menu are closed to other
 // commands, Quit and the close box are refused, and an open hex view's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A close asked for while chip work runs is carried out when the work has
 // ended, so that the chip leaves programming mode and the port is let go;
 // a serial programmer that has stopped answering shows what is waited for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program with a PIC16F84A in the emulated socket: a program
 // gpasm assembled for the 16F84A loaded, written, verified and read back with
 // "PIC 16F84A" chosen in the device list; the advice when "PIC 16F84" is

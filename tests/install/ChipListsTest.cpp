@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every list of chips the user reads names the chips of the device table,
 // in the program's texts (help, usage lines, the Info box, the logo), the man
 // pages, the desktop entry, the package's description, the completion and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the desktop program starts: its own options taken out of the command
 // line before Qt sees it, and the settings folder of --user-settings.
 

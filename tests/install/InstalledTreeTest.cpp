@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What `cmake --install` lays down, installed into a folder of the test's
 // own: the programs, the desktop entry and its icon, the man pages, the
 // completion and the documents; and the programs' --version, which both take

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The man pages against the programs' own --help: every option, command and
 // exit code that one names, the other names too, so that an option added to
 // a program without its man entry (or left in the man page after it went)

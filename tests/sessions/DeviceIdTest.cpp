@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PIC 16F84A row on the emulated chips: its configuration stage, the
 // device ID read before a Write or an Erase touches the chip, and the advice
 // when a 16F84A is written as a PIC 16F84.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands of burnet-cli, one row each: what the argument parser offers
 // and what the runner checks and calls. A new command is one more row.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The boxes and the file chooser that wait for a person. The window shows
 // them through this seam: the program with Qt's widgets, tests with a script.

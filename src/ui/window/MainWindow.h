@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window "(Win-) Burnet 84": the menu, the logo, the fuse row, the
 // six push buttons, the "Code mem" and "Data mem" boxes, the device list, the
