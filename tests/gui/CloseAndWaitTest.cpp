@@ -4,8 +4,10 @@
 // a serial programmer that has stopped answering shows what is waited for
 // in the status bar, and a close during that wait ends it at once.
 
+#include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -97,6 +99,13 @@ protected:
         QObject::connect(window.get(), &MainWindow::serialWaitShown, [this](bool shown) {
             shownTexts.push_back(window->statusText().toStdString());
             barVisible.push_back(window->progressBar()->isVisible());
+            // The whole text can be read: it fits the status bar as shown.
+            const QLabel* label = window->statusBarWidget()->findChild<QLabel*>();
+            textFits.push_back(label != nullptr &&
+                               label->fontMetrics()
+                                       .boundingRect(QRect(0, 0, label->width(), 1000),
+                                                     Qt::TextWordWrap, label->text())
+                                       .height() <= label->height());
             waitShown = shown;
         });
     }
@@ -105,6 +114,7 @@ protected:
     SerialLinkState serial{scriptedSerialOpener(line)};
     std::vector<std::string> shownTexts;
     std::vector<bool> barVisible;
+    std::vector<bool> textFits;
     bool waitShown = false;
 };
 
@@ -124,6 +134,7 @@ TEST_F(SerialWaitTest, ASlowAnswerShowsTheWaitAndThenTheTextsAsTheyWere) {
     ASSERT_EQ(shownTexts.size(), 2u);
     EXPECT_EQ(shownTexts[0], waitingFor("6P (enter programming mode)"));
     EXPECT_FALSE(barVisible[0]) << "the progress bar covers the status text";
+    EXPECT_TRUE(textFits[0]);
     // Once the answer came, the Read's own texts and its bar, as they were.
     EXPECT_EQ(shownTexts[1], "Reading data from PIC 16C84...");
     EXPECT_TRUE(barVisible[1]);

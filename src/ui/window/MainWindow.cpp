@@ -46,6 +46,9 @@ const QColor kRedBrush(255, 32, 32);
 const QColor kDropDownBlue(48, 48, 255);
 constexpr int kScrollBarHeight = 16;  // the progress bar sits this far above the bottom
 constexpr int kStatusBarHeight = 20;
+// A serial wait's notice is longer than one line: the status bar grows over
+// the disabled controls above it while the notice shows.
+constexpr int kWaitStatusBarHeight = 48;
 
 // The boxes and radio buttons without text of their own, in creation order.
 struct BoxRow {
@@ -169,6 +172,10 @@ void MainWindow::showSerialWait(const QString& text) {
     }
     serialWaitShown_ = true;
     progressBar_->hide();
+    statusBar_->setGeometry(0, kClientHeight - kWaitStatusBarHeight, kClientWidth,
+                            kWaitStatusBarHeight);
+    statusBar_->raise();
+    statusLabel_->setWordWrap(true);
     statusLabel_->setText(text);
     if (closePending_) {
         giveUpWait_->store(true);
@@ -181,6 +188,9 @@ void MainWindow::endSerialWait() {
         return;
     }
     serialWaitShown_ = false;
+    statusLabel_->setWordWrap(false);
+    statusBar_->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
+    progressBar_->raise();
     statusLabel_->setText(textBeforeWait_);
     progressBar_->setVisible(barBeforeWait_);
     emit serialWaitShown(false);
