@@ -35,7 +35,7 @@ struct CliCommand {
     bool printerPortOnly;  // works on the printer-port adapter only
     bool needsTerminal;    // asks about the adapter as it goes
     int (*run)(CommandContext&);
-    const char* examples;  // the command's own example lines, for its --help
+    const char* examples = nullptr;  // the command's own example lines, for its --help
 };
 
 std::span<const CliCommand> cliCommands();

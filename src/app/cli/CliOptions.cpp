@@ -156,7 +156,10 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
                 break;
         }
         addOptions(*sub, command.name, o);
-        sub->footer(std::string("\nExamples:\n") + command.examples + kExitStatus);
+        // A row without examples of its own shows none rather than the tool's.
+        sub->footer(command.examples != nullptr
+                        ? std::string("\nExamples:\n") + command.examples + kExitStatus
+                        : std::string(kExitStatus));
     }
 
     try {
