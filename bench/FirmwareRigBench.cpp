@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole Read and Write sessions through the programmer board's firmware in
 // simavr, in the board's simulated time. With one frame per step (as with
 // any serial programmer) against the serial link's floor: every byte of the

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-firmware-rig: the programmer board's firmware in a simulated
 // ATmega328P, its pins on an emulated chip, its USART on a pseudo-terminal.
 // It prints the pseudo-terminal's path and serves until interrupted:
-//     burnet-firmware-rig [--chip 16C84|16F84|16F83] [--elf FILE|--blank]
+//     burnet-firmware-rig [--chip CHIP] [--elf FILE|--blank]
 //                         [--bootloader uno|nano|FILE.hex] [--timing]
 //     BURNET_COM3=/dev/pts/N burnet-cli --port com3 read image.hex
 // With a bootloader (the Uno's optiboot, the old Nano's ATmegaBOOT) the
@@ -32,8 +33,9 @@ void onSignal(int) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: burnet-firmware-rig [--chip 16C84|16F84|16F83] [--elf FILE|--blank]\n"
-                 "                           [--bootloader uno|nano|FILE.hex] [--timing]\n");
+                 "usage: burnet-firmware-rig [--chip %s] [--elf FILE|--blank]\n"
+                 "                           [--bootloader uno|nano|FILE.hex] [--timing]\n",
+                 burnet::sim::simChipList("|", "|").c_str());
     return 2;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The chip operations' items in blocks, for a serial board that has said
 // who it is: the board runs each block's line work and the chip's waits and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The lines of a board that says who it is, as the serial link takes them
 // from its replies: '#', a letter, printable text, LF CR. The serial link's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A printer port driven through the processor's I/O instructions, for machines
 // where ppdev cannot be used. Needs the right to touch I/O ports (root or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A printer port reached through the kernel's ppdev driver (/dev/parportN).
 // The port is claimed exclusively for as long as the object lives, so the

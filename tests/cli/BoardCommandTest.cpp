@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-cli board flash and board info against a simulated Uno and old
 // Nano: only the board's bootloader (Debian's arduino-core-avr) in simavr,
 // the application flash blank, avrdude over the pseudo-terminal; then the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notice of a serial programmer that keeps the link waiting, on a
 // scripted line in virtual time: once per slow wait, two seconds into it,
 // naming the frame, the device and the time-out; nothing for a quick answer.
@@ -8,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/cli/SlowReplyNotice.h"
 #include "link/ProgrammerLink.h"
 #include "link/SerialLink.h"
+#include "link/SlowReplyNotice.h"
 #include "platform/Clock.h"
 #include "platform/PortBank.h"
 #include "serial/ScriptedSerial.h"
@@ -50,15 +51,8 @@ struct Rig {
 };
 
 std::string waitingFor(const std::string& frame) {
-    std::string text = "waiting for the serial programmer on /dev/ttyUSB0 to answer " + frame +
-                       "; it gives up 100 s after the frame went out";
-    if (frame.rfind("6P", 0) == 0) {
-        text +=
-            "; a board that opening the port resets (DTR) may have lost it in its reset: "
-            "10 uF from RESET to GND keeps the reset off, or flash the firmware again "
-            "(burnet-cli board flash)";
-    }
-    return text;
+    return "waiting for the serial programmer on /dev/ttyUSB0 to answer " + frame +
+           "; it gives up 100 s after the frame went out";
 }
 
 struct Case {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board as a hobbyist has it: an Uno (optiboot) or an old Nano
 // (ATmegaBOOT), no capacitor on RESET, so that DTR resets it when the port
 // is opened. The real bootloaders from Debian's arduino-core-avr run in the

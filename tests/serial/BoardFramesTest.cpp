@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's own frames against the protocol core in the emulated serial
 // programmer, and the serial link's use of them: who the programmer says it
 // is, the blocks at the chip's address counter read back word for word, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // burnet-cli board flash [DEVICE] and board info [DEVICE]: the programmer
 // board's firmware put on an Arduino Uno or Nano with avrdude, and the board

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line of burnet-cli: one command, its files, and the options
 // that say which chip, which port and how to go about it.
@@ -22,10 +23,10 @@ struct CliOptions {
     std::string traceFile;  // empty: no trace
     bool realTime = false;
     bool plainFrames = false;  // no board frames: one serial frame per primitive
-    bool rawImage = false;      // --format raw-image
-    std::string fuseSettings;   // config --set
-    bool toChip = false;        // config --to-chip
-    bool fast = false;          // write --fast
+    bool rawImage = false;     // --format raw-image
+    std::string fuseSettings;  // config --set
+    bool toChip = false;       // config --to-chip
+    bool fast = false;         // write --fast
 };
 
 enum class ParseOutcome {

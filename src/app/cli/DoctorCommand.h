@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // burnet-cli doctor: the whole path to the programmer board checked, each
 // problem on one line with its fix.
