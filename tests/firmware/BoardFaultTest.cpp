@@ -105,7 +105,8 @@ TEST_F(BoardFaultTest, AResetInTheMiddleOfAWriteEndsInTheTimeOutAndTheBoardServe
     EXPECT_EQ(s.sessionFailed, 1);
     EXPECT_EQ(board.resets(), 1u);
     // The lost frame costs the serial link's time-out and nothing more.
-    const uint64_t waitedMs = (board.nowNs() - ResettingDevice::resetNs) / kNsPerMs;
+    // In whole ms, as the host's clock counts it.
+    const uint64_t waitedMs = board.nowNs() / kNsPerMs - ResettingDevice::resetNs / kNsPerMs;
     EXPECT_GE(waitedMs, kReplyTimeoutMs);
     EXPECT_LT(waitedMs, kReplyTimeoutMs + 1000);
     EXPECT_FALSE(chip.inProgrammingMode());
