@@ -41,9 +41,9 @@ struct BoardLineState {
 // What the board's dividers show the ADC on A0 and A1 (mV on the measured
 // line): VPP while the pump runs and while it stands, VDD while it is on.
 struct BoardSupplies {
-    uint16_t vppMv = 13050;
+    uint16_t vppMv = 13350;
     uint16_t vppIdleMv = 4400;
-    uint16_t vddMv = 4600;
+    uint16_t vddMv = 4590;
 };
 
 struct TimedByte {
