@@ -133,6 +133,8 @@ def schematic(parts, header, socket):
             for part in [p for p in parts if p["group"] == group]:
                 y += row_h
                 body.extend(symbol(part, x, y, names))
+                if len(part["nodes"]) == 3:
+                    y += 22
             y += 40
         heights.append(y)
     # The Nano's header and the socket, as the nets name them.
