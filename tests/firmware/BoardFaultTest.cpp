@@ -158,6 +158,25 @@ TEST_F(BoardFaultTest, TheBootloaderAfterDtrSwallowsTheFirstFrameUnlessResetIsHe
     }
 }
 
+TEST_F(BoardFaultTest, ASupplyOutOfRangeIsRefusedWithWhatTheBoardMeasures) {
+    board.setSupplies({11230, 4400, 4590});
+    enterProgramMode(s);
+    EXPECT_EQ(ui.boxTexts(),
+              std::vector<std::string>{
+                  "Fatal error:\n\nCould not initialize programmer !!!\n\n"
+                  "the programmer board measures VPP 11.2 V (12.5-13.5 V needed)\n\n"});
+    EXPECT_EQ(s.sessionFailed, 1);
+    EXPECT_FALSE(chip.inProgrammingMode());
+    EXPECT_FALSE(board.vddOn());
+    leaveProgramMode(s);
+    // With the supply back in range the next operation goes through.
+    board.setSupplies({});
+    ui.boxes.clear();
+    readCode(s, 16);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(ui.lastStatus(), "Reading Code complete...");
+}
+
 TEST_F(BoardFaultTest, AMissingChipFailsTheWriteAtItsFirstVerify) {
     fillImage();
     board.setChipPresent(false);
