@@ -75,6 +75,23 @@ void checkCurrents(const Waveforms& w, CircuitMargins& m) {
     }
 }
 
+// How long the high side conducts after the firmware turned it off: what
+// the dead time must cover.
+void checkLetGo(const Waveforms& w, CircuitMargins& m) {
+    for (size_t i = 1; i < w.t.size(); ++i) {
+        if (!(w.vppOn[i - 1] && !w.vppOn[i])) {
+            continue;
+        }
+        size_t j = i;
+        while (j < w.t.size() && std::fabs(w.ic4[j]) > 0.1e-3) {
+            ++j;
+        }
+        if (j < w.t.size()) {
+            m.highSideLetGoMax = std::max(m.highSideLetGoMax, w.t[j] - w.t[i]);
+        }
+    }
+}
+
 void checkBackPowering(const Waveforms& w, CircuitMargins& m) {
     const char* names[] = {"RB4", "RB6", "RB7", "MCLR"};
     for (size_t i = 0; i < w.t.size(); ++i) {
@@ -140,6 +157,7 @@ CircuitMargins measureMargins(const Waveforms& w) {
     checkEntry(w, m);
     checkCurrents(w, m);
     checkBackPowering(w, m);
+    checkLetGo(w, m);
     checkBits(w, m);
     return m;
 }
@@ -173,19 +191,21 @@ std::vector<std::string> failures(const CircuitMargins& m) {
 
 std::string describe(const CircuitMargins& m) {
     char text[1200];
-    std::snprintf(text, sizeof text,
-                  "MCLR highest %.3f V (limit 13.5 V); in programming mode %.3f-%.3f V "
-                  "(12.5-13.5 V)\n"
-                  "RB6/RB7 while MCLR rises: %.3f V (VIL %.3f V)\n"
-                  "VDD in programming mode at least %.3f V (4.5 V)\n"
-                  "highest pin over VDD: %.3f V (0.3 V), %s at %.6f s\n"
-                  "charge through both MCLR stages at once: %.3f nC (0.5 nC)\n"
-                  "13 V switch: %.2f mA (15 mA); USB: %.1f mA (500 mA)\n"
-                  "set-up %.0f ns, hold %.0f ns (100 ns each), %d bits\n",
-                  m.mclrMax, m.mclrProgMin, m.mclrProgMax, m.linesAtMclrRise, m.vilAtMclrRise,
-                  m.vddProgMin, m.aboveVddMax, m.aboveVddPin, m.aboveVddAt,
-                  m.overlapChargeMax * 1e9, m.vppSwitchMax * 1e3, m.usbMax * 1e3, m.setupMin * 1e9,
-                  m.holdMin * 1e9, m.bitsChecked);
+    std::snprintf(
+        text, sizeof text,
+        "MCLR highest %.3f V (limit 13.5 V); in programming mode %.3f-%.3f V "
+        "(12.5-13.5 V)\n"
+        "RB6/RB7 while MCLR rises: %.3f V (VIL %.3f V)\n"
+        "VDD in programming mode at least %.3f V (4.5 V)\n"
+        "highest pin over VDD: %.3f V (0.3 V), %s at %.6f s\n"
+        "charge through both MCLR stages at once: %.3f nC (0.5 nC); the high side lets go in "
+        "%.2f us\n"
+        "13 V switch: %.2f mA (15 mA); USB: %.1f mA (500 mA)\n"
+        "set-up %.0f ns, hold %.0f ns (100 ns each), %d bits\n",
+        m.mclrMax, m.mclrProgMin, m.mclrProgMax, m.linesAtMclrRise, m.vilAtMclrRise, m.vddProgMin,
+        m.aboveVddMax, m.aboveVddPin, m.aboveVddAt, m.overlapChargeMax * 1e9,
+        m.highSideLetGoMax * 1e6, m.vppSwitchMax * 1e3, m.usbMax * 1e3, m.setupMin * 1e9,
+        m.holdMin * 1e9, m.bitsChecked);
     return text;
 }
 

@@ -42,6 +42,7 @@ struct CircuitMargins {
     const char* aboveVddPin = "";
     double aboveVddAt = 0;
     double overlapChargeMax = 0;  // C
+    double highSideLetGoMax = 0;  // s, from the firmware turning it off
     double vppSwitchMax = 0;      // A
     double usbMax = 0;            // A
     double setupMin = 1e9;        // s

@@ -91,6 +91,8 @@ TEST(BoardCircuit, TheFirmwaresSequenceIsSafeForTheChip) {
     EXPECT_TRUE(m.mclrRose);
     // Load Data's 6 bits, the word's 16, Read Data's 6.
     EXPECT_EQ(m.bitsChecked, 28);
+    // The firmware's dead time covers the high side's letting go.
+    EXPECT_LT(m.highSideLetGoMax, 20e-6 / 2);
 }
 
 TEST(BoardCircuit, WithoutItsClampMclrPasses13_5V) {
