@@ -2,7 +2,7 @@
 
 #include <avr/io.h>
 
-#include "BoardPinMap.h"
+#include "firmware/core/BoardPinMap.h"
 
 namespace burnet {
 namespace firmware {

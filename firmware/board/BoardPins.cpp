@@ -4,8 +4,8 @@
 #include <avr/wdt.h>
 #include <util/delay.h>
 
-#include "BoardPinMap.h"
 #include "Ticks.h"
+#include "firmware/core/BoardPinMap.h"
 
 namespace burnet {
 namespace firmware {

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "firmware/board/BoardPinMap.h"
+#include "firmware/core/BoardPinMap.h"
 
 // simavr keeps its interrupt tables until the process ends; under
 // LeakSanitizer they are not this program's leaks.

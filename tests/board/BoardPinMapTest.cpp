@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "firmware/board/BoardPinMap.h"
+#include "firmware/core/BoardPinMap.h"
 
 namespace burnet::board {
 namespace {

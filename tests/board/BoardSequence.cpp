@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "firmware/board/BoardPinMap.h"
+#include "firmware/core/BoardPinMap.h"
 #include "sim/EmulatedChip.h"
 
 namespace burnet::board {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <sstream>
 
-#include "firmware/board/BoardPinMap.h"
+#include "firmware/core/BoardPinMap.h"
 
 namespace burnet::board {
 
