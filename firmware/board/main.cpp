@@ -91,6 +91,9 @@ int main() {
         if (takeByteOrSleep(byte)) {
             core.receive(byte);
             lastByteMs = msNow();
+            if (core.inProgrammingMode()) {
+                circuit.forgetLevel();
+            }
         } else if ((core.inProgrammingMode() || circuit.levelOn()) &&
                    static_cast<uint16_t>(msNow() - lastByteMs) >= kHostQuietMs) {
             core.abandonProgramMode();

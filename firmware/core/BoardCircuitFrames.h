@@ -44,6 +44,9 @@ public:
     bool levelOn() const { return level_ != kLevelOff; }
     // Back to level 0: VPP off, then VDD.
     void allOff();
+    // Programming mode has taken the pins over (it starts from everything
+    // off and leaves everything off): no level is set any more.
+    void forgetLevel() { level_ = kLevelOff; }
 
 private:
     void measure(BoardLine& line);
