@@ -222,16 +222,24 @@ def layout(parts, header, socket):
     """Perfboard, component side, 0.1 inch holes: each part at its place
     with its pins' holes; the nets as wires between the holes."""
     pitch, ox, oy = 22, 40, 80
-    cols, rows = 34, 34
+    cols, rows = 40, 34
     names = net_names(header, socket)
     holes = {}
     body = []
+    taken = {}
     for part in parts:
         c, r, d = int(part["at"][0]), int(part["at"][1]), part["at"][2]
         n = len(part["nodes"])
         span = 1 if n == 3 else (2 if part["kind"] in "DC" else 4)
         if part["kind"] == "C" and part["value"] in ("2.2u",):
             span = 1
+        # No two parts may sit on the same hole, nor one part's body on another's.
+        for k in range((2 if n == 3 else span) + 1):
+            cell = (c + k, r) if d == "h" else (c, r + k)
+            if cell in taken or cell[0] >= cols - 1 or cell[1] >= rows:
+                sys.exit(f"{part['ref']} at {cell} collides with "
+                         f"{taken.get(cell, 'the board edge')}")
+            taken[cell] = part["ref"]
         for i in range(n):
             step = i if n == 3 else i * span
             hc, hr = (c + step, r) if d == "h" else (c, r + step)
