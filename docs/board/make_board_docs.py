@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the programmer board's schematic (schematic.svg), perfboard layout
 (layout.svg) and parts list with its wiring list (parts.md) from its netlist,
 programmer-board.cir, the one source of the circuit.

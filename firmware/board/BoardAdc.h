@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The board's ADC on its two dividers (A0: VPP, A1: the socket's VDD),
 // against the 2.495 V reference on AREF.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The programming pins of the board (BoardPinMap.h, docs/board):
 //   D8  (PB0)  clock to RB6

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The USART, 8N1 at 19200 baud from the start (the line speed frame may
 // switch it), both directions buffered and driven by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The board's frames of its own circuit (BoardFrames.h has the envelope):
 //   'M'  measure. Payload: none. Reply "#M" and what the ADC reads on the

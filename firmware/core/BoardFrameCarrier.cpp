@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's own frames as the protocol core carries them out: the
 // identification, the line speed and the blocks of chip work.
 

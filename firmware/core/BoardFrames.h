@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The board's own frames: an extension of the serial link's frames that only
 // our firmware speaks, and that the host uses only with a board that has said

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the board's lines meet the ATmega328P (the Arduino Nano's header),
 // and the dividers the board measures through, as the board's netlist

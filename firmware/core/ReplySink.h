@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the protocol core's replies go: the board's USART, or the emulated
 // programmer's answers on the host.

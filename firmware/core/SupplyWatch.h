@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The board measures its own supplies before a chip sees them: VPP (the 13 V
 // for MCLR) and the socket's VDD. Programming mode is entered only with VPP

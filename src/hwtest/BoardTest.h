@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The board test of our serial programmer board, before a chip goes in: the
 // board sets one static level at a time (VDD on, VPP on, clock high, data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware's pin map and dividers against the board's netlist, and the
 // schematic, layout and parts list against the netlist they are made from:
 // none of them can say something the others do not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The firmware's own pin sequence, taken from the board in simavr: a
 // programming-mode entry, a command, a data word, a read and the exit, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the board must do to the chip in its socket, measured on the
 // waveforms of a run, each against its limit:

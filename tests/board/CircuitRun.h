@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The board's netlist in ngspice, driven by a pin sequence: the ATmega's
 // pins as sources behind their output resistance (switched off while a pin

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's netlist (docs/board) in ngspice, driven by the firmware's own
 // pin sequence from simavr: the board is safe for the chip, and each of its
 // protections is needed: taking one out fails the check it guards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transistor models of docs/board/models.lib against their data sheets'
 // switching test: IC 10 mA, IB1 = IB2 = 1 mA, storage time at most 200 ns
 // (2N3904) and 225 ns (2N3906). The models sit at the slow end, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's own safety in its firmware, under simavr: it measures VPP and
 // VDD before a chip sees them, leaves programming mode by itself when the
 // host goes quiet, restarts through its watchdog when the firmware hangs, and
