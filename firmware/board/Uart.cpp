@@ -133,6 +133,21 @@ uint8_t takeByte() {
     return byte;
 }
 
+bool takeByteOrSleep(uint8_t& byte) {
+    set_sleep_mode(SLEEP_MODE_IDLE);
+    cli();
+    if (fill(received) != 0) {
+        sei();
+        byte = takeByte();
+        return true;
+    }
+    sleep_enable();
+    sei();  // the instruction after sei runs before any interrupt
+    sleep_cpu();
+    sleep_disable();
+    return false;
+}
+
 void putByte(uint8_t byte) {
     sleepUntil([] { return fill(toSend) < kQueueSize; });
     toSend.bytes[toSend.head & kMask] = byte;

@@ -12,6 +12,9 @@ namespace firmware {
 void startUart();
 // The next byte from the host; sleeps until one is there.
 uint8_t takeByte();
+// A byte from the host when one is there; otherwise sleeps until the next
+// interrupt (a byte, or the 1 ms tick) and returns false.
+bool takeByteOrSleep(uint8_t& byte);
 // Queues a byte for the host; sleeps while the queue is full.
 void putByte(uint8_t byte);
 // Whether the USART can make the rate within 0.5 % (double speed, 16 MHz).

@@ -114,7 +114,13 @@ void ProgrammerCore::acknowledge() {
 void ProgrammerCore::carryOut() {
     switch (frame_[1]) {
         case 'P':
-            enterProgramMode();
+            if (!enterProgramMode()) {
+                if (identifies_) {
+                    identify(kBoardIdentify);
+                }
+                acknowledge();
+                break;
+            }
             if (identifies_) {
                 identify(kBoardIdentify);
             }
@@ -158,15 +164,21 @@ void ProgrammerCore::carryOut() {
 // Programming mode is entered from a chip without supply: Vdd comes up with
 // MCLR held low and clock and data low, then MCLR rises to the programming
 // voltage, which resets the chip's address counter.
-void ProgrammerCore::enterProgramMode() {
+bool ProgrammerCore::enterProgramMode() {
     pins_.setMclr(Mclr::Gnd);
     pins_.setClock(false);
     pins_.driveData(false);
     pins_.setVdd(true);
     pins_.waitMs(kPowerUpMs);
+    if (supplies_ && !suppliesReady(*supplies_, pins_, replies_)) {
+        pins_.setVdd(false);
+        programming_ = false;
+        return false;
+    }
     pins_.setMclr(Mclr::Vpp);
     pins_.waitMs(kVppSettleMs);
     programming_ = true;
+    return true;
 }
 
 // MCLR low ends programming mode, then the supply goes off so that the chip

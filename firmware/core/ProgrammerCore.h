@@ -24,6 +24,7 @@
 
 #include "firmware/core/BoardFrames.h"
 #include "firmware/core/ReplySink.h"
+#include "firmware/core/SupplyWatch.h"
 
 namespace burnet {
 namespace firmware {
@@ -92,6 +93,14 @@ public:
         identifies_ = on;
         speed_ = speed;
     }
+    // A board that measures its supplies: "6P" then enters programming mode
+    // only while they fit, and otherwise answers with the fault line and a
+    // bare acknowledgement (no P: the host's "Could not initialize").
+    void watchSupplies(SupplyMonitor* monitor) { supplies_ = monitor; }
+    // Leaves programming mode without a frame (the host has gone quiet):
+    // VPP off, then VDD.
+    void abandonProgramMode() { leaveProgramMode(); }
+
     // Handlers for further letters of the board's frames, asked in the order
     // they were added; false when there is no room for another.
     bool addBoardFrames(BoardFrameHandler& handler);
@@ -112,7 +121,7 @@ public:
 
 private:
     void carryOut();
-    void enterProgramMode();
+    bool enterProgramMode();
     void leaveProgramMode();
     void sendCommand(uint8_t command);
     void sendDataWord(uint16_t word);
@@ -137,6 +146,7 @@ private:
     static const uint8_t kMaxHandlers = 4;
     bool identifies_ = false;
     LineSpeed* speed_ = 0;
+    SupplyMonitor* supplies_ = 0;
     uint32_t baud_;
     BoardFrameHandler* handlers_[kMaxHandlers];
     uint8_t handlerCount_ = 0;

@@ -80,9 +80,15 @@ bool takeByte(SerialLinkState& l, uint8_t byte) {
     if (!takeBoardLineByte(l.boardLines, byte, replyStarts)) {
         return false;
     }
-    if (std::optional<BoardIdentity> board = identityInLine(l.boardLines.last)) {
+    const std::string& line = l.boardLines.last;
+    if (line.size() >= 2 && line[1] == 'F') {
+        // The board's fault line: what it measured, for the person to read.
+        l.boardFault = line.substr(2);
+        return false;
+    }
+    if (std::optional<BoardIdentity> board = identityInLine(line)) {
         l.board = std::move(board);
-        return l.boardLines.last[1] == kBoardAnnounce;
+        return line[1] == kBoardAnnounce;
     }
     return false;
 }
@@ -299,6 +305,7 @@ void serialEnterProgramMode(LinkState& s) {
     }
     l.board.reset();
     l.baud = kBoardBaseBaud;
+    l.boardFault.clear();
     sendFrame(port, {kFrameStart, 'P'});
     bool ready = false;
     const WaitEnd end = awaitReady(s, port, ready);
@@ -310,7 +317,12 @@ void serialEnterProgramMode(LinkState& s) {
         return;
     }
     if (!ready) {
-        fatalBox(s, kNotInitialized);  // the port stays open
+        if (l.boardFault.empty()) {
+            fatalBox(s, kNotInitialized);  // the port stays open
+        } else {
+            // Our board refused: it says what it measured.
+            fatalBox(s, (std::string(kNotInitialized) + "\n\n" + l.boardFault + "\n\n").c_str());
+        }
         s.sessionFailed = 1;
         return;
     }

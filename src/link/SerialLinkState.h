@@ -65,6 +65,9 @@ struct SerialLinkState {
     // the block frames) with a board that has said who it is; off, the link
     // sends one frame per primitive as to any programmer.
     bool boardFramesAllowed = true;
+    // The text of the board's last fault line ("#F..."), which it sends when
+    // it refuses programming mode; other programmers never send one.
+    std::string boardFault;
     // Why the last open failed, for tools that say more than the box.
     SerialOpenFailure lastOpenFailure;
 

@@ -26,7 +26,7 @@ namespace {
 
 // Long enough for a board that the opening resets: the old Nano's
 // bootloader and the firmware's announcement.
-constexpr uint32_t kAskMs = 3000;
+constexpr uint32_t kAskMs = 5000;
 
 struct Found {
     std::string device;
