@@ -252,9 +252,8 @@ void blockSession(benchmark::State& state, const BlockJob& job) {
         const DeviceEntry& row = deviceRow(s.devices, job.device);
         const ChipFacts& facts = row.facts ? *row.facts : kF84Facts;
         const uint32_t configWords = row.configStage == ConfigStage::IdsAndConfigWord ? 5 : 16;
-        // The session's own pauses: what the host slept beyond the line's
-        // speed switches (5 ms each way per entry).
-        const uint64_t pausesMs = clock.sleptMs() - 2 * kBoardSpeedSettleMs * entries;
+        // The session's own pauses: what the host slept.
+        const uint64_t pausesMs = clock.sleptMs();
         double floorNs = 0;
         if (job.what == BlockJob::Write) {
             floorNs = chipFloorNs(facts, words + configWords, kDataCells, eraseWaits(facts),

@@ -236,6 +236,15 @@ WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool& ready) {
     }
 }
 
+// Lets the board switch its rate before anything more is sent: a wait on
+// the line, which nothing answers, so that it takes the line's time (real
+// time on a terminal device, the board's on a simulated one) whatever the
+// clock's sleeps do.
+void letBoardSwitch(LinkState& s, SerialDevice& port) {
+    [[maybe_unused]] const bool readable =
+        port.waitReadable(*s.clock, s.clock->nowMs(), kBoardSpeedSettleMs);
+}
+
 // A board that has said who it is runs the rest of the chip operation at
 // the fast rate, when the port can: it answers at the old rate and switches,
 // then the host does. It goes back to 19200 after "6O"; the host's next
@@ -254,7 +263,7 @@ void speedUpBoardLine(LinkState& s, SerialDevice& port) {
     if (line && port.setBaud(baud)) {
         l.baud = baud;
         // The board switches a little after its reply's last byte has gone.
-        s.clock->sleepMs(kBoardSpeedSettleMs);
+        letBoardSwitch(s, port);
     }
 }
 
@@ -346,7 +355,7 @@ void serialLeaveProgramMode(LinkState& s) {
     if (s.serial->baud != kBoardBaseBaud) {
         // The board goes back to 19200 baud a little after its
         // acknowledgement: the next opening must not find it still fast.
-        s.clock->sleepMs(kBoardSpeedSettleMs);
+        letBoardSwitch(s, *port);
         s.serial->baud = kBoardBaseBaud;
     }
     const std::string fault = port->takeFault();

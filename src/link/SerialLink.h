@@ -35,9 +35,10 @@ inline constexpr int kMaxAnnouncementsAwaited = 3;
 // Uno (16U2), the Nano clones (CH340) and the old Nano (FT232R) all make
 // exactly.
 inline constexpr uint32_t kBoardFastBaud = 1000000;
-// How long after the board's answer to the line-speed frame the host waits
-// before it sends at the new rate.
-inline constexpr uint32_t kBoardSpeedSettleMs = 5;
+// How long after the board's answer to the line-speed frame, and after its
+// acknowledgement of "6O", the host waits on the line before it sends at the
+// new rate or closes the port (the board switches within 4 ms).
+inline constexpr uint32_t kBoardSpeedSettleMs = 20;
 
 void serialEnterProgramMode(LinkState& s);
 void serialLeaveProgramMode(LinkState& s);
