@@ -50,13 +50,16 @@ TEST_F(ChipFileCli, AChipsFileIsNotReadAsAnotherChip) {
 
 TEST_F(ChipFileCli, TwoWritesAtOnceLeaveOneWholeProgramAndSayWhich) {
     const std::vector<std::string> programs = {"new.hex", "other.hex"};
-    for (int round = 0; round < 50; ++round) {
+    // The second program names the file as typed, or through a link to it.
+    ASSERT_EQ(::symlink("cc.bin", at("link.bin").c_str()), 0);
+    for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        const std::vector<std::string> names = {"cc.bin", round % 2 ? "link.bin" : "cc.bin"};
         std::filesystem::remove(at("cc.bin"));
         std::vector<StartedProgram> started;
-        for (const std::string& program : programs) {
+        for (size_t i = 0; i < programs.size(); ++i) {
             started.push_back(startProgram(
-                BURNET_CLI, {"--port", "sim:cc.bin", "--yes", "--quiet", "write", program},
+                BURNET_CLI, {"--port", "sim:" + names[i], "--yes", "--quiet", "write", programs[i]},
                 dir.path()));
         }
         std::vector<RunResult> writes;
@@ -78,7 +81,8 @@ TEST_F(ChipFileCli, TwoWritesAtOnceLeaveOneWholeProgramAndSayWhich) {
         const RunResult& other = writes[1 - held];
         if (other.exit != 0) {
             EXPECT_EQ(other.exit, 1);
-            EXPECT_NE(other.err.find("cc.bin is in use by burnet-cli (process "), std::string::npos)
+            EXPECT_NE(other.err.find(names[1 - held] + " is in use by burnet-cli (process "),
+                      std::string::npos)
                 << other.err;
         }
     }
