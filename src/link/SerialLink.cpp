@@ -279,4 +279,11 @@ void closeSerialPort(LinkState& s) {
     closePort(s);
 }
 
+void endSerialSession(LinkState& s) {
+    closePort(s);
+    if (s.serial && s.serial->session) {
+        s.serial->session->release();
+    }
+}
+
 }  // namespace burnet
