@@ -1,11 +1,13 @@
 #include "chip/FastWriteSession.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "chip/ChipOperations.h"
 #include "chip/ChipSteps.h"
 #include "chip/Confirmations.h"
 #include "chip/DeviceId.h"
+#include "chip/WrapCheck.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
@@ -174,6 +176,39 @@ bool writeCodeAndData(Job& j, uint32_t words, uint32_t cells) {
     return !j.linkFailed();
 }
 
+// A smaller chip in the socket took later words over earlier ones: the
+// words that would show it are read again. False when the link failed; a
+// changed word is a mismatch.
+bool checkNoWrap(Job& j, uint32_t words) {
+    State& s = j.s;
+    uint32_t end = 0;
+    for (uint32_t w = 0; w < words; ++w) {
+        end = j.wordNamed(codeOffset(w)) ? w + 1 : end;
+    }
+    const std::vector<uint32_t> witnesses = wrapWitnesses(
+        s.devices, s.image, end, [&j](uint32_t w) { return j.wordNamed(codeOffset(w)); });
+    if (witnesses.empty()) {
+        return true;
+    }
+    // Past the last word of the whole memory the counter is where word 0
+    // answers; short of it, a fresh entry puts it there.
+    if (end != words) {
+        leaveProgramMode(s);
+        enterProgramMode(s, kFastMclrWaits);
+        if (j.linkFailed()) {
+            return false;
+        }
+    }
+    const WrapReadBack back = readWrapWitnesses(s, witnesses);
+    if (back.linkFailed || j.linkFailed()) {
+        return false;
+    }
+    if (!back.held) {
+        mismatch(j, back.address, false, back.expected, back.read);
+    }
+    return true;
+}
+
 // Then the ID words and the configuration word, which is written last, after
 // every word it might protect has been read back. A configuration word the
 // file does not name is still read back: it must be what it was (unless the
@@ -242,7 +277,7 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     if (done) {
         enterProgramMode(s, kFastMclrWaits);
         done = !job.linkFailed() && writeCodeAndData(job, words, cells) &&
-               writeConfigArea(job, chipConfigWord);
+               checkNoWrap(job, words) && writeConfigArea(job, chipConfigWord);
         if (done) {
             leaveProgramMode(s);
             done = !job.linkFailed();
