@@ -139,6 +139,64 @@ TEST_F(ChipFileCli, TheChipIsNotReadIntoItsOwnFile) {
     EXPECT_EQ(cli({"--port", "sim:c.bin", "verify", "new.hex"}).exit, 0);
 }
 
+TEST_F(ChipFileCli, NoOutputTakesThePlaceOfAnInputTheChipsFileOrItsLock) {
+    ASSERT_EQ(cli({"--port", "sim:c.bin", "--yes", "write", "new.hex"}).exit, 0);
+    ASSERT_EQ(::symlink("c.bin", at("to-chip").c_str()), 0);
+    ASSERT_EQ(::symlink("new.hex", at("to-new.hex").c_str()), 0);
+    writeBytes(at("w.set"), std::string("\x01\x02\x04\x08\x40", 5));
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::string port = "sim:c.bin";
+    const Case cases[] = {
+        {{"--port", port, "--trace", "c.bin", "--yes", "erase"},
+         "--trace: c.bin is the file the emulated chip is kept in"},
+        {{"--port", port, "--trace", "to-chip", "--yes", "erase"},
+         "--trace: to-chip is the file the emulated chip is kept in"},
+        {{"--port", port, "--trace", "c.bin.lock", "--yes", "erase"},
+         "--trace: c.bin.lock is the emulated chip's lock"},
+        {{"--port", port, "read", "./c.bin.lock"}, "./c.bin.lock is the emulated chip's lock"},
+        {{"--port", port, "read", "to-chip"}, "to-chip is the file the emulated chip is kept in"},
+        {{"--port", port, "--trace", "new.hex", "--yes", "write", "new.hex"},
+         "--trace: new.hex is a file the command reads (new.hex)"},
+        {{"--port", port, "--trace", "to-new.hex", "verify", "new.hex"},
+         "--trace: to-new.hex is a file the command reads (new.hex)"},
+        {{"--port", port, "--wiring", "w.set", "--trace", "w.set", "--yes", "erase"},
+         "--trace: w.set is a file the command reads (w.set)"},
+        {{"--port", port, "--trace", "x.hex", "read", "x.hex"},
+         "--trace: x.hex is written by the command already (x.hex)"},
+        {{"convert", "new.hex", "to-new.hex"}, "to-new.hex is a file the command reads (new.hex)"},
+        {{"convert", "to-new.hex", "./new.hex"}, "./new.hex is a file the command reads"},
+    };
+    const std::string chip = readBytes(at("c.bin"));
+    const std::string program = readBytes(at("new.hex"));
+    const std::string lock = readBytes(at("c.bin.lock"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const RunResult run = cli(c.args);
+        EXPECT_EQ(run.exit, 2);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(readBytes(at("c.bin")), chip);
+        EXPECT_EQ(readBytes(at("new.hex")), program);
+        EXPECT_EQ(readBytes(at("c.bin.lock")), lock);
+        EXPECT_FALSE(fileExists(at("x.hex")));
+        EXPECT_TRUE(std::filesystem::is_symlink(at("to-chip")));
+    }
+}
+
+TEST_F(ChipFileCli, AUsersFileOfTheLocksNameIsLeftAlone) {
+    writeBytes(at("Cargo.lock"), "data");
+    const RunResult run = cli({"--port", "sim:Cargo", "dump"});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_NE(run.err.find("Cargo.lock is not a lock of this program's; Cargo is not used while it "
+                           "is there"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(readBytes(at("Cargo.lock")), "data");
+    EXPECT_FALSE(fileExists(at("Cargo")));
+}
+
 // A program that blocks in open() would hang the suite: it is stopped after
 // two minutes, which fails the test instead.
 RunResult finishOrStop(const StartedProgram& started) {
