@@ -13,6 +13,7 @@
 #include "platform/ErrnoText.h"
 #include "platform/SerialDeviceMapping.h"
 #include "platform/SerialPortHold.h"
+#include "platform/StopSignals.h"
 
 namespace burnet {
 
@@ -236,6 +237,8 @@ bool TermiosSerialDevice::waitReadable(Clock& clock, uint32_t startMs, uint32_t 
             if (errno != EINTR) {
                 lastError_ = errno;
                 hungUp_ = true;
+            } else if (stopSignal() != 0) {
+                return false;  // the program is asked to stop: the caller sees it
             }
             continue;
         }

@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/ResolvedPath.h"
 #include "platform/SerialDeviceMapping.h"
+#include "platform/StopSignals.h"
 #include "sim/SimPort.h"
 
 extern char** environ;
@@ -83,6 +84,13 @@ private:
     TraceStart traceStart_;
 };
 
+constexpr int kExitSignalBase = 128;
+
+std::string sigabbrevOf(int signal) {
+    const char* name = sigabbrev_np(signal);
+    return name ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
 // A file the command writes, and the files it must never take the place of.
 struct OutputFile {
     std::string path;
@@ -132,6 +140,13 @@ public:
         int result = command->run(*this);
         if (rig_) {
             result = finishRig(result);
+        }
+        if (const int signal = stopSignal(); signal != 0) {
+            rig_.reset();  // the port closed and let go before the program ends
+            ui.error(std::string("stopped by ") + sigabbrevOf(signal) +
+                     "; the chip's work ended "
+                     "where the signal found it");
+            return kExitSignalBase + signal;
         }
         return result;
     }

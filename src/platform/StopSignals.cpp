@@ -1,0 +1,39 @@
+#include "platform/StopSignals.h"
+
+#include <signal.h>
+
+#include <initializer_list>
+
+namespace burnet {
+
+namespace {
+
+volatile sig_atomic_t caught = 0;
+
+void onStopSignal(int number) {
+    if (caught == 0) {
+        caught = number;
+    }
+}
+
+}  // namespace
+
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaction(number, &action, nullptr);
+    }
+}
+
+int stopSignal() {
+    return caught;
+}
+
+void clearStopSignal() {
+    caught = 0;
+}
+
+}  // namespace burnet
