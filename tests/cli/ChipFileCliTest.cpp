@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -195,6 +196,35 @@ TEST_F(ChipFileCli, AUsersFileOfTheLocksNameIsLeftAlone) {
         << run.err;
     EXPECT_EQ(readBytes(at("Cargo.lock")), "data");
     EXPECT_FALSE(fileExists(at("Cargo")));
+}
+
+TEST_F(ChipFileCli, ABadChipFileOrPortIsSaidOnceAsTyped) {
+    writeBytes(at("bad.bin"), "not a chip");
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string says;  // the one error line
+    };
+    const Case cases[] = {
+        {{"--port", "sim:bad.bin", "--yes", "write", "new.hex"},
+         1,
+         "Burnet Error: Fatal error: Could not open the emulated chip (bad.bin): bad.bin is not an "
+         "emulated chip file (bad magic) !!!"},
+        {{"--port", "sim:", "dump"}, 2, "burnet-cli: no file name after \"sim:\" in \"sim:\""},
+        {{"--port", "sim:,16F83", "dump"},
+         2,
+         "burnet-cli: no file name after \"sim:\" in \"sim:,16F83\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const RunResult run = cli(c.args);
+        EXPECT_EQ(run.exit, c.exit);
+        const std::vector<std::string> lines = run.errLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), c.says), 1) << run.err;
+        // The write stops after the erase that could not be done.
+        EXPECT_EQ(run.err.find("Writing data to"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(readBytes(at("bad.bin")), "not a chip");
 }
 
 // A program that blocks in open() would hang the suite: it is stopped after

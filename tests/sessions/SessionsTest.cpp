@@ -221,6 +221,41 @@ TEST_F(SessionsTest, FailedEraseStillRunsTheProgramStageAndSkipsTheRest) {
     EXPECT_EQ(s.sessionFailed, 1);
 }
 
+TEST_F(SessionsTest, AWriteThatStopsAfterAFailedEraseWritesNothing) {
+    // The command-line tool's Write: one failure, one box, nothing written.
+    fillChip();
+    fillImage();
+    const auto before = [&] {
+        std::vector<uint16_t> words;
+        for (uint32_t w = 0; w < 1024; ++w) {
+            words.push_back(chip.programWord(w));
+        }
+        return words;
+    }();
+    int tries = 0;
+    PortBank flaky{[&](uint32_t, PortOpenFailure& why) -> std::unique_ptr<PortIo> {
+        if (tries++ == 0) {
+            why.reason = "Device or resource busy";
+            return nullptr;
+        }
+        return std::make_unique<BorrowedPort>(adapter);
+    }};
+    s.ports = &flaky;
+    s.writeStopsAfterFailedErase = true;
+    ui.answers = {BoxAnswer::Ok};
+    WriteSession(s);
+    s.ports = &ports;
+
+    ASSERT_EQ(ui.boxes.size(), 2u);  // the confirmation, then the port
+    EXPECT_TRUE(ui.callsStartingWith("status Writing data to").empty());
+    EXPECT_TRUE(ui.callsStartingWith("status Writing Buffer into Code Mem").empty());
+    for (uint32_t w = 0; w < 1024; ++w) {
+        ASSERT_EQ(chip.programWord(w), before[w]) << w;
+    }
+    EXPECT_EQ(ui.lastStatus(), "Operation aborted after error !!!");
+    EXPECT_EQ(s.sessionFailed, 1);
+}
+
 class Sessions16F83Test : public test::EmulatedBench {
 protected:
     Sessions16F83Test() : EmulatedBench(sim::ChipKind::PIC16F83) {}

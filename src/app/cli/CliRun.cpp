@@ -64,6 +64,7 @@ public:
         s.options.confirmWriting = 1;
         // Nobody is asked about a chip that answers as another: --force decides.
         s.otherChip = o.force ? OtherChipPolicy::Proceed : OtherChipPolicy::Refuse;
+        s.writeStopsAfterFailedErase = true;
         SerialLinkState* serial = programmer_->serial();
         const bool serialChoice =
             choice.kind == PortKind::SerialCom3 || choice.kind == PortKind::SerialDevice;
