@@ -4,10 +4,12 @@
 // when it is a FIFO, and two writes at once leave one whole program.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,44 @@ TEST_F(ChipFileCli, ABadChipFileOrPortIsSaidOnceAsTyped) {
         EXPECT_EQ(run.err.find("Writing data to"), std::string::npos) << run.err;
     }
     EXPECT_EQ(readBytes(at("bad.bin")), "not a chip");
+}
+
+// Killed at any moment of a write, a fast write or an erase: nothing is left
+// beside the chip's file and its lock, the file is whole, and the next run
+// takes it at once. BURNET_PROOF_ROUNDS asks for more rounds than the few here.
+TEST_F(ChipFileCli, AKilledProgramLeavesNothingBehindAndNeverBlocksTheNext) {
+    const char* asked = std::getenv("BURNET_PROOF_ROUNDS");
+    const int rounds = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 30;
+    const std::vector<std::vector<std::string>> commands = {
+        {"--port", "sim:k.bin", "--yes", "--quiet", "write", "new.hex"},
+        {"--port", "sim:k.bin", "--yes", "--quiet", "write", "--fast", "other.hex"},
+        {"--port", "sim:k.bin", "--yes", "--quiet", "erase"},
+    };
+    const std::vector<std::string> left = {"k.bin", "k.bin.lock", "new.hex", "other.hex"};
+    int killedAtWork = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const std::vector<std::string>& command = commands[round % commands.size()];
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + command[4]);
+        const StartedProgram started = startProgram(BURNET_CLI, command, dir.path());
+        ::usleep(static_cast<useconds_t>(1000 * (round * 7 % 40)));
+        ::kill(started.pid, SIGKILL);
+        const RunResult killed = finishProgram(started);
+        killedAtWork += killed.exit == 128 + SIGKILL ? 1 : 0;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(".std", 0) != 0) {
+                names.push_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
+        }
+        const RunResult next = cli({"--port", "sim:k.bin", "--quiet", "dump"});
+        ASSERT_EQ(next.exit, 0) << next.err;
+    }
+    EXPECT_GT(killedAtWork, 0);  // some of the kills found the program at work
 }
 
 // A program that blocks in open() would hang the suite: it is stopped after
