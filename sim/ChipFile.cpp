@@ -366,6 +366,8 @@ std::unique_ptr<ChipFile> ChipFile::open(const std::string& path, EmulatedChip& 
     if (fd == -1) {
         return nullptr;
     }
+    // What a program killed while it replaced this file may have left.
+    removeStaleReplacements(folderOf(real));
     std::unique_ptr<ChipFile> file(new ChipFile(path, real, fd));
     if (!file->readInto(chip, error)) {
         return nullptr;

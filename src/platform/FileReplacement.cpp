@@ -1,11 +1,16 @@
 #include "platform/FileReplacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <random>
+#include <set>
 
 #include "platform/ErrnoText.h"
 #include "platform/ResolvedPath.h"
@@ -25,16 +30,36 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+constexpr char kTempPrefix[] = ".burnet-";
+constexpr char kTempSuffix[] = ".tmp";
+constexpr size_t kTempLetters = 8;
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
 // A short name in folder that nobody has yet: its length does not depend on
 // the name of the file replaced, so any name the folder takes can be replaced.
 std::string freshName(const std::string& folder) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = folder + "/.burnet-";
-    for (int k = 0; k < 8; ++k) {
+    std::string name = folder + "/" + kTempPrefix;
+    for (size_t k = 0; k < kTempLetters; ++k) {
         name += kLetters[random() % (sizeof kLetters - 1)];
     }
-    return name + ".tmp";
+    return name + kTempSuffix;
+}
+
+bool isTempName(const char* name) {
+    const size_t prefix = sizeof kTempPrefix - 1;
+    const size_t suffix = sizeof kTempSuffix - 1;
+    if (std::strlen(name) != prefix + kTempLetters + suffix ||
+        std::strncmp(name, kTempPrefix, prefix) != 0 ||
+        std::strcmp(name + prefix + kTempLetters, kTempSuffix) != 0) {
+        return false;
+    }
+    for (size_t k = prefix; k < prefix + kTempLetters; ++k) {
+        if (std::strchr(kLetters, name[k]) == nullptr) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The new contents' file. Without a name while it is written (O_TMPFILE),
@@ -132,7 +157,48 @@ bool writeInPlace(const std::string& path, const std::string& target, const std:
     return true;
 }
 
+// Each folder once per process: a folder's names are read only once.
+void removeStaleReplacementsOnce(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> done;
+    {
+        std::lock_guard lock(mutex);
+        if (!done.insert(folder).second) {
+            return;
+        }
+    }
+    removeStaleReplacements(folder);
+}
+
 }  // namespace
+
+void removeStaleReplacements(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTempName(entry->d_name)) {
+            continue;
+        }
+        const std::string name = folder + "/" + entry->d_name;
+        const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd == -1) {
+            continue;
+        }
+        struct stat opened {};
+        struct stat named {};
+        // Free: its writer has gone. Still under that name (not renamed
+        // meanwhile), a regular file of one name: removed.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            ::lstat(name.c_str(), &named) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            ::unlink(name.c_str());
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
 
 bool isReadOnlyFile(const std::string& path) {
     struct stat info {};
@@ -157,8 +223,12 @@ bool replaceFileContents(const std::string& named, const std::string& bytes, std
         return writeInPlace(path, target, bytes, error);
     }
     const std::string folder = folderOf(target);
+    removeStaleReplacementsOnce(folder);
     std::string temp;
     const int fd = createUnnamed(folder, temp);
+    // Held until the file has its final name: a name of ours whose lock is
+    // free belongs to a program that died between naming and renaming.
+    [[maybe_unused]] const int held = fd == -1 ? 0 : ::flock(fd, LOCK_EX | LOCK_NB);
     if (fd == -1) {
         error = "cannot write " + path + ": cannot create a file in " + folder + ": " +
                 errnoText(errno);
@@ -174,20 +244,21 @@ bool replaceFileContents(const std::string& named, const std::string& bytes, std
     if (written && temp.empty()) {
         written = nameIt(fd, folder, temp);
     }
-    const int writeErrno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        error = "cannot write " + path + ": " + errnoText(written ? errno : writeErrno);
+    if (!written) {
+        error = "cannot write " + path + ": " + errnoText(errno);
         if (!temp.empty()) {
             ::unlink(temp.c_str());
         }
+        ::close(fd);
         return false;
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         error = "cannot replace " + path + ": " + errnoText(errno);
         ::unlink(temp.c_str());
+        ::close(fd);
         return false;
     }
+    ::close(fd);  // the file was synced: a close can no longer lose its bytes
     syncFolder(target);
     return true;
 }

@@ -20,6 +20,12 @@ namespace burnet {
 [[nodiscard]] bool replaceFileContents(const std::string& path, const std::string& bytes,
                                        std::string& error, const std::string& shown = {});
 
+// Removes what a process killed at the one moment a replacement has a name
+// of its own (".burnet-XXXXXXXX.tmp", between naming the new contents and
+// renaming them over the file) left in folder: names of that form whose
+// writer's lock is free. A replacement does this once per folder and process.
+void removeStaleReplacements(const std::string& folder);
+
 // Whether a file that exists is one that replaceFileContents refuses: a file
 // with no write permission for anyone, or one this process may not write.
 [[nodiscard]] bool isReadOnlyFile(const std::string& path);

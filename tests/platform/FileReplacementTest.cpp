@@ -3,7 +3,9 @@
 
 #include "platform/FileReplacement.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +97,24 @@ TEST(FileReplacement, AReplacedFileKeepsItsOwnerGroupAndMode) {
     EXPECT_EQ(after.st_gid, group);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_EQ(contents(tree.path("users.bin")), "root's run");
+}
+
+TEST(FileReplacement, WhatAKilledReplacementLeftIsRemovedAndNothingElse) {
+    testing::TempTree tree;
+    tree.write(".burnet-k1lled00.tmp", "left by a killed program");
+    tree.write(".burnet-wr1ting0.tmp", "being renamed right now");
+    tree.write(".burnet-USERS000.tmp", "not a name of ours");
+    tree.write(".burnet-short.tmp", "not a name of ours");
+    tree.write("linked", "two names");
+    ASSERT_EQ(::link(tree.path("linked").c_str(), tree.path(".burnet-l1nked00.tmp").c_str()), 0);
+    const int writer = ::open(tree.path(".burnet-wr1ting0.tmp").c_str(), O_RDONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    removeStaleReplacements(tree.root().string());
+    ::close(writer);
+    EXPECT_EQ(names(tree.root()),
+              (std::vector<std::string>{".burnet-USERS000.tmp", ".burnet-l1nked00.tmp",
+                                        ".burnet-short.tmp", ".burnet-wr1ting0.tmp", "linked"}));
 }
 
 TEST(ResolvedPath, NamesTheFileTheKernelWouldOpen) {
