@@ -12,6 +12,8 @@ constexpr int kWordClocks = 16;
 constexpr uint32_t kConfigEnd = 0x3FFF;
 constexpr uint32_t kUserEnd = 0x1FFF;
 constexpr size_t kHistoryLimit = 8;
+constexpr uint64_t kNsPerMs = 1000000;
+constexpr uint32_t kIdWords = 4;
 
 enum Command : int {
     kLoadConfiguration = 0,
@@ -67,8 +69,14 @@ const char* chipName(ChipKind kind) {
     return "16F84";
 }
 
-uint64_t programmingCycleNs(ChipKind kind) {
-    return kind == ChipKind::PIC16F84A ? kF84aProgrammingNs : kProgrammingNs;
+const ChipFacts& chipFacts(ChipKind kind) {
+    switch (kind) {
+        case ChipKind::PIC16C84: return kC84Facts;
+        case ChipKind::PIC16F83: return kF83Facts;
+        case ChipKind::PIC16F84A: return kF84aFacts;
+        case ChipKind::PIC16F84: break;
+    }
+    return kF84Facts;
 }
 
 EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
@@ -528,19 +536,35 @@ void EmulatedChip::armBulkErase(int command, uint64_t ns) {
 }
 
 void EmulatedChip::beginCycle(int command, uint64_t ns) {
-    CycleKind kind = command == kBeginProgrammingOnly ? CycleKind::ProgramOnly : CycleKind::Write;
-    uint64_t length = programmingCycleNs(kind_);
+    // Each kind of cycle takes the time the chip's facts give it.
+    const ChipFacts& facts = chipFacts(kind_);
+    CycleKind kind = CycleKind::Write;
+    uint16_t lengthMs =
+        latch_ && latch_->target == Target::Data ? facts.cellCycle.ms : facts.wordCycle.ms;
+    if (command == kBeginProgrammingOnly) {
+        kind = CycleKind::ProgramOnly;
+        lengthMs = facts.programOnly.ms;
+    }
     if (command == kBeginProgramming && previous_[0] == kProtectEraseFirst &&
         previous_[1] == kProtectEraseSecond && address_ == kConfigWordAddress) {
-        kind = CycleKind::ChipErase;
-        length = kBulkEraseNs;
+        // After a Load Data for data memory of all ones the same steps erase
+        // the data memory alone (Microchip's MR_ChpErase87x).
+        const bool dataLoaded = latch_ && latch_->target == Target::Data && !latch_->corrupt &&
+                                (latch_->value & 0xFF) == 0xFF;
+        kind = dataLoaded ? CycleKind::DataErase : CycleKind::ChipErase;
+        lengthMs = facts.eraseCycle.ms;
     } else if ((previous_[1] == kBulkEraseProgram || previous_[1] == kBulkEraseData) &&
                bulkArmed_) {
         kind = *bulkArmed_;
-        length = kBulkEraseNs;
+        lengthMs = facts.eraseCycle.ms;
+    }
+    uint64_t length = uint64_t{lengthMs} * kNsPerMs;
+    if (!switches_.longestCycles && kind_ != ChipKind::PIC16F84A &&
+        (kind == CycleKind::Write || kind == CycleKind::ProgramOnly)) {
+        length = std::min(length, kTypicalCycleNs);
     }
     bulkArmed_.reset();
-    cycle_ = Cycle{kind, ns, ns + length, address_, latch_, {}, {}, 0};
+    cycle_ = Cycle{kind, ns, ns + length, address_, latch_, {}, {}, {}, 0};
     startCycle(*cycle_);
 }
 
@@ -620,18 +644,34 @@ void EmulatedChip::startCycle(Cycle& cycle) {
             if (!writesBlocked()) {
                 cycle.program = program_;
                 std::fill(program_.begin(), program_.end(), kErasedWord);
+                // With the counter in configuration memory the ID words go too.
+                if (cycle.address >= kConfigBase) {
+                    cycle.ids.assign(config_, config_ + kIdWords);
+                    std::fill(config_, config_ + kIdWords, kErasedWord);
+                }
             }
             return;
         case CycleKind::BulkData:
+            if (codeProtected() && chipFacts(kind_).dataEraseBlockedWhenProtected) {
+                return;
+            }
+            cycle.data.assign(std::begin(data_), std::end(data_));
+            std::fill(std::begin(data_), std::end(data_), kErasedCell);
+            return;
+        case CycleKind::DataErase:
             cycle.data.assign(std::begin(data_), std::end(data_));
             std::fill(std::begin(data_), std::end(data_), kErasedCell);
             return;
         case CycleKind::ChipErase:
             cycle.program = program_;
-            cycle.data.assign(std::begin(data_), std::end(data_));
             cycle.configWord = config_[kConfigWordAddress - kConfigBase];
+            // The data memory goes only when the chip was protected: an
+            // unprotected chip's cells need their own bulk erase.
+            if (codeProtected()) {
+                cycle.data.assign(std::begin(data_), std::end(data_));
+                std::fill(std::begin(data_), std::end(data_), kErasedCell);
+            }
             std::fill(program_.begin(), program_.end(), kErasedWord);
-            std::fill(std::begin(data_), std::end(data_), kErasedCell);
             config_[kConfigWordAddress - kConfigBase] = kErasedWord;
             return;
     }
@@ -654,6 +694,9 @@ void EmulatedChip::spoilCycle(const Cycle& cycle) {
     }
     if (!cycle.data.empty()) {
         std::copy(cycle.data.begin(), cycle.data.end(), std::begin(data_));
+    }
+    if (!cycle.ids.empty()) {
+        std::copy(cycle.ids.begin(), cycle.ids.end(), config_);
     }
     if (cycle.kind == CycleKind::ChipErase) {
         config_[kConfigWordAddress - kConfigBase] = cycle.configWord;

@@ -72,15 +72,11 @@ bool programAndVerify(State& s, uint16_t word, uint32_t address, const char* ver
 
 void eraseChip(State& s) {
     begin(s, "Chip erase procedure");
-    sendCommand(s, kLoadConfiguration);
-    if (s.linkTimeout) {
+    // The protection erase at 0x2007 clears the data memory only of a chip
+    // that was protected: the sequence goes on to erase it on its own.
+    if (!runEraseSequence(s, selectedChipFacts(s).chipErase, kProgrammingWaitMs)) {
         return;
     }
-    sendLoadConfigurationWord(s);
-    for (int i = 0; i < 7; ++i) {
-        sendCommand(s, kIncrementAddress);  // 0x2000 to 0x2007, the configuration word
-    }
-    eraseAtConfigWord(s, kProgrammingWaitMs);
     finish(s, "Chip erase procedure complete...");
 }
 
@@ -116,10 +112,10 @@ void writeCode(State& s, uint32_t count) {
     // A smaller chip has taken the later words over the first ones. The
     // counter stands one past the last word, where the chip's word 0
     // answers again: its counter wraps at its size.
-    const std::vector<uint32_t> witnesses =
-        wrapWitnesses(s.devices, s.image, count, [](uint32_t) { return true; });
+    const WordWritten written = everyImageWord(s.image);
+    const std::vector<uint32_t> witnesses = wrapWitnesses(s.devices, count, written);
     if (!witnesses.empty()) {
-        const WrapReadBack back = readWrapWitnesses(s, witnesses);
+        const WrapReadBack back = readWrapWitnesses(s, witnesses, written);
         if (back.linkFailed) {
             return;
         }

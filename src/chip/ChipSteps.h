@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "chip/ChipFacts.h"
 #include "chip/State.h"
 
 namespace burnet {
@@ -24,5 +25,13 @@ int32_t readItem(State& s, uint8_t readCommand);
 // word even on a code-protected chip, with the counter at 0x2007: commands 1
 // and 7, Begin Programming, a wait, 1 and 7 again and a wait.
 void eraseAtConfigWord(State& s, uint32_t waitMs);
+
+// Sends the steps of an erase sequence (its commands and data words), waiting
+// waitMs after each step that says so. False, and nothing more sent, when the
+// link failed on the first command.
+bool runEraseSequence(State& s, const EraseSequence& sequence, uint32_t waitMs);
+
+// The facts of the selected device (the 16F84's when the row has none).
+const ChipFacts& selectedChipFacts(const State& s);
 
 }  // namespace burnet

@@ -19,7 +19,7 @@ struct KnownChip {
 // 18-pin chips that fit the same socket and answer at 0x2006, each from its
 // programming document.
 constexpr KnownChip kKnownChips[] = {
-    {0x0560, "PIC16F84A"},                                                   // DS41173
+    {0x0560, "PIC16F84A"},                                                   // DS30262
     {0x07A0, "PIC16F627"},  {0x07C0, "PIC16F628"},                           // DS30034
     {0x1040, "PIC16F627A"}, {0x1060, "PIC16F628A"}, {0x1100, "PIC16F648A"},  // DS41196
     {0x0720, "PIC16F87"},   {0x0760, "PIC16F88"},                            // DS39607

@@ -12,30 +12,28 @@ constexpr ConfigWordLayout kFlashConfig{false, 0xF0, true};
 // 0-1, WDTE 2 (1 = on), PWRTE 3 (0 = on), CP 4-13 (all 0 = protected).
 constexpr ConfigWordLayout kF84aConfig = kFlashConfig;
 
-// Command 8 is an erase/write cycle on all three chips: in Microchip's
-// PIC16F8X programming document (DS30262) the chip's own timer erases the
-// addressed word or cell before it writes it, so a word is programmed again
-// without a bulk erase. A cycle takes 10 ms at most, the erase/write cycle
-// time of program and data memory (PIC16F8X data sheet, DS30430); the erase
-// of a protected chip waits 10 ms as well (DS30262).
-constexpr ProgrammingCycle kF8xCycle{10, 10, true};
-// The 16F84A's Begin Erase/Programming Cycle (command 8) erases before it
-// writes as well (Microchip's PIC16F84A programming document, DS41173; its
-// command 24 writes without the erase and is not used here). A word or cell
-// takes 8 ms at most, the longest erase/write cycle of program and data
-// memory in its data sheet (DS35007); the erase of a protected chip is given
-// 10 ms (DS41173).
-constexpr ProgrammingCycle kF84aCycle{8, 10, true};
+// Command 8 is an erase/write cycle on all four chips: the chip's own timer
+// erases the addressed word or cell before it writes it, so a word is
+// programmed again without a bulk erase (DS30262, DS30189). The waits are the
+// chips' facts.
+constexpr ProgrammingCycle cycleOf(const ChipFacts& facts) {
+    return ProgrammingCycle{facts.wordCycle.ms, facts.eraseCycle.ms, true};
+}
 
 }  // namespace
 
+// Program words and data cells: Microchip's device file (program_mem 0x400,
+// 0x200 on the 16F83; ee_mem 0x40), as DS30262 and DS30189 give them.
 DeviceTable makeDeviceTable() {
     return DeviceTable{{
-        {"PIC 16C84", 0, 1024, 64, 0, kC84Config, 0, ConfigStage::SixteenWords, kF8xCycle},
-        {"PIC 16F84", 0, 1024, 64, 1, kFlashConfig, 0, ConfigStage::SixteenWords, kF8xCycle},
-        {"PIC 16F83", 0, 512, 64, 1, kFlashConfig, 0, ConfigStage::SixteenWords, kF8xCycle},
-        {"PIC 16F84A", 0, 1024, 64, 1, kF84aConfig, 0x0560, ConfigStage::IdsAndConfigWord,
-         kF84aCycle},
+        {"PIC 16C84", 0, 1024, 64, 0, kC84Config, kC84Facts.deviceId, ConfigStage::SixteenWords,
+         cycleOf(kC84Facts), &kC84Facts},
+        {"PIC 16F84", 0, 1024, 64, 1, kFlashConfig, kF84Facts.deviceId, ConfigStage::SixteenWords,
+         cycleOf(kF84Facts), &kF84Facts},
+        {"PIC 16F83", 0, 512, 64, 1, kFlashConfig, kF83Facts.deviceId, ConfigStage::SixteenWords,
+         cycleOf(kF83Facts), &kF83Facts},
+        {"PIC 16F84A", 0, 1024, 64, 1, kF84aConfig, kF84aFacts.deviceId,
+         ConfigStage::IdsAndConfigWord, cycleOf(kF84aFacts), &kF84aFacts},
     }};
 }
 

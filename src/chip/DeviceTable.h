@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "chip/ChipFacts.h"
+
 namespace burnet {
 
 // How a chip holds its configuration word (0x2007). Bits 0-1 are the
@@ -23,10 +25,11 @@ enum class ConfigStage {
 };
 
 // How the chip's Begin Erase/Programming cycle (command 8) behaves, for the
-// writes that go at the chip's own pace rather than by the fixed waits.
+// writes that go at the chip's own pace rather than by the fixed waits. The
+// figures are the chip's facts (ChipFacts.h), where their sources are named.
 struct ProgrammingCycle {
     uint32_t cycleMs;  // the longest one erase/write cycle of a word or cell may take
-    uint32_t eraseMs;  // the time the erase of a code-protected chip takes
+    uint32_t eraseMs;  // the time each step of an erase takes
     bool erasesFirst;  // the cycle erases the location before it writes it
 };
 
@@ -40,6 +43,7 @@ struct DeviceEntry {
     uint16_t deviceId;  // bits 5-13 of the word at 0x2006; 0: the chip has no device ID
     ConfigStage configStage;
     ProgrammingCycle cycle;
+    const ChipFacts* facts;  // waits, erase sequences, device ID and voltages, with their sources
 };
 
 // The configuration-word bits that hold code protection: bit 4 on the 16C84,

@@ -9,8 +9,12 @@
 
 namespace burnet {
 
-std::vector<uint32_t> wrapWitnesses(const DeviceTable& devices, const MemoryImage& image,
-                                    uint32_t end, const WordNamed& named) {
+WordWritten everyImageWord(const MemoryImage& image) {
+    return [&image](uint32_t w) -> int32_t { return image.word(codeOffset(w)); };
+}
+
+std::vector<uint32_t> wrapWitnesses(const DeviceTable& devices, uint32_t end,
+                                    const WordWritten& written) {
     std::set<uint32_t> sizes;
     for (const DeviceEntry& row : devices) {
         if (row.codeWords > 0 && row.codeWords < end) {
@@ -20,17 +24,18 @@ std::vector<uint32_t> wrapWitnesses(const DeviceTable& devices, const MemoryImag
     std::set<uint32_t> witnesses;
     for (const uint32_t size : sizes) {
         for (uint32_t j = 0; j < size; ++j) {
-            if (!named(j)) {
+            const int32_t first = written(j);
+            if (first < 0) {
                 continue;
             }
             // The last word written at an address that aliases j on the smaller chip.
-            uint32_t last = j;
+            int32_t last = first;
             for (uint32_t a = j + size; a < end; a += size) {
-                if (named(a)) {
-                    last = a;
+                if (const int32_t value = written(a); value >= 0) {
+                    last = value;
                 }
             }
-            if (image.word(codeOffset(last)) != image.word(codeOffset(j))) {
+            if (last != first) {
                 witnesses.insert(j);
                 break;
             }
@@ -39,7 +44,8 @@ std::vector<uint32_t> wrapWitnesses(const DeviceTable& devices, const MemoryImag
     return std::vector<uint32_t>(witnesses.begin(), witnesses.end());
 }
 
-WrapReadBack readWrapWitnesses(State& s, const std::vector<uint32_t>& witnesses) {
+WrapReadBack readWrapWitnesses(State& s, const std::vector<uint32_t>& witnesses,
+                               const WordWritten& written) {
     WrapReadBack result;
     uint32_t at = 0;
     for (const uint32_t w : witnesses) {
@@ -51,7 +57,7 @@ WrapReadBack readWrapWitnesses(State& s, const std::vector<uint32_t>& witnesses)
             result.linkFailed = true;
             return result;
         }
-        const uint16_t expected = s.image.word(codeOffset(w));
+        const uint16_t expected = static_cast<uint16_t>(written(w));
         if (read != expected) {
             result.held = false;
             result.address = w;

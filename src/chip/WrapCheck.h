@@ -20,13 +20,16 @@
 
 namespace burnet {
 
-// Whether the file names program word w (every word, for a whole image).
-using WordNamed = std::function<bool(uint32_t)>;
+// The word written at program address w, or -1 where none was.
+using WordWritten = std::function<int32_t(uint32_t)>;
 
-// The words to read back, ascending, after words 0 to end - 1 (those named)
-// were written; empty when no smaller chip would show in them.
-std::vector<uint32_t> wrapWitnesses(const DeviceTable& devices, const MemoryImage& image,
-                                    uint32_t end, const WordNamed& named);
+// A write of every word of the image's program memory.
+WordWritten everyImageWord(const MemoryImage& image);
+
+// The words to read back, ascending, after words 0 to end - 1 were written
+// as written says; empty when no smaller chip would show in them.
+std::vector<uint32_t> wrapWitnesses(const DeviceTable& devices, uint32_t end,
+                                    const WordWritten& written);
 
 struct WrapReadBack {
     bool linkFailed = false;  // the link's own box has said why
@@ -37,8 +40,10 @@ struct WrapReadBack {
 };
 
 // Reads the witnesses back with the counter where word 0 answers (above),
-// stepping it up to each; stops at the first that differs.
-WrapReadBack readWrapWitnesses(State& s, const std::vector<uint32_t>& witnesses);
+// stepping it up to each, against what was written there; stops at the
+// first that differs.
+WrapReadBack readWrapWitnesses(State& s, const std::vector<uint32_t>& witnesses,
+                               const WordWritten& written);
 
 // The verify error's text for a word a wrap overwrote.
 inline constexpr char kWrapVerifyText[] =

@@ -254,7 +254,7 @@ TEST_F(FileSafety, RecordsTheReaderWouldDropAreRefusedWithTheirLine) {
             const RunResult run = cli(command);
             if (c.reason.empty()) {
                 // verify compares with the whole program on the chip: it differs.
-                if (command[2] != "verify") {
+                if (std::find(command.begin(), command.end(), "verify") == command.end()) {
                     EXPECT_EQ(run.exit, 0) << run.err;
                 }
                 EXPECT_EQ(run.err.find("cannot be loaded whole"), std::string::npos) << run.err;
