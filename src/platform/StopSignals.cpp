@@ -24,6 +24,12 @@ void catchStopSignals() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART
     for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        // A signal the program was started with ignored (nohup, a shell's
+        // background job) stays ignored.
+        struct sigaction before {};
+        if (sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+            continue;
+        }
         sigaction(number, &action, nullptr);
     }
 }

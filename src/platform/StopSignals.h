@@ -7,8 +7,9 @@
 
 namespace burnet {
 
-// Catches the four signals from now on. Interrupted system calls are not
-// restarted, so that a wait sees the signal at once.
+// Catches the four signals from now on, but for those the program was
+// started with ignored (nohup). Interrupted system calls are not restarted,
+// so that a wait sees the signal at once.
 void catchStopSignals();
 
 // The first of them that came, 0 while none has.

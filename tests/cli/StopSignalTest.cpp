@@ -126,5 +126,23 @@ TEST(StopSignal, AWriteThroughTheSerialProgrammerLeavesThePortUsable) {
     }
 }
 
+TEST(StopSignal, ASignalIgnoredAtTheStartStaysIgnored) {
+    TempDir dir;
+    writeBytes(dir.file("new.hex"), wholeProgram(0x0101, 0x3FF1));
+    // As nohup starts it: hang-ups ignored.
+    const StartedProgram started =
+        startProgram("/bin/sh",
+                     {"-c", "trap '' HUP; exec \"$0\" \"$@\"", BURNET_CLI, "--real-time", "--port",
+                      "sim:c.bin", "--yes", "--no-code", "write", "new.hex"},
+                     dir.path());
+    ASSERT_TRUE(waitForText(started, "Writing data to"));
+    ::kill(started.pid, SIGHUP);
+    const RunResult run = finishProgram(started);
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(
+        runCliProgram({"--port", "sim:c.bin", "--no-code", "verify", "new.hex"}, dir.path()).exit,
+        0);
+}
+
 }  // namespace
 }  // namespace burnet::cli::test
