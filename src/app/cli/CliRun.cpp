@@ -144,9 +144,8 @@ public:
         }
         if (const int signal = stopSignal(); signal != 0) {
             rig_.reset();  // the port closed and let go before the program ends
-            ui.error(std::string("stopped by ") + sigabbrevOf(signal) +
-                     "; the chip's work ended "
-                     "where the signal found it");
+            ui.error("stopped by " + sigabbrevOf(signal) +
+                     "; the chip left programming mode where the signal found it");
             return kExitSignalBase + signal;
         }
         return result;
