@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The configuration word (word 0x2007, image bytes 0x80E and 0x80F) and the
 // fuse controls that show it. Pure rules over the device index and the two

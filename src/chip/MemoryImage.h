@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one copy of a chip's contents: code area 0x000-0x7FF (1024 words),
 // configuration area 0x800-0x8FF (word 0x2000 up), data area 0x900-0x93F

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding a smaller chip in the socket after a write. A chip's address
 // counter wraps at its own size: a PIC 16F83 written as a 16F84 takes words

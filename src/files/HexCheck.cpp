@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/HexCheck.h"
 
 #include <cstdio>
@@ -46,11 +47,10 @@ bool checkHexReadWhole(const std::string& text, std::string& reason) {
         body.pop_back();
     }
     const size_t read = body.empty() ? 0 : partTheReaderReads(body);
-    size_t number = 0;
     size_t endLine = 0;
     uint8_t endType = 0;
     for (const HexLine& line : splitHexLines(body)) {
-        ++number;
+        const size_t number = line.number;
         const std::string record = recordOfLine(line.text);
         if (record.empty() || record[0] != ':') {
             continue;
@@ -88,9 +88,7 @@ bool checkHexText(const std::string& text, std::string& reason) {
     }
     const size_t read = body.empty() ? 0 : partTheReaderReads(body);
     size_t records = 0;
-    size_t number = 0;
     for (const HexLine& line : splitHexLines(body)) {
-        ++number;
         if (line.start >= read && records > 0) {
             break;
         }
@@ -100,7 +98,7 @@ bool checkHexText(const std::string& text, std::string& reason) {
         }
         const std::string fault = hexRecordFault(record);
         if (!fault.empty()) {
-            reason = "line " + std::to_string(number) + " " + fault;
+            reason = "line " + std::to_string(line.number) + " " + fault;
             return false;
         }
         ++records;

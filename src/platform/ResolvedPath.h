@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file a path really names: absolute, with every symbolic link, "." and
 // ".." resolved, as the kernel resolves it when the file is opened. A final

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A serial port held for a whole session of chip work: from the first chip
 // operation's open to the end of the command, across the closes and opens of

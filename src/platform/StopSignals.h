@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The signals that ask a program to stop (SIGINT, SIGTERM, SIGHUP, SIGQUIT),
 // caught so that chip work ends cleanly instead of where the signal finds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A serial port on a POSIX terminal device: a real UART, a USB adapter or a
 // pseudo-terminal. Only a device that exists is opened; nothing is created.

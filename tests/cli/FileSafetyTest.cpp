@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-cli and the user's files: a file is checked before the chip is
 // touched, an output is replaced whole or not at all, and what a command
 // cannot do is said, not passed over.
@@ -237,6 +238,8 @@ TEST_F(FileSafety, RecordsTheReaderWouldDropAreRefusedWithTheirLine) {
         {"segment 0", ":020000020000FC\n" + code + config + kEnd, ""},
         {"text after the end record", code + config + kEnd + "; made by hand\n", ""},
         {"two end records", code + config + kEnd + kEnd, ""},
+        {"a record back to back after the end record", code + ":00000001FF" + config,
+         "line 2 is a record after the one that ends the file at line 2 (type 01)"},
     };
     const std::vector<std::vector<std::string>> commands = {
         {"--port", "sim:c.bin", "--yes", "write", "p.hex"},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two burnet-cli programs on one serial programmer (burnet-serial-sim on a
 // pseudo-terminal): the port is a command's from its first chip operation to
 // its last, pauses between the stages included, so the other is refused and

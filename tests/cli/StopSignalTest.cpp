@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-cli asked to stop (Ctrl-C, kill, a hang-up, Ctrl-\) in the middle
 // of a write: the chip's work ends cleanly, the status is 128 + the signal's
 // number, the chip's file is whole, nothing is left beside it, and the port

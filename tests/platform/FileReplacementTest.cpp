@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing a file's contents: what the file's names, owner and folder are
 // afterwards, and the names it can be done for.
 

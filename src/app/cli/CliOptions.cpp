@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CliOptions.h"
 
 #include <CLI/CLI.hpp>
@@ -6,13 +7,15 @@
 
 #include "app/cli/CliCommands.h"
 #include "app/version/BurnetVersion.h"
+#include "chip/ChipNames.h"
 
 namespace burnet::cli {
 
 namespace {
 
-constexpr const char* kDeviceNames[] = {"16C84", "16F84", "16F83", "16F84A"};
-constexpr int kDeviceNameCount = sizeof kDeviceNames / sizeof kDeviceNames[0];
+const DeviceTable& devices() {
+    return servedDevices();
+}
 
 std::string upper(std::string text) {
     for (char& c : text) {
@@ -21,6 +24,9 @@ std::string upper(std::string text) {
     return text;
 }
 
+constexpr char kExitStatus[] =
+    "\nExit status: 0 done, 1 the operation failed, 2 the command line is wrong.";
+
 constexpr char kFooter[] =
     "\nExamples:\n"
     "  burnet-cli --port sim:chip.bin --yes write prog.hex\n"
@@ -28,8 +34,7 @@ constexpr char kFooter[] =
     "  burnet-cli --port sim:chip.bin verify prog.hex\n"
     "  burnet-cli --device 16F83 --port lpt1 dump\n"
     "  burnet-cli config prog.hex --set osc=XT,wdte=off,pwrte=on,cp=off\n"
-    "  burnet-cli ports\n"
-    "\nExit status: 0 done, 1 the operation failed, 2 the command line is wrong.";
+    "  burnet-cli ports\n";
 
 // The options that set a field of CliOptions, in the order the help lists
 // them: one row each. command: the command they belong to, nullptr for all.
@@ -114,12 +119,7 @@ int deviceIndexFromName(const std::string& name) {
     if (text.rfind("PIC", 0) == 0) {
         text = text.substr(3);
     }
-    for (int i = 0; i < kDeviceNameCount; ++i) {
-        if (text == kDeviceNames[i]) {
-            return i;
-        }
-    }
-    return -1;
+    return deviceIndexOfShortName(devices(), text);
 }
 
 ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& options,
@@ -129,17 +129,17 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     std::string format;
     std::string in, out, file;
 
-    CLI::App app(
-        "Burnet 84: programs, reads and verifies PIC16C84, PIC16F84, PIC16F83 and PIC16F84A "
-        "chips.",
-        "burnet-cli");
+    CLI::App app("Burnet 84: programs, reads and verifies " +
+                     chipList(devices(), ChipNameForm::Part, " and ") + " chips.",
+                 "burnet-cli");
     app.formatter(std::make_shared<CommandHelpFormatter>());
-    app.footer(kFooter);
+    app.footer(std::string(kFooter) + kExitStatus);
     app.set_version_flag("--version", std::string("burnet-cli ") + kBurnetVersion,
                          "print the version and exit");
     app.fallthrough();
     app.require_subcommand(1, 1);
-    app.add_option("--device", device, "16C84, 16F84, 16F83 or 16F84A (default 16F84)");
+    app.add_option("--device", device,
+                   chipList(devices(), ChipNameForm::Short, " or ") + " (default 16F84)");
     addOptions(app, nullptr, o);
     app.add_option("--format", format, "read, convert: raw-image saves all 4096 image bytes")
         ->check(CLI::IsMember({"raw-image"}));
@@ -156,6 +156,10 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
                 break;
         }
         addOptions(*sub, command.name, o);
+        // A row without examples of its own shows none rather than the tool's.
+        sub->footer(command.examples != nullptr
+                        ? std::string("\nExamples:\n") + command.examples + kExitStatus
+                        : std::string(kExitStatus));
     }
 
     try {
@@ -187,7 +191,8 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     const CliCommand* command = findCliCommand(o.command);
     o.device = deviceIndexFromName(device);
     if (o.device < 0) {
-        message = "unknown device \"" + device + "\" (16C84, 16F84, 16F83 or 16F84A)";
+        message = "unknown device \"" + device + "\" (" +
+                  chipList(devices(), ChipNameForm::Short, " or ") + ")";
         return ParseOutcome::Usage;
     }
     o.rawImage = format == "raw-image";
