@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "chip/ConfigWordControls.h"
+#include "link/SerialLink.h"
 #include "link/SerialLinkState.h"
 #include "link/SlowReplyNotice.h"
 #include "ui/window/MainMenu.h"
@@ -316,6 +317,9 @@ void MainWindow::runChipWork(std::function<void()> job) {
     setBusy(true);
     worker_->run([this, job = std::move(job)] {
         job();
+        // One Read, Write or Erase holds the serial port from its first
+        // operation to its last, and no longer.
+        endSerialSession(state_);
         ui_.mailbox().post([this] { setBusy(false); });
     });
 }
