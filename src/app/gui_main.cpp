@@ -21,6 +21,7 @@
 #include "ui/window/Dialogs.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/QtUserInterface.h"
+#include "ui/window/StopSignalWatch.h"
 
 using namespace burnet;
 
@@ -103,15 +104,22 @@ int main(int argc, char** argv) {
         openProgrammer(desktopPortChoice(), {.ui = &ui, .time = ProgrammerTime::Real});
     QtDialogs dialogs;
 
+    // Ctrl-C, a hang-up, kill, the session's end: the window closes as for
+    // its close box, and the status says which signal it was (128 + N).
+    StopSignalWatch stopSignals;
     {
         MainWindow window(programmer->state(), ui, dialogs);
         QObject::connect(&window, &MainWindow::quitRequested, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
+        stopSignals.closeOnSignal(window);
         window.watchSerialLink(serialProgrammerName());
         dialogs.keepUnownedAbove(&window);
         window.show();
         window.start();
-        app.exec();
+        // A close during start-up (a box of its own) came before the loop.
+        if (window.isVisible()) {
+            app.exec();
+        }
     }
-    return 0;
+    return stopSignals.exitStatus(0);
 }

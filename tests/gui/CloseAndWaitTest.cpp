@@ -4,6 +4,8 @@
 // a serial programmer that has stopped answering shows what is waited for
 // in the status bar, and a close during that wait ends it at once.
 
+#include <signal.h>
+#include <unistd.h>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -15,7 +17,9 @@
 #include "gui/GuiFixture.h"
 #include "link/SerialLink.h"
 #include "link/SerialLinkState.h"
+#include "link/SlowReplyNotice.h"
 #include "serial/ScriptedSerial.h"
+#include "ui/window/StopSignalWatch.h"
 
 namespace burnet::test {
 namespace {
@@ -26,6 +30,9 @@ std::string waitingFor(const std::string& frame) {
     return std::string("waiting for the serial programmer on ") + kDevice + " to answer " + frame +
            "; it gives up 100 s after the frame went out";
 }
+
+// A wait for "6P" adds what a board that the opening of the port resets needs.
+const std::string kAfterEntering = std::string("\n") + kResetByOpeningHint;
 
 // Lets the window thread run until done() holds, for a bounded number of
 // rounds of at least 10 ms (a close that never comes fails instead of
@@ -132,7 +139,7 @@ TEST_F(SerialWaitTest, ASlowAnswerShowsTheWaitAndThenTheTextsAsTheyWere) {
     click(Control::ReadButton);
     waitUntilIdle();
     ASSERT_EQ(shownTexts.size(), 2u);
-    EXPECT_EQ(shownTexts[0], waitingFor("6P (enter programming mode)"));
+    EXPECT_EQ(shownTexts[0], waitingFor("6P (enter programming mode)") + kAfterEntering);
     EXPECT_FALSE(barVisible[0]) << "the progress bar covers the status text";
     EXPECT_TRUE(textFits[0]);
     // Once the answer came, the Read's own texts and its bar, as they were.
@@ -158,7 +165,8 @@ TEST_F(StalledProgrammerTest, ACloseDuringTheWaitEndsItAndThenTheWindow) {
     QSignalSpy quits(window.get(), &MainWindow::quitRequested);
     click(Control::ReadButton);
     ASSERT_TRUE(runUntil([&] { return waitShown; }));
-    EXPECT_EQ(window->statusText().toStdString(), waitingFor("6P (enter programming mode)"));
+    EXPECT_EQ(window->statusText().toStdString(),
+              waitingFor("6P (enter programming mode)") + kAfterEntering);
     EXPECT_FALSE(window->close());
     waitUntilIdle();
     ASSERT_TRUE(runUntil([&] { return !window->isVisible(); }));
@@ -169,6 +177,21 @@ TEST_F(StalledProgrammerTest, ACloseDuringTheWaitEndsItAndThenTheWindow) {
     EXPECT_NE(script.boxes[0].text.find("Timeout at com port"), std::string::npos)
         << script.boxes[0].text;
     EXPECT_EQ(window->statusText(), "Operation aborted after error !!!");
+    EXPECT_FALSE(serial.isOpen());
+}
+
+TEST_F(StalledProgrammerTest, ASigtermDuringTheWaitEndsItAndThenTheWindow) {
+    StopSignalWatch stopSignals;
+    stopSignals.closeOnSignal(*window);
+    QSignalSpy quits(window.get(), &MainWindow::quitRequested);
+    click(Control::ReadButton);
+    ASSERT_TRUE(runUntil([&] { return waitShown; }));
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    waitUntilIdle();
+    ASSERT_TRUE(runUntil([&] { return !window->isVisible(); }));
+    EXPECT_EQ(quits.count(), 1);
+    EXPECT_EQ(stopSignals.exitStatus(0), 128 + SIGTERM);
+    EXPECT_LT(endedAtMs.load(), kReplyTimeoutMs);
     EXPECT_FALSE(serial.isOpen());
 }
 

@@ -50,6 +50,8 @@ constexpr int kStatusBarHeight = 20;
 // A serial wait's notice is longer than one line: the status bar grows over
 // the disabled controls above it while the notice shows.
 constexpr int kWaitStatusBarHeight = 48;
+// Room around a longer notice's lines (the bar's frame, the label's margins).
+constexpr int kWaitStatusBarMargin = 8;
 
 // The boxes and radio buttons without text of their own, in creation order.
 struct BoxRow {
@@ -159,7 +161,10 @@ void MainWindow::watchSerialLink(const std::string& device) {
     SlowReplyWatch watch;
     // Called by the worker during its wait; the window thread does the showing.
     watch.notice = [this](const std::string& text) {
-        ui_.mailbox().call([&] { showSerialWait(QString::fromStdString(text)); });
+        // A wait for "6P" may be a board that the opening of the port reset.
+        const std::string shown =
+            noticeOfEnteringProgramMode(text) ? text + "\n" + kResetByOpeningHint : text;
+        ui_.mailbox().call([&] { showSerialWait(QString::fromStdString(shown)); });
     };
     watch.over = [this] { ui_.mailbox().call([&] { endSerialWait(); }); };
     watch.giveUp = [flag = giveUpWait_] { return flag->load(); };
@@ -173,8 +178,15 @@ void MainWindow::showSerialWait(const QString& text) {
     }
     serialWaitShown_ = true;
     progressBar_->hide();
-    statusBar_->setGeometry(0, kClientHeight - kWaitStatusBarHeight, kClientWidth,
-                            kWaitStatusBarHeight);
+    // As high as the wrapped text needs, over the controls above it.
+    const QFontMetrics metrics(statusLabel_->font());
+    const int textHeight =
+        metrics
+            .boundingRect(QRect(0, 0, statusLabel_->width(), kClientHeight), Qt::TextWordWrap, text)
+            .height();
+    const int height =
+        std::clamp(textHeight + kWaitStatusBarMargin, kWaitStatusBarHeight, kClientHeight);
+    statusBar_->setGeometry(0, kClientHeight - height, kClientWidth, height);
     statusBar_->raise();
     statusLabel_->setWordWrap(true);
     statusLabel_->setText(text);
