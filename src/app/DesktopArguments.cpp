@@ -44,7 +44,8 @@ std::string desktopHelpText() {
            "Ports are mapped with BURNET_LPT_378, BURNET_LPT_278, BURNET_LPT_3BC and\n"
            "BURNET_COM3 (a device, \"direct\" or sim[:FILE][,CHIP]); see man burnet.\n"
            "\n"
-           "Exit status: 0 done, 1 there is no display or the settings folder cannot be used.\n";
+           "Exit status: 0 done, 1 there is no display or the settings folder cannot be used, "
+           "128 plus the signal's number when a signal stopped it (143 for SIGTERM).\n";
 }
 
 std::string desktopVersionText() {

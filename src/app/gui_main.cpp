@@ -98,15 +98,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Ctrl-C, a hang-up, kill, the session's end: the window closes as for
+    // its close box, and the status says which signal it was (128 + N).
+    // Caught before any port is opened.
+    StopSignalWatch stopSignals;
+
     // The emulated chip, when mapped, runs at a chip's own pace.
     QtUserInterface ui;
     const std::unique_ptr<Programmer> programmer =
         openProgrammer(desktopPortChoice(), {.ui = &ui, .time = ProgrammerTime::Real});
     QtDialogs dialogs;
 
-    // Ctrl-C, a hang-up, kill, the session's end: the window closes as for
-    // its close box, and the status says which signal it was (128 + N).
-    StopSignalWatch stopSignals;
     {
         MainWindow window(programmer->state(), ui, dialogs);
         QObject::connect(&window, &MainWindow::quitRequested, &app, &QCoreApplication::quit,
