@@ -29,6 +29,10 @@ void finish(State& s, const char* completionText) {
     publish(s, completionText);
 }
 
+const DeviceEntry& selectedRow(State& s) {
+    return deviceRow(s.devices, s.ui->selectedDevice());
+}
+
 void progress(State& s, uint32_t range, uint32_t item) {
     if (item % kProgressStep == 0) {
         s.ui->setProgress(static_cast<uint16_t>(range), static_cast<int32_t>(item));
@@ -36,11 +40,11 @@ void progress(State& s, uint32_t range, uint32_t item) {
 }
 
 // The verify error: box, both flags, programming mode left, no completion.
-// A 16F84A's device ID where a chip without one has a plain word gets the
-// advice to select the right chip in place of the verify text.
+// A served chip's device ID where a chip without one has a plain word gets
+// the advice to select the right chip in place of the verify text.
 void verifyError(State& s, const char* text, uint32_t address, uint32_t expected, int32_t read) {
-    const bool wrongDevice =
-        address == kDeviceIdAddress && read >= 0 && isF84aDeviceId(static_cast<uint16_t>(read));
+    const bool wrongDevice = address == kDeviceIdAddress && read >= 0 &&
+                             isServedChipDeviceId(static_cast<uint16_t>(read));
     s.lastVerify = VerifyFailure{true, address, expected, read, wrongDevice};
     s.ui->messageBox(wrongDevice ? wrongDeviceAdvice(static_cast<uint16_t>(read)) : text,
                      "Burnet Error", BoxStyle::Error, false);
@@ -51,8 +55,9 @@ void verifyError(State& s, const char* text, uint32_t address, uint32_t expected
 
 // Programs the word at the address counter (its Load Data command already
 // sent) and reads it back; false after a verify error or a failed read-back.
-bool programAndVerify(State& s, uint16_t word, uint32_t address, const char* verifyText) {
-    programLoadedWord(s, word, kProgrammingWaitMs);
+bool programAndVerify(State& s, uint16_t word, uint32_t address, const char* verifyText,
+                      uint32_t waitMs) {
+    programLoadedWord(s, word, waitMs);
     const int32_t read = readItem(s, kReadProgramData);
     // A read-back that failed (the link's -1) has shown its own box and set
     // both flags: there is no word to compare, and one failure gets one box.
@@ -69,27 +74,31 @@ bool programAndVerify(State& s, uint16_t word, uint32_t address, const char* ver
 }  // namespace
 
 void eraseChip(State& s) {
+    const DeviceEntry& row = selectedRow(s);
     begin(s, "Chip erase procedure");
     sendCommand(s, kLoadConfiguration);
     if (s.linkTimeout) {
         return;
     }
     sendLoadConfigurationWord(s);
-    for (int i = 0; i < 7; ++i) {
-        sendCommand(s, kIncrementAddress);  // 0x2000 to 0x2007, the configuration word
+    if (row.algorithm.erase == EraseSequence::ProtectionErase) {
+        for (int i = 0; i < 7; ++i) {
+            sendCommand(s, kIncrementAddress);  // 0x2000 to 0x2007, the configuration word
+        }
     }
-    eraseAtConfigWord(s, kProgrammingWaitMs);
+    eraseChipAtConfigWord(s, row, row.algorithm.eraseWaitMs);
     finish(s, "Chip erase procedure complete...");
 }
 
 void readCode(State& s, uint32_t count) {
+    const ImageLayout& layout = selectedRow(s).layout;
     begin(s, "Reading Code Area into Buffer...");
     for (uint32_t i = 0; i < count; ++i) {
         sendCommand(s, kReadProgramData);
         if (s.linkTimeout) {
             return;
         }
-        s.image.putWord(codeOffset(i), static_cast<uint32_t>(readDataWord(s)));
+        s.image.putWord(layout.codeOffset(i), static_cast<uint32_t>(readDataWord(s)));
         sendCommand(s, kIncrementAddress);
         progress(s, count, i);
     }
@@ -97,6 +106,7 @@ void readCode(State& s, uint32_t count) {
 }
 
 void writeCode(State& s, uint32_t count) {
+    const DeviceEntry& row = selectedRow(s);
     s.lastVerify = {};
     begin(s, "Writing Buffer into Code Mem...");
     for (uint32_t i = 0; i < count; ++i) {
@@ -104,8 +114,9 @@ void writeCode(State& s, uint32_t count) {
         if (s.linkTimeout) {
             return;
         }
-        if (!programAndVerify(s, s.image.word(codeOffset(i)), i,
-                              "Verify error during code programming !!!\n\n")) {
+        if (!programAndVerify(s, s.image.word(row.layout.codeOffset(i)), i,
+                              "Verify error during code programming !!!\n\n",
+                              row.algorithm.wordWaitMs)) {
             return;
         }
         sendCommand(s, kIncrementAddress);
@@ -115,34 +126,39 @@ void writeCode(State& s, uint32_t count) {
 }
 
 void readData(State& s) {
+    const DeviceEntry& row = selectedRow(s);
+    const uint32_t cells = row.dataBytes;
     begin(s, "Reading Data Area into Buffer...");
-    for (uint32_t c = 0; c < kDataCells; ++c) {
+    for (uint32_t c = 0; c < cells; ++c) {
         sendCommand(s, kReadDataMemory);
         if (s.linkTimeout) {
             return;
         }
-        s.image.put(dataOffset(c), static_cast<uint8_t>(readDataWord(s) & 0xFF));
+        s.image.put(row.layout.dataOffset(c), static_cast<uint8_t>(readDataWord(s) & 0xFF));
         sendCommand(s, kIncrementAddress);
-        progress(s, kDataCells, c);
+        progress(s, cells, c);
     }
     finish(s, "Reading Data complete...");
 }
 
 void writeData(State& s) {
+    const DeviceEntry& row = selectedRow(s);
+    const uint32_t cells = row.dataBytes;
     begin(s, "Writing Buffer to Data Area...");
-    for (uint32_t c = 0; c < kDataCells; ++c) {
+    for (uint32_t c = 0; c < cells; ++c) {
         sendCommand(s, kLoadDataMemory);
         if (s.linkTimeout) {
             return;
         }
-        programLoadedWord(s, s.image.at(dataOffset(c)), kProgrammingWaitMs);
+        programLoadedWord(s, s.image.at(row.layout.dataOffset(c)), row.algorithm.cellWaitMs);
         sendCommand(s, kIncrementAddress);
-        progress(s, kDataCells, c);
+        progress(s, cells, c);
     }
     finish(s, "Writing Data complete...");
 }
 
 void readConfig(State& s) {
+    const ImageLayout& layout = selectedRow(s).layout;
     begin(s, "Reading Configmem into Buffer...");
     sendCommand(s, kLoadConfiguration);
     if (s.linkTimeout) {
@@ -150,7 +166,7 @@ void readConfig(State& s) {
     }
     sendLoadConfigurationWord(s);
     for (uint32_t k = 0; k < kConfigWordsRead; ++k) {
-        s.image.putWord(configOffset(0x2000 + k),
+        s.image.putWord(layout.configOffset(0x2000 + k),
                         static_cast<uint32_t>(readItem(s, kReadProgramData)));
         sendCommand(s, kIncrementAddress);
         progress(s, kConfigWordsRead, k);
@@ -162,7 +178,7 @@ namespace {
 
 // The configuration stage of a chip with a device ID: the ID words and the
 // configuration word are programmed and verified, the device ID is read.
-void writeIdsAndConfigWord(State& s) {
+void writeIdsAndConfigWord(State& s, const DeviceEntry& row) {
     begin(s, "Writing Configmem from Buffer...");
     sendCommand(s, kLoadConfiguration);
     if (s.linkTimeout) {
@@ -172,8 +188,9 @@ void writeIdsAndConfigWord(State& s) {
     for (uint32_t address = 0x2000; address <= 0x2007; ++address) {
         if (address < 0x2004 || address == 0x2007) {
             sendCommand(s, kLoadProgramData);
-            if (!programAndVerify(s, s.image.word(configOffset(address)), address,
-                                  "Verify error during conf programming !!!\n\n")) {
+            if (!programAndVerify(s, s.image.word(row.layout.configOffset(address)), address,
+                                  "Verify error during conf programming !!!\n\n",
+                                  row.algorithm.configWaitMs)) {
                 return;
             }
         } else if (address == kDeviceIdAddress) {
@@ -193,8 +210,9 @@ void writeIdsAndConfigWord(State& s) {
 void writeConfig(State& s) {
     s.lastVerify = {};
     s.lastDeviceId = -1;
-    if (deviceRow(s.devices, s.ui->selectedDevice()).configStage == ConfigStage::IdsAndConfigWord) {
-        writeIdsAndConfigWord(s);
+    const DeviceEntry& row = selectedRow(s);
+    if (row.algorithm.configStage == ConfigStage::IdsAndConfigWord) {
+        writeIdsAndConfigWord(s, row);
         return;
     }
     begin(s, "Writing Configmem from Buffer...");
@@ -205,8 +223,9 @@ void writeConfig(State& s) {
     sendLoadConfigurationWord(s);
     for (uint32_t k = 0; k < kConfigWordsWritten; ++k) {
         sendCommand(s, kLoadProgramData);
-        if (!programAndVerify(s, s.image.word(configOffset(0x2000 + k)), 0x2000 + k,
-                              "Verify error during conf programming !!!\n\n")) {
+        if (!programAndVerify(s, s.image.word(row.layout.configOffset(0x2000 + k)), 0x2000 + k,
+                              "Verify error during conf programming !!!\n\n",
+                              row.algorithm.configWaitMs)) {
             return;
         }
         sendCommand(s, kIncrementAddress);

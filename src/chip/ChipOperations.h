@@ -1,7 +1,9 @@
 #pragma once
 // The seven operations that move data between a chip and the image. Each is
 // one programming-mode exchange: enter, start text, body, leave, completion
-// text. Failures travel in linkTimeout and sessionFailed.
+// text. Failures travel in linkTimeout and sessionFailed. The selected
+// device's profile gives the sizes, the image layout, the sequences and the
+// waits.
 
 #include <cstdint>
 
@@ -20,9 +22,11 @@ enum ChipCommand : uint8_t {
     kIncrementAddress = 6,
     kEraseStep2 = 7,
     kBeginProgramming = 8,
+    kBulkEraseProgram = 9,
+    kBulkEraseData = 11,
 };
 
-inline constexpr uint32_t kProgrammingWaitMs = 12;
+inline constexpr uint32_t kProgrammingWaitMs = 12;  // the classic chips' fixed wait
 inline constexpr uint16_t kLoadConfigurationData = 0x3FFF;
 inline constexpr uint32_t kConfigWordsRead = 128;
 inline constexpr uint32_t kConfigWordsWritten = 16;

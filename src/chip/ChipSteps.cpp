@@ -31,4 +31,18 @@ void eraseAtConfigWord(State& s, uint32_t waitMs) {
     s.clock->sleepMs(waitMs);
 }
 
+void bulkEraseFromConfiguration(State& s, uint32_t waitMs) {
+    sendCommand(s, kBulkEraseProgram);
+    s.clock->sleepMs(waitMs);
+    sendCommand(s, kBulkEraseData);
+    s.clock->sleepMs(waitMs);
+}
+
+void eraseChipAtConfigWord(State& s, const DeviceEntry& row, uint32_t waitMs) {
+    switch (row.algorithm.erase) {
+        case EraseSequence::ProtectionErase: eraseAtConfigWord(s, waitMs); return;
+        case EraseSequence::BulkErases: bulkEraseFromConfiguration(s, waitMs); return;
+    }
+}
+
 }  // namespace burnet

@@ -25,4 +25,12 @@ int32_t readItem(State& s, uint8_t readCommand);
 // and 7, Begin Programming, a wait, 1 and 7 again and a wait.
 void eraseAtConfigWord(State& s, uint32_t waitMs);
 
+// Bulk Erase Program Memory (9) and a wait, then Bulk Erase Data Memory (11)
+// and a wait, with the counter in configuration memory: program memory, the
+// ID words, the configuration word and data memory.
+void bulkEraseFromConfiguration(State& s, uint32_t waitMs);
+
+// The chip's own erase (its profile's sequence) with the counter at 0x2007.
+void eraseChipAtConfigWord(State& s, const DeviceEntry& row, uint32_t waitMs);
+
 }  // namespace burnet

@@ -1,6 +1,7 @@
 #include "chip/DeviceId.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "chip/ChipOperations.h"
 #include "chip/Questions.h"
@@ -16,15 +17,28 @@ struct KnownChip {
     const char* name;
 };
 
-// 18-pin chips that fit the same socket and answer at 0x2006, each from its
-// programming document.
+// Other 18-pin chips that fit the same socket and answer at 0x2006, each
+// from its programming document; the chips served are known by their rows.
 constexpr KnownChip kKnownChips[] = {
-    {0x0560, "PIC16F84A"},                                                   // DS41173
-    {0x07A0, "PIC16F627"},  {0x07C0, "PIC16F628"},                           // DS30034
-    {0x1040, "PIC16F627A"}, {0x1060, "PIC16F628A"}, {0x1100, "PIC16F648A"},  // DS41196
-    {0x0720, "PIC16F87"},   {0x0760, "PIC16F88"},                            // DS39607
-    {0x04C0, "PIC16F818"},  {0x04E0, "PIC16F819"},                           // DS39603
+    {0x07A0, "PIC16F627"}, {0x07C0, "PIC16F628"},  // DS30034
+    {0x0720, "PIC16F87"},  {0x0760, "PIC16F88"},   // DS39607
+    {0x04C0, "PIC16F818"}, {0x04E0, "PIC16F819"},  // DS39603
 };
+
+// The served chip whose device ID this is; nullptr for none.
+const DeviceEntry* servedChip(uint16_t id) {
+    for (const DeviceEntry& row : builtInDevices()) {
+        if (row.caps.deviceId != 0 && (id & row.caps.deviceIdMask) == row.caps.deviceId) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// "PIC16F84A" for the row "PIC 16F84A".
+std::string chipName(const DeviceEntry& row) {
+    return std::string("PIC") + row.shortName;
+}
 
 constexpr uint16_t kNothingLow = 0x0000;
 constexpr uint16_t kNothingHigh = 0x3FFF;
@@ -43,6 +57,16 @@ void stop(State& s, const std::string& text) {
 }  // namespace
 
 const char* chipNamedByDeviceId(uint16_t id) {
+    static const std::vector<std::string> served = [] {
+        std::vector<std::string> names;
+        for (const DeviceEntry& row : builtInDevices()) {
+            names.push_back(chipName(row));
+        }
+        return names;
+    }();
+    if (const DeviceEntry* row = servedChip(id)) {
+        return served[static_cast<size_t>(row - builtInDevices().data())].c_str();
+    }
     for (const KnownChip& chip : kKnownChips) {
         if ((id & kDeviceIdMask) == chip.id) {
             return chip.name;
@@ -52,16 +76,24 @@ const char* chipNamedByDeviceId(uint16_t id) {
 }
 
 bool deviceIdMatches(const DeviceEntry& row, uint16_t id) {
-    return row.deviceId != 0 && (id & kDeviceIdMask) == row.deviceId;
+    return row.caps.deviceId != 0 && (id & row.caps.deviceIdMask) == row.caps.deviceId;
 }
 
-bool isF84aDeviceId(uint16_t id) {
-    return (id & kDeviceIdMask) == 0x0560;
+bool isServedChipDeviceId(uint16_t id) {
+    return servedChip(id) != nullptr;
+}
+
+const DeviceEntry* servedChipByDeviceId(uint16_t id) {
+    return servedChip(id);
 }
 
 std::string wrongDeviceAdvice(uint16_t id) {
-    return "the chip is a PIC16F84A (device ID " + hexId(id) +
-           "): select PIC 16F84A and write again";
+    const DeviceEntry* row = servedChip(id);
+    if (row == nullptr) {
+        return "the chip answers with the device ID " + hexId(id);
+    }
+    return "the chip is a " + chipName(*row) + " (device ID " + hexId(id) + "): select " +
+           row->name + " and write again";
 }
 
 int32_t readDeviceId(State& s) {
@@ -91,7 +123,7 @@ int32_t readDeviceId(State& s) {
 
 bool deviceIdAllowsWork(State& s, const DeviceEntry& row, ChipWork work) {
     s.lastIdCheck = DeviceIdCheck::NotRead;
-    if (row.deviceId == 0) {
+    if (row.caps.deviceId == 0) {
         return true;
     }
     return deviceIdReadAllowsWork(s, row, work, readDeviceId(s));
@@ -99,7 +131,7 @@ bool deviceIdAllowsWork(State& s, const DeviceEntry& row, ChipWork work) {
 
 bool deviceIdReadAllowsWork(State& s, const DeviceEntry& row, ChipWork work, int32_t read) {
     s.lastIdCheck = DeviceIdCheck::NotRead;
-    if (row.deviceId == 0) {
+    if (row.caps.deviceId == 0) {
         return true;
     }
     if (read < 0) {

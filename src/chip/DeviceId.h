@@ -1,5 +1,5 @@
 #pragma once
-// The device ID at 0x2006, for the chips that have one (the 16F84A): read
+// The device ID at 0x2006, for the chips that have one (16F84A, 16F62xA): read
 // before a Write or an Erase touches such a chip, so that nothing is written
 // to an empty socket, a miswired adapter or another chip.
 
@@ -16,10 +16,12 @@ const char* chipNamedByDeviceId(uint16_t id);
 
 // Whether the word read at 0x2006 is the device ID a row expects.
 bool deviceIdMatches(const DeviceEntry& row, uint16_t id);
-bool isF84aDeviceId(uint16_t id);
+// Whether the word is the device ID of a chip the device list has, and its row.
+bool isServedChipDeviceId(uint16_t id);
+const DeviceEntry* servedChipByDeviceId(uint16_t id);
 
-// What a Write reports when it finds a 16F84A's ID at 0x2006 while another
-// chip is selected.
+// What a Write reports when it finds a served chip's ID at 0x2006 while a
+// chip without a device ID is selected.
 std::string wrongDeviceAdvice(uint16_t id);
 
 // Reads 0x2006 in a programming-mode exchange of its own; -1 when the link

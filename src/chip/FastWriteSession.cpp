@@ -19,7 +19,7 @@ constexpr uint32_t kFirstConfigAddress = 0x2000;
 constexpr uint32_t kIdWords = 4;
 constexpr uint32_t kConfigWordAddress = 0x2007;
 constexpr uint16_t kCellBits = 0xFF;
-constexpr uint32_t kFirstCellAddress = 0x2100;  // where a comparison puts the cells
+constexpr uint32_t kFirstCellAddress = kCellAddressBase;  // where a comparison puts the cells
 
 // One job: the state, what the file names, the chip's cycle and the tally.
 struct Job {
@@ -27,6 +27,7 @@ struct Job {
     const ImageMask& named;
     uint32_t cycleMs;
     FastWriteResult& result;
+    const ImageLayout& layout;
 
     bool linkFailed() const { return s.linkTimeout != 0 || s.sessionFailed != 0; }
     bool wordNamed(size_t offset) const { return named[offset] || named[offset + 1]; }
@@ -113,7 +114,7 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, int32_t& chipConfigW
     // socket or to another chip. The check's box, if any, is shown with the
     // chip held in programming mode, which only waits.
     int32_t deviceId = -1;
-    if (row.deviceId != 0) {
+    if (row.caps.deviceId != 0) {
         increment(j, kDeviceIdAddress - kFirstConfigAddress);
         deviceId = readItem(s, kReadProgramData);
         if (j.linkFailed()) {
@@ -131,7 +132,7 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, int32_t& chipConfigW
         leaveProgramMode(s);
         return false;
     }
-    const size_t at = configOffset(kConfigWordAddress);
+    const size_t at = j.layout.configOffset(kConfigWordAddress);
     j.result.eraseNeed = fastWriteEraseNeed(row, static_cast<uint16_t>(chipConfigWord),
                                             j.wordNamed(at), s.image.word(at));
     if (j.result.eraseNeed != EraseNeed::None) {
@@ -140,7 +141,7 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, int32_t& chipConfigW
             leaveProgramMode(s);
             return false;
         }
-        eraseAtConfigWord(s, row.cycle.eraseMs);
+        eraseChipAtConfigWord(s, row, row.cycle.eraseMs);
         j.result.erased = true;
     }
     leaveProgramMode(s);
@@ -152,18 +153,20 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, int32_t& chipConfigW
 bool writeCodeAndData(Job& j, uint32_t words, uint32_t cells) {
     State& s = j.s;
     uint32_t end = 0;
+    const ImageLayout& l = j.layout;
     for (uint32_t w = 0; w < words; ++w) {
-        end = j.wordNamed(codeOffset(w)) ? w + 1 : end;
+        end = j.wordNamed(l.codeOffset(w)) ? w + 1 : end;
     }
     for (uint32_t c = 0; c < cells; ++c) {
-        end = j.named[dataOffset(c)] ? std::max(end, c + 1) : end;
+        end = j.named[l.dataOffset(c)] ? std::max(end, c + 1) : end;
     }
     for (uint32_t a = 0; a < end; ++a) {
-        if (a < cells && j.named[dataOffset(a)] && !bringCell(j, a, s.image.at(dataOffset(a)))) {
+        if (a < cells && j.named[l.dataOffset(a)] &&
+            !bringCell(j, a, s.image.at(l.dataOffset(a)))) {
             return false;
         }
-        if (a < words && j.wordNamed(codeOffset(a)) &&
-            !bringWord(j, a, s.image.word(codeOffset(a)))) {
+        if (a < words && j.wordNamed(l.codeOffset(a)) &&
+            !bringWord(j, a, s.image.word(l.codeOffset(a)))) {
             return false;
         }
         sendCommand(s, kIncrementAddress);
@@ -185,14 +188,14 @@ bool writeConfigArea(Job& j, int32_t chipConfigWord) {
     }
     for (uint32_t k = 0; k < kIdWords; ++k) {
         const uint32_t address = kFirstConfigAddress + k;
-        if (j.wordNamed(configOffset(address)) &&
-            !bringWord(j, address, s.image.word(configOffset(address)))) {
+        if (j.wordNamed(j.layout.configOffset(address)) &&
+            !bringWord(j, address, s.image.word(j.layout.configOffset(address)))) {
             return false;
         }
         sendCommand(s, kIncrementAddress);
     }
     increment(j, kConfigWordAddress - kFirstConfigAddress - kIdWords);
-    const size_t at = configOffset(kConfigWordAddress);
+    const size_t at = j.layout.configOffset(kConfigWordAddress);
     if (j.wordNamed(at)) {
         return bringWord(j, kConfigWordAddress, s.image.word(at));
     }
@@ -210,7 +213,7 @@ bool writeConfigArea(Job& j, int32_t chipConfigWord) {
 
 EraseNeed fastWriteEraseNeed(const DeviceEntry& row, uint16_t chipConfigWord,
                              bool fileNamesConfigWord, uint16_t fileConfigWord) {
-    const uint16_t protection = codeProtectionBits(row.config);
+    const uint16_t protection = row.caps.codeProtection | row.caps.dataProtection;
     const uint16_t chipProtection = chipConfigWord & protection;
     if (chipProtection != protection) {
         return EraseNeed::CodeProtected;
@@ -234,9 +237,9 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     s.ui->setProgress(100, 0);
     s.ui->showProgressBar(true);
 
-    Job job{s, named, row.cycle.cycleMs, result};
-    const uint32_t words = std::min<uint32_t>(row.codeWords, 1024);
-    const uint32_t cells = std::min<uint32_t>(row.dataBytes, kDataCells);
+    Job job{s, named, row.cycle.cycleMs, result, row.layout};
+    const uint32_t words = std::min<uint32_t>(row.codeWords, row.layout.codeSlots);
+    const uint32_t cells = std::min<uint32_t>(row.dataBytes, row.layout.dataCells);
     int32_t chipConfigWord = 0;
     bool done = readConfigWordAndErase(job, row, chipConfigWord);
     if (done) {

@@ -4,7 +4,9 @@
 #include "chip/ConfigWordControls.h"
 #include "chip/Confirmations.h"
 #include "chip/DeviceId.h"
+#include "chip/ImageRelayout.h"
 #include "chip/Sessions.h"
+#include "chip/profiles/Pic16F8x.h"
 #include "files/BufferFiles.h"
 #include "files/OptionsFile.h"
 #include "hwtest/HardwareAids.h"
@@ -123,8 +125,7 @@ void wiring(CommandContext& c, const CommandRow&) {
     saveWiringSetup(c.state, c.settingsDir);
 }
 void fuse(CommandContext& c, const CommandRow& row) {
-    fuseClicked(c.state, *row.fuse);
-    refreshOpenHexView(c.state);
+    fuseControlClicked(c, *row.fuse);
 }
 
 // Every command id and clickable control: the menu command, the control that
@@ -153,13 +154,13 @@ const CommandRow kCommandTable[] = {
     {kCmdHelp, Control::HexViewButton, std::nullopt, hexView, false},
     {kCmdInfo, std::nullopt, std::nullopt, info, false},
     {kCmdWiring, std::nullopt, std::nullopt, wiring, true},
-    {kNoCommand, Control::LP, FuseControl::LP, fuse, false},
-    {kNoCommand, Control::XT, FuseControl::XT, fuse, false},
-    {kNoCommand, Control::HS, FuseControl::HS, fuse, false},
-    {kNoCommand, Control::RC, FuseControl::RC, fuse, false},
-    {kNoCommand, Control::PWRTE, FuseControl::PWRTE, fuse, false},
-    {kNoCommand, Control::WDTE, FuseControl::WDTE, fuse, false},
-    {kNoCommand, Control::CP, FuseControl::CP, fuse, false},
+    {kNoCommand, Control::LP, f8x::LP, fuse, false},
+    {kNoCommand, Control::XT, f8x::XT, fuse, false},
+    {kNoCommand, Control::HS, f8x::HS, fuse, false},
+    {kNoCommand, Control::RC, f8x::RC, fuse, false},
+    {kNoCommand, Control::PWRTE, f8x::PWRTE, fuse, false},
+    {kNoCommand, Control::WDTE, f8x::WDTE, fuse, false},
+    {kNoCommand, Control::CP, f8x::CP, fuse, false},
 };
 
 }  // namespace
@@ -183,7 +184,13 @@ void clickControl(CommandContext& c, Control control) {
     }
 }
 
+void fuseControlClicked(CommandContext& c, FuseControl control) {
+    fuseClicked(c.state, control);
+    refreshOpenHexView(c.state);
+}
+
 void deviceSelectionChanged(CommandContext& c) {
+    adoptSelectedLayout(c.state);
     syncConfigWord(c.state);
     refreshOpenHexView(c.state);
 }
@@ -251,6 +258,7 @@ void startUp(CommandContext& c) {
         ui.setDataMemChecked(true);
     }
     ui.setSelectedDevice(o.deviceIndex > kHighestDeviceIndex ? 0 : o.deviceIndex);
+    adoptSelectedLayout(s);
     if (usesPrinterPort(s)) {
         // A program without its adapter still starts quietly.
         if (PortIo* port = acquirePrinterPort(s, false)) {

@@ -133,7 +133,8 @@ TEST(F84aOptions, DeviceAndForceAreTakenAndOtherNamesRefused) {
     ASSERT_TRUE(dir.ok());
     const RunResult unknown = runCliProgram({"--device", "16F84B", "dump"}, dir.path());
     EXPECT_EQ(unknown.exit, 2);
-    EXPECT_NE(unknown.err.find("(16C84, 16F84, 16F83 or 16F84A)"), std::string::npos)
+    EXPECT_NE(unknown.err.find("(16C84, 16F84, 16F83, 16F84A, 16F627A, 16F628A or 16F648A)"),
+              std::string::npos)
         << unknown.err;
     const RunResult help = runCliProgram({"--help"}, dir.path());
     EXPECT_EQ(help.exit, 0);

@@ -6,13 +6,23 @@
 
 #include "app/cli/CliCommands.h"
 #include "app/version/BurnetVersion.h"
+#include "chip/DeviceTable.h"
 
 namespace burnet::cli {
 
 namespace {
 
-constexpr const char* kDeviceNames[] = {"16C84", "16F84", "16F83", "16F84A"};
-constexpr int kDeviceNameCount = sizeof kDeviceNames / sizeof kDeviceNames[0];
+// "16C84, PIC16F84, ... and PIC16F648A" with last between the last two.
+std::string chipsNamed(const char* last) {
+    std::string text;
+    for (int i = 0; i <= kHighestDeviceIndex; ++i) {
+        if (i > 0) {
+            text += i == kHighestDeviceIndex ? last : ", PIC";
+        }
+        text += builtInDevices()[static_cast<size_t>(i)].shortName;
+    }
+    return text;
+}
 
 std::string upper(std::string text) {
     for (char& c : text) {
@@ -114,12 +124,7 @@ int deviceIndexFromName(const std::string& name) {
     if (text.rfind("PIC", 0) == 0) {
         text = text.substr(3);
     }
-    for (int i = 0; i < kDeviceNameCount; ++i) {
-        if (text == kDeviceNames[i]) {
-            return i;
-        }
-    }
-    return -1;
+    return deviceIndexByShortName(text.c_str());
 }
 
 ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& options,
@@ -129,17 +134,16 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     std::string format;
     std::string in, out, file;
 
-    CLI::App app(
-        "Burnet 84: programs, reads and verifies PIC16C84, PIC16F84, PIC16F83 and PIC16F84A "
-        "chips.",
-        "burnet-cli");
+    CLI::App app(std::string("Burnet 84: programs, reads and verifies PIC") +
+                     chipsNamed(" and PIC") + " chips.",
+                 "burnet-cli");
     app.formatter(std::make_shared<CommandHelpFormatter>());
     app.footer(kFooter);
     app.set_version_flag("--version", std::string("burnet-cli ") + kBurnetVersion,
                          "print the version and exit");
     app.fallthrough();
     app.require_subcommand(1, 1);
-    app.add_option("--device", device, "16C84, 16F84, 16F83 or 16F84A (default 16F84)");
+    app.add_option("--device", device, std::string(deviceShortNameList()) + " (default 16F84)");
     addOptions(app, nullptr, o);
     app.add_option("--format", format, "read, convert: raw-image saves all 4096 image bytes")
         ->check(CLI::IsMember({"raw-image"}));
@@ -187,7 +191,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     const CliCommand* command = findCliCommand(o.command);
     o.device = deviceIndexFromName(device);
     if (o.device < 0) {
-        message = "unknown device \"" + device + "\" (16C84, 16F84, 16F83 or 16F84A)";
+        message = "unknown device \"" + device + "\" (" + deviceShortNameList() + ")";
         return ParseOutcome::Usage;
     }
     o.rawImage = format == "raw-image";
