@@ -51,28 +51,39 @@ std::string text(const char* format, double value) {
     return buffer;
 }
 
+uint16_t lowestBit(uint16_t bits) {
+    return static_cast<uint16_t>(bits & (~bits + 1));
+}
+
 }  // namespace
 
+const DeviceEntry& profileOf(ChipKind kind) {
+    return deviceRow(builtInDevices(), static_cast<int>(kind));
+}
+
 uint32_t programWordsOf(ChipKind kind) {
-    return kind == ChipKind::PIC16F83 ? 512 : 1024;
+    return profileOf(kind).codeWords;
+}
+
+uint32_t dataCellsOf(ChipKind kind) {
+    return profileOf(kind).dataBytes;
 }
 
 const char* chipName(ChipKind kind) {
-    switch (kind) {
-        case ChipKind::PIC16C84: return "16C84";
-        case ChipKind::PIC16F83: return "16F83";
-        case ChipKind::PIC16F84A: return "16F84A";
-        case ChipKind::PIC16F84: break;
-    }
-    return "16F84";
+    return profileOf(kind).shortName;
 }
 
 uint64_t programmingCycleNs(ChipKind kind) {
-    return kind == ChipKind::PIC16F84A ? kF84aProgrammingNs : kProgrammingNs;
+    return uint64_t{profileOf(kind).caps.cycles.wordUs} * 1000;
 }
 
 EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
-    : kind_(kind), switches_(switches), program_(programWordsOf(kind), kErasedWord) {
+    : kind_(kind),
+      profile_(&profileOf(kind)),
+      bulkErasesTimeThemselves_(profile_->algorithm.erase == EraseSequence::BulkErases),
+      switches_(switches),
+      program_(programWordsOf(kind), kErasedWord),
+      data_(dataCellsOf(kind), kErasedCell) {
     if (!switches_.unimplementedConfigReadsZero) {
         upperConfig_.assign(kConfigEnd + 1 - (kConfigBase + 8), kErasedWord);
     }
@@ -85,7 +96,7 @@ void EmulatedChip::eraseAll() {
     std::fill(program_.begin(), program_.end(), kErasedWord);
     std::fill(std::begin(config_), std::end(config_), kErasedWord);
     std::fill(upperConfig_.begin(), upperConfig_.end(), kErasedWord);
-    std::fill(std::begin(data_), std::end(data_), kErasedCell);
+    std::fill(data_.begin(), data_.end(), kErasedCell);
 }
 
 uint16_t EmulatedChip::programWord(uint32_t word) const {
@@ -105,27 +116,38 @@ void EmulatedChip::setConfigWord(uint32_t address, uint16_t value) {
 }
 
 uint8_t EmulatedChip::dataCell(uint32_t cell) const {
-    return data_[cell % kDataCells];
+    return data_[cell % data_.size()];
 }
 
 void EmulatedChip::setDataCell(uint32_t cell, uint8_t value) {
-    data_[cell % kDataCells] = value;
+    data_[cell % data_.size()] = value;
 }
 
+// The lowest protection bit tells: clear, the memory is protected (bit 4 on
+// the classic chips, CP bit 13 and CPD bit 8 on the 16F62xA).
 bool EmulatedChip::codeProtected() const {
-    return (config_[kConfigWordAddress - kConfigBase] & kCodeProtectBit) == 0;
+    const uint16_t bit = lowestBit(profile_->caps.codeProtection);
+    return (config_[kConfigWordAddress - kConfigBase] & bit) == 0;
+}
+
+bool EmulatedChip::dataProtected() const {
+    const uint16_t bit = lowestBit(profile_->caps.dataProtection);
+    return bit != 0 && (config_[kConfigWordAddress - kConfigBase] & bit) == 0 &&
+           switches_.protectedCodeReadsZero;
 }
 
 uint16_t EmulatedChip::deviceId() const {
-    if (kind_ != ChipKind::PIC16F84A) {
+    if (!hasDeviceId()) {
         return 0;
     }
-    return static_cast<uint16_t>((switches_.deviceIdBits & ~kRevisionBits & kErasedWord) |
+    const uint16_t bits =
+        switches_.deviceIdBits != 0 ? switches_.deviceIdBits : profile_->caps.deviceId;
+    return static_cast<uint16_t>((bits & ~kRevisionBits & kErasedWord) |
                                  (switches_.revision & kRevisionBits));
 }
 
 uint16_t EmulatedChip::codeProtectionBits() const {
-    return kind_ == ChipKind::PIC16C84 ? kCodeProtectBit : 0x3FF0;
+    return profile_->caps.codeProtection | profile_->caps.dataProtection;
 }
 
 bool EmulatedChip::writesBlocked() const {
@@ -136,7 +158,7 @@ uint16_t EmulatedChip::readProgramSpace(uint32_t address) const {
     if (address < kConfigBase) {
         return writesBlocked() ? 0 : program_[address % programWords()];
     }
-    if (address == kDeviceIdAddress && kind_ == ChipKind::PIC16F84A) {
+    if (address == kDeviceIdAddress && hasDeviceId()) {
         return deviceId();
     }
     const uint32_t offset = address - kConfigBase;
@@ -164,7 +186,9 @@ uint16_t EmulatedChip::programSpaceWord(uint32_t address) const {
 
 void EmulatedChip::writeLocation(uint32_t address, Target target, uint16_t value) {
     if (target == Target::Data) {
-        data_[address % kDataCells] = static_cast<uint8_t>(value);
+        if (!dataProtected()) {
+            data_[address % data_.size()] = static_cast<uint8_t>(value);
+        }
         return;
     }
     value &= kErasedWord;
@@ -174,13 +198,16 @@ void EmulatedChip::writeLocation(uint32_t address, Target target, uint16_t value
         }
         return;
     }
-    if (address == kDeviceIdAddress && kind_ == ChipKind::PIC16F84A) {
+    if (address == kDeviceIdAddress && hasDeviceId()) {
         return;  // the device ID is read only
     }
     const uint32_t offset = address - kConfigBase;
     const bool implemented = offset < 4 || address == kConfigWordAddress;
     if (implemented) {
-        config_[offset] = value;
+        // Bits the configuration word does not keep read as 1.
+        config_[offset] = address == kConfigWordAddress
+                              ? static_cast<uint16_t>(value | profile_->caps.configReadsOne)
+                              : value;
     } else if (!switches_.unimplementedConfigReadsZero) {
         (offset < 8 ? config_[offset] : upperConfig_[offset - 8]) = value;
     }
@@ -485,8 +512,9 @@ void EmulatedChip::finishCommand(uint64_t ns) {
             break;
         case kReadProgram:
         case kReadData:
-            readValue_ =
-                command == kReadProgram ? readProgramSpace(address_) : data_[address_ % kDataCells];
+            readValue_ = command == kReadProgram ? readProgramSpace(address_)
+                         : dataProtected()       ? 0
+                                                 : data_[address_ % data_.size()];
             readRises_ = 0;
             readInverted_ = false;
             phase_ = Phase::ReadWord;
@@ -494,12 +522,18 @@ void EmulatedChip::finishCommand(uint64_t ns) {
         case kIncrement: increment(); break;
         case kBeginProgramming: beginCycle(command, ns); break;
         case kBeginProgrammingOnly:
-            if (kind_ == ChipKind::PIC16F84A) {
+            if (profile_->caps.cycles.programOnlyUs != 0) {
                 beginCycle(command, ns);
             }
             break;
         case kBulkEraseProgram:
-        case kBulkEraseData: armBulkErase(command, ns); break;
+        case kBulkEraseData:
+            if (bulkErasesTimeThemselves_) {
+                bulkEraseNow(command, ns);
+            } else {
+                armBulkErase(command, ns);
+            }
+            break;
         default: break;  // 1 and 7 act with the next command; others do nothing
     }
     previous_[0] = previous_[1];
@@ -527,20 +561,41 @@ void EmulatedChip::armBulkErase(int command, uint64_t ns) {
     bulkArmed_ = command == kBulkEraseProgram ? CycleKind::BulkProgram : CycleKind::BulkData;
 }
 
+// A 9 or 11 on a chip whose bulk erases time themselves: the erase begins
+// with the command; no Begin Programming follows it.
+void EmulatedChip::bulkEraseNow(int command, uint64_t ns) {
+    bulkArmed_.reset();
+    const CycleKind kind =
+        command == kBulkEraseProgram ? CycleKind::BulkProgram : CycleKind::BulkData;
+    const uint64_t length = uint64_t{profile_->caps.cycles.eraseUs} * 1000;
+    cycle_ = Cycle{kind, ns, ns + length, address_, std::nullopt, {}, {}, 0, {}};
+    startCycle(*cycle_);
+}
+
+uint64_t EmulatedChip::cycleNs(const Latch& latch, bool programOnly) const {
+    const CycleTimes& t = profile_->caps.cycles;
+    const uint32_t us =
+        programOnly ? t.programOnlyUs : (latch.target == Target::Data ? t.cellUs : t.wordUs);
+    return uint64_t{us} * 1000;
+}
+
 void EmulatedChip::beginCycle(int command, uint64_t ns) {
     CycleKind kind = command == kBeginProgrammingOnly ? CycleKind::ProgramOnly : CycleKind::Write;
-    uint64_t length = programmingCycleNs(kind_);
-    if (command == kBeginProgramming && previous_[0] == kProtectEraseFirst &&
+    uint64_t length = cycleNs(latch_.value_or(Latch{}), kind == CycleKind::ProgramOnly);
+    const uint64_t eraseNs = uint64_t{profile_->caps.cycles.eraseUs} * 1000;
+    // The protection erase: 1 and 7 before 8 at 0x2007, on the chips that have it.
+    const bool protectionErase = profile_->algorithm.erase == EraseSequence::ProtectionErase;
+    if (protectionErase && command == kBeginProgramming && previous_[0] == kProtectEraseFirst &&
         previous_[1] == kProtectEraseSecond && address_ == kConfigWordAddress) {
         kind = CycleKind::ChipErase;
-        length = kBulkEraseNs;
+        length = eraseNs;
     } else if ((previous_[1] == kBulkEraseProgram || previous_[1] == kBulkEraseData) &&
                bulkArmed_) {
         kind = *bulkArmed_;
-        length = kBulkEraseNs;
+        length = eraseNs;
     }
     bulkArmed_.reset();
-    cycle_ = Cycle{kind, ns, ns + length, address_, latch_, {}, {}, 0};
+    cycle_ = Cycle{kind, ns, ns + length, address_, latch_, {}, {}, 0, {}};
     startCycle(*cycle_);
 }
 
@@ -599,7 +654,7 @@ void EmulatedChip::startCycle(Cycle& cycle) {
                 value = corrupted(value, latch.cleanBits, width);
             }
             if (latch.target == Target::Program && cycle.address == kConfigWordAddress &&
-                writesBlocked()) {
+                (writesBlocked() || dataProtected())) {
                 // Protection is lifted only by the erase: a code-protection
                 // bit that is clear stays clear when the word is programmed.
                 const uint16_t cleared = static_cast<uint16_t>(
@@ -609,7 +664,7 @@ void EmulatedChip::startCycle(Cycle& cycle) {
             if (cycle.kind == CycleKind::ProgramOnly) {
                 // No erase first: bits already programmed to 0 stay 0.
                 const uint16_t old = latch.target == Target::Data
-                                         ? data_[cycle.address % kDataCells]
+                                         ? data_[cycle.address % data_.size()]
                                          : programSpaceWord(cycle.address);
                 value = static_cast<uint16_t>(value & old);
             }
@@ -617,21 +672,36 @@ void EmulatedChip::startCycle(Cycle& cycle) {
             return;
         }
         case CycleKind::BulkProgram:
-            if (!writesBlocked()) {
+            if (bulkErasesTimeThemselves_ && cycle.address >= kConfigBase) {
+                // With the counter in configuration memory the erase takes the
+                // ID words and the configuration word too, protected or not
+                // (DS41196).
+                cycle.program = program_;
+                cycle.config.assign(std::begin(config_), std::end(config_));
+                std::fill(program_.begin(), program_.end(), kErasedWord);
+                for (uint32_t k = 0; k < 4; ++k) {
+                    config_[k] = kErasedWord;
+                }
+                config_[kConfigWordAddress - kConfigBase] = kErasedWord;
+            } else if (!writesBlocked()) {
                 cycle.program = program_;
                 std::fill(program_.begin(), program_.end(), kErasedWord);
             }
             return;
         case CycleKind::BulkData:
-            cycle.data.assign(std::begin(data_), std::end(data_));
-            std::fill(std::begin(data_), std::end(data_), kErasedCell);
+            // A chip whose data memory is protected keeps it (DS41196: the
+            // configuration word's protection is erased first).
+            if (!dataProtected()) {
+                cycle.data = data_;
+                std::fill(data_.begin(), data_.end(), kErasedCell);
+            }
             return;
         case CycleKind::ChipErase:
             cycle.program = program_;
-            cycle.data.assign(std::begin(data_), std::end(data_));
+            cycle.data = data_;
             cycle.configWord = config_[kConfigWordAddress - kConfigBase];
             std::fill(program_.begin(), program_.end(), kErasedWord);
-            std::fill(std::begin(data_), std::end(data_), kErasedCell);
+            std::fill(data_.begin(), data_.end(), kErasedCell);
             config_[kConfigWordAddress - kConfigBase] = kErasedWord;
             return;
     }
@@ -653,7 +723,10 @@ void EmulatedChip::spoilCycle(const Cycle& cycle) {
         program_ = cycle.program;
     }
     if (!cycle.data.empty()) {
-        std::copy(cycle.data.begin(), cycle.data.end(), std::begin(data_));
+        data_ = cycle.data;
+    }
+    if (!cycle.config.empty()) {
+        std::copy(cycle.config.begin(), cycle.config.end(), std::begin(config_));
     }
     if (cycle.kind == CycleKind::ChipErase) {
         config_[kConfigWordAddress - kConfigBase] = cycle.configWord;

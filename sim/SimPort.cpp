@@ -43,8 +43,8 @@ bool parseSimMapping(const std::string& value, SimSpec& simSpec, std::string& er
     if (comma != std::string::npos) {
         const std::string chip = rest.substr(comma + 1);
         if (!parseChip(chip, result.kind)) {
-            error = "unknown chip \"" + chip + "\" in \"" + value +
-                    "\" (16C84, 16F84, 16F83 or 16F84A)";
+            error = "unknown chip \"" + chip + "\" in \"" + value + "\" (" + deviceShortNameList() +
+                    ")";
             return false;
         }
         rest.resize(comma);

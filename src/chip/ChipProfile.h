@@ -107,6 +107,16 @@ struct ChipAlgorithm {
     uint32_t eraseWaitMs;
 };
 
+// How long the chip's own cycles take at most, in microseconds, as its
+// documents give them: a location touched before then is spoiled. The
+// emulated chip keeps to them; the host's waits are the algorithm's.
+struct CycleTimes {
+    uint32_t wordUs;         // Begin Erase/Programming (8) of a program or configuration word
+    uint32_t cellUs;         // the same of a data cell
+    uint32_t programOnlyUs;  // Begin Programming Only (24); 0: the chip has no such command
+    uint32_t eraseUs;        // a bulk or protection erase
+};
+
 // What a chip can do beyond its memories.
 struct ChipCapabilities {
     uint16_t deviceId;        // bits 5-13 of the word at 0x2006; 0: the chip has no device ID
@@ -116,6 +126,8 @@ struct ChipCapabilities {
     // The pin that enters low-voltage programming when the LVP bit is set;
     // it must be held low in high-voltage programming. nullptr: none.
     const char* lowVoltagePin;
+    uint16_t configReadsOne;  // configuration-word bits the chip does not keep and reads as 1
+    CycleTimes cycles;
 };
 
 }  // namespace burnet

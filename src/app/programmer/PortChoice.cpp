@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "chip/DeviceTable.h"
 #include "platform/PortMapping.h"
 #include "platform/PortTable.h"
 #include "platform/SerialDeviceMapping.h"
@@ -12,8 +13,6 @@ namespace burnet {
 
 namespace {
 
-constexpr const char* kChipNames[] = {"16C84", "16F84", "16F83", "16F84A"};
-constexpr int kChipCount = sizeof kChipNames / sizeof kChipNames[0];
 constexpr uint32_t kHighestPortAddress = 0xFFFF;
 
 std::string lower(std::string text) {
@@ -71,10 +70,10 @@ std::string fileOfSimMapping(const std::optional<std::string>& value) {
 }  // namespace
 
 std::string simMappingWithChip(const std::string& value, int device) {
-    if (value.find(',') != std::string::npos || device < 0 || device >= kChipCount) {
+    if (value.find(',') != std::string::npos || device < 0 || device > kHighestDeviceIndex) {
         return value;
     }
-    return value + "," + kChipNames[device];
+    return value + "," + builtInDevices()[static_cast<size_t>(device)].shortName;
 }
 
 bool parsePortChoice(const std::string& text, int device, PortChoice& choice, std::string& error) {

@@ -45,8 +45,13 @@ constexpr ConfigWordFields kConfig{kFields, kControls, kSyncOrder};
 // (Microchip's cp_mask 0x2000 and dp_mask 0x0100). RB4/PGM enters
 // low-voltage programming while LVP is set: high-voltage programming must
 // hold it low.
+// Cycle times (DS41196, and the waits of Microchip's scripts for them):
+// 2.5 ms for a program or configuration word with command 8 or 24, 5.5 ms
+// for a data cell, 10 ms for each bulk erase. Bits 9-12 of the
+// configuration word read as 1.
+constexpr CycleTimes kTimes{2500, 5500, 2500, 10000};
 constexpr ChipCapabilities capabilities(uint16_t deviceId) {
-    return ChipCapabilities{deviceId, kDeviceIdMask, 0x2000, 0x0100, "RB4/PGM"};
+    return ChipCapabilities{deviceId, kDeviceIdMask, 0x2000, 0x0100, "RB4/PGM", 0x1E00, kTimes};
 }
 
 // Microchip's scripts for these chips: a program word with Load Data (2) and
@@ -58,25 +63,47 @@ constexpr ChipCapabilities capabilities(uint16_t deviceId) {
 // milliseconds at or above those. VPP goes on before VDD (DS41196's entry
 // for a chip whose program may have turned MCLR off and run the internal
 // oscillator; Microchip's "HVProgEntryVpp1st" for this family).
-constexpr ChipAlgorithm kAlgorithm{EraseSequence::BulkErases,
-                                   ConfigStage::IdsAndConfigWord,
-                                   EntryOrder::VppFirst,
-                                   3,
-                                   6,
-                                   3,
-                                   10};
+constexpr ChipAlgorithm kAlgorithm{
+    EraseSequence::BulkErases, ConfigStage::IdsAndConfigWord, EntryOrder::VppFirst, 3, 6, 3, 10};
 // write --fast: every word or cell at the longest of the two, the erase 10 ms.
 constexpr ProgrammingCycle kCycle{6, 10, true};
 
 }  // namespace
 
 void fillPic16F62xARows(DeviceEntry* out) {
-    out[0] = {"PIC 16F627A",       0,       1024,       128, 1,     "16F627A",
-              packedLayout(1024, 128), kConfig, capabilities(0x1040), kAlgorithm, kCycle};
-    out[1] = {"PIC 16F628A",       0,       2048,       128, 1,     "16F628A",
-              packedLayout(2048, 128), kConfig, capabilities(0x1060), kAlgorithm, kCycle};
-    out[2] = {"PIC 16F648A",       0,       4096,       256, 1,     "16F648A",
-              packedLayout(4096, 256), kConfig, capabilities(0x1100), kAlgorithm, kCycle};
+    out[0] = {"PIC 16F627A",
+              0,
+              1024,
+              128,
+              1,
+              "16F627A",
+              packedLayout(1024, 128),
+              kConfig,
+              capabilities(0x1040),
+              kAlgorithm,
+              kCycle};
+    out[1] = {"PIC 16F628A",
+              0,
+              2048,
+              128,
+              1,
+              "16F628A",
+              packedLayout(2048, 128),
+              kConfig,
+              capabilities(0x1060),
+              kAlgorithm,
+              kCycle};
+    out[2] = {"PIC 16F648A",
+              0,
+              4096,
+              256,
+              1,
+              "16F648A",
+              packedLayout(4096, 256),
+              kConfig,
+              capabilities(0x1100),
+              kAlgorithm,
+              kCycle};
 }
 
 }  // namespace burnet

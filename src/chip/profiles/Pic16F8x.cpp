@@ -3,8 +3,8 @@
 // PIC16F84A's (DS41173, with its data sheet DS35007). All four share the
 // 4096-byte image layout, the commands 0 to 8 and the protection erase.
 
-#include "chip/DeviceTable.h"
 #include "chip/profiles/Pic16F8x.h"
+#include "chip/DeviceTable.h"
 
 namespace burnet {
 
@@ -41,10 +41,17 @@ constexpr ConfigWordFields kC84Config{kC84Fields, kControls, kSyncOrder};
 // The 16F84A's data sheet gives its word the same bits as the 16F84's.
 constexpr ConfigWordFields kFlashConfig{kFlashFields, kControls, kSyncOrder};
 
-constexpr ChipCapabilities kC84Caps{0, kDeviceIdMask, 0x0010, 0, nullptr};
-constexpr ChipCapabilities kFlashCaps{0, kDeviceIdMask, 0x3FF0, 0, nullptr};
+// Cycle times: 10 ms for every cycle of the 16C84, 16F84 and 16F83
+// (DS30262); on the 16F84A 8 ms for a word or cell, with command 8 or 24
+// (the data sheet's longest erase/write cycle, TPEW and TDEW), and 10 ms for
+// a bulk or protection erase (DS41173: wait 10 ms to complete the bulk erase).
+constexpr CycleTimes kF8xTimes{10000, 10000, 0, 10000};
+constexpr CycleTimes kF84aTimes{8000, 8000, 8000, 10000};
+
+constexpr ChipCapabilities kC84Caps{0, kDeviceIdMask, 0x0010, 0, nullptr, 0, kF8xTimes};
+constexpr ChipCapabilities kFlashCaps{0, kDeviceIdMask, 0x3FF0, 0, nullptr, 0, kF8xTimes};
 // Device ID 0x0560 in bits 5-13 of 0x2006, the revision in bits 0-4 (DS41173).
-constexpr ChipCapabilities kF84aCaps{0x0560, kDeviceIdMask, 0x3FF0, 0, nullptr};
+constexpr ChipCapabilities kF84aCaps{0x0560, kDeviceIdMask, 0x3FF0, 0, nullptr, 0, kF84aTimes};
 
 // The Write session's fixed 12 ms after every Begin Erase/Programming and
 // after each half of the erase.
@@ -81,13 +88,13 @@ constexpr ProgrammingCycle kF84aCycle{8, 10, true};
 }  // namespace
 
 void fillPic16F8xRows(DeviceEntry* out) {
-    out[0] = {"PIC 16C84", 0,          1024,         64,        0, "16C84", kClassicLayout,
-              kC84Config,  kC84Caps,  kF8xAlgorithm, kF8xCycle};
-    out[1] = {"PIC 16F84",  0,          1024,          64,        1, "16F84", kClassicLayout,
+    out[0] = {"PIC 16C84", 0,        1024,          64,       0, "16C84", kClassicLayout,
+              kC84Config,  kC84Caps, kF8xAlgorithm, kF8xCycle};
+    out[1] = {"PIC 16F84",  0,          1024,          64,       1, "16F84", kClassicLayout,
               kFlashConfig, kFlashCaps, kF8xAlgorithm, kF8xCycle};
-    out[2] = {"PIC 16F83",  0,          512,           64,        1, "16F83", kClassicLayout,
+    out[2] = {"PIC 16F83",  0,          512,           64,       1, "16F83", kClassicLayout,
               kFlashConfig, kFlashCaps, kF8xAlgorithm, kF8xCycle};
-    out[3] = {"PIC 16F84A", 0,         1024,           64,         1, "16F84A", kClassicLayout,
+    out[3] = {"PIC 16F84A", 0,         1024,           64,        1, "16F84A", kClassicLayout,
               kFlashConfig, kF84aCaps, kF84aAlgorithm, kF84aCycle};
 }
 
