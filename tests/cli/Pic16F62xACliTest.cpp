@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "CliTestSupport.h"
@@ -14,47 +13,16 @@
 #include "chip/DeviceTable.h"
 #include "support/Assembler.h"
 #include "support/HexContents.h"
+#include "support/Pic16F62xAProgram.h"
 
 namespace burnet::cli::test {
 namespace {
 
-struct Chip {
-    const char* name;  // --device and sim:FILE,CHIP
-    const char* processor;
-    int device;
-};
-constexpr Chip kChips[] = {
-    {"16F627A", "p16f627a", 4}, {"16F628A", "p16f628a", 5}, {"16F648A", "p16f648a", 6}};
+using Chip = burnet::test::Pic16F62xAChip;
+constexpr const auto& kChips = burnet::test::kPic16F62xAChips;
 
-// The program: a loop at 0x10 whose literal is `literal`, a word at the
-// chip's last address, ID words, the configuration word and every cell.
-std::string source(const Chip& chip, int literal) {
-    const DeviceEntry& row = builtInDevices()[static_cast<size_t>(chip.device)];
-    char last[16];
-    std::snprintf(last, sizeof last, "0x%X", row.codeWords - 1);
-    std::string cells;
-    for (uint32_t c = 0; c < row.dataBytes; ++c) {
-        cells += (c % 16 == 0 ? "\n    de " : ", ") + std::to_string((c * 7 + 3) & 0xFF);
-    }
-    return std::string("    include <") + chip.processor + ".inc>\n" +
-           "    __config _INTOSC_OSC_NOCLKOUT & _WDT_OFF & _PWRTE_ON & _MCLRE_OFF & _BOREN_ON "
-           "& _LVP_OFF & _CPD_OFF & _CP_OFF\n"
-           "    __idlocs 0x1234\n"
-           "    org 0\n    goto start\n    org 0x10\nstart:\n"
-           "    bsf STATUS, RP0\n    clrf TRISB\n    bcf STATUS, RP0\n"
-           "loop:\n    movlw " +
-           std::to_string(literal) +
-           "\n    movwf PORTB\n    goto loop\n"
-           "    org " +
-           last + "\n    retlw 0x42\n    org 0x2100" + cells + "\n    end\n";
-}
-
-// Assembles the program into dir/name; false when gpasm fails.
 bool assemble(const TempDir& dir, const Chip& chip, int literal, const std::string& name) {
-    writeBytes(dir.file("prog.asm"), source(chip, literal));
-    const std::string command = "gpasm -q -p " + std::string(chip.processor) + " -a inhx8m -o '" +
-                                dir.file(name) + "' '" + dir.file("prog.asm") + "'";
-    return std::system(command.c_str()) == 0;
+    return burnet::test::assemblePic16F62xA(chip, literal, dir.file(name));
 }
 
 // Every byte the program names, read back alike; how many there were.
