@@ -15,9 +15,13 @@
 namespace burnet::bench {
 
 struct BenchProgrammer {
+    explicit BenchProgrammer(sim::ChipKind kind = options().chip,
+                             sim::ChipModelSwitches switches = {})
+        : chip(kind, switches) {}
+
     SteadyClock steady;
     RecordingClock clock{steady};
-    sim::EmulatedChip chip{options().chip};
+    sim::EmulatedChip chip;
     BenchUi ui;
     std::unique_ptr<Programmer> programmer =
         openProgrammer(emulatedChipChoice(), {.ui = &ui, .clock = &clock, .chip = &chip});

@@ -1,7 +1,8 @@
 // The Write that programs only what differs, on the emulated adapter with the
-// real clock: three jobs of an edit-and-program loop, each set against the
+// real clock: the jobs of an edit-and-program loop, each set against the
 // waits it asks the clock for (its entries, its programming cycles and the
-// ticks of every read and write on the lines).
+// ticks of every read and write on the lines). The emulated chips take the
+// longest cycles their facts allow, so a wait shorter than those fails here.
 
 #include <benchmark/benchmark.h>
 
@@ -29,15 +30,34 @@ struct JobInfo {
     const char* label;  // the table's
     double goalNs;      // a time to stay within, or 0
     double goalRatio;   // a ratio to the floor to stay within, or 0
+    sim::ChipKind kind;
 };
 
+// The 16F84's full image is set against its floor: 1092 cycles of 20 ms
+// (1024 words, 5 configuration words, 63 cells) and the link's ticks. The
+// 16F84A's goes through a bulk erase and Begin Programming Only at 4 ms.
 const JobInfo kJobs[] = {
-    {Job::OneWordChanged, "FastWrite/OneWord", "fast.one_word",
-     "write --fast, 1 of 1024 words changed", 0.5e9, 0},
+    {Job::OneWordChanged, "FastWrite/OneWord/16C84", "fast.one_word.16c84",
+     "write --fast 16C84, 1 of 1024 words changed", 0.5e9, 0, sim::ChipKind::PIC16C84},
+    {Job::OneWordChanged, "FastWrite/OneWord/16F84", "fast.one_word",
+     "write --fast 16F84, 1 of 1024 words changed", 0.5e9, 0, sim::ChipKind::PIC16F84},
+    {Job::OneWordChanged, "FastWrite/OneWord/16F83", "fast.one_word.16f83",
+     "write --fast 16F83, 1 of 512 words changed", 0.5e9, 0, sim::ChipKind::PIC16F83},
+    {Job::OneWordChanged, "FastWrite/OneWord/16F84A", "fast.one_word.16f84a",
+     "write --fast 16F84A, 1 of 1024 words changed", 0.5e9, 0, sim::ChipKind::PIC16F84A},
     {Job::SmallProgramOntoErased, "FastWrite/Erased200", "fast.erased_200",
-     "write --fast, 200 words + 16 cells, erased", 3e9, 0},
-    {Job::FullImage, "FastWrite/Full", "fast.full", "write --fast, 1024 words + 64 cells", 0, 1.02},
+     "write --fast 16F84, 200 words + 16 cells, erased", 5e9, 0, sim::ChipKind::PIC16F84},
+    {Job::FullImage, "FastWrite/Full/16F84", "fast.full",
+     "write --fast 16F84, 1024 words + 64 cells", 0, 1.02, sim::ChipKind::PIC16F84},
+    {Job::FullImage, "FastWrite/Full/16F84A", "fast.full.16f84a",
+     "write --fast 16F84A, 1024 words + 64 cells", 5e9, 0, sim::ChipKind::PIC16F84A},
 };
+
+sim::ChipModelSwitches longestCycles() {
+    sim::ChipModelSwitches switches;
+    switches.longestCycles = true;
+    return switches;
+}
 
 void nameWord(ImageMask& named, size_t offset) {
     named[offset] = named[offset + 1] = true;
@@ -114,7 +134,7 @@ void fastWrite(benchmark::State& state, const JobInfo& info) {
     uint64_t sleeps = 0;
     FastWriteResult last;
     for (auto _ : state) {
-        SessionRig rig(info.job != Job::SmallProgramOntoErased);
+        SessionRig rig(info.job != Job::SmallProgramOntoErased, info.kind, longestCycles());
         ImageMask named;
         prepare(info.job, rig, named);
         std::fprintf(stderr, "bench: %s, run %zu of %lld...\n", info.name, walls.size() + 1,

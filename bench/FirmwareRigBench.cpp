@@ -45,6 +45,7 @@ public:
     bool waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) override {
         return line_.waitReadable(clock, startMs, limitMs);
     }
+    [[nodiscard]] bool lineGone() const override { return line_.lineGone(); }
 
 private:
     rig::BoardSerialDevice line_;

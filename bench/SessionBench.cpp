@@ -26,7 +26,8 @@ struct ExpectedWaits {
     uint64_t sleptMs;
     uint64_t ticks;
 };
-constexpr ExpectedWaits kWriteWaits{22472, 175454};
+// The erase's data-memory step adds two 12 ms waits and its frames' ticks.
+constexpr ExpectedWaits kWriteWaits{22496, 175623};
 constexpr ExpectedWaits kReadWaits{7900, 98555};
 
 void session(benchmark::State& state, bool write) {

@@ -14,9 +14,11 @@ namespace burnet::bench {
 struct SessionRig : BenchProgrammer {
     // A chip that holds a program, IDs, a configuration word and cells; or,
     // with filled false, an erased one.
-    explicit SessionRig(bool filled = true) {
+    explicit SessionRig(bool filled = true, sim::ChipKind kind = options().chip,
+                        sim::ChipModelSwitches switches = {})
+        : BenchProgrammer(kind, switches) {
         s.portAddress = 0x378;
-        ui.device = deviceIndexOf(options().chip);
+        ui.device = deviceIndexOf(kind);
         chip.setLineLogging(false);
         if (!filled) {
             return;

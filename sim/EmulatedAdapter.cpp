@@ -1,12 +1,8 @@
 #include "sim/EmulatedAdapter.h"
 
-namespace burnet::sim {
+#include "platform/PrinterPortLines.h"
 
-namespace {
-constexpr uint8_t kClock = 0x01;
-constexpr uint8_t kDrive = 0x20;
-constexpr uint8_t kLevel = 0x08;
-}  // namespace
+namespace burnet::sim {
 
 MclrLevel decodeMclr(const AdapterWiring& wiring, uint8_t byte) {
     const uint8_t m = wiring.mclrMask;
@@ -22,7 +18,7 @@ MclrLevel decodeMclr(const AdapterWiring& wiring, uint8_t byte) {
 }
 
 EmulatedAdapter::EmulatedAdapter(EmulatedChip& chip, burnet::Clock& clock, AdapterWiring wiring)
-    : chip_(chip), clock_(clock), wiring_(wiring) {}
+    : chip_(chip), clock_(clock), wiring_(wiring), pins_(chip, clock) {}
 
 void EmulatedAdapter::writeData(uint8_t value) {
     data_ = value;
@@ -30,17 +26,11 @@ void EmulatedAdapter::writeData(uint8_t value) {
 }
 
 void EmulatedAdapter::drive() {
-    std::optional<bool> host;
-    if ((data_ & kDrive) == 0) {
-        host = false;
-    } else if ((data_ & kLevel) != 0) {
-        host = true;
-    }
-    chip_.setPins(decodeMclr(wiring_, data_), (data_ & kClock) != 0, host, clock_.nowNs());
+    pins_.setAll(decodeMclr(wiring_, data_), burnet::clockOf(data_), burnet::dataOf(data_));
 }
 
 uint8_t EmulatedAdapter::readStatus() {
-    const bool bit = chip_.dataLine() != wiring_.dataInInverted;
+    const bool bit = pins_.readData() != wiring_.dataInInverted;
     return bit ? wiring_.dataInMask : 0;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// The printer-port programming adapter in front of an emulated chip. Its
-// data register drives the lines: 0x01 the clock; 0x20 and 0x08 the data line
-// (both set: high; 0x20 alone: released, so the chip may drive it; 0x20
-// clear: low); the MCLR level comes from its own MCLR bits only, by its
+// The printer-port programming adapter in front of an emulated chip. Each
+// data-register byte is decoded into the adapter's pins: clock and data by the
+// printer port's line bits, the MCLR level from its own MCLR bits only, by its
 // wiring. The status register shows the data line on the wired input.
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/PortIo.h"
 #include "sim/EmulatedChip.h"
+#include "sim/EmulatedLinePins.h"
 
 namespace burnet::sim {
 
@@ -48,6 +48,7 @@ private:
     EmulatedChip& chip_;
     burnet::Clock& clock_;
     AdapterWiring wiring_;
+    EmulatedLinePins pins_;
     uint8_t data_ = 0;
 };
 

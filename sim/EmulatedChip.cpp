@@ -12,6 +12,8 @@ constexpr int kWordClocks = 16;
 constexpr uint32_t kConfigEnd = 0x3FFF;
 constexpr uint32_t kUserEnd = 0x1FFF;
 constexpr size_t kHistoryLimit = 8;
+constexpr uint64_t kNsPerMs = 1000000;
+constexpr uint32_t kIdWords = 4;
 
 enum Command : int {
     kLoadConfiguration = 0,
@@ -73,14 +75,15 @@ const char* chipName(ChipKind kind) {
     return profileOf(kind).shortName;
 }
 
-uint64_t programmingCycleNs(ChipKind kind) {
-    return uint64_t{profileOf(kind).caps.cycles.wordUs} * 1000;
+const ChipFacts& chipFacts(ChipKind kind) {
+    const DeviceEntry& row = profileOf(kind);
+    return row.facts != nullptr ? *row.facts : kF84Facts;
 }
 
 EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
     : kind_(kind),
       profile_(&profileOf(kind)),
-      bulkErasesTimeThemselves_(profile_->algorithm.erase == EraseSequence::BulkErases),
+      bulkErasesTimeThemselves_(profile_->algorithm.erase == EraseKind::BulkErases),
       switches_(switches),
       program_(programWordsOf(kind), kErasedWord),
       data_(dataCellsOf(kind), kErasedCell) {
@@ -522,7 +525,7 @@ void EmulatedChip::finishCommand(uint64_t ns) {
         case kIncrement: increment(); break;
         case kBeginProgramming: beginCycle(command, ns); break;
         case kBeginProgrammingOnly:
-            if (profile_->caps.cycles.programOnlyUs != 0) {
+            if (chipFacts(kind_).programOnly.ms != 0) {
                 beginCycle(command, ns);
             }
             break;
@@ -567,35 +570,45 @@ void EmulatedChip::bulkEraseNow(int command, uint64_t ns) {
     bulkArmed_.reset();
     const CycleKind kind =
         command == kBulkEraseProgram ? CycleKind::BulkProgram : CycleKind::BulkData;
-    const uint64_t length = uint64_t{profile_->caps.cycles.eraseUs} * 1000;
-    cycle_ = Cycle{kind, ns, ns + length, address_, std::nullopt, {}, {}, 0, {}};
+    const uint64_t length = uint64_t{chipFacts(kind_).eraseCycle.ms} * kNsPerMs;
+    cycle_ = Cycle{kind, ns, ns + length, address_, std::nullopt, {}, {}, {}, 0, {}};
     startCycle(*cycle_);
 }
 
-uint64_t EmulatedChip::cycleNs(const Latch& latch, bool programOnly) const {
-    const CycleTimes& t = profile_->caps.cycles;
-    const uint32_t us =
-        programOnly ? t.programOnlyUs : (latch.target == Target::Data ? t.cellUs : t.wordUs);
-    return uint64_t{us} * 1000;
-}
-
 void EmulatedChip::beginCycle(int command, uint64_t ns) {
-    CycleKind kind = command == kBeginProgrammingOnly ? CycleKind::ProgramOnly : CycleKind::Write;
-    uint64_t length = cycleNs(latch_.value_or(Latch{}), kind == CycleKind::ProgramOnly);
-    const uint64_t eraseNs = uint64_t{profile_->caps.cycles.eraseUs} * 1000;
+    // Each kind of cycle takes the time the chip's facts give it.
+    const ChipFacts& facts = chipFacts(kind_);
+    CycleKind kind = CycleKind::Write;
+    uint16_t lengthMs =
+        latch_ && latch_->target == Target::Data ? facts.cellCycle.ms : facts.wordCycle.ms;
+    if (command == kBeginProgrammingOnly) {
+        kind = CycleKind::ProgramOnly;
+        lengthMs = facts.programOnly.ms;
+    }
     // The protection erase: 1 and 7 before 8 at 0x2007, on the chips that have it.
-    const bool protectionErase = profile_->algorithm.erase == EraseSequence::ProtectionErase;
+    const bool protectionErase = profile_->algorithm.erase == EraseKind::ProtectionErase;
     if (protectionErase && command == kBeginProgramming && previous_[0] == kProtectEraseFirst &&
         previous_[1] == kProtectEraseSecond && address_ == kConfigWordAddress) {
-        kind = CycleKind::ChipErase;
-        length = eraseNs;
+        // After a Load Data for data memory of all ones the same steps erase
+        // the data memory alone (Microchip's MR_ChpErase87x).
+        const bool dataLoaded = latch_ && latch_->target == Target::Data && !latch_->corrupt &&
+                                (latch_->value & 0xFF) == 0xFF;
+        kind = dataLoaded ? CycleKind::DataErase : CycleKind::ChipErase;
+        lengthMs = facts.eraseCycle.ms;
     } else if ((previous_[1] == kBulkEraseProgram || previous_[1] == kBulkEraseData) &&
                bulkArmed_) {
         kind = *bulkArmed_;
-        length = eraseNs;
+        lengthMs = facts.eraseCycle.ms;
+    }
+    uint64_t length = uint64_t{lengthMs} * kNsPerMs;
+    const bool firstThree =
+        kind_ == ChipKind::PIC16C84 || kind_ == ChipKind::PIC16F84 || kind_ == ChipKind::PIC16F83;
+    if (!switches_.longestCycles && firstThree &&
+        (kind == CycleKind::Write || kind == CycleKind::ProgramOnly)) {
+        length = std::min(length, kTypicalCycleNs);
     }
     bulkArmed_.reset();
-    cycle_ = Cycle{kind, ns, ns + length, address_, latch_, {}, {}, 0, {}};
+    cycle_ = Cycle{kind, ns, ns + length, address_, latch_, {}, {}, {}, 0, {}};
     startCycle(*cycle_);
 }
 
@@ -686,22 +699,37 @@ void EmulatedChip::startCycle(Cycle& cycle) {
             } else if (!writesBlocked()) {
                 cycle.program = program_;
                 std::fill(program_.begin(), program_.end(), kErasedWord);
+                // With the counter in configuration memory the ID words go too.
+                if (cycle.address >= kConfigBase) {
+                    cycle.ids.assign(config_, config_ + kIdWords);
+                    std::fill(config_, config_ + kIdWords, kErasedWord);
+                }
             }
             return;
         case CycleKind::BulkData:
-            // A chip whose data memory is protected keeps it (DS41196: the
-            // configuration word's protection is erased first).
-            if (!dataProtected()) {
-                cycle.data = data_;
-                std::fill(data_.begin(), data_.end(), kErasedCell);
+            // Not on a code-protected 16F84A, nor on a chip whose data memory
+            // is protected (DS41196: its configuration word is erased first).
+            if ((codeProtected() && chipFacts(kind_).dataEraseBlockedWhenProtected) ||
+                dataProtected()) {
+                return;
             }
+            cycle.data = data_;
+            std::fill(data_.begin(), data_.end(), kErasedCell);
+            return;
+        case CycleKind::DataErase:
+            cycle.data = data_;
+            std::fill(data_.begin(), data_.end(), kErasedCell);
             return;
         case CycleKind::ChipErase:
             cycle.program = program_;
-            cycle.data = data_;
             cycle.configWord = config_[kConfigWordAddress - kConfigBase];
+            // The data memory goes only when the chip was protected: an
+            // unprotected chip's cells need their own bulk erase.
+            if (codeProtected()) {
+                cycle.data.assign(std::begin(data_), std::end(data_));
+                std::fill(std::begin(data_), std::end(data_), kErasedCell);
+            }
             std::fill(program_.begin(), program_.end(), kErasedWord);
-            std::fill(data_.begin(), data_.end(), kErasedCell);
             config_[kConfigWordAddress - kConfigBase] = kErasedWord;
             return;
     }
@@ -727,6 +755,9 @@ void EmulatedChip::spoilCycle(const Cycle& cycle) {
     }
     if (!cycle.config.empty()) {
         std::copy(cycle.config.begin(), cycle.config.end(), std::begin(config_));
+    }
+    if (!cycle.ids.empty()) {
+        std::copy(cycle.ids.begin(), cycle.ids.end(), config_);
     }
     if (cycle.kind == CycleKind::ChipErase) {
         config_[kConfigWordAddress - kConfigBase] = cycle.configWord;

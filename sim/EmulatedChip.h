@@ -4,17 +4,17 @@
 // change with the time it happened and behaves as a chip in serial
 // programming mode does.
 //
-// Where the rules come from: Microchip's PIC16F8X EEPROM memory programming
-// programming document (DS30262) for the 16C84, 16F84 and 16F83; the PIC16F84A
-// EEPROM memory programming document (DS41173) and the PIC16F84A data
-// sheet (DS35007) for the 16F84A, which is programmed with the same commands
-// and one more.
+// Where the rules come from: Microchip's PIC16F8X EEPROM Memory Programming
+// Specification (DS30262; DS30189 for the 16C84), the PIC16F84A data sheet
+// (DS35007), and the scripts Microchip's own programmer runs on these chips.
+// The cycle times are the chips' facts (chip/ChipFacts.h), each with its
+// source.
 //
 // What the chip does:
 // - Programming mode starts when MCLR rises from GND to Vpp while clock and
 //   data are low (address counter 0, no word loaded) and ends when MCLR
 //   leaves Vpp. MCLR raised to Vpp from Vcc, where the chip runs its program,
-//   does not start it (DS30262, DS41173: RB6 and RB7 held low while MCLR
+//   does not start it (DS30262, DS30189: RB6 and RB7 held low while MCLR
 //   rises from VIL to VIHH).
 // - The first clock edge must come at least 5 us after MCLR reached Vpp
 //   (THLD0, both programming documents); the command clocked in earlier is not
@@ -31,31 +31,38 @@
 //   counter and writes the loaded word there, on every chip (both
 //   programming documents: an erase before write is done). On the 16F84A only,
 //   24 Begin Programming Only: the same without the erase, so the location
-//   keeps every bit that is already 0 and ends as old AND new (DS41173; the
-//   programming document asks for a bulk erase before a run of these). The other
+//   keeps every bit that is already 0 and ends as old AND new (DS30262;
+//   Microchip's scripts erase the chip before a run of these). The other
 //   chips ignore 24.
 // - Bulk erases, as both programming documents give them: Load Data for program
 //   memory with 0x3FFF, then 9, then Begin Programming erases the program
-//   memory (not on a code-protected chip); a Load Data of all ones (command 3
+//   memory (not on a code-protected chip), and the ID words too when the
+//   counter is in configuration memory; a Load Data of all ones (command 3
 //   with 0xFF in the cell's bits, or command 2 with 0x3FFF), then 11, then
-//   Begin Programming erases the data memory. A 9 or 11 without its load of
+//   Begin Programming erases the data memory (not on a code-protected
+//   16F84A). A 9 or 11 without its load of
 //   all ones directly before it arms nothing: the Begin Programming after it
 //   is an ordinary write of whatever was loaded. On the 16F84A the Begin
 //   Programming may be 8 or 24.
 // - 1 and 7 directly before 8 at 0x2007 make that cycle the erase that clears
-//   program memory, data memory and the configuration word even on a
-//   code-protected chip (the host follows it with 1 and 7 once more, which do
-//   nothing further). Other codes are ignored.
-// - Cycle times: 10 ms for every cycle of the 16C84, 16F84 and 16F83
-//   (DS30262); on the 16F84A 8 ms for a word or cell (the data sheet's
-//   longest erase/write cycle, TPEW and TDEW) and 10 ms for a bulk or
-//   protection erase (DS41173: wait 10 ms to complete the bulk erase).
+//   program memory and the configuration word even on a code-protected chip,
+//   and the data memory only on a chip that was protected (the host follows
+//   it with 1 and 7 once more, which do nothing further; Microchip's script
+//   MR_ChpErase87x then erases the data memory of an unprotected chip with
+//   its own Load Data, 1, 7, 8: after a Load Data for data memory of all
+//   ones, 1, 7 and 8 at 0x2007 erase the data memory alone, protected or not).
+//   Other codes are ignored.
+// - Cycle times, from the chips' facts: 20 ms for every word and cell cycle
+//   of the 16C84, 16F84 and 16F83; on the 16F84A 8 ms for command 8 and 4 ms
+//   for command 24; 10 ms for a bulk or protection erase. The 20 ms are
+//   held with switch longestCycles; without it the three original chips
+//   finish a word or cell in 10 ms, as most do.
 // - Memory: program words (1024, or 512 on the 16F83; the counter wraps on
 //   the implemented size), ID words 0x2000-0x2003, configuration word 0x2007,
 //   64 data cells. Erased: 0x3FFF words, 0xFF cells. The counter runs from
 //   0x1FFF back to 0 and, in the configuration space, from 0x3FFF to 0x2000.
 //   The 16F84A also has its device ID at 0x2006, read only: 0x0560 in bits
-//   5-13 and the silicon revision in bits 0-4 (DS41173); switches revision and
+//   5-13 and the silicon revision in bits 0-4 (Microchip's device file); switches revision and
 //   deviceIdBits change what it reads.
 // - Code protection: configuration word bit 4 clear, on all four chips. A
 //   protected chip reads 0x0000 from program memory and ignores writes to it,
@@ -106,6 +113,8 @@
 #include <vector>
 #include "chip/DeviceTable.h"
 
+#include "chip/ChipFacts.h"
+
 namespace burnet::sim {
 
 // The chip models, in the order of the device list: each model is its row's
@@ -135,6 +144,11 @@ struct ChipModelSwitches {
     // Bits 5-13 of that ID; 0 is the chip's own, another value makes it
     // answer as another chip in the same socket (a 16F628A's 0x1060, say).
     uint16_t deviceIdBits = 0;
+    // On: a 16C84, 16F84 or 16F83 takes the full 20 ms its facts make a driver
+    // allow for a word or cell. Off: it finishes in kTypicalCycleNs, as most
+    // of them do, which the Write's fixed 12 ms waits count on. The other
+    // chips take their facts' cycle times either way.
+    bool longestCycles = false;
 };
 
 inline constexpr uint32_t kConfigBase = 0x2000;
@@ -145,10 +159,8 @@ inline constexpr uint8_t kErasedCell = 0xFF;
 inline constexpr uint16_t kCodeProtectBit = 0x10;  // clear: code protected
 inline constexpr uint64_t kSetupHoldNs = 100;
 inline constexpr uint64_t kCommandDelayNs = 1000;
-inline constexpr uint64_t kProgrammingNs = 10000000;     // 16C84, 16F84, 16F83
-inline constexpr uint64_t kF84aProgrammingNs = 8000000;  // a 16F84A word or cell
-inline constexpr uint64_t kBulkEraseNs = 10000000;       // bulk and protection erases
-inline constexpr uint64_t kVppHoldNs = 5000;             // MCLR at Vpp to the first clock
+inline constexpr uint64_t kTypicalCycleNs = 10000000;  // 16C84/F84/F83 without longestCycles
+inline constexpr uint64_t kVppHoldNs = 5000;           // MCLR at Vpp to the first clock
 inline constexpr uint32_t kDeviceIdAddress = 0x2006;
 inline constexpr uint16_t kRevisionBits = 0x001F;
 inline constexpr size_t kLineLogLimit = size_t{1} << 20;
@@ -159,8 +171,8 @@ const DeviceEntry& profileOf(ChipKind kind);
 uint32_t programWordsOf(ChipKind kind);
 uint32_t dataCellsOf(ChipKind kind);
 const char* chipName(ChipKind kind);  // the profile's short name: "16C84", ..., "16F648A"
-// How long a program word's programming cycle takes on the chip.
-uint64_t programmingCycleNs(ChipKind kind);
+// The chip's programming facts: its cycle times (chip/ChipFacts.h).
+const ChipFacts& chipFacts(ChipKind kind);
 
 class EmulatedChip {
 public:
@@ -219,7 +231,7 @@ public:
 
 private:
     enum class Phase { Command, LoadWord, ReadWord, SkipWord };
-    enum class CycleKind { Write, ProgramOnly, BulkProgram, BulkData, ChipErase };
+    enum class CycleKind { Write, ProgramOnly, BulkProgram, BulkData, ChipErase, DataErase };
     enum class Target { Program, Data };
     // What the last falling edge that took a bit belonged to, for the hold check.
     enum class LatchedBit { None, CommandBit, WordBit, WordEnd };
@@ -239,6 +251,7 @@ private:
         // What an erase replaced, put back when the cycle is cut short.
         std::vector<uint16_t> program;
         std::vector<uint8_t> data;
+        std::vector<uint16_t> ids;
         uint16_t configWord = 0;
         std::vector<uint16_t> config;  // the ID words and the configuration word, when erased
     };
@@ -275,7 +288,6 @@ private:
     uint16_t codeProtectionBits()
         const;  // the profile's: bit 4 on the 16C84, bits 4-13 on the F parts
     bool hasDeviceId() const { return profile_->caps.deviceId != 0; }
-    uint64_t cycleNs(const Latch& latch, bool programOnly) const;
     void bulkEraseNow(int command, uint64_t ns);
 
     ChipKind kind_;

@@ -26,6 +26,16 @@ std::vector<ReplyChunk> SerialProgrammer::receive(const uint8_t* bytes, size_t c
     return out;
 }
 
+void SerialProgrammer::idle(uint64_t ns) {
+    const uint64_t ms = ns / kNsPerMs;
+    if (ms == 0) {
+        return;
+    }
+    clock_.sleepMs(static_cast<uint32_t>(ms));
+    pacedUpToNs_ += ms * kNsPerMs;  // time the host spent, not work to answer for
+    chip_.settle(clock_.nowNs());
+}
+
 void SerialProgrammer::reply(firmware::ReplyKind kind, const uint8_t* bytes, uint8_t count,
                              bool firstOfFrame) {
     if (faults.silent || core_.framesReceived() > faults.answeredFrames) {

@@ -41,7 +41,8 @@ struct SerialFaults {
 };
 
 inline constexpr uint32_t kSplitPauseMs = 1;
-// The programming cycle, with a margin: 10 ms on the chip.
+// The firmware's own wait after Begin Programming, before it acknowledges:
+// a floor, not the chip's cycle time, which the host waits from its table.
 inline constexpr uint32_t kProgrammerCycleWaitMs = firmware::kProgrammingCycleMs;
 // What the programmer sends for a frame it does not know, and as the error
 // line a fault puts before acknowledgements.
@@ -68,6 +69,12 @@ public:
 
     // Forgets a frame begun but not finished (the host closed the line).
     void dropPartialFrame() { core_.dropPartialFrame(); }
+
+    // The host let ns pass after the programmer's last answer before it sent
+    // again: the chip sees that time too, so a programming cycle is over by
+    // the host's wait counted from the acknowledgement, whatever the
+    // firmware waited before it.
+    void idle(uint64_t ns);
 
     SerialFaults faults;
     // When set, every answer also waits for the time the chip work before it

@@ -21,6 +21,10 @@ SimSerialDevice::SimSerialDevice(SerialProgrammer& programmer, burnet::Clock& cl
 
 bool SimSerialDevice::write(const uint8_t* bytes, size_t count) {
     const uint64_t now = clock_.nowNs();
+    if (answered_ && now > lastScheduledNs_) {
+        programmer_.idle(now - lastScheduledNs_);
+    }
+    answered_ = true;
     uint64_t at = lastScheduledNs_ > now ? lastScheduledNs_ : now;
     for (const ReplyChunk& chunk : programmer_.receive(bytes, count)) {
         at += chunk.delayMs * kNsPerMs;

@@ -44,6 +44,7 @@ private:
     std::function<std::string()> faults_;
     std::deque<TimedByte> incoming_;
     uint64_t lastScheduledNs_ = 0;
+    bool answered_ = false;  // the host has written before: lastScheduledNs_ holds
 };
 
 // Opens every port name as the given programmer, on the host's clock.

@@ -76,17 +76,11 @@ bool programAndVerify(State& s, uint16_t word, uint32_t address, const char* ver
 void eraseChip(State& s) {
     const DeviceEntry& row = selectedRow(s);
     begin(s, "Chip erase procedure");
-    sendCommand(s, kLoadConfiguration);
-    if (s.linkTimeout) {
+    // The protection erase at 0x2007 clears the data memory only of a chip
+    // that was protected: the sequence goes on to erase it on its own.
+    if (!runEraseSequence(s, selectedChipFacts(s).chipErase, row.algorithm.eraseWaitMs)) {
         return;
     }
-    sendLoadConfigurationWord(s);
-    if (row.algorithm.erase == EraseSequence::ProtectionErase) {
-        for (int i = 0; i < 7; ++i) {
-            sendCommand(s, kIncrementAddress);  // 0x2000 to 0x2007, the configuration word
-        }
-    }
-    eraseChipAtConfigWord(s, row, row.algorithm.eraseWaitMs);
     finish(s, "Chip erase procedure complete...");
 }
 

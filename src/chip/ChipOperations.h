@@ -26,7 +26,11 @@ enum ChipCommand : uint8_t {
     kBulkEraseData = 11,
 };
 
-inline constexpr uint32_t kProgrammingWaitMs = 12;  // the classic chips' fixed wait
+// The Write's fixed wait after each Begin Erase/Programming and erase step.
+// It covers the 16F84A's 8 ms and every erase's 10 ms, but not the 20 ms a
+// 16C84, 16F84 or 16F83 may take (ChipFacts.h): most finish in 10 ms. The
+// fast Write waits the chips' facts instead.
+inline constexpr uint32_t kProgrammingWaitMs = 12;
 inline constexpr uint16_t kLoadConfigurationData = 0x3FFF;
 inline constexpr uint32_t kConfigWordsRead = 128;
 inline constexpr uint32_t kConfigWordsWritten = 16;

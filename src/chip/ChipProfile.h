@@ -3,7 +3,8 @@
 // image and in HEX files, what the fields of its configuration word mean,
 // what it can do (device ID, protection, a low-voltage programming pin), and
 // how it is programmed (the sequences of its erase and configuration stage,
-// its entry into programming mode and the waits after each cycle). Every
+// its entry into programming mode and the waits after each cycle: the
+// chip's facts, ChipFacts.h, with their sources). Every
 // chip operation, session, file function, listing, fuse control and the
 // emulated chip read a chip's profile and nothing else; a new chip is one
 // more profile (src/chip/profiles).
@@ -58,10 +59,11 @@ struct ConfigWordFields {
 };
 
 // How the chip's Begin Erase/Programming cycle (command 8) behaves, for the
-// writes that go at the chip's own pace rather than by the fixed waits.
+// writes that go at the chip's own pace rather than by the fixed waits. The
+// figures are the chip's facts (ChipFacts.h), where their sources are named.
 struct ProgrammingCycle {
     uint32_t cycleMs;  // the longest one erase/write cycle of a word or cell may take
-    uint32_t eraseMs;  // the time the erase of a code-protected chip takes
+    uint32_t eraseMs;  // the time each step of an erase takes
     bool erasesFirst;  // the cycle erases the location before it writes it
 };
 
@@ -71,8 +73,9 @@ enum class ConfigStage {
     IdsAndConfigWord  // 0x2000-0x2003 and 0x2007; the device ID at 0x2006 is read, not written
 };
 
-// The erase of the whole chip.
-enum class EraseSequence {
+// How the chip's erases work (its erase sequences, with their waits, are
+// the chip's facts, ChipFacts.h).
+enum class EraseKind {
     // Load Configuration, six Increment Address to 0x2007, 1, 7, 8, wait, 1,
     // 7, wait: program memory, data memory and configuration word, even on a
     // code-protected chip.
@@ -95,7 +98,7 @@ enum class EntryOrder {
 
 // The sequences and waits a chip is programmed with.
 struct ChipAlgorithm {
-    EraseSequence erase;
+    EraseKind erase;
     ConfigStage configStage;
     EntryOrder entry;
     // The Write session's waits after each Begin Erase/Programming of a
@@ -105,16 +108,6 @@ struct ChipAlgorithm {
     uint32_t cellWaitMs;
     uint32_t configWaitMs;
     uint32_t eraseWaitMs;
-};
-
-// How long the chip's own cycles take at most, in microseconds, as its
-// documents give them: a location touched before then is spoiled. The
-// emulated chip keeps to them; the host's waits are the algorithm's.
-struct CycleTimes {
-    uint32_t wordUs;         // Begin Erase/Programming (8) of a program or configuration word
-    uint32_t cellUs;         // the same of a data cell
-    uint32_t programOnlyUs;  // Begin Programming Only (24); 0: the chip has no such command
-    uint32_t eraseUs;        // a bulk or protection erase
 };
 
 // What a chip can do beyond its memories.
@@ -127,7 +120,6 @@ struct ChipCapabilities {
     // it must be held low in high-voltage programming. nullptr: none.
     const char* lowVoltagePin;
     uint16_t configReadsOne;  // configuration-word bits the chip does not keep and reads as 1
-    CycleTimes cycles;
 };
 
 }  // namespace burnet

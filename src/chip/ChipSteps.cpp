@@ -3,6 +3,7 @@
 #include "chip/ChipOperations.h"
 #include "link/ProgrammerLink.h"
 #include "platform/Clock.h"
+#include "platform/UserInterface.h"
 
 namespace burnet {
 
@@ -31,18 +32,26 @@ void eraseAtConfigWord(State& s, uint32_t waitMs) {
     s.clock->sleepMs(waitMs);
 }
 
-void bulkEraseFromConfiguration(State& s, uint32_t waitMs) {
-    sendCommand(s, kBulkEraseProgram);
-    s.clock->sleepMs(waitMs);
-    sendCommand(s, kBulkEraseData);
-    s.clock->sleepMs(waitMs);
+bool runEraseSequence(State& s, const EraseSequence& sequence, uint32_t waitMs) {
+    for (uint8_t i = 0; i < sequence.count; ++i) {
+        const EraseStep& step = sequence.steps[i];
+        sendCommand(s, step.command);
+        if (i == 0 && s.linkTimeout) {
+            return false;
+        }
+        if (step.data != kNoData) {
+            sendDataWord(s, step.data);
+        }
+        if (step.waitAfter) {
+            s.clock->sleepMs(waitMs);
+        }
+    }
+    return true;
 }
 
-void eraseChipAtConfigWord(State& s, const DeviceEntry& row, uint32_t waitMs) {
-    switch (row.algorithm.erase) {
-        case EraseSequence::ProtectionErase: eraseAtConfigWord(s, waitMs); return;
-        case EraseSequence::BulkErases: bulkEraseFromConfiguration(s, waitMs); return;
-    }
+const ChipFacts& selectedChipFacts(const State& s) {
+    const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
+    return row.facts != nullptr ? *row.facts : kF84Facts;
 }
 
 }  // namespace burnet

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "chip/ChipFacts.h"
 #include "chip/State.h"
 
 namespace burnet {
@@ -25,12 +26,12 @@ int32_t readItem(State& s, uint8_t readCommand);
 // and 7, Begin Programming, a wait, 1 and 7 again and a wait.
 void eraseAtConfigWord(State& s, uint32_t waitMs);
 
-// Bulk Erase Program Memory (9) and a wait, then Bulk Erase Data Memory (11)
-// and a wait, with the counter in configuration memory: program memory, the
-// ID words, the configuration word and data memory.
-void bulkEraseFromConfiguration(State& s, uint32_t waitMs);
+// Sends the steps of an erase sequence (its commands and data words), waiting
+// waitMs after each step that says so. False, and nothing more sent, when the
+// link failed on the first command.
+bool runEraseSequence(State& s, const EraseSequence& sequence, uint32_t waitMs);
 
-// The chip's own erase (its profile's sequence) with the counter at 0x2007.
-void eraseChipAtConfigWord(State& s, const DeviceEntry& row, uint32_t waitMs);
+// The facts of the selected device (the 16F84's when the row has none).
+const ChipFacts& selectedChipFacts(const State& s);
 
 }  // namespace burnet

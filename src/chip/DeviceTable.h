@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "chip/ChipFacts.h"
 #include "chip/ChipProfile.h"
 #include "chip/profiles/ProfileList.h"
 
@@ -25,7 +26,8 @@ struct DeviceEntry {
     ConfigWordFields config;
     ChipCapabilities caps;
     ChipAlgorithm algorithm;
-    ProgrammingCycle cycle;  // write --fast's pace, from the algorithm's facts
+    ProgrammingCycle cycle;  // write --fast's pace, from the chip's facts
+    const ChipFacts* facts;  // waits, erase sequences, device ID and voltages, with their sources
 };
 
 inline constexpr uint32_t kDeviceIdAddress = 0x2006;

@@ -6,6 +6,7 @@
 #include "chip/ChipSteps.h"
 #include "chip/Confirmations.h"
 #include "chip/DeviceId.h"
+#include "platform/Clock.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
@@ -21,17 +22,38 @@ constexpr uint32_t kConfigWordAddress = 0x2007;
 constexpr uint16_t kCellBits = 0xFF;
 constexpr uint32_t kFirstCellAddress = kCellAddressBase;  // where a comparison puts the cells
 
-// One job: the state, what the file names, the chip's cycle and the tally.
+constexpr uint8_t kBeginProgrammingOnly = chipfacts::kBeginProgrammingOnly;
+constexpr int32_t kErasedWord = 0x3FFF;
+
+// One job: the state, what the file names, the chip's facts and the tally.
 struct Job {
     State& s;
     const ImageMask& named;
-    uint32_t cycleMs;
+    const ChipFacts& facts;
     FastWriteResult& result;
     const ImageLayout& layout;
+    // The program words as the chip holds them, when the first period read
+    // them all (a chip with Begin Programming Only); empty otherwise.
+    std::vector<int32_t> held;
 
     bool linkFailed() const { return s.linkTimeout != 0 || s.sessionFailed != 0; }
     bool wordNamed(size_t offset) const { return named[offset] || named[offset + 1]; }
+    // An erased word (0x3FFF) needs no erase before it is written: on a chip
+    // with Begin Programming Only that is the quicker cycle.
+    bool programOnlyInto(int32_t held) const {
+        return facts.programOnly.ms != 0 && held == kErasedWord;
+    }
 };
+
+// What a program word must end as: the file's word, or what the chip held
+// when the file does not name it.
+int32_t wantedWord(const Job& j, uint32_t w) {
+    const size_t at = j.layout.codeOffset(w);
+    if (j.wordNamed(at)) {
+        return j.s.image.word(at);
+    }
+    return w < j.held.size() ? j.held[w] : -1;
+}
 
 // A location that did not read back; read is a word the chip returned.
 void mismatch(Job& j, uint32_t address, bool cell, uint16_t wanted, int32_t read) {
@@ -39,10 +61,12 @@ void mismatch(Job& j, uint32_t address, bool cell, uint16_t wanted, int32_t read
                                                   cell, wanted, static_cast<uint16_t>(read)});
 }
 
-// Reads the program-memory word at the counter and, when it is not the
-// wanted one, programs and reads it back. False when the link failed.
-bool bringWord(Job& j, uint32_t address, uint16_t wanted) {
-    const int32_t held = readItem(j.s, kReadProgramData);
+// Reads the word at the counter (or takes what is known it holds) and, when
+// it is not the wanted one, programs and reads it back: with Begin
+// Programming Only into erased program memory, else with Begin
+// Erase/Programming. False when the link failed.
+bool bringWord(Job& j, uint32_t address, uint16_t wanted, int32_t known = -1) {
+    const int32_t held = known >= 0 ? known : readItem(j.s, kReadProgramData);
     if (j.linkFailed()) {
         return false;
     }
@@ -51,7 +75,11 @@ bool bringWord(Job& j, uint32_t address, uint16_t wanted) {
         return true;
     }
     sendCommand(j.s, kLoadProgramData);
-    programLoadedWord(j.s, wanted, j.cycleMs);
+    const bool programOnly = j.programOnlyInto(held);
+    j.result.programOnly = j.result.programOnly || programOnly;
+    sendDataWord(j.s, wanted);
+    sendCommand(j.s, programOnly ? kBeginProgrammingOnly : uint8_t{kBeginProgramming});
+    j.s.clock->sleepMs(programOnly ? j.facts.programOnly.ms : j.facts.wordCycle.ms);
     const int32_t read = readItem(j.s, kReadProgramData);
     ++j.result.wordsProgrammed;
     if (j.linkFailed()) {
@@ -74,7 +102,7 @@ bool bringCell(Job& j, uint32_t cell, uint8_t wanted) {
         return true;
     }
     sendCommand(j.s, kLoadDataMemory);
-    programLoadedWord(j.s, wanted, j.cycleMs);
+    programLoadedWord(j.s, wanted, j.facts.cellCycle.ms);
     const int32_t read = readItem(j.s, kReadDataMemory);
     ++j.result.cellsProgrammed;
     if (j.linkFailed()) {
@@ -102,12 +130,57 @@ void increment(Job& j, uint32_t times) {
     }
 }
 
+bool namesProgramWords(const Job& j, uint32_t words) {
+    for (uint32_t w = 0; w < words; ++w) {
+        if (j.wordNamed(j.layout.codeOffset(w))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a bulk erase of program memory and Begin Programming Only for every
+// word not left erased takes less chip time than writing each word that
+// changes as it is (command 24 into an erased word, else command 8). Words
+// the file does not name are written back after the erase.
+bool eraseIsQuicker(const Job& j, const DeviceEntry& row) {
+    uint64_t changedMs = 0;
+    uint64_t eraseMs = row.cycle.eraseMs;
+    for (uint32_t w = 0; w < j.held.size(); ++w) {
+        const int32_t wanted = wantedWord(j, w);
+        if (wanted != j.held[w]) {
+            changedMs +=
+                j.programOnlyInto(j.held[w]) ? j.facts.programOnly.ms : j.facts.wordCycle.ms;
+        }
+        if (wanted != kErasedWord) {
+            eraseMs += j.facts.programOnly.ms;
+        }
+    }
+    return eraseMs < changedMs;
+}
+
 // The first period: the chip's configuration word, and the erase when the
 // file cannot be written over what the chip holds. False when the link failed.
-bool readConfigWordAndErase(Job& j, const DeviceEntry& row, int32_t& chipConfigWord) {
+bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
+                            int32_t& chipConfigWord) {
     State& s = j.s;
     enterProgramMode(s, kFastMclrWaits);
-    if (j.linkFailed() || !loadConfiguration(j)) {
+    if (j.linkFailed()) {
+        return false;
+    }
+    // A chip with Begin Programming Only may be quicker to erase and write
+    // whole: what it holds decides, so its program memory is read first.
+    if (j.facts.programOnly.ms != 0 && namesProgramWords(j, words)) {
+        j.held.resize(words);
+        for (uint32_t w = 0; w < words; ++w) {
+            j.held[w] = readItem(s, kReadProgramData);
+            if (j.linkFailed()) {
+                return false;
+            }
+            sendCommand(s, kIncrementAddress);
+        }
+    }
+    if (!loadConfiguration(j)) {
         return false;
     }
     // A chip with a device ID answers first: nothing is written to an empty
@@ -141,8 +214,15 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, int32_t& chipConfigW
             leaveProgramMode(s);
             return false;
         }
-        eraseChipAtConfigWord(s, row, row.cycle.eraseMs);
+        // From Load Configuration up to 0x2007 again, as the erase sequence
+        // has it, rather than straight after the reads.
+        runEraseSequence(s, j.facts.chipErase, row.cycle.eraseMs);
         j.result.erased = true;
+        if (!j.held.empty()) {
+            std::fill(j.held.begin(), j.held.end(), kErasedWord);
+        }
+    } else if (!j.held.empty() && eraseIsQuicker(j, row)) {
+        j.result.programMemoryErased = true;  // at the start of the second period
     }
     leaveProgramMode(s);
     return !j.linkFailed();
@@ -150,23 +230,31 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, int32_t& chipConfigW
 
 // The second period, program and data memory: from counter value 0 up to the
 // last location the file names.
-bool writeCodeAndData(Job& j, uint32_t words, uint32_t cells) {
+bool writeCodeAndData(Job& j, const DeviceEntry& row, uint32_t words, uint32_t cells) {
     State& s = j.s;
     uint32_t end = 0;
-    const ImageLayout& l = j.layout;
     for (uint32_t w = 0; w < words; ++w) {
-        end = j.wordNamed(l.codeOffset(w)) ? w + 1 : end;
+        end = j.wordNamed(j.layout.codeOffset(w)) ? w + 1 : end;
+    }
+    if (j.result.programMemoryErased) {
+        // Bulk Erase Program Memory at counter value 0 (the ID words stay);
+        // every word not left erased is written again, the file's or the
+        // chip's own.
+        runEraseSequence(s, j.facts.programErase, row.cycle.eraseMs);
+        std::fill(j.held.begin(), j.held.end(), kErasedWord);
+        end = words;
     }
     for (uint32_t c = 0; c < cells; ++c) {
-        end = j.named[l.dataOffset(c)] ? std::max(end, c + 1) : end;
+        end = j.named[j.layout.dataOffset(c)] ? std::max(end, c + 1) : end;
     }
     for (uint32_t a = 0; a < end; ++a) {
-        if (a < cells && j.named[l.dataOffset(a)] &&
-            !bringCell(j, a, s.image.at(l.dataOffset(a)))) {
+        if (a < cells && j.named[j.layout.dataOffset(a)] &&
+            !bringCell(j, a, s.image.at(j.layout.dataOffset(a)))) {
             return false;
         }
-        if (a < words && j.wordNamed(l.codeOffset(a)) &&
-            !bringWord(j, a, s.image.word(l.codeOffset(a)))) {
+        const int32_t wanted = a < words ? wantedWord(j, a) : -1;
+        if (wanted >= 0 && (j.wordNamed(j.layout.codeOffset(a)) || j.result.programMemoryErased) &&
+            !bringWord(j, a, static_cast<uint16_t>(wanted), a < j.held.size() ? j.held[a] : -1)) {
             return false;
         }
         sendCommand(s, kIncrementAddress);
@@ -237,14 +325,14 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     s.ui->setProgress(100, 0);
     s.ui->showProgressBar(true);
 
-    Job job{s, named, row.cycle.cycleMs, result, row.layout};
+    Job job{s, named, row.facts != nullptr ? *row.facts : kF84Facts, result, row.layout, {}};
     const uint32_t words = std::min<uint32_t>(row.codeWords, row.layout.codeSlots);
     const uint32_t cells = std::min<uint32_t>(row.dataBytes, row.layout.dataCells);
     int32_t chipConfigWord = 0;
-    bool done = readConfigWordAndErase(job, row, chipConfigWord);
+    bool done = readConfigWordAndErase(job, row, words, chipConfigWord);
     if (done) {
         enterProgramMode(s, kFastMclrWaits);
-        done = !job.linkFailed() && writeCodeAndData(job, words, cells) &&
+        done = !job.linkFailed() && writeCodeAndData(job, row, words, cells) &&
                writeConfigArea(job, chipConfigWord);
         if (done) {
             leaveProgramMode(s);

@@ -14,7 +14,13 @@
 // and data memory together (data cell c sits at counter value c) and then
 // the ID words and the configuration word. No pauses; the MCLR waits are the
 // short ones below and each programming cycle waits the chip's own cycle
-// time from its device row.
+// time from its facts (ChipFacts.h): command 8 on a word or cell, or, on a
+// chip that has it, Begin Programming Only (command 24) into a word that is
+// erased (0x3FFF). Such a chip's program memory is read whole in the first
+// period: when a bulk erase of it and command 24 for every word costs less
+// chip time than writing the changed words as they are, it is erased at the
+// start of the second, and the words the file does not name are written
+// back.
 
 #include <cstdint>
 #include <vector>
@@ -28,7 +34,7 @@ namespace burnet {
 // The entry into programming mode, each level held 10 ms. What the chips
 // need is far less: clock and data low 100 ns before MCLR rises (TSET0) and
 // 5 us at Vpp before the first clock (THLD0), in Microchip's programming
-// documents DS30262 and DS41173, and MCLR low for 2 us (TmcL) in the data
+// documents DS30262 and DS30189, and MCLR low for 2 us (TmcL) in the data
 // sheets DS30430 and DS35007. The rest is for the adapter: its MCLR stage
 // switches Vpp through a transistor and a pull-up into the MCLR line and its
 // decoupling, which settles within a few milliseconds; 10 ms a level leaves
@@ -46,7 +52,12 @@ enum class EraseNeed {
 struct FastWriteResult {
     bool cancelled = false;  // the confirmation was not answered with OK
     EraseNeed eraseNeed = EraseNeed::None;
-    bool erased = false;           // the chip was erased first
+    bool erased = false;  // the chip was erased first
+    // Program memory alone was bulk erased, a quicker way for a chip with
+    // Begin Programming Only when most of it changes.
+    bool programMemoryErased = false;
+    // Words went into erased locations with Begin Programming Only.
+    bool programOnly = false;
     bool eraseRefused = false;     // it had to be, but autoChipErase is off: nothing written
     uint32_t wordsProgrammed = 0;  // program, ID and configuration words
     uint32_t wordsSkipped = 0;     // named words the chip already held

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "link/LineDriver.h"
-#include "link/LineOps.h"
+#include "link/PrinterPortPins.h"
+#include "platform/PrinterPortLines.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
@@ -17,6 +18,14 @@ namespace {
 
 constexpr char kTestTitle[] = "Burnet Test";
 constexpr char kSetupTitle[] = "Burnet Setup";
+
+// The whole bytes the aids write, whatever the wiring: every bit clear; the
+// data drive bit alone, the state in which the test has the clock measured
+// floating; and the data line released beside the default GND pattern (0x04),
+// the state in which the data line is tied by hand and read.
+constexpr uint8_t kAllLow = 0x00;
+constexpr uint8_t kDataReleased = kDataDriveBit;
+constexpr uint8_t kDataReleasedMclrGnd = kDataDriveBit | 0x04;
 
 // The printer port, or nullptr after telling the user why there is none.
 PortIo* aidPort(LinkState& s, const char* title) {
@@ -35,10 +44,6 @@ bool askSetup(LinkState& s, const std::string& text) {
     return s.ui->messageBox(text, kSetupTitle, BoxStyle::YesNoQuestion, true) == BoxAnswer::Yes;
 }
 
-bool dataBit(LinkState& s, PortIo& port) {
-    return decodeDataBit(s.wiring, port.readStatus());
-}
-
 }  // namespace
 
 void HardwareTest(LinkState& s) {
@@ -46,34 +51,35 @@ void HardwareTest(LinkState& s) {
     if (!port) {
         return;
     }
-    port->writeData(0x00);
+    PrinterPortPins pins(*port, s.wiring);
+    port->writeData(kAllLow);
     testBox(s, "Entering Test-Mode:\n\nCheck the signals marked and write down the result !!!\n\n");
-    port->writeData(s.wiring.mclrVcc);
+    pins.set(mclrTo(MclrDrive::Vcc));
     testBox(s, "MCLR should now be on +5 Volts !!!\n\n");
-    port->writeData(s.wiring.mclrGnd);
+    pins.set(mclrTo(MclrDrive::Gnd));
     testBox(s, "MCLR should now be on GND !!!\n\n");
-    port->writeData(s.wiring.mclrVpp);
+    pins.set(mclrTo(MclrDrive::Vpp));
     testBox(s, "MCLR should now be on +13.5 Volts !!!\n\n");
-    dataFloat(*port);
+    pins.set(dataTo(DataDrive::Released));
     testBox(s, "Data should now float !!!\n\n");
-    dataHigh(*port);
+    pins.set(dataTo(DataDrive::High));
     testBox(s, "Data should now be high !!!\n\n");
-    dataLow(*port);
+    pins.set(dataTo(DataDrive::Low));
     testBox(s, "Data should now be low !!!\n\n");
-    port->writeData(0x20);
+    port->writeData(kDataReleased);
     testBox(s, "Clock should now float !!!\n\n");
-    port->writeData(0x00);
-    clockHigh(*port);
+    port->writeData(kAllLow);
+    pins.set(clockTo(true));
     testBox(s, "Clock should now be high !!!\n\n");
-    clockLow(*port);
+    pins.set(clockTo(false));
     testBox(s, "Clock should now be low !!!\n\n");
-    port->writeData(0x24);
+    port->writeData(kDataReleasedMclrGnd);
     testBox(s, "Now tie the Dataline to Vcc and note the following MSG !!!\n\n");
-    testBox(s, dataBit(s, *port) ? "True: The dataline has been recognized as high !\n\n"
-                                 : "False: The dataline has been recognized as low !\n\n");
+    testBox(s, pins.readData() ? "True: The dataline has been recognized as high !\n\n"
+                               : "False: The dataline has been recognized as low !\n\n");
     testBox(s, "Last one: tie the Dataline to GND and note the following MSG !!!\n\n");
-    testBox(s, dataBit(s, *port) ? "False: The dataline has been recognized as high !\n\n"
-                                 : "True: The dataline has been recognized as low !\n\n");
+    testBox(s, pins.readData() ? "False: The dataline has been recognized as high !\n\n"
+                               : "True: The dataline has been recognized as low !\n\n");
 }
 
 void WiringWizard(LinkState& s) {
@@ -104,7 +110,7 @@ void WiringWizard(LinkState& s) {
             }
         }
     }
-    port->writeData(0x24);
+    port->writeData(kDataReleasedMclrGnd);
     s.ui->messageBox("Now tie Data to GND and click O.K.\n\n", kSetupTitle, BoxStyle::Error, true);
 
     struct Input {

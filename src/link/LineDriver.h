@@ -1,6 +1,6 @@
 #pragma once
-// The printer-port side of the five primitives: the adapter's lines switched
-// bit by bit, the clock paced by interval-timer ticks.
+// The printer-port side of the five primitives: the pin sequences run on the
+// printer port's lines (PrinterPortPins), the clock paced by interval-timer ticks.
 
 #include <cstdint>
 #include <string>

@@ -5,28 +5,25 @@
 #include <cstdint>
 
 #include "platform/PortIo.h"
+#include "platform/PrinterPortLines.h"
 
 namespace burnet {
 
-inline constexpr uint8_t kClockBit = 0x01;
-inline constexpr uint8_t kDataDriveBit = 0x20;  // clear: data held low
-inline constexpr uint8_t kDataLevelBit = 0x08;  // with the drive bit: high
-
 inline void clockHigh(PortIo& port) {
-    port.writeData(port.readData() | kClockBit);
+    port.writeData(withClock(port.readData(), true));
 }
 inline void clockLow(PortIo& port) {
-    port.writeData(static_cast<uint8_t>(port.readData() & ~kClockBit));
+    port.writeData(withClock(port.readData(), false));
 }
 inline void dataHigh(PortIo& port) {
-    port.writeData(port.readData() | kDataDriveBit | kDataLevelBit);
+    port.writeData(withData(port.readData(), DataDrive::High));
 }
 inline void dataLow(PortIo& port) {
-    port.writeData(static_cast<uint8_t>(port.readData() & ~(kDataDriveBit | kDataLevelBit)));
+    port.writeData(withData(port.readData(), DataDrive::Low));
 }
 // Releases the data line so that the chip may drive it.
 inline void dataFloat(PortIo& port) {
-    port.writeData(static_cast<uint8_t>((port.readData() | kDataDriveBit) & ~kDataLevelBit));
+    port.writeData(withData(port.readData(), DataDrive::Released));
 }
 
 }  // namespace burnet

@@ -139,10 +139,11 @@ TEST(Trace, EraseOnTheLinesIsTheEraseSequence) {
     ASSERT_TRUE(vcd.ok) << vcd.error;
     EXPECT_EQ(vcd.timescale, "1ns");
 
-    // Load Configuration with 0x3FFF, seven Increment Address, 1 7 8, 1 7:
-    // 6-bit commands and one 16-bit word, least significant bit first.
+    // Load Configuration with 0x3FFF, seven Increment Address, 1 7 8, 1 7,
+    // then Load Data for Data Memory with 0x3FFF, 1 7 8, 1 7 for the data
+    // memory: 6-bit commands and 16-bit words, least significant bit first.
     const Bits bits = bitsOf(vcd);
-    EXPECT_EQ(bits.rises, (1 + 7 + 3 + 2) * 6 + 16u);
+    EXPECT_EQ(bits.rises, (1 + 7 + 3 + 2) * 6 + 16u + (1 + 3 + 2) * 6 + 16u);
     ASSERT_EQ(bits.taken.size(), bits.rises);
     size_t at = 0;
     EXPECT_EQ(field(bits.taken, at, 6), 0u);
@@ -152,6 +153,12 @@ TEST(Trace, EraseOnTheLinesIsTheEraseSequence) {
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(field(bits.taken, at, 6), 6u) << "increment " << i;
     }
+    for (uint32_t command : {1u, 7u, 8u, 1u, 7u}) {
+        EXPECT_EQ(field(bits.taken, at, 6), command);
+    }
+    EXPECT_EQ(field(bits.taken, at, 6), 3u);
+    const uint32_t cells = field(bits.taken, at, 16);
+    EXPECT_EQ((cells >> 1) & 0x3FFF, 0x3FFFu);
     for (uint32_t command : {1u, 7u, 8u, 1u, 7u}) {
         EXPECT_EQ(field(bits.taken, at, 6), command);
     }
@@ -171,7 +178,7 @@ TEST(Trace, WriteHasOneClockPulsePerBitSent) {
     ASSERT_EQ(run.exit, 0) << run.err;
     const Vcd vcd = parseVcd(readBytes(dir.file("w.vcd")));
     ASSERT_TRUE(vcd.ok) << vcd.error;
-    const size_t erase = (1 + 7 + 3 + 2) * 6 + 16;
+    const size_t erase = (1 + 7 + 3 + 2) * 6 + 16 + (1 + 3 + 2) * 6 + 16;
     const size_t perWord = 6 + 16 + 6 + 6 + 16 + 6;  // load, word, program, read, word, increment
     const size_t config = 6 + 16 + 16 * perWord;     // Load Configuration, then 16 words
     EXPECT_EQ(bitsOf(vcd).rises, erase + 512 * perWord + config);

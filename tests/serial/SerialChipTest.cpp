@@ -223,8 +223,8 @@ TEST_F(SerialChipTest, TheReadWordsDigitsMayComeInEitherCase) {
 }
 
 TEST_F(SerialChipTest, TheProgrammerWaitsOutTheProgrammingCycleItself) {
-    // The host's own 12 ms waits pass on its clock, which the chip never
-    // sees; the words must still be programmed cleanly.
+    // The firmware's 12 ms and the host's 12 ms after the acknowledgement
+    // both pass for the chip; the words must be programmed cleanly.
     for (uint32_t w = 0; w < 16; ++w) {
         s.image.putWord(codeOffset(w), static_cast<uint16_t>(0x2A00 + w));
     }
@@ -235,6 +235,74 @@ TEST_F(SerialChipTest, TheProgrammerWaitsOutTheProgrammingCycleItself) {
     for (uint32_t w = 0; w < 16; ++w) {
         EXPECT_EQ(chip.programWord(w), 0x2A00 + w) << w;
     }
+}
+
+// Over the serial programmer a cycle is over by the host's wait from the
+// chip's facts, counted from the acknowledgement: on a 16F84 that takes its
+// full 20 ms, the firmware's own 12 ms are not enough by themselves.
+class SerialCycleTest : public ::testing::Test {
+protected:
+    static sim::ChipModelSwitches longest() {
+        sim::ChipModelSwitches switches;
+        switches.longestCycles = true;
+        return switches;
+    }
+    void SetUp() override {
+        chip.setLineLogging(false);
+        s.portAddress = 2;
+        s.serial = &serial;
+    }
+
+    VirtualClock clock;
+    sim::EmulatedChip chip{ChipKind::PIC16F84, longest()};
+    std::unique_ptr<Programmer> firmwareLink = openFirmwareProgrammer(chip);
+    sim::SerialProgrammer programmer{firmwareLink->state(), chip};
+    PortBank ports{test::noPrinterPort()};
+    test::ScriptedUi ui;
+    State s{clock, ports, ui};
+    SerialLinkState serial{sim::simSerialOpener(programmer, clock)};
+};
+
+TEST_F(SerialCycleTest, TheHostsWaitAfterTheAcknowledgementDecides) {
+    struct Case {
+        uint32_t hostWaitMs;
+        bool spoiled;
+    };
+    // 12 ms of the firmware's, then the host's: 20 ms in all is the least.
+    for (const Case c : {Case{0, true}, Case{7, true}, Case{20, false}}) {
+        SCOPED_TRACE(testing::Message() << "host waits " << c.hostWaitMs << " ms");
+        chip.clearViolations();
+        enterProgramMode(s);
+        sendCommand(s, 2);
+        sendDataWord(s, 0x1234);
+        sendCommand(s, 8);
+        clock.sleepMs(c.hostWaitMs);
+        sendCommand(s, 4);
+        readDataWord(s);
+        leaveProgramMode(s);
+        EXPECT_EQ(chip.programWord(0) != 0x1234, c.spoiled);
+        EXPECT_EQ(chip.violations().empty(), !c.spoiled);
+        chip.setProgramWord(0, 0x3FFF);
+    }
+}
+
+TEST_F(SerialCycleTest, AFastWriteWaitsTheChipsCyclesAndProgramsCleanly) {
+    ImageMask named;
+    for (uint32_t w = 0; w < 8; ++w) {
+        s.image.putWord(codeOffset(w), static_cast<uint16_t>(0x2A00 + w));
+        named[codeOffset(w)] = named[codeOffset(w) + 1] = true;
+    }
+    s.image.put(dataOffset(3), 0x77);
+    named[dataOffset(3)] = true;
+    s.options.confirmWriting = 0;
+    const FastWriteResult r = FastWriteSession(s, named);
+    EXPECT_EQ(s.sessionFailed, 0);
+    EXPECT_TRUE(r.mismatches.empty());
+    EXPECT_TRUE(chip.violations().empty());
+    for (uint32_t w = 0; w < 8; ++w) {
+        EXPECT_EQ(chip.programWord(w), 0x2A00 + w) << w;
+    }
+    EXPECT_EQ(chip.dataCell(3), 0x77);
 }
 
 // The mapping BURNET_COM3=sim[:FILE][,CHIP] of the desktop program.

@@ -111,7 +111,7 @@ TEST_F(F84aWrite, WritesVerifiesAndReadsBackEveryArea) {
     }
     EXPECT_EQ(chip.configWord(0x2007), 0x3FF2);
     // The configuration stage waits for five words, not sixteen.
-    EXPECT_EQ(clock.sleptMs(), 1300u + (1300u + 24u) + (2000u + 1300u + 1024u * 12u) +
+    EXPECT_EQ(clock.sleptMs(), 1300u + (1300u + 48u) + (2000u + 1300u + 1024u * 12u) +
                                    (2000u + 1300u + 64u * 12u) + (1300u + 5u * 12u));
 
     // Read back: the image gets the chip, its device ID included.

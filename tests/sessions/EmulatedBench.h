@@ -16,8 +16,9 @@ namespace burnet::test {
 
 class EmulatedBench : public EmulatedProgrammerTest {
 protected:
-    explicit EmulatedBench(sim::ChipKind kind = sim::ChipKind::PIC16F84)
-        : EmulatedProgrammerTest(kind) {}
+    explicit EmulatedBench(sim::ChipKind kind = sim::ChipKind::PIC16F84,
+                           sim::ChipModelSwitches switches = {})
+        : EmulatedProgrammerTest(kind, switches) {}
 
     void SetUp() override {
         char pattern[] = "/tmp/burnet-bench-XXXXXX";

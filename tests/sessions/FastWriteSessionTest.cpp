@@ -13,7 +13,8 @@ namespace burnet {
 namespace {
 
 constexpr uint32_t kEntryMs = kFastMclrWaits.vccMs + kFastMclrWaits.gndMs + kFastMclrWaits.vppMs;
-constexpr uint32_t kCycleMs = 10;  // a word or cell on the 16F84
+constexpr uint32_t kCycleMs = 20;        // a word or cell on the 16F84
+constexpr uint32_t kChipEraseWaits = 4;  // the protection erase, then the data memory's
 
 struct ChipCase {
     const char* name;
@@ -21,23 +22,32 @@ struct ChipCase {
     int device;
     uint32_t words;
     uint16_t protectedConfig;  // a configuration word with code protection on
-    uint32_t cycleMs;          // the chip's word and cell cycle
-    uint32_t eraseMs;          // its erase of a protected chip
+    uint32_t cycleMs;          // the chip's word and cell cycle (command 8)
+    uint32_t eraseMs;          // each wait of an erase
+    uint32_t programOnlyMs;    // Begin Programming Only (command 24); 0: none
 };
 
+// The chips' facts as the documents give them: a driver that waits less
+// spoils what it writes on the emulated chip, which takes them in full.
 const ChipCase kChips[] = {
-    {"PIC16C84", sim::ChipKind::PIC16C84, 0, 1024, 0x3FE9, 10, 10},
-    {"PIC16F84", sim::ChipKind::PIC16F84, 1, 1024, 0x0009, 10, 10},
-    {"PIC16F83", sim::ChipKind::PIC16F83, 2, 512, 0x0009, 10, 10},
-    {"PIC16F84A", sim::ChipKind::PIC16F84A, 3, 1024, 0x0009, 8, 10},
+    {"PIC16C84", sim::ChipKind::PIC16C84, 0, 1024, 0x3FE9, 20, 10, 0},
+    {"PIC16F84", sim::ChipKind::PIC16F84, 1, 1024, 0x0009, 20, 10, 0},
+    {"PIC16F83", sim::ChipKind::PIC16F83, 2, 512, 0x0009, 20, 10, 0},
+    {"PIC16F84A", sim::ChipKind::PIC16F84A, 3, 1024, 0x0009, 8, 10, 4},
 };
+
+sim::ChipModelSwitches longestCycles() {
+    sim::ChipModelSwitches switches;
+    switches.longestCycles = true;
+    return switches;
+}
 
 // What the tests share: which locations the file names, and the chip's
 // contents checked against the image.
 class FastWriteBench : public test::EmulatedBench {
 protected:
     explicit FastWriteBench(sim::ChipKind kind = sim::ChipKind::PIC16F84, int device = 1)
-        : EmulatedBench(kind), device_(device) {}
+        : EmulatedBench(kind, longestCycles()), device_(device) {}
 
     void SetUp() override {
         EmulatedBench::SetUp();
@@ -128,7 +138,17 @@ TEST_P(FastWriteChips, WholeImageOverAnotherOneProgramsEveryLocationWithoutErase
     EXPECT_EQ(r.wordsSkipped, 0u);
     EXPECT_EQ(r.cellsProgrammed, kDataCells - 1);
     EXPECT_EQ(r.cellsSkipped, 1u);
-    EXPECT_EQ(clock.sleptMs(), 2 * kEntryMs + (c.words + 5 + kDataCells - 1) * c.cycleMs);
+    if (c.programOnlyMs != 0) {
+        // Quicker whole: a bulk erase of program memory, then command 24 for
+        // every word; the IDs, the configuration word and the cells take 8.
+        EXPECT_TRUE(r.programMemoryErased);
+        EXPECT_TRUE(r.programOnly);
+        EXPECT_EQ(clock.sleptMs(), 2 * kEntryMs + c.eraseMs + c.words * c.programOnlyMs +
+                                       (5 + kDataCells - 1) * c.cycleMs);
+    } else {
+        EXPECT_FALSE(r.programMemoryErased);
+        EXPECT_EQ(clock.sleptMs(), 2 * kEntryMs + (c.words + 5 + kDataCells - 1) * c.cycleMs);
+    }
     EXPECT_EQ(ui.lastStatus(), "Writing what differs complete...");
 }
 
@@ -176,7 +196,11 @@ TEST_P(FastWriteChips, CodeProtectedChipIsErasedThenWritten) {
     EXPECT_EQ(chip.dataCell(4), 0xFF);
     EXPECT_EQ(r.wordsProgrammed, 17u);
     EXPECT_EQ(r.cellsProgrammed, 4u);
-    EXPECT_EQ(clock.sleptMs(), 2 * kEntryMs + 2 * c.eraseMs + 21 * c.cycleMs);
+    // After the erase the words (the configuration word too) take command 24
+    // where the chip has it; cells always take command 8.
+    const uint32_t wordMs = c.programOnlyMs != 0 ? c.programOnlyMs : c.cycleMs;
+    EXPECT_EQ(clock.sleptMs(),
+              2 * kEntryMs + kChipEraseWaits * c.eraseMs + 17 * wordMs + 4 * c.cycleMs);
 }
 
 TEST_P(FastWriteChips, TurningProtectionOnErasesWritesAndProtectsLast) {

@@ -72,7 +72,7 @@ TEST_F(SessionsTest, WriteWithBothOptionsAsksErasesWritesAndVerifies) {
     EXPECT_EQ(chip.configWord(0x2007), 0x3FF2);
     EXPECT_EQ(chip.configWord(0x2003), 0x3F03);
     // Erase, code, data and configuration: the waits a whole Write asks for.
-    EXPECT_EQ(clock.sleptMs(), (1300u + 24u) + (2000u + 1300u + 1024u * 12u) +
+    EXPECT_EQ(clock.sleptMs(), (1300u + 48u) + (2000u + 1300u + 1024u * 12u) +
                                    (2000u + 1300u + 64u * 12u) + (1300u + 16u * 12u));
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "SimRig.h"
 
@@ -410,6 +411,140 @@ TEST(ProgrammingModeEntry, NeedsClockAndDataLowWhenMclrRises) {
         adapter.writeData(c.vppByte);
         EXPECT_EQ(chip.inProgrammingMode(), c.enters);
         EXPECT_EQ(chip.violations().empty(), c.enters);
+    }
+}
+
+// Each kind of cycle against a driver that waits a millisecond less than the
+// chip's facts give it, and one that waits them out: the chip takes its
+// longest cycles (the figures are the documents', written out here).
+struct CycleCase {
+    const char* name;
+    ChipKind kind;
+    uint32_t waitMs;
+    bool spoiled;
+    // Starts the cycle, waits, reads (which cuts a cycle still running) and
+    // says whether the cycle's outcome is in the chip.
+    std::function<bool(SimRig&, uint32_t)> run;
+};
+
+bool wordCycle(SimRig& r, uint32_t waitMs, uint8_t begin) {
+    sendCommand(r.s, kLoadProgram);
+    sendDataWord(r.s, 0x1234);
+    sendCommand(r.s, begin);
+    r.clock.sleepMs(waitMs);
+    r.read(kReadProgram);
+    return r.chip.programWord(0) == 0x1234;
+}
+
+bool cellCycle(SimRig& r, uint32_t waitMs) {
+    sendCommand(r.s, kLoadData);
+    sendDataWord(r.s, 0x5A);
+    sendCommand(r.s, kBeginProgramming);
+    r.clock.sleepMs(waitMs);
+    r.read(kReadData);
+    return r.chip.dataCell(0) == 0x5A;
+}
+
+// The erase at 0x2007 of a protected chip: program memory, cells and the
+// configuration word go.
+bool protectionErase(SimRig& r, uint32_t waitMs) {
+    r.chip.setProgramWord(0, 0x0AAA);
+    r.chip.setConfigWord(0x2007, 0x0009);
+    r.loadConfiguration();
+    r.increment(7);
+    sendCommand(r.s, 1);
+    sendCommand(r.s, 7);
+    sendCommand(r.s, kBeginProgramming);
+    r.clock.sleepMs(waitMs);
+    r.read(kReadProgram);
+    return r.chip.configWord(0x2007) == 0x3FFF;
+}
+
+// Load Data for data memory of all ones, 1, 7, 8 at 0x2007: the cells go.
+bool dataMemoryErase(SimRig& r, uint32_t waitMs) {
+    r.chip.setDataCell(5, 0x12);
+    r.loadConfiguration();
+    r.increment(7);
+    sendCommand(r.s, kLoadData);
+    sendDataWord(r.s, 0x3FFF);
+    sendCommand(r.s, 1);
+    sendCommand(r.s, 7);
+    sendCommand(r.s, kBeginProgramming);
+    r.clock.sleepMs(waitMs);
+    r.read(kReadProgram);
+    return r.chip.dataCell(5) == 0xFF;
+}
+
+bool bulkErase(SimRig& r, uint32_t waitMs, uint8_t load, uint8_t bulk) {
+    r.chip.setProgramWord(0, 0x0AAA);
+    r.chip.setDataCell(0, 0x12);
+    sendCommand(r.s, load);
+    sendDataWord(r.s, 0x3FFF);
+    sendCommand(r.s, bulk);
+    sendCommand(r.s, kBeginProgramming);
+    r.clock.sleepMs(waitMs);
+    r.read(kReadProgram);
+    return load == kLoadProgram ? r.chip.programWord(0) == 0x3FFF : r.chip.dataCell(0) == 0xFF;
+}
+
+std::vector<CycleCase> cycleCases() {
+    auto word = [](SimRig& r, uint32_t ms) { return wordCycle(r, ms, kBeginProgramming); };
+    auto programOnly = [](SimRig& r, uint32_t ms) { return wordCycle(r, ms, 24); };
+    auto programBulk = [](SimRig& r, uint32_t ms) { return bulkErase(r, ms, kLoadProgram, 9); };
+    auto dataBulk = [](SimRig& r, uint32_t ms) { return bulkErase(r, ms, kLoadData, 11); };
+    std::vector<CycleCase> cases = {
+        // The broken driver of old: 10 ms on a 16F84.
+        {"16F84 word, 10 ms", ChipKind::PIC16F84, 10, true, word},
+        {"16F84 cell, 10 ms", ChipKind::PIC16F84, 10, true, cellCycle},
+        {"16F84A word, 4 ms", ChipKind::PIC16F84A, 4, true, word},
+        {"16F84A command 24, 8 ms", ChipKind::PIC16F84A, 8, false, programOnly},
+    };
+    struct Figures {
+        ChipKind kind;
+        uint32_t wordMs, cellMs, programOnlyMs;
+    };
+    const Figures figures[] = {
+        {ChipKind::PIC16C84, 20, 20, 0},
+        {ChipKind::PIC16F84, 20, 20, 0},
+        {ChipKind::PIC16F83, 20, 20, 0},
+        {ChipKind::PIC16F84A, 8, 8, 4},
+    };
+    constexpr uint32_t kEraseMs = 10;
+    for (const Figures& f : figures) {
+        auto add = [&](const char* what, uint32_t ms, std::function<bool(SimRig&, uint32_t)> run) {
+            cases.push_back({what, f.kind, ms - 1, true, run});
+            cases.push_back({what, f.kind, ms, false, run});
+        };
+        add("word", f.wordMs, word);
+        add("cell", f.cellMs, cellCycle);
+        if (f.programOnlyMs != 0) {
+            add("command 24", f.programOnlyMs, programOnly);
+        }
+        add("protection erase", kEraseMs, protectionErase);
+        add("data memory erase", kEraseMs, dataMemoryErase);
+        add("bulk erase of program memory", kEraseMs, programBulk);
+        add("bulk erase of data memory", kEraseMs, dataBulk);
+    }
+    return cases;
+}
+
+TEST(BrokenDriverCycles, AWaitShorterThanTheChipsFactsSpoilsEveryKindOfCycle) {
+    ChipModelSwitches switches;
+    switches.longestCycles = true;
+    for (const CycleCase& c : cycleCases()) {
+        SCOPED_TRACE(testing::Message()
+                     << chipName(c.kind) << " " << c.name << ", " << c.waitMs << " ms");
+        SimRig r(c.kind, switches);
+        r.enter();
+        const bool done = c.run(r, c.waitMs);
+        r.leave();
+        EXPECT_EQ(done, !c.spoiled);
+        std::string violations;
+        for (const TimingViolation& violation : r.chip.violations()) {
+            violations += violation.what + "\n";
+        }
+        EXPECT_EQ(violations.find("into the programming cycle") != std::string::npos, c.spoiled)
+            << violations;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -253,8 +254,9 @@ TEST(ProgrammingCycle, ErasesBeforeItWritesWhereTheChipSaysSo) {
 }
 
 // A wait shorter than the chip's own cycle time spoils what the cycle wrote;
-// the cycle time is the chip's, so the same wait is enough on one chip and
-// too short on another.
+// the cycle time is the chip's facts', so the same wait is enough on one chip
+// and too short on another. Without longestCycles the three original chips
+// finish in 10 ms, as most do.
 TEST(ProgrammingCycle, AWaitShorterThanTheChipsCycleSpoilsTheLocation) {
     struct Case {
         ChipKind kind;
@@ -262,27 +264,40 @@ TEST(ProgrammingCycle, AWaitShorterThanTheChipsCycleSpoilsTheLocation) {
         uint8_t begin;
         uint32_t waitMs;
         bool spoiled;
+        bool longest = true;
     };
     const Case cases[] = {
-        {ChipKind::PIC16C84, kLoadProgram, kBeginProgramming, 9, true},
-        {ChipKind::PIC16C84, kLoadProgram, kBeginProgramming, 10, false},
-        {ChipKind::PIC16F84, kLoadProgram, kBeginProgramming, 9, true},
-        {ChipKind::PIC16F84, kLoadData, kBeginProgramming, 9, true},
-        {ChipKind::PIC16F84, kLoadProgram, kBeginProgramming, 10, false},
-        {ChipKind::PIC16F83, kLoadProgram, kBeginProgramming, 9, true},
-        {ChipKind::PIC16F83, kLoadProgram, kBeginProgramming, 10, false},
+        {ChipKind::PIC16C84, kLoadProgram, kBeginProgramming, 19, true},
+        {ChipKind::PIC16C84, kLoadData, kBeginProgramming, 19, true},
+        {ChipKind::PIC16C84, kLoadProgram, kBeginProgramming, 20, false},
+        {ChipKind::PIC16F84, kLoadProgram, kBeginProgramming, 10, true},
+        {ChipKind::PIC16F84, kLoadProgram, kBeginProgramming, 19, true},
+        {ChipKind::PIC16F84, kLoadData, kBeginProgramming, 19, true},
+        {ChipKind::PIC16F84, kLoadProgram, kBeginProgramming, 20, false},
+        {ChipKind::PIC16F84, kLoadData, kBeginProgramming, 20, false},
+        {ChipKind::PIC16F83, kLoadProgram, kBeginProgramming, 19, true},
+        {ChipKind::PIC16F83, kLoadData, kBeginProgramming, 19, true},
+        {ChipKind::PIC16F83, kLoadProgram, kBeginProgramming, 20, false},
         {ChipKind::PIC16F84A, kLoadProgram, kBeginProgramming, 7, true},
         {ChipKind::PIC16F84A, kLoadProgram, kBeginProgramming, 8, false},
         {ChipKind::PIC16F84A, kLoadData, kBeginProgramming, 7, true},
         {ChipKind::PIC16F84A, kLoadData, kBeginProgramming, 8, false},
-        {ChipKind::PIC16F84A, kLoadProgram, kBeginProgrammingOnly, 7, true},
-        {ChipKind::PIC16F84A, kLoadProgram, kBeginProgrammingOnly, 8, false},
-        {ChipKind::PIC16F84A, kLoadData, kBeginProgrammingOnly, 7, true},
+        {ChipKind::PIC16F84A, kLoadProgram, kBeginProgrammingOnly, 3, true},
+        {ChipKind::PIC16F84A, kLoadProgram, kBeginProgrammingOnly, 4, false},
+        {ChipKind::PIC16F84A, kLoadData, kBeginProgrammingOnly, 3, true},
+        // A typical chip: 10 ms.
+        {ChipKind::PIC16F84, kLoadProgram, kBeginProgramming, 9, true, false},
+        {ChipKind::PIC16F84, kLoadProgram, kBeginProgramming, 10, false, false},
+        {ChipKind::PIC16C84, kLoadData, kBeginProgramming, 10, false, false},
+        {ChipKind::PIC16F84A, kLoadProgram, kBeginProgramming, 7, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << chipName(c.kind) << ", load " << int(c.load)
-                                        << ", begin " << int(c.begin) << ", " << c.waitMs << " ms");
-        SimRig r(c.kind);
+        SCOPED_TRACE(testing::Message()
+                     << chipName(c.kind) << ", load " << int(c.load) << ", begin " << int(c.begin)
+                     << ", " << c.waitMs << " ms" << (c.longest ? "" : ", typical chip"));
+        ChipModelSwitches switches;
+        switches.longestCycles = c.longest;
+        SimRig r(c.kind, switches);
         const bool data = c.load == kLoadData;
         const uint16_t value = data ? 0x5A : 0x1234;
         r.enter();
@@ -294,6 +309,69 @@ TEST(ProgrammingCycle, AWaitShorterThanTheChipsCycleSpoilsTheLocation) {
         EXPECT_EQ(stored != value, c.spoiled);
         EXPECT_EQ(violationsText(r.chip).find("into the programming cycle") != std::string::npos,
                   c.spoiled);
+    }
+}
+
+// The erases as the chips do them: the protection erase leaves an
+// unprotected chip's cells, a bulk erase with the counter in configuration
+// memory takes the ID words too, and a protected 16F84A keeps its cells
+// through a bulk data erase.
+TEST(Erases, EachClearsWhatTheChipClears) {
+    struct Case {
+        const char* name;
+        ChipKind kind;
+        bool protectedChip;
+        std::function<void(SimRig&)> erase;
+        bool cellsErased;
+        bool programErased;
+        bool idsErased;
+    };
+    auto protection = [](SimRig& r) { r.eraseSequence(); };
+    auto bulk = [](uint8_t load, uint8_t command, bool inConfig) {
+        return [=](SimRig& r) {
+            if (inConfig) {
+                r.loadConfiguration();
+            }
+            sendCommand(r.s, load);
+            sendDataWord(r.s, 0x3FFF);
+            sendCommand(r.s, command);
+            sendCommand(r.s, kBeginProgramming);
+            r.clock.sleepMs(10);
+        };
+    };
+    const Case cases[] = {
+        {"protection erase, unprotected", ChipKind::PIC16F84, false, protection, false, true,
+         false},
+        {"protection erase, protected", ChipKind::PIC16F84, true, protection, true, true, false},
+        {"protection erase, unprotected 16F84A", ChipKind::PIC16F84A, false, protection, false,
+         true, false},
+        {"bulk program erase at 0", ChipKind::PIC16F84, false, bulk(kLoadProgram, 9, false), false,
+         true, false},
+        {"bulk program erase in configuration memory", ChipKind::PIC16F84, false,
+         bulk(kLoadProgram, 9, true), false, true, true},
+        {"bulk data erase", ChipKind::PIC16F84A, false, bulk(kLoadData, 11, false), true, false,
+         false},
+        {"bulk data erase, protected 16F84A", ChipKind::PIC16F84A, true, bulk(kLoadData, 11, false),
+         false, false, false},
+        {"bulk data erase, protected 16F84", ChipKind::PIC16F84, true, bulk(kLoadData, 11, false),
+         true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRig r(c.kind);
+        r.chip.setProgramWord(1, 0x0123);
+        r.chip.setDataCell(1, 0x45);
+        r.chip.setConfigWord(0x2001, 0x0067);
+        r.chip.setConfigWord(0x2007, c.protectedChip ? 0x0009 : 0x3FF9);
+        r.enter();
+        c.erase(r);
+        r.leave();
+        EXPECT_EQ(r.chip.dataCell(1) == 0xFF, c.cellsErased);
+        if (!c.protectedChip) {
+            EXPECT_EQ(r.chip.programWord(1) == 0x3FFF, c.programErased);
+        }
+        EXPECT_EQ(r.chip.configWord(0x2001) == 0x3FFF, c.idsErased);
+        EXPECT_TRUE(r.chip.violations().empty()) << violationsText(r.chip);
     }
 }
 

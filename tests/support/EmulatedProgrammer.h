@@ -38,8 +38,9 @@ struct EmulatedProgrammer {
 
 class EmulatedProgrammerTest : public ::testing::Test, public EmulatedProgrammer {
 protected:
-    explicit EmulatedProgrammerTest(sim::ChipKind kind = sim::ChipKind::PIC16F84)
-        : EmulatedProgrammer(kind) {}
+    explicit EmulatedProgrammerTest(sim::ChipKind kind = sim::ChipKind::PIC16F84,
+                                    sim::ChipModelSwitches switches = {})
+        : EmulatedProgrammer(kind, switches) {}
 
     void TearDown() override {
         for (const auto& v : chip.violations()) {

@@ -41,32 +41,95 @@ constexpr uint8_t kSyncOrder[] = {14, 13, 12, 11, 10, 9, 8, 0, 1, 2, 3, 4, 5, 6,
 
 constexpr ConfigWordFields kConfig{kFields, kControls, kSyncOrder};
 
-// The device IDs of DS41196 in bits 5-13 of 0x2006; CP bit 13 and CPD bit 8
-// (Microchip's cp_mask 0x2000 and dp_mask 0x0100). RB4/PGM enters
-// low-voltage programming while LVP is set: high-voltage programming must
-// hold it low.
-// Cycle times (DS41196, and the waits of Microchip's scripts for them):
-// 2.5 ms for a program or configuration word with command 8 or 24, 5.5 ms
-// for a data cell, 10 ms for each bulk erase. Bits 9-12 of the
-// configuration word read as 1.
-constexpr CycleTimes kTimes{2500, 5500, 2500, 10000};
-constexpr ChipCapabilities capabilities(uint16_t deviceId) {
-    return ChipCapabilities{deviceId, kDeviceIdMask, 0x2000, 0x0100, "RB4/PGM", 0x1E00, kTimes};
+// The programming facts, each with its source: DS41196 and the scripts of
+// Microchip's programmer for these chips. Waits are whole milliseconds, at or
+// above the figures.
+constexpr SourcedMs kWordCycle{
+    3,
+    "DS41196, Begin Erase/Programming (command 8), 2.5 ms; Microchip's script "
+    "MR_ProgMemWr1Int.1 (\"int timed 2.5ms\", 2.51 ms) and MR_UsrIDWrInt.1, MR_CfgWr1Int.2 "
+    "(3.00 ms)"};
+constexpr SourcedMs kCellCycle{
+    6, "Microchip's script MR_EEWr1Int.1 (\"1byte write int timed 5.5ms\", 5.46 ms)"};
+constexpr SourcedMs kNoProgramOnly{0,
+                                   "not used: Microchip's scripts for these chips program with "
+                                   "command 8 only"};
+constexpr SourcedMs kEraseWait{10,
+                               "Microchip's script MR_ChpEraseEE10msI (\"Erase progmem (09) & "
+                               "EE(0B), int timed 10ms\", 10.9 ms each)"};
+
+constexpr EraseStep kChipEraseSteps[] = {
+    {chipfacts::kLoadConfiguration, 0x0000, false},
+    {chipfacts::kBulkEraseProgram, kNoData, true},
+    {chipfacts::kBulkEraseData, kNoData, true},
+};
+constexpr EraseStep kProgramEraseSteps[] = {
+    {chipfacts::kBulkEraseProgram, kNoData, true},
+};
+constexpr EraseStep kDataEraseSteps[] = {
+    {chipfacts::kBulkEraseData, kNoData, true},
+};
+// Load Configuration first: with the counter in configuration memory the
+// program erase takes the ID words and the configuration word (and with it
+// the protection) too; then the data memory.
+constexpr EraseSequence kChipErase{kChipEraseSteps, 3,
+                                   "Microchip's script MR_ChpEraseEE10msI; DS41196, Bulk Erase "
+                                   "Program Memory and Bulk Erase Data Memory"};
+constexpr EraseSequence kProgramErase{kProgramEraseSteps, 1,
+                                      "Microchip's script MR_PMemErase10msI (from counter 0: the "
+                                      "ID words stay); DS41196, Bulk Erase Program Memory"};
+constexpr EraseSequence kDataErase{kDataEraseSteps, 1, "DS41196, Bulk Erase Data Memory"};
+
+constexpr SourcedRange kVpp{12000, 12000,
+                            "Microchip's device file, family Midrange/Standard (vpp 12 V)"};
+constexpr SourcedRange kVdd{2500, 5000,
+                            "Microchip's device file, vdd_min and vdd_max of these chips"};
+
+constexpr ChipFacts factsOf(const char* chip, uint16_t deviceId, const char* deviceIdSource) {
+    return ChipFacts{chip,
+                     kWordCycle,
+                     kCellCycle,
+                     kNoProgramOnly,
+                     kEraseWait,
+                     kChipErase,
+                     kProgramErase,
+                     kDataErase,
+                     false,
+                     "DS41196: the data memory of a chip with CPD set is erased after the "
+                     "configuration word",
+                     deviceId,
+                     0x3FE0,
+                     deviceIdSource,
+                     kVpp,
+                     kVdd,
+                     4500,
+                     "Microchip's device file, vdd_erase of these chips"};
 }
 
-// Microchip's scripts for these chips: a program word with Load Data (2) and
-// Begin Erase/Programming (8), 2.5 ms ("MR_ProgMemWr1Int.1"), an ID word or
-// the configuration word 3 ms ("MR_UsrIDWrInt.1", "MR_CfgWr1Int.2"), a cell
-// with 3 and 8, 5.5 ms ("MR_EEWr1Int.1"); the chip erase is Load
-// Configuration, Bulk Erase Program Memory (9) and Bulk Erase Data Memory
-// (11), 10 ms each ("MR_ChpEraseEE10msI", DS41196). The waits here are whole
-// milliseconds at or above those. VPP goes on before VDD (DS41196's entry
+constexpr ChipFacts kF627aFacts =
+    factsOf("PIC16F627A", 0x1040, "DS41196; Microchip's device file, device_id 0x1040");
+constexpr ChipFacts kF628aFacts =
+    factsOf("PIC16F628A", 0x1060, "DS41196; Microchip's device file, device_id 0x1060");
+constexpr ChipFacts kF648aFacts =
+    factsOf("PIC16F648A", 0x1100, "DS41196; Microchip's device file, device_id 0x1100");
+
+// CP bit 13 and CPD bit 8 (Microchip's cp_mask 0x2000 and dp_mask 0x0100).
+// RB4/PGM enters low-voltage programming while LVP is set: high-voltage
+// programming must hold it low. Bits 9-12 of the configuration word read as 1.
+constexpr ChipCapabilities capabilities(const ChipFacts& facts) {
+    return ChipCapabilities{facts.deviceId, facts.deviceIdMask, 0x2000, 0x0100, "RB4/PGM", 0x1E00};
+}
+
+// The Write session waits the facts; VPP goes on before VDD (DS41196's entry
 // for a chip whose program may have turned MCLR off and run the internal
 // oscillator; Microchip's "HVProgEntryVpp1st" for this family).
-constexpr ChipAlgorithm kAlgorithm{
-    EraseSequence::BulkErases, ConfigStage::IdsAndConfigWord, EntryOrder::VppFirst, 3, 6, 3, 10};
-// write --fast: every word or cell at the longest of the two, the erase 10 ms.
-constexpr ProgrammingCycle kCycle{6, 10, true};
+constexpr ChipAlgorithm kAlgorithm{EraseKind::BulkErases, ConfigStage::IdsAndConfigWord,
+                                   EntryOrder::VppFirst,  kWordCycle.ms,
+                                   kCellCycle.ms,         kWordCycle.ms,
+                                   kEraseWait.ms};
+// write --fast: as on every chip, the word cycle and the erase wait of the
+// facts (a cell waits its own cycle).
+constexpr ProgrammingCycle kCycle{kWordCycle.ms, kEraseWait.ms, true};
 
 }  // namespace
 
@@ -79,9 +142,10 @@ void fillPic16F62xARows(DeviceEntry* out) {
               "16F627A",
               packedLayout(1024, 128),
               kConfig,
-              capabilities(0x1040),
+              capabilities(kF627aFacts),
               kAlgorithm,
-              kCycle};
+              kCycle,
+              &kF627aFacts};
     out[1] = {"PIC 16F628A",
               0,
               2048,
@@ -90,9 +154,10 @@ void fillPic16F62xARows(DeviceEntry* out) {
               "16F628A",
               packedLayout(2048, 128),
               kConfig,
-              capabilities(0x1060),
+              capabilities(kF628aFacts),
               kAlgorithm,
-              kCycle};
+              kCycle,
+              &kF628aFacts};
     out[2] = {"PIC 16F648A",
               0,
               4096,
@@ -101,9 +166,10 @@ void fillPic16F62xARows(DeviceEntry* out) {
               "16F648A",
               packedLayout(4096, 256),
               kConfig,
-              capabilities(0x1100),
+              capabilities(kF648aFacts),
               kAlgorithm,
-              kCycle};
+              kCycle,
+              &kF648aFacts};
 }
 
 }  // namespace burnet

@@ -1,0 +1,118 @@
+#include "link/LineSequences.h"
+
+#include "platform/Clock.h"
+
+namespace burnet {
+
+namespace {
+
+constexpr int kCommandBits = 6;
+constexpr int kDataBits = 14;
+
+void tick(LinkState& s) {
+    s.clock->tick();
+}
+
+void ticks(LinkState& s, int n) {
+    for (int i = 0; i < n; ++i) {
+        s.clock->tick();
+    }
+}
+
+void clockLine(LinePins& pins, bool high) {
+    pins.set(clockTo(high));
+}
+
+void dataLine(LinePins& pins, DataDrive data) {
+    pins.set(dataTo(data));
+}
+
+void dataBit(LinePins& pins, bool one) {
+    dataLine(pins, one ? DataDrive::High : DataDrive::Low);
+}
+
+// A full clock pulse with a tick after each edge.
+void pulse(LinkState& s, LinePins& pins) {
+    clockLine(pins, true);
+    tick(s);
+    clockLine(pins, false);
+    tick(s);
+}
+
+void checkFault(LinkState& s, LinePins& pins) {
+    const std::string fault = pins.takeFault();
+    if (!fault.empty()) {
+        failOnPortFault(s, fault);
+    }
+}
+
+}  // namespace
+
+void pinsEnterProgramMode(LinkState& s, LinePins& pins, const MclrWaits& waits) {
+    pins.set(mclrTo(MclrDrive::Vcc));
+    s.clock->sleepMs(waits.vccMs);
+    pins.set(mclrTo(MclrDrive::Gnd));
+    s.clock->sleepMs(waits.gndMs);
+    pins.set(mclrTo(MclrDrive::Vpp));
+    checkFault(s, pins);
+    s.clock->sleepMs(waits.vppMs);
+}
+
+void pinsLeaveProgramMode(LinkState& s, LinePins& pins) {
+    pins.set(mclrTo(MclrDrive::Vcc));
+    checkFault(s, pins);
+}
+
+void pinsSendCommand(LinkState& s, LinePins& pins, uint8_t command) {
+    dataLine(pins, DataDrive::Low);
+    clockLine(pins, false);
+    tick(s);
+    for (int i = 0; i < kCommandBits; ++i) {
+        dataBit(pins, (command >> i) & 1);
+        tick(s);
+        pulse(s, pins);
+    }
+    dataLine(pins, DataDrive::Released);
+    ticks(s, 3);
+}
+
+void pinsSendDataWord(LinkState& s, LinePins& pins, uint16_t word) {
+    // Start clock, carrying 0.
+    dataLine(pins, DataDrive::Low);
+    tick(s);
+    pulse(s, pins);
+    dataLine(pins, DataDrive::Low);
+    for (int i = 0; i < kDataBits; ++i) {
+        dataBit(pins, (word >> i) & 1);
+        pulse(s, pins);
+        dataLine(pins, DataDrive::Low);
+    }
+    // Stop clock, carrying 0.
+    dataLine(pins, DataDrive::Low);
+    tick(s);
+    pulse(s, pins);
+    dataLine(pins, DataDrive::Released);
+    ticks(s, 3);
+}
+
+int32_t pinsReadDataWord(LinkState& s, LinePins& pins) {
+    dataLine(pins, DataDrive::Released);
+    tick(s);
+    pulse(s, pins);
+    int32_t result = 0;
+    for (int i = 0; i < kDataBits; ++i) {
+        dataLine(pins, DataDrive::Released);
+        pulse(s, pins);
+        if (pins.readData()) {
+            result |= 1 << i;
+        }
+    }
+    dataLine(pins, DataDrive::Released);
+    tick(s);
+    pulse(s, pins);
+    dataLine(pins, DataDrive::Released);
+    ticks(s, 3);
+    return result;
+}
+
+}  // namespace burnet
