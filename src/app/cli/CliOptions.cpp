@@ -66,7 +66,7 @@ const OptionRow kOptionRows[] = {
      &CliOptions::wiringFile},
     {nullptr, "--yes,-y", "write and erase without asking", &CliOptions::yes, nullptr},
     {nullptr, "--force",
-     "write or erase a chip even when its device ID names another chip (16F84A)",
+     "write or erase a chip even when its device ID names another chip (16F84A, 16F62xA)",
      &CliOptions::force, nullptr},
     {nullptr, "--quiet,-q", "print only errors and results", &CliOptions::quiet, nullptr},
     {nullptr, "--trace",
