@@ -1,7 +1,7 @@
 // burnet-firmware-rig: the programmer board's firmware in a simulated
 // ATmega328P, its pins on an emulated chip, its USART on a pseudo-terminal.
 // It prints the pseudo-terminal's path and serves until interrupted:
-//     burnet-firmware-rig [--chip 16C84|16F84|16F83] [--elf FILE] [--timing]
+//     burnet-firmware-rig [--chip CHIP] [--elf FILE] [--timing]   (CHIP: a device row's short name)
 //     BURNET_COM3=/dev/pts/N burnet-cli --port com3 read image.hex
 // At the end it reports the chip's timing violations (exit status 1 when
 // there were any) and, with --timing, the tightest line timing it saw.
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "chip/DeviceTable.h"
 #include "firmware/rig/LineTiming.h"
 #include "firmware/rig/PtyRig.h"
 #include "firmware/rig/SimavrBoard.h"
@@ -26,8 +27,8 @@ void onSignal(int) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: burnet-firmware-rig [--chip 16C84|16F84|16F83] [--elf FILE] [--timing]\n");
+    std::fprintf(stderr, "usage: burnet-firmware-rig [--chip %s] [--elf FILE] [--timing]\n",
+                 burnet::deviceShortNames("|").c_str());
     return 2;
 }
 

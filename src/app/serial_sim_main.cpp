@@ -1,6 +1,6 @@
 // burnet-serial-sim: the emulated intelligent programmer on a pseudo-terminal.
 // It prints the slave path and serves until interrupted:
-//     burnet-serial-sim [--chip 16C84|16F84|16F83|16F84A] [--file FILE] [--fast]
+//     burnet-serial-sim [--chip CHIP] [--file FILE] [--fast]   (CHIP: a device row's short name)
 //     BURNET_COM3=/dev/pts/N burnet
 // With --file the chip's memory is kept in FILE between runs. Without --fast
 // answers come at the board's pace (its programming cycles, 60 ms to bring up
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/programmer/Programmer.h"
+#include "chip/DeviceTable.h"
 #include "sim/SimPort.h"
 #include "sim/serial/PtyProgrammer.h"
 #include "sim/serial/SimSerialDevice.h"
@@ -30,9 +31,8 @@ void onSignal(int) {
 }
 
 int usage() {
-    std::fprintf(
-        stderr,
-        "usage: burnet-serial-sim [--chip 16C84|16F84|16F83|16F84A] [--file FILE] [--fast]\n");
+    std::fprintf(stderr, "usage: burnet-serial-sim [--chip %s] [--file FILE] [--fast]\n",
+                 burnet::deviceShortNames("|").c_str());
     return 2;
 }
 

@@ -51,6 +51,15 @@ int deviceIndexByShortName(const char* text) {
     return -1;
 }
 
+std::string deviceShortNames(const char* separator) {
+    std::string text;
+    for (int i = 0; i <= kHighestDeviceIndex; ++i) {
+        text += std::string(i > 0 ? separator : "") +
+                builtInDevices()[static_cast<size_t>(i)].shortName;
+    }
+    return text;
+}
+
 const char* deviceShortNameList() {
     static const std::string list = [] {
         std::string text;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "chip/ChipFacts.h"
 #include "chip/ChipProfile.h"
@@ -62,7 +63,8 @@ const ImageLayout& imageLayout(int index);
 int deviceIndexByShortName(const char* text);
 
 // The short names in device-list order, joined as "16C84, 16F84, ... or
-// 16F648A" (for usage texts).
+// 16F648A" (for usage texts), or with one separator ("16C84|16F84|...").
 const char* deviceShortNameList();
+std::string deviceShortNames(const char* separator);
 
 }  // namespace burnet

@@ -39,6 +39,11 @@ TEST_F(F84aCli, AnAssembledProgramIsWrittenVerifiedAndReadBack) {
     const RunResult written = cli(with({"--yes", "write", "count84a.hex"}));
     ASSERT_EQ(written.exit, 0) << written.err;
     EXPECT_NE(written.err.find("Reading device ID..."), std::string::npos) << written.err;
+    // Its configuration stage verifies the four ID words and the configuration word.
+    EXPECT_NE(written.err.find("verified 1024 program words, 5 configuration words, 64 EEPROM "
+                               "cells"),
+              std::string::npos)
+        << written.err;
 
     const RunResult same = cli(with({"verify", "count84a.hex"}));
     EXPECT_EQ(same.exit, 0) << same.err;
