@@ -13,8 +13,8 @@
 
 #include "chip/ConfigWordRules.h"
 #include "gui/GuiFixture.h"
+#include "support/AssembledChips.h"
 #include "support/Assembler.h"
-#include "support/Pic16F62xAProgram.h"
 #include "ui/window/FieldRow.h"
 
 namespace burnet::test {
@@ -37,7 +37,7 @@ protected:
             GTEST_SKIP() << "gpasm (package gputils) is not installed";
         }
         hexPath = settings.path() + "/prog.hex";
-        ASSERT_TRUE(assemblePic16F62xA(chipInfo, 0x55, hexPath));
+        ASSERT_TRUE(assembleFor(chipInfo, 0x55, hexPath));
     }
 
     void choose(int device) {
@@ -82,7 +82,7 @@ TEST_P(Pic16F62xAWindowTest, AnAssembledProgramIsWrittenReadBackAndShown) {
     ASSERT_FALSE(state.sessionFailed);
     EXPECT_EQ(chip.programWord(row.codeWords - 1), 0x3442);  // retlw 0x42, the last word
     EXPECT_EQ(chip.configWord(0x2007), kPic16F62xAConfigWord);
-    EXPECT_EQ(chip.dataCell(row.dataBytes - 1), pic16F62xACell(row.dataBytes - 1));
+    EXPECT_EQ(chip.dataCell(row.dataBytes - 1), assembledCell(row.dataBytes - 1));
 
     const auto written = state.image.snapshot();
     for (size_t i = 0; i < row.layout.chipBytes(); ++i) {
@@ -97,7 +97,7 @@ TEST_P(Pic16F62xAWindowTest, AnAssembledProgramIsWrittenReadBackAndShown) {
             << w;
     }
     for (uint32_t c = 0; c < row.dataBytes; ++c) {
-        ASSERT_EQ(state.image.at(row.layout.dataOffset(c)), pic16F62xACell(c)) << c;
+        ASSERT_EQ(state.image.at(row.layout.dataOffset(c)), assembledCell(c)) << c;
     }
     EXPECT_EQ(state.image.word(row.layout.configOffset(0x2006)) & 0x3FE0, row.caps.deviceId);
     EXPECT_EQ(configWord(), kPic16F62xAConfigWord);

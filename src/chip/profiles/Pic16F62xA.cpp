@@ -24,7 +24,7 @@ constexpr ConfigField kFields[] = {
     {"oscillator", "osc", "oscillator", 0x0013, 0x0013, 0, kOscillators},
     {"WDTE", "wdte", "watchdog timer", 0x0004, 0x0004, 0x0004, {}},
     {"PWRTE", "pwrte", "power-up timer", 0x0008, 0x0008, 0x0000, {}},
-    {"MCLRE", "mclre", "RA5 is MCLR", 0x0020, 0x0020, 0x0020, {}},
+    {"MCLRE", "mclre", "MCLR on RA5", 0x0020, 0x0020, 0x0020, {}},
     {"BOREN", "boren", "brown-out reset", 0x0040, 0x0040, 0x0040, {}},
     {"LVP", "lvp", "low-voltage programming on RB4/PGM", 0x0080, 0x0080, 0x0080, {}},
     {"CPD", "cpd", "data memory protection", 0x0100, 0x0100, 0x0000, {}},

@@ -1,8 +1,9 @@
-// burnet-cli and the PIC16F627A, 16F628A and 16F648A, run as a program: a
-// program gpasm assembled for each (code up to the chip's last word, ID
-// words, __config, EEPROM up to its last cell) written, verified, read back
+// burnet-cli and every chip of the device list, run as a program: a program
+// gpasm assembled for each (code up to the chip's last word, ID words,
+// __config, EEPROM up to its last cell) written, verified, read back
 // identically and changed with write --fast, on the emulated printer-port
-// adapter and through the programmer board's firmware in simavr.
+// adapter and through the programmer board's firmware in simavr; and a
+// protected PIC16F628A erased by its bulk erases.
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,18 @@
 #include "CliTestSupport.h"
 #include "ServedProgram.h"
 #include "chip/DeviceTable.h"
+#include "support/AssembledChips.h"
 #include "support/Assembler.h"
 #include "support/HexContents.h"
-#include "support/Pic16F62xAProgram.h"
 
 namespace burnet::cli::test {
 namespace {
 
-using Chip = burnet::test::Pic16F62xAChip;
-constexpr const auto& kChips = burnet::test::kPic16F62xAChips;
+using Chip = burnet::test::AssembledChip;
+constexpr const auto& kChips = burnet::test::kAssembledChips;
 
 bool assemble(const TempDir& dir, const Chip& chip, int literal, const std::string& name) {
-    return burnet::test::assemblePic16F62xA(chip, literal, dir.file(name));
+    return burnet::test::assembleFor(chip, literal, dir.file(name));
 }
 
 // Every byte the program names, read back alike; how many there were.
@@ -40,7 +41,7 @@ size_t expectSameContents(const std::string& program, const std::string& back,
     return wanted.size();
 }
 
-class Pic16F62xACli : public ::testing::Test {
+class AssembledChipsCli : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!burnet::test::gpasmInstalled()) {
@@ -49,7 +50,7 @@ protected:
     }
 };
 
-TEST_F(Pic16F62xACli, AnAssembledProgramIsWrittenVerifiedReadBackAndChangedFast) {
+TEST_F(AssembledChipsCli, AnAssembledProgramIsWrittenVerifiedReadBackAndChangedFast) {
     for (const Chip& chip : kChips) {
         SCOPED_TRACE(chip.name);
         TempDir dir;
@@ -64,10 +65,12 @@ TEST_F(Pic16F62xACli, AnAssembledProgramIsWrittenVerifiedReadBackAndChangedFast)
         };
         const RunResult written = cli({"--yes", "write", "prog.hex"});
         ASSERT_EQ(written.exit, 0) << written.err;
-        EXPECT_NE(written.err.find("verified " + std::to_string(row.codeWords) +
-                                   " program words, 5 configuration words, " +
-                                   std::to_string(row.dataBytes) + " EEPROM cells"),
-                  std::string::npos)
+        const int configWords = row.caps.deviceId != 0 ? 5 : 16;
+        EXPECT_NE(
+            written.err.find("verified " + std::to_string(row.codeWords) + " program words, " +
+                             std::to_string(configWords) + " configuration words, " +
+                             std::to_string(row.dataBytes) + " EEPROM cells"),
+            std::string::npos)
             << written.err;
         EXPECT_EQ(cli({"verify", "prog.hex"}).exit, 0);
 
@@ -79,12 +82,18 @@ TEST_F(Pic16F62xACli, AnAssembledProgramIsWrittenVerifiedReadBackAndChangedFast)
                   2 * (1 + 6 + 1) + 2 * 5 + row.dataBytes);
         const RunResult config = cli({"config", "back.hex"});
         ASSERT_EQ(config.exit, 0) << config.err;
-        EXPECT_NE(config.out.find("Configuration word 0x3F50 (" + std::string(row.name) + ")"),
+        char word[64];
+        std::snprintf(word, sizeof word, "Configuration word 0x%04X (%s)", chip.configWord,
+                      row.name);
+        EXPECT_NE(config.out.find(word), std::string::npos) << config.out;
+        const bool f62xA = chip.configWord == burnet::test::kPic16F62xAConfigWord;
+        EXPECT_NE(config.out.find(f62xA ? "  oscillator  INTOSCIO\n" : "  oscillator  XT\n"),
                   std::string::npos)
             << config.out;
-        EXPECT_NE(config.out.find("  oscillator  INTOSCIO\n"), std::string::npos) << config.out;
-        EXPECT_NE(config.out.find("  BOREN       on  (brown-out reset)\n"), std::string::npos)
-            << config.out;
+        if (f62xA) {
+            EXPECT_NE(config.out.find("  BOREN       on  (brown-out reset)\n"), std::string::npos)
+                << config.out;
+        }
 
         // One literal changed: write --fast programs that word alone.
         ASSERT_TRUE(assemble(dir, chip, 0x66, "next.hex"));
@@ -98,8 +107,8 @@ TEST_F(Pic16F62xACli, AnAssembledProgramIsWrittenVerifiedReadBackAndChangedFast)
 
 // The first write of a chip that was written as another program, protected:
 // the bulk erases lift the protection, and the program reads back.
-TEST_F(Pic16F62xACli, AProtectedChipIsErasedAndWritten) {
-    const Chip& chip = kChips[1];
+TEST_F(AssembledChipsCli, AProtectedPic16F628AIsErasedAndWritten) {
+    const Chip& chip = kChips[5];
     TempDir dir;
     ASSERT_TRUE(dir.ok());
     ASSERT_TRUE(assemble(dir, chip, 0x55, "prog.hex"));
@@ -120,33 +129,39 @@ TEST_F(Pic16F62xACli, AProtectedChipIsErasedAndWritten) {
 }
 
 // Through the firmware of the programmer board in simavr: the same programs
-// written fast, found there by a second fast write, and read back.
-TEST_F(Pic16F62xACli, ThroughTheFirmwareRig) {
-    for (const Chip& chip : kChips) {
-        SCOPED_TRACE(chip.name);
-        TempDir dir;
-        ASSERT_TRUE(dir.ok());
-        ASSERT_TRUE(assemble(dir, chip, 0x55, "prog.hex"));
-        ServedProgram rig(BURNET_FIRMWARE_RIG, dir.path(), {"--chip", chip.name});
-        ASSERT_FALSE(rig.slavePath().empty());
-        const std::map<std::string, std::string> env = {{"BURNET_COM3", rig.slavePath()}};
-        auto cli = [&](std::vector<std::string> args) {
-            args.insert(args.begin(), {"--port", "com3", "--device", chip.name});
-            return runCliProgram(args, dir.path(), env);
-        };
-        const RunResult fast = cli({"--yes", "write", "--fast", "prog.hex"});
-        ASSERT_EQ(fast.exit, 0) << fast.err;
-        const RunResult again = cli({"--yes", "write", "--fast", "prog.hex"});
-        ASSERT_EQ(again.exit, 0) << again.err;
-        EXPECT_NE(again.err.find("programmed 0 words and 0 cells"), std::string::npos) << again.err;
-        const RunResult read = cli({"read", "back.hex"});
-        ASSERT_EQ(read.exit, 0) << read.err;
-        const DeviceEntry& row = builtInDevices()[static_cast<size_t>(chip.device)];
-        EXPECT_EQ(expectSameContents(dir.file("prog.hex"), dir.file("back.hex"), row.layout),
-                  2 * (1 + 6 + 1) + 2 * 5 + row.dataBytes);
-        EXPECT_EQ(rig.stop(), 0);
-    }
+// written fast, found there by a second fast write, and read back; one chip
+// a test, so that they run side by side.
+class AssembledChipsRig : public AssembledChipsCli, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AssembledChipsRig, ThroughTheFirmware) {
+    const Chip& chip = kChips[GetParam()];
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(assemble(dir, chip, 0x55, "prog.hex"));
+    ServedProgram rig(BURNET_FIRMWARE_RIG, dir.path(), {"--chip", chip.name});
+    ASSERT_FALSE(rig.slavePath().empty());
+    const std::map<std::string, std::string> env = {{"BURNET_COM3", rig.slavePath()}};
+    auto cli = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--port", "com3", "--device", chip.name});
+        return runCliProgram(args, dir.path(), env);
+    };
+    const RunResult fast = cli({"--yes", "write", "--fast", "prog.hex"});
+    ASSERT_EQ(fast.exit, 0) << fast.err;
+    const RunResult again = cli({"--yes", "write", "--fast", "prog.hex"});
+    ASSERT_EQ(again.exit, 0) << again.err;
+    EXPECT_NE(again.err.find("programmed 0 words and 0 cells"), std::string::npos) << again.err;
+    const RunResult read = cli({"read", "back.hex"});
+    ASSERT_EQ(read.exit, 0) << read.err;
+    const DeviceEntry& row = builtInDevices()[static_cast<size_t>(chip.device)];
+    EXPECT_EQ(expectSameContents(dir.file("prog.hex"), dir.file("back.hex"), row.layout),
+              2 * (1 + 6 + 1) + 2 * 5 + row.dataBytes);
+    EXPECT_EQ(rig.stop(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Chips, AssembledChipsRig, ::testing::Range(0, 7),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string("PIC") + kChips[info.param].name;
+                         });
 
 }  // namespace
 }  // namespace burnet::cli::test
