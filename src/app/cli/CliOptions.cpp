@@ -145,7 +145,9 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     app.require_subcommand(1, 1);
     app.add_option("--device", device, std::string(deviceShortNameList()) + " (default 16F84)");
     addOptions(app, nullptr, o);
-    app.add_option("--format", format, "read, convert: raw-image saves all 4096 image bytes")
+    app.add_option("--format", format,
+                   "read, convert: raw-image saves every byte of the chip's image (4096 on "
+                   "the first four chips)")
         ->check(CLI::IsMember({"raw-image"}));
 
     for (const CliCommand& command : cliCommands()) {
