@@ -112,6 +112,10 @@ TEST_P(Pic16F62xAWindowTest, AnAssembledProgramIsWrittenReadBackAndShown) {
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     }
     EXPECT_EQ(window->hexView()->position().viewOffset, row.layout.chipBytes() - 0x200);
+    if (const char* out = std::getenv("BURNET_WRITE_LOOK")) {
+        window->hexView()->grab().save(
+            QString::fromStdString(std::string(out) + "/" + chipInfo.name + "-hexview.png"));
+    }
 }
 
 TEST_P(Pic16F62xAWindowTest, AClickOnAFieldChangesTheConfigurationWord) {
