@@ -17,7 +17,7 @@ void publish(State& s, const char* text) {
 }
 
 void begin(State& s, const char* startText) {
-    enterProgramMode(s);
+    enterChipProgramMode(s);
     publish(s, startText);
 }
 

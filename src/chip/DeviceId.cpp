@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "chip/ChipOperations.h"
+#include "chip/ChipSteps.h"
 #include "chip/Questions.h"
 #include "link/ProgrammerLink.h"
 #include "platform/UserInterface.h"
@@ -101,7 +102,7 @@ int32_t readDeviceId(State& s) {
     const uint8_t failedBefore = s.sessionFailed;
     s.sessionFailed = 0;
     int32_t id = -1;
-    enterProgramMode(s);
+    enterChipProgramMode(s);
     setStatus(s, "Reading device ID...");
     showStatus(s);
     sendCommand(s, kLoadConfiguration);

@@ -164,7 +164,7 @@ bool eraseIsQuicker(const Job& j, const DeviceEntry& row) {
 bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
                             int32_t& chipConfigWord) {
     State& s = j.s;
-    enterProgramMode(s, kFastMclrWaits);
+    enterChipProgramMode(s, kFastMclrWaits);
     if (j.linkFailed()) {
         return false;
     }
@@ -331,7 +331,7 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     int32_t chipConfigWord = 0;
     bool done = readConfigWordAndErase(job, row, words, chipConfigWord);
     if (done) {
-        enterProgramMode(s, kFastMclrWaits);
+        enterChipProgramMode(s, kFastMclrWaits);
         done = !job.linkFailed() && writeCodeAndData(job, row, words, cells) &&
                writeConfigArea(job, chipConfigWord);
         if (done) {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "SimRig.h"
+#include "link/LineSequences.h"
+#include "sim/EmulatedLinePins.h"
 
 namespace burnet::sim::test {
 namespace {
@@ -186,6 +188,57 @@ TEST(Pic16F62xA, ProtectionHoldsUntilTheBulkErase) {
     EXPECT_EQ(r.chip.dataCell(0), 0x11);
     EXPECT_TRUE(r.chip.codeProtected());
     EXPECT_TRUE(r.chip.dataProtected());
+}
+
+// The pins an entry sets, in order, on their way to the emulated chip.
+class RecordedPins final : public burnet::LinePins {
+public:
+    explicit RecordedPins(burnet::LinePins& target) : target_(target) {}
+    void set(const burnet::PinLevels& levels) override {
+        sets.push_back(levels);
+        target_.set(levels);
+    }
+    bool readData() override { return target_.readData(); }
+    std::vector<burnet::PinLevels> sets;
+
+private:
+    burnet::LinePins& target_;
+};
+
+// VPP before VDD on an adapter that switches the supply: MCLR low with the
+// supply off, MCLR to Vpp, then the supply; the chip wakes up in programming
+// mode. Without the order the supply is never touched.
+TEST(Pic16F62xA, VppFirstEntryRaisesMclrBeforeTheSupply) {
+    for (const bool vppFirst : {true, false}) {
+        SCOPED_TRACE(vppFirst);
+        SimRig r(ChipKind::PIC16F628A);
+        EmulatedLinePins chipPins(r.chip, r.clock);
+        RecordedPins pins(chipPins);
+        burnet::MclrWaits waits = burnet::kStandardMclrWaits;
+        waits.vppFirst = vppFirst;
+        burnet::pinsEnterProgramMode(r.s, pins, waits);
+        EXPECT_TRUE(r.chip.inProgrammingMode());
+        bool supplyTouched = false;
+        for (const burnet::PinLevels& levels : pins.sets) {
+            supplyTouched = supplyTouched || levels.vdd.has_value();
+        }
+        EXPECT_EQ(supplyTouched, vppFirst);
+        if (vppFirst) {
+            ASSERT_EQ(pins.sets.size(), 3u);
+            EXPECT_EQ(pins.sets[0].mclr, burnet::MclrDrive::Gnd);
+            EXPECT_EQ(pins.sets[0].vdd, false);
+            EXPECT_EQ(pins.sets[1].mclr, burnet::MclrDrive::Vpp);
+            EXPECT_EQ(pins.sets[2].vdd, true);
+        }
+        burnet::pinsSendCommand(r.s, pins, kLoadConfiguration);
+        burnet::pinsSendDataWord(r.s, pins, 0x3FFF);
+        for (int i = 0; i < 6; ++i) {
+            burnet::pinsSendCommand(r.s, pins, kIncrement);
+        }
+        burnet::pinsSendCommand(r.s, pins, kReadProgram);
+        EXPECT_EQ(burnet::pinsReadDataWord(r.s, pins), 0x1062);
+        EXPECT_TRUE(r.chip.violations().empty());
+    }
 }
 
 }  // namespace
