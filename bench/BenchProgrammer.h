@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The programmer the timed runs use: the emulated chip of --chip (a PIC 16F84
 // unless told) behind the emulated adapter, opened by the programmer factory

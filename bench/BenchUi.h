@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A user interface for timed runs: nothing is shown, every box is answered OK
 // (or Yes), PIC 16F84 is selected with both memory boxes checked, and error

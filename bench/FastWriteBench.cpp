@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Write that programs only what differs, on the emulated adapter with the
 // real clock: the jobs of an edit-and-program loop, each set against the
 // waits it asks the clock for (its entries, its programming cycles and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-cli write --fast run as a program, as an edit, assemble, program
 // loop runs it: one word of a full program changed, the emulated chip in
 // real time. The time is the whole run, start of the process to its exit.

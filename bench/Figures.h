@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The figures a benchmark run produces, kept in the order they are recorded
 // and printed at the end as one table (and as JSON). A figure is a measured

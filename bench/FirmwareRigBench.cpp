@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole Read and Write sessions through the programmer board's firmware in
 // simavr, in the board's simulated time, against the serial link's floor:
 // every byte of the frames and replies at 19200 baud plus the waits the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HEX reader and writer on a file of all 1024 program words.
 
 #include <benchmark/benchmark.h>

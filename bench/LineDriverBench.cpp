@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line driver's primitives on the emulated adapter with the real clock:
 // what each costs beyond the ticks it is paced by.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A clock that passes every call on to another one and counts the waits asked
 // of it, so that a run on the real clock can be set against the time its

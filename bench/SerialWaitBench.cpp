@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wait for a late acknowledgement over a pseudo-terminal: it should cost
 // the processor next to nothing while the programmer takes its time.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole Read and Write sessions on the emulated adapter with the real clock,
 // set against the waits they ask the clock for.
 

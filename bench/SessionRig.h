@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh programmer for one timed session: the bench's emulated chip with a
 // program on it (or erased), and the image a Write puts on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long one tick of the delay really lasts, call by call.
 
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The cheapest time stamp there is for timing single ticks: the processor's
 // time-stamp counter when the kernel's monotonic clock runs on it (the same

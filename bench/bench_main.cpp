@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-bench: runs every benchmark, then prints one table of the figures
 // with their ratios and, when asked, writes them as JSON.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts where: the programs in bin/, the desktop entry
 # and its icons, the man pages, the bash completion of burnet-cli and the
 # documents, and the serial programmer's firmware with its board's documents.
@@ -9,7 +10,7 @@ set(BURNET_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/burnet)
 install(TARGETS burnet-cli burnet-serial-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(BURNET_BUILD_GUI)
     install(TARGETS burnet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES resources/burnet.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${PROJECT_BINARY_DIR}/resources/burnet.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     foreach(size IN LISTS BURNET_ICON_SIZES)
         install(FILES ${PROJECT_BINARY_DIR}/resources/icons/${size}/burnet.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
@@ -20,6 +21,8 @@ install(FILES ${BURNET_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES resources/bash-completion/burnet-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES README.md docs/README.Debian DESTINATION ${BURNET_DOC_DIR})
+# The licence as Debian states it (machine-readable), and the changelog.
+install(FILES cmake/debian/copyright ${BURNET_CHANGELOG_GZ} DESTINATION ${BURNET_DOC_DIR})
 
 # The firmware for the ATmega328P board, ready for avrdude, and the board's
 # wiring picture and notes.

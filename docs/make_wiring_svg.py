@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the programmer board's wiring (docs/wiring.svg): an Arduino Nano or
 Uno, the PIC in its socket, the Vdd switch and the MCLR stage from a 13 V
 supply. Run: python3 docs/make_wiring_svg.py > docs/wiring.svg"""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any byte sequence as a HEX file. The reader must end in
 // one of its outcomes without reading or writing out of bounds (the
 // sanitizers and the library's checked containers watch), touch no image

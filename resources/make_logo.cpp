@@ -1,11 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's logo, 293 x 49 pixels in 256 colours: a flower head of
-// great burnet beside a DIP chip, and the program's name; or the desktop
-// icon, the logo's flower head growing out of its chip on a square tile.
+// great burnet beside a DIP chip, the program's name and the chips of the
+// device table; or the desktop icon, the logo's flower head growing out of
+// its chip on a square tile. The build draws both.
 //
-//   burnet-make-logo resources/logo.png
+//   burnet-make-logo logo.png
 //   burnet-make-logo --icon 256 burnet.png
+//   burnet-make-logo --subtitle          (prints the logo's line of chips)
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -15,6 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "chip/ChipNames.h"
 
 namespace {
 
@@ -61,6 +68,32 @@ void drawFlowerHead(QPainter& p, QPointF centre) {
     }
 }
 
+std::string subtitle() {
+    return "PIC " +
+           burnet::chipList(burnet::servedDevices(), burnet::ChipNameForm::Short, " \u00b7 ",
+                            " \u00b7 ") +
+           " programmer";
+}
+
+// The line of chips under the name, in the largest of 9 to 7 pixels that
+// fits; on two lines when even 7 pixels do not.
+void drawSubtitle(QPainter& p, const QRectF& band) {
+    const QString text = QString::fromStdString(subtitle());
+    QFont line("DejaVu Sans");
+    for (int pixels = 9; pixels >= 7; --pixels) {
+        line.setPixelSize(pixels);
+        if (QFontMetricsF(line).horizontalAdvance(text) <= band.width()) {
+            p.setFont(line);
+            p.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, text);
+            return;
+        }
+    }
+    line.setPixelSize(7);
+    p.setFont(line);
+    const QRectF twoLines(band.left(), band.bottom() - 17, band.width(), 17);
+    p.drawText(twoLines, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, text);
+}
+
 QImage drawLogo() {
     QImage image(293, 49, QImage::Format_ARGB32);
     QPainter p(&image);
@@ -83,12 +116,8 @@ QImage drawLogo() {
     p.setPen(QColor(130, 20, 40));
     p.drawText(QRectF(92, 1, 200, 34), Qt::AlignLeft | Qt::AlignVCenter, "Burnet 84");
 
-    QFont line("DejaVu Sans");
-    line.setPixelSize(9);
-    p.setFont(line);
     p.setPen(QColor(60, 60, 70));
-    p.drawText(QRectF(93, 33, 198, 12), Qt::AlignLeft | Qt::AlignVCenter,
-               "PIC 16C84 \u00b7 16F84 \u00b7 16F83 programmer");
+    drawSubtitle(p, QRectF(93, 33, 198, 12));
     p.end();
     return image.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
 }
@@ -119,12 +148,17 @@ QImage drawIcon(int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--subtitle") == 0) {
+        std::printf("%s\n", subtitle().c_str());
+        return 0;
+    }
     const bool icon = argc == 4 && std::strcmp(argv[1], "--icon") == 0;
     const int size = icon ? std::atoi(argv[2]) : 0;
     if (!(argc == 2 || (icon && size >= 16 && size <= 1024))) {
         std::fprintf(stderr,
                      "usage: burnet-make-logo OUTPUT.png\n"
-                     "       burnet-make-logo --icon SIZE OUTPUT.png   (SIZE 16 to 1024)\n");
+                     "       burnet-make-logo --icon SIZE OUTPUT.png   (SIZE 16 to 1024)\n"
+                     "       burnet-make-logo --subtitle\n");
         return 2;
     }
     const char* output = argv[argc - 1];

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file an emulated chip's memory is kept in between runs: a store of one
 // chip. It names the chip it holds, so that it is never read as another kind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The printer-port programming adapter in front of an emulated chip. Each
 // data-register byte is decoded into the adapter's pins: clock and data by the

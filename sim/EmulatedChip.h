@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A PIC16C84, PIC16F84, PIC16F83 or PIC16F84A as its programming pins see it:
 // MCLR, the clock line (RB6) and the data line (RB7). It is told every pin

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An adapter with its lines as pins in front of an emulated chip: every set
 // reaches the chip at once, stamped with the clock's time. The emulated

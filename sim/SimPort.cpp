@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim/SimPort.h"
 
 #include <utility>
@@ -31,6 +32,18 @@ bool parseChip(const std::string& text, ChipKind& kind) {
 
 }  // namespace
 
+std::string simChipList(const std::string& last, const std::string& between) {
+    std::string text;
+    const size_t count = sizeof kChipKinds / sizeof kChipKinds[0];
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            text += i + 1 == count ? last : between;
+        }
+        text += chipName(kChipKinds[i]);
+    }
+    return text;
+}
+
 bool parseSimMapping(const std::string& value, SimSpec& simSpec, std::string& error) {
     static const std::string kWord = "sim";
     if (value.compare(0, kWord.size(), kWord) != 0) {
@@ -43,8 +56,8 @@ bool parseSimMapping(const std::string& value, SimSpec& simSpec, std::string& er
     if (comma != std::string::npos) {
         const std::string chip = rest.substr(comma + 1);
         if (!parseChip(chip, result.kind)) {
-            error = "unknown chip \"" + chip + "\" in \"" + value + "\" (" + deviceShortNameList() +
-                    ")";
+            error =
+                "unknown chip \"" + chip + "\" in \"" + value + "\" (" + simChipList(" or ") + ")";
             return false;
         }
         rest.resize(comma);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The emulated adapter and chip as a printer port, for the port mapping value
 // "sim[:FILE][,CHIP]": CHIP is a device row's short name (16C84, 16F84, the
@@ -25,6 +26,10 @@ struct SimSpec {
     std::string file;  // empty: memory lives only as long as the port
     ChipKind kind = ChipKind::PIC16F84;
 };
+
+// The emulated chips by name, in their order: "16C84, 16F84, 16F83 or
+// 16F84A" with last " or ", "16C84|16F84|16F83|16F84A" with both "|".
+std::string simChipList(const std::string& last, const std::string& between = ", ");
 
 // Reads a mapping value; false with a readable error when it is not one.
 // A FILE holding a comma must be followed by ",CHIP".

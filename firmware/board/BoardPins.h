@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The programming pins of the board (see docs/wiring.svg):
 //   D8  (PB0)  clock to RB6

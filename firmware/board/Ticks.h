@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A 1 ms tick from timer 2; waits sleep between ticks.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The USART at 19200 baud 8N1, both directions buffered and driven by
 // interrupts, so the programmer sleeps while it waits for the host.

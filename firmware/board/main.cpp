@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial programmer's firmware: the protocol core on the board's pins,
 // fed from the USART.
 

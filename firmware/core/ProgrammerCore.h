@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial programmer's protocol core: it takes the frames the serial link
 // sends ("6P", "6O", "6K" c, "6W" lo hi, "6R"), carries each one out on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tightest line timing in an emulated chip's line log, set against the
 // chip's minimums: set-up and hold of the bits the chip takes, clock high and

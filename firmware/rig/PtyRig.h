@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated board on a pseudo-terminal, as a host program sees a board on
 // its USB serial port: the slave side is the port to open (point BURNET_COM3

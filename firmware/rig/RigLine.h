@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The host in the same process as the simulated board, on the board's time:
 // a clock whose sleeps run the board, and a serial device whose bytes travel

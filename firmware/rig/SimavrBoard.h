@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The programmer board under simavr: the firmware's .elf runs in a simulated
 // ATmega328P at 16 MHz, its programming pins drive an emulated chip whose

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-firmware-rig: the programmer board's firmware in a simulated
 // ATmega328P, its pins on an emulated chip, its USART on a pseudo-terminal.
 // It prints the pseudo-terminal's path and serves until interrupted:
-//     burnet-firmware-rig [--chip CHIP] [--elf FILE] [--timing]   (CHIP: a device row's short name)
+//     burnet-firmware-rig [--chip CHIP] [--elf FILE] [--timing]
 //     BURNET_COM3=/dev/pts/N burnet-cli --port com3 read image.hex
 // At the end it reports the chip's timing violations (exit status 1 when
 // there were any) and, with --timing, the tightest line timing it saw.
@@ -28,7 +29,7 @@ void onSignal(int) {
 
 int usage() {
     std::fprintf(stderr, "usage: burnet-firmware-rig [--chip %s] [--elf FILE] [--timing]\n",
-                 burnet::deviceShortNames("|").c_str());
+                 burnet::sim::simChipList("|", "|").c_str());
     return 2;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The programmer's pins wired straight to an emulated chip, on the
 // programmer's own clock (a virtual one, so that a wait only advances it):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ends of a pseudo-terminal served on a thread: the master, the slave
 // held open so that the master does not hang up while no host has the port

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The emulated programmer on a pseudo-terminal: its firmware serves the
 // master side on a thread of its own, and the slave side is the serial port

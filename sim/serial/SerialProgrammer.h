@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The emulated intelligent programmer: the board's own protocol core
 // (firmware/core) with its pins wired to an emulated chip. It takes the

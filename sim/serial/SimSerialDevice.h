@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The emulated programmer on the end of an in-process line: what the host
 // writes goes straight to the firmware, and each byte of the answers becomes

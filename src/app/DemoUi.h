@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A user interface on standard output for the demonstration: status texts as
 // lines, message boxes as lines answered with OK, PIC 16F84 with both boxes.

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/DesktopArguments.h"
 
 #include <cstring>
 
 #include "app/version/BurnetVersion.h"
+#include "chip/ChipNames.h"
 
 namespace burnet {
 
@@ -27,7 +29,9 @@ DesktopStart parseDesktopArguments(int argc, char** argv, DesktopArguments& argu
 }
 
 std::string desktopHelpText() {
-    return "Burnet 84: the desktop programmer for PIC16C84, PIC16F84 and PIC16F83 chips.\n"
+    return "Burnet 84: the desktop programmer for " +
+           chipList(servedDevices(), ChipNameForm::Part, " and ") +
+           " chips.\n"
            "Usage: burnet [OPTIONS] [Qt options]\n"
            "\n"
            "Options:\n"
@@ -40,7 +44,7 @@ std::string desktopHelpText() {
            "Ports are mapped with BURNET_LPT_378, BURNET_LPT_278, BURNET_LPT_3BC and\n"
            "BURNET_COM3 (a device, \"direct\" or sim[:FILE][,CHIP]); see man burnet.\n"
            "\n"
-           "Exit status: 0 done, 1 the settings folder cannot be used.\n";
+           "Exit status: 0 done, 1 there is no display or the settings folder cannot be used.\n";
 }
 
 std::string desktopVersionText() {

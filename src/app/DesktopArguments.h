@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop program's own command-line options. Everything else on the
 // command line is left for Qt (-platform, -style, ...), as it always was.

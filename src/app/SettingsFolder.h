@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the desktop program keeps brn.ini and brn.set when it is started
 // from the desktop: $XDG_CONFIG_HOME/burnet, or ~/.config/burnet when

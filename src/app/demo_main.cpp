@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Demonstration on the emulated chip: a whole PIC 16F84 image is written
 // through the printer-port line driver, read back and compared.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the two windows for the documentation: the main window after a
 // Read of the emulated chip, and the hex view beside it.
 //

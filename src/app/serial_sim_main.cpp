@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-serial-sim: the emulated intelligent programmer on a pseudo-terminal.
 // It prints the slave path and serves until interrupted:
-//     burnet-serial-sim [--chip CHIP] [--file FILE] [--fast]   (CHIP: a device row's short name)
+//     burnet-serial-sim [--chip CHIP] [--file FILE] [--fast]
 //     BURNET_COM3=/dev/pts/N burnet
 // With --file the chip's memory is kept in FILE between runs. Without --fast
 // answers come at the board's pace (its programming cycles, 60 ms to bring up
@@ -30,10 +31,34 @@ void onSignal(int) {
     stopRequested = 1;
 }
 
+std::string usageLine() {
+    return "usage: burnet-serial-sim [--chip " + burnet::sim::simChipList("|", "|") +
+           "] [--file FILE] [--fast]\n";
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: burnet-serial-sim [--chip %s] [--file FILE] [--fast]\n",
-                 burnet::deviceShortNames("|").c_str());
+    std::fprintf(stderr, "%s", usageLine().c_str());
     return 2;
+}
+
+int help() {
+    std::printf(
+        "burnet-serial-sim: the emulated serial programmer, with an emulated chip in its\n"
+        "socket, on a pseudo-terminal. It prints the terminal's path and serves the serial\n"
+        "link's frames until interrupted; point BURNET_COM3 at that path:\n"
+        "  BURNET_COM3=/dev/pts/N burnet-cli --port com3 read chip.hex\n"
+        "  BURNET_COM3=/dev/pts/N burnet   (then Options, Port, COM)\n"
+        "%s\n"
+        "Options:\n"
+        "  --chip CHIP   the chip in the socket: %s (default 16F84)\n"
+        "  --file FILE   keep the chip's memory in FILE between runs\n"
+        "  --fast        answer at once, not at the board's pace\n"
+        "  -h,--help     print this help and exit\n"
+        "\n"
+        "Exit status: 0 stopped, 1 the terminal or FILE cannot be used, 2 the command line is "
+        "wrong.\n",
+        usageLine().c_str(), burnet::sim::simChipList(" or ").c_str());
+    return 0;
 }
 
 }  // namespace
@@ -45,6 +70,9 @@ int main(int argc, char** argv) {
     bool fast = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            return help();
+        }
         if (arg == "--chip" && i + 1 < argc) {
             chip = argv[++i];
         } else if (arg == "--file" && i + 1 < argc) {

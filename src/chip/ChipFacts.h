@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What each chip needs when it is programmed, one row per chip, every figure
 // with where it comes from. The chip operations, the fast Write, the emulated

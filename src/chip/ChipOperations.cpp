@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "chip/ChipOperations.h"
 
 #include <string>
@@ -46,8 +47,15 @@ void verifyError(State& s, const char* text, uint32_t address, uint32_t expected
     const bool wrongDevice = address == kDeviceIdAddress && read >= 0 &&
                              isServedChipDeviceId(static_cast<uint16_t>(read));
     s.lastVerify = VerifyFailure{true, address, expected, read, wrongDevice};
-    s.ui->messageBox(wrongDevice ? wrongDeviceAdvice(static_cast<uint16_t>(read)) : text,
-                     "Burnet Error", BoxStyle::Error, false);
+    if (wrongDevice) {
+        // The stages before this one ran for what the boxes selected.
+        const WrittenBeforeId written{s.ui->codeMemChecked(), s.ui->dataMemChecked()};
+        s.ui->messageBox(wrongDeviceAdvice(static_cast<uint16_t>(read),
+                                           deviceRow(s.devices, s.ui->selectedDevice()), written),
+                         "Burnet Error", BoxStyle::Error, false);
+    } else {
+        s.ui->messageBox(text, "Burnet Error", BoxStyle::Error, false);
+    }
     s.linkTimeout = 1;
     s.sessionFailed = 1;
     leaveProgramMode(s);

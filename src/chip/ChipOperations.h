@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The seven operations that move data between a chip and the image. Each is
 // one programming-mode exchange: enter, start text, body, leave, completion

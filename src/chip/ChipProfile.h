@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the program knows of one chip, as data: where its memories lie in the
 // image and in HEX files, what the fields of its configuration word mean,

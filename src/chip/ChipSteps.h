@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The steps of one item that the chip operations and the sessions are built
 // from, each a short run of the programmer-link primitives at the chip's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fuse controls of the main window over the UserInterface port: bringing
 // them in line with the configuration word, and what a click on one does.

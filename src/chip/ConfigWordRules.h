@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The configuration word (word 0x2007, image bytes configOffset(0x2007) and
 // the next) and the fuse controls that show it. Pure rules over the device

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "chip/DeviceId.h"
 
 #include <cstdio>
 #include <vector>
 
+#include "chip/ChipNames.h"
 #include "chip/ChipOperations.h"
 #include "chip/ChipSteps.h"
 #include "chip/Questions.h"
@@ -88,13 +90,46 @@ const DeviceEntry* servedChipByDeviceId(uint16_t id) {
     return servedChip(id);
 }
 
-std::string wrongDeviceAdvice(uint16_t id) {
-    const DeviceEntry* row = servedChip(id);
-    if (row == nullptr) {
-        return "the chip answers with the device ID " + hexId(id);
+namespace {
+
+// "the program memory, the data EEPROM and the ID words 0x2000-0x2005"
+std::string writtenParts(WrittenBeforeId written) {
+    std::vector<std::string> parts;
+    if (written.code) {
+        parts.emplace_back("the program memory");
     }
-    return "the chip is a " + chipName(*row) + " (device ID " + hexId(id) + "): select " +
-           row->name + " and write again";
+    if (written.data) {
+        parts.emplace_back("the data EEPROM");
+    }
+    parts.emplace_back("the ID words 0x2000-0x2005");
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string wrongDeviceAdvice(uint16_t id, const DeviceEntry& selected, WrittenBeforeId written) {
+    std::string parts = writtenParts(written);
+    parts[0] = static_cast<char>(parts[0] - 'a' + 'A');
+    const DeviceEntry* found = servedChip(id);
+    const std::string chip = found ? chipName(*found) : "chip with the device ID " + hexId(id);
+    const std::string row = found ? found->name : "its row";
+    return "The chip is a " + chip + " (device ID " + hexId(id) + "), not a " + selected.name +
+           ".\n\n" + parts +
+           " have been written; the configuration word 0x2007 has not.\n\nSelect " + row +
+           " and write again !!!";
+}
+
+std::string wrongDeviceLine(uint16_t id, const DeviceEntry& selected, WrittenBeforeId written) {
+    const DeviceEntry* found = servedChip(id);
+    const std::string chip = found ? chipName(*found) : "chip with the device ID " + hexId(id);
+    return "the chip is a " + chip + " (device ID " + hexId(id) + "), not a " + selected.name +
+           ": " + writtenParts(written) +
+           " were written, the configuration word 0x2007 was not; write again with --device " +
+           (found ? found->shortName : "?");
 }
 
 int32_t readDeviceId(State& s) {
@@ -150,8 +185,9 @@ bool deviceIdReadAllowsWork(State& s, const DeviceEntry& row, ChipWork work, int
         s.lastIdCheck = DeviceIdCheck::NothingAnswers;
         stop(s, "No chip answers: the device ID at 0x2006 reads " + hexId(id) +
                     ".\n\nCheck that the chip sits in the socket and that the adapter is "
-                    "powered and wired as set up. A PIC16C84, PIC16F84 or PIC16F83 has no "
-                    "device ID: select it in the device list.\n\nNothing has been " +
+                    "powered and wired as set up. A " +
+                    chipsWithoutDeviceId(s.devices, " or ") +
+                    " has no device ID: select it in the device list.\n\nNothing has been " +
                     doing + ".");
         return false;
     }

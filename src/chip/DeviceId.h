@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device ID at 0x2006, for the chips that have one (16F84A, 16F62xA): read
 // before a Write or an Erase touches such a chip, so that nothing is written
@@ -20,9 +21,19 @@ bool deviceIdMatches(const DeviceEntry& row, uint16_t id);
 bool isServedChipDeviceId(uint16_t id);
 const DeviceEntry* servedChipByDeviceId(uint16_t id);
 
+// What a Write of a chip without a device ID has left in the chip when it
+// meets a served chip's ID at 0x2006: the stages before the configuration stage,
+// and that stage's ID words up to 0x2005, not the configuration word.
+struct WrittenBeforeId {
+    bool code = false;
+    bool data = false;
+};
+
 // What a Write reports when it finds a served chip's ID at 0x2006 while a
-// chip without a device ID is selected.
-std::string wrongDeviceAdvice(uint16_t id);
+// chip without one (selected) is chosen: the box, worded as the program's
+// other boxes, and the one line of the command-line tool.
+std::string wrongDeviceAdvice(uint16_t id, const DeviceEntry& selected, WrittenBeforeId written);
+std::string wrongDeviceLine(uint16_t id, const DeviceEntry& selected, WrittenBeforeId written);
 
 // Reads 0x2006 in a programming-mode exchange of its own; -1 when the link
 // failed (its own box has been shown).

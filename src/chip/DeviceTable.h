@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The chips served, in the order of the device list: one row per chip, with
 // its profile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The image an erased chip reads: program, ID and configuration words
 // 0x3FFF, the other configuration locations 0x0000 (as the chip reads them),

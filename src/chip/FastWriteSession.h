@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Write that programs only what differs, at the chip's own pace. It reads
 // each location the file names and programs only the program words, ID

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The comparison behind verify: an image of what a file names against the
 // image read from a chip, location by location, in the layout of the chip.

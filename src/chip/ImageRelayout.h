@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Moving the image's contents when the selected chip lays its areas out
 // elsewhere: the program words, the configuration memory and the data cells

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one copy of a chip's contents. Its areas lie where the selected chip's
 // profile places them (ImageLayout): on the PIC16C84, 16F84, 16F83 and 16F84A

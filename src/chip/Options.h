@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user's settings that survive a restart; its seven bytes in this order
 // are the layout of the options file.

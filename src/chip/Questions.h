@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The questions asked before chip work that overwrites or clears a chip,
 // and the title of their boxes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Read and Write commands: the chip operations chained into one transfer
 // of the selected memories, program memory, then data memory, then

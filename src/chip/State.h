@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The process-wide records and flags of one programmer: the link's state, the
 // image, the device table and the options. The desktop program, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Load and Save commands: the image to and from HEX files (a path that
 // contains ".hex", in any case) and raw binary files. The "Code mem" and

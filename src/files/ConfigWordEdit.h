@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Changing the configuration word inside an existing file while keeping
 // everything else in it: config --set of the command-line tool.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening the files of one command. A file to read must be a regular file, so
 // that a FIFO or a device can neither hang the program nor feed it endlessly;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/HexCheck.h"
 
 #include <cstdio>
@@ -39,9 +40,7 @@ bool checkHexText(const std::string& text, std::string& reason) {
     }
     const size_t read = body.empty() ? 0 : partTheReaderReads(body);
     size_t records = 0;
-    size_t number = 0;
     for (const HexLine& line : splitHexLines(body)) {
-        ++number;
         if (line.start >= read && records > 0) {
             break;
         }
@@ -51,7 +50,7 @@ bool checkHexText(const std::string& text, std::string& reason) {
         }
         const std::string fault = hexRecordFault(record);
         if (!fault.empty()) {
-            reason = "line " + std::to_string(number) + " " + fault;
+            reason = "line " + std::to_string(line.number) + " " + fault;
             return false;
         }
         ++records;

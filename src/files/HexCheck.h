@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Telling an Intel HEX file from anything else before it is loaded: the
 // command-line tool refuses a ".hex" file that is not one rather than load
@@ -9,7 +10,7 @@ namespace burnet {
 
 // Whether text is Intel HEX: up to where the reader stops at its end record
 // (or at the end of the text), only records as the reader reads them, one
-// to a line, with blanks and carriage returns around them, blank lines and a
+// to a line or back to back, with blanks and carriage returns around them, blank lines and a
 // closing Ctrl-Z allowed, and at least one record. Past the end record
 // nothing is looked at, as the reader reads nothing there. False with the
 // reason, naming the line, otherwise.

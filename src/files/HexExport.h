@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The complete INHX8M file of an image, in the layout assemblers write:
 // what a Read of the command-line tool saves.

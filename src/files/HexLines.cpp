@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/HexLines.h"
 #include "platform/HexDigit.h"
 
@@ -28,34 +29,50 @@ size_t lineEnd(const std::string& text, size_t start) {
     return std::string::npos;
 }
 
+// Cuts a line before every colon after its first character; the pieces
+// before the last have no line end of their own.
+void splitBackToBack(HexLine line, std::vector<HexLine>& lines) {
+    size_t from = 0;
+    for (size_t colon = line.text.find(':', 1); colon != std::string::npos;
+         colon = line.text.find(':', colon + 1)) {
+        lines.push_back({line.start + from, line.number, line.text.substr(from, colon - from), ""});
+        from = colon;
+    }
+    line.start += from;
+    line.text.erase(0, from);
+    lines.push_back(std::move(line));
+}
+
 }  // namespace
 
 std::vector<HexLine> splitHexLines(const std::string& text) {
     std::vector<HexLine> lines;
     size_t start = 0;
+    size_t number = 0;
     while (start < text.size()) {
         const size_t end = lineEnd(text, start);
         HexLine line;
         line.start = start;
-        if (end == std::string::npos) {
-            line.text = text.substr(start);
-            start = text.size();
-        } else if (text[end] == '\r') {
-            line.text = text.substr(start, end - start);
-            line.ending = "\r";
-            start = end + 1;
-            lines.push_back(std::move(line));
-            continue;
-        } else {
-            line.text = text.substr(start, end - start);
-            line.ending.push_back('\n');
-            start = end + 1;
-        }
-        if (!line.text.empty() && line.text.back() == '\r') {
+        line.number = ++number;
+        // The line end is built a character at a time: assigning it a literal
+        // makes g++ 12's optimiser warn of an overlap that cannot happen
+        // (-Wrestrict, GCC bug 105329).
+        const size_t stop = end == std::string::npos ? text.size() : end;
+        line.text = text.substr(start, stop - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        const bool crBefore = !line.text.empty() && line.text.back() == '\r';
+        if (end != std::string::npos && text[end] == '\r') {
+            line.ending.push_back('\r');
+        } else if (crBefore) {
             line.text.pop_back();
-            line.ending = line.ending.empty() ? "\r" : "\r\n";
+            line.ending.push_back('\r');
+            if (end != std::string::npos) {
+                line.ending.push_back('\n');
+            }
+        } else if (end != std::string::npos) {
+            line.ending.push_back('\n');
         }
-        lines.push_back(std::move(line));
+        splitBackToBack(std::move(line), lines);
     }
     return lines;
 }

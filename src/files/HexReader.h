@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads an Intel HEX file of the INHX8M kind (and INHX32 with addresses below
 // 64 KB) into the image, in the layout of the selected chip. The file is read strictly forward,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Intel HEX records as this program writes them: upper-case digits, CR LF
 // after every record. Save writes areas of the image as INHX8M records of 16

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loading and saving the image, with no window behind it: the Load and Save
 // commands and the command-line tool both come here. A path that contains

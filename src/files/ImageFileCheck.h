@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What burnet-cli makes sure of in a file before any chip work, so that a
 // write that cannot succeed neither erases the chip nor says it succeeded.

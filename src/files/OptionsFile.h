@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two small files kept in the working directory: "brn.ini", the Options
 // record's seven bytes, and "brn.set", the WiringSetup's five. Both are the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole small files in and out, with one-line messages that name the file
 // and the system's reason: the command-line tool's files.

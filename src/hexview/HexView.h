@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "HexView" window: the chip part of the image, 32 rows of 16 bytes at a
 // time, with a scroll bar, the "+" and "-" keys, the clear and fill keys "C"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the hex view shows and how it moves, without any window code: the rows
 // of the chip part of the image (in the classic layout bytes 0x000 to 0x93F;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two aids for the printer-port adapter, driven by message boxes: the
 // line test, which steps each line through its states for the user to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The printer-port side of the five primitives: the pin sequences run on the
 // printer port's lines (PrinterPortPins), the clock paced by interval-timer ticks.

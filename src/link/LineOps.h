@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The line operations on the printer port's data register. Each one reads the
 // register, changes only its own bits and writes the byte back.

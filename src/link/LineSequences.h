@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The five primitives as pin sequences, for any adapter that offers its lines
 // as LinePins: MCLR through Vcc and GND to Vpp, commands of 6 clocks, data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the programmer link works on: the selected port, the wiring, the two
 // error flags, the shared status text and the platform seams. One record,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The printer-port adapter as pins: each set is one read-modify-write of the
 // data register (a new MCLR level is its wiring pattern, written whole), and

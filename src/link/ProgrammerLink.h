@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The five primitives all chip work is built from. Each chooses at every call
 // the link kind that serves the selected port: the printer-port line driver

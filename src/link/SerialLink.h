@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial side of the five primitives: an intelligent programmer on the
 // serial port "COM3", one short frame per primitive, each acknowledged by

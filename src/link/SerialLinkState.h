@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial link's own state: how to open the port, the open port, the last
 // seven bytes received and the bytes of the reply now arriving.

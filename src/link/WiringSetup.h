@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The adapter's wiring: which data-register bytes put MCLR on Vcc, GND and
 // Vpp, and on which status input the data line comes back. Its five bytes in

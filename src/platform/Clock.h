@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Time as the chip work needs it: a millisecond tick count that wraps like the
 // PC's 32-bit tick counter, monotonic nanoseconds for the emulated hardware,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rate of a free-running counter (the processor's time-stamp counter)
 // measured against the monotonic clock, for waits timed on the counter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A printer port driven through the processor's I/O instructions, for machines
 // where ppdev cannot be used. Needs the right to touch I/O ports (root or
@@ -12,7 +13,7 @@
 namespace burnet {
 
 class DirectIoPort final : public PortIo {
-  public:
+public:
     // Gains access to the data and status registers (base, base + 1);
     // nullptr with the failure filled in when it cannot.
     [[nodiscard]] static std::unique_ptr<DirectIoPort> open(uint32_t base,
@@ -27,7 +28,7 @@ class DirectIoPort final : public PortIo {
 
     uint32_t base() const { return base_; }
 
-  private:
+private:
     explicit DirectIoPort(uint32_t base) : base_(base) {}
 
     uint32_t base_;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Replacing a file's contents so that it holds either all its old bytes or all
 // the new ones, whatever happens meanwhile (a full disk, a crash, a second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The value of a hexadecimal digit, in either case: HEX records, the serial
 // programmer's replies and the kernel's port addresses all spell numbers so.

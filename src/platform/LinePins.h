@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A programming adapter as pins: the lines the system drives to a chip in
 // programming mode, and the one it reads back. The line driver's sequences

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finds the ppdev device of the printer port at a base address from what the
 // kernel publishes under /proc. The roots are parameters so that a fake tree

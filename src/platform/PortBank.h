@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The printer port currently selected, opened on first use and kept open until
 // another port is selected or the program ends. An open that failed is tried

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One printer port as the line driver sees it: the data register (base address)
 // and the status register (base + 1). The control register is never used.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the user maps a printer port by hand: the environment variable
 // BURNET_LPT_<base in hex> (BURNET_LPT_378=/dev/parport0) and what its value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ports a programmer can sit on, one row each: the three printer ports by
 // base address, the serial programmer's port numbers and the emulated adapter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PpdevPort.h"
 
 #include <fcntl.h>
@@ -28,8 +29,7 @@ std::string hintFor(Step step, int error, const std::string& path) {
         case EACCES:
         case EPERM:
             return "Add your user to the group lp (sudo adduser $USER lp) and log in again.";
-        case ENOTTY:
-            return path + " is not a parallel-port device.";
+        case ENOTTY: return path + " is not a parallel-port device.";
         case EBUSY:
             return "The port is in use, perhaps by the printer driver lp (sudo rmmod lp) or by "
                    "another program.";
@@ -42,8 +42,7 @@ std::string hintFor(Step step, int error, const std::string& path) {
                        "by another program.";
             }
             return "Load the ppdev module (sudo modprobe ppdev).";
-        default:
-            return {};
+        default: return {};
     }
 }
 

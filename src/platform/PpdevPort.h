@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A printer port reached through the kernel's ppdev driver (/dev/parportN).
 // The port is claimed exclusively for as long as the object lives, so the
@@ -12,7 +13,7 @@
 namespace burnet {
 
 class PpdevPort final : public PortIo {
-  public:
+public:
     // Opens and claims the device; nullptr with the failure filled in (the
     // device, the system's reason and a hint where one helps) when it cannot.
     [[nodiscard]] static std::unique_ptr<PpdevPort> open(const std::string& path,
@@ -30,7 +31,7 @@ class PpdevPort final : public PortIo {
     // A failed read returns the last value that was read or written.
     int lastError() const { return lastError_; }
 
-  private:
+private:
     PpdevPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
     int fd_;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the programming adapter's lines sit on the printer port's data
 // register. Clock and data have fixed bits; the MCLR bits are whatever the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PrinterPortOpener.h"
 
 #include <cstdlib>
@@ -54,13 +55,10 @@ std::unique_ptr<PortIo> openSim(const SimPortFactory& sim, const Mapping& mappin
 std::unique_ptr<PortIo> openMapped(uint32_t base, const Mapping& mapping, const SimPortFactory& sim,
                                    PortOpenFailure& failure) {
     switch (classifyPortMapping(mapping.value)) {
-        case PortMappingKind::Direct:
-            return DirectIoPort::open(base, failure);
-        case PortMappingKind::Sim:
-            return openSim(sim, mapping, failure);
+        case PortMappingKind::Direct: return DirectIoPort::open(base, failure);
+        case PortMappingKind::Sim: return openSim(sim, mapping, failure);
         case PortMappingKind::Device:
-        case PortMappingKind::None:
-            break;
+        case PortMappingKind::None: break;
     }
     std::unique_ptr<PortIo> port = PpdevPort::open(mapping.value, failure);
     if (!port) {

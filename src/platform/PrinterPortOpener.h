@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opens the printer port at a base address the way this machine offers it:
 // an explicit mapping in the environment first (a ppdev device, direct I/O or

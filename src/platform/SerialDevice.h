@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A serial port as the programmer link uses it: frames go out in one write,
 // replies come back one byte at a time, and a wait for the next byte ends at
@@ -16,7 +17,7 @@ namespace burnet {
 class Clock;
 
 class SerialDevice {
-  public:
+public:
     virtual ~SerialDevice() = default;
 
     // Makes every read return at once, with the bytes already received.

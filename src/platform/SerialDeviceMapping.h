@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which device a serial port name stands for. "COMn" is /dev/ttyS(n-1), so the
 // programmer's "COM3" is /dev/ttyS2, unless BURNET_COMn names another device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A serial port on a POSIX terminal device: a real UART, a USB adapter or a
 // pseudo-terminal. Only a device that exists is opened; nothing is created.
@@ -12,7 +13,7 @@
 namespace burnet {
 
 class TermiosSerialDevice final : public SerialDevice {
-  public:
+public:
     // Opens the terminal device at path for reading and writing, without
     // making it the controlling terminal and without waiting for a carrier,
     // and takes it for this program alone: an exclusive flock() on the
@@ -37,7 +38,7 @@ class TermiosSerialDevice final : public SerialDevice {
     // errno of the last call that failed, 0 while all succeeded.
     int lastError() const { return lastError_; }
 
-  private:
+private:
     TermiosSerialDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
     // Moves what the device has received into the buffer; false when nothing came.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the core asks of a user interface. The desktop window implements it,
 // the command-line tool implements it on a terminal, and tests script it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A user interface without a window, for the programs that have none (the
 // command-line tool, the demonstration, the serial programmer's firmware,

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Commands.h"
 
+#include "chip/ChipNames.h"
 #include "chip/ChipOperations.h"
 #include "chip/ConfigWordControls.h"
 #include "chip/Confirmations.h"
 #include "chip/DeviceId.h"
 #include "chip/ImageRelayout.h"
+#include "chip/ReadWarnings.h"
 #include "chip/Sessions.h"
 #include "chip/profiles/Pic16F8x.h"
 #include "files/BufferFiles.h"
@@ -17,10 +20,11 @@
 
 namespace burnet {
 
-const char* const kInfoText =
-    "(Win-) Burnet 84 V 0.99\n\n"
-    "A programmer for the PIC16C84, PIC16F84 and PIC16F83.\n\n"
-    "Questions, ideas and bug reports: the Burnet 84 project's issue tracker.";
+std::string infoText() {
+    return "(Win-) Burnet 84 V 0.99\n\nA programmer for the " +
+           chipList(servedDevices(), ChipNameForm::Part, " and ") +
+           ".\n\nQuestions, ideas and bug reports: the Burnet 84 project's issue tracker.";
+}
 
 namespace {
 
@@ -91,7 +95,20 @@ void quitProgram(CommandContext& c, const CommandRow&) {
     c.state.ui->quit();
 }
 void read(CommandContext& c, const CommandRow&) {
-    ReadSession(c.state);
+    State& s = c.state;
+    ReadSession(s);
+    // A chip with a device ID that reads all ones or all zeros is no chip at
+    // all: said in the status bar, as the command-line tool warns of it.
+    const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
+    if (s.sessionFailed == 0 && row.caps.deviceId != 0) {
+        for (const std::string& warning : readWarnings(s.image, row, s.ui->codeMemChecked())) {
+            if (warning == kNoChipWarning) {
+                setStatus(s, "No chip answers: the device ID at 0x2006 reads 0x%04X",
+                          static_cast<unsigned>(s.image.word(configOffset(kDeviceIdAddress))));
+                showStatus(s);
+            }
+        }
+    }
 }
 void write(CommandContext& c, const CommandRow&) {
     WriteSession(c.state);
@@ -118,7 +135,7 @@ void hexView(CommandContext& c, const CommandRow&) {
     startHexView(c.state);
 }
 void info(CommandContext& c, const CommandRow&) {
-    c.state.ui->messageBox(kInfoText, "Burnet Info", BoxStyle::Information, true);
+    c.state.ui->messageBox(infoText(), "Burnet Info", BoxStyle::Information, true);
 }
 void wiring(CommandContext& c, const CommandRow&) {
     WiringWizard(c.state);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's commands, without any window code: the window maps menu
 // items, button clicks, fuse clicks and the device list's selection change
@@ -113,7 +114,7 @@ uint32_t portAddressForIndex(int portIndex);  // 0 for an index outside the tabl
 // be opened), then the configuration word into the fuse controls.
 void startUp(CommandContext& c);
 
-// The information box's text.
-extern const char* const kInfoText;
+// The information box's text: the version and the chips of the device table.
+std::string infoText();
 
 }  // namespace burnet

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chips' facts as the documents give them, reached from each device row:
 // every figure with its source, and the erase that Microchip's programmer
 // runs, step by step.

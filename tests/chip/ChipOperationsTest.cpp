@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seven chip operations against the emulated chip behind the emulated
 // printer-port adapter, through the real line driver, in virtual time.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration word and its seven controls: how the word is normalised
 // for each device, what each control shows, what each click changes, and the
 // order in which the controls are set.

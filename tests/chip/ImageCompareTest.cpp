@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comparison behind verify: which locations count, in which order they
 // are listed, and what a named byte means for a word.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every chip profile is whole: its layout fits the image and keeps its areas
 // apart, its configuration fields do not overlap and its controls name them,
 // its sync sets every control once, its short name is its own; and a word

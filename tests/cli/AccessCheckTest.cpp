@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What "ports" says about this user's access to the hardware: the ppdev
 // driver, found in a /proc and /dev of the test's own, and the groups lp and
 // dialout, each missing step with its command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-cli and every chip of the device list, run as a program: a program
 // gpasm assembled for each (code up to the chip's last word, ID words,
 // __config, EEPROM up to its last cell) written, verified, read back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated chip's file as burnet-cli programs use it, one after the
 // other and at once: it is never read as another chip, never replaced when
 // read-only, never overwritten by the image read from it, never waited on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces of burnet-cli on their own: the fuse settings, the terminal interface, the port names,
 // the ports report on a made-up machine, and the wiring wizard on a terminal.
 
@@ -9,9 +10,9 @@
 #include "app/cli/CliRun.h"
 #include "app/cli/ConfigText.h"
 #include "app/cli/DumpRows.h"
-#include "app/programmer/PortChoice.h"
 #include "app/cli/PortsReport.h"
 #include "app/cli/TerminalUi.h"
+#include "app/programmer/PortChoice.h"
 #include "support/StringStreams.h"
 
 namespace burnet::cli::test {

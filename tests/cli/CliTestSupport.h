@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the command-line tests share: a folder of their own, files in and out
 // of it, the tool run as a program with its exit status and both output

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-cli run as a program, as a Makefile would run it: programs
 // assembled by gpasm written to the emulated chip and read back, verified,
 // traced, and the answers to wrong command lines and files.
@@ -341,6 +342,7 @@ TEST_F(AssembledPrograms, FilesTheLoadCommandReadsAreHexFilesToo) {
     const std::pair<const char*, std::string> forms[] = {
         {"ctrl-z.hex", blink + "\x1A"},
         {"crcrlf.hex", everyLineEnd("\r\r\n")},
+        {"back-to-back.hex", everyLineEnd("")},
         {"trailer.hex", blink + "written by hand, after the end record\n"},
     };
     ASSERT_EQ(cli({"--port", "sim:chip.bin", "--yes", "write", "blink.hex"}).exit, 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-cli and the PIC16F84A, run as a program on the emulated 16F84A: a
 // program gpasm assembled for it written, verified and read back; a 16F84A
 // written as a 16F84; an adapter that reads no chip; and the warnings after
@@ -13,7 +14,9 @@ namespace burnet::cli::test {
 namespace {
 
 constexpr char kAdvice[] =
-    "the chip is a PIC16F84A (device ID 0x0562): select PIC 16F84A and write again";
+    "burnet-cli: the chip is a PIC16F84A (device ID 0x0562), not a PIC 16F84: the program "
+    "memory, the data EEPROM and the ID words 0x2000-0x2005 were written, the configuration "
+    "word 0x2007 was not; write again with --device 16F84A\n";
 
 class F84aCli : public ::testing::Test {
 protected:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-cli write --fast as a program, on the emulated chip: gpasm programs
 // and their edits (one instruction, the oscillator, code protection)
 // written in turn, each read back whole, and the list of what did not take.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-cli and the user's files: a file is checked before the chip is
 // touched, an output is replaced whole or not at all, and what a command
 // cannot do is said, not passed over.

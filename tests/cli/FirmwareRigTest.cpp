@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-cli on COM3 mapped to the programmer board's firmware running in
 // simavr (burnet-firmware-rig): whole images written and read back through
 // the firmware's machine code, the emulated chip checking every line change.

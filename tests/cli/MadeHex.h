@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // HEX files made in the test, record by record, for the command-line tests
 // that need whole programs of known contents.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-cli on COM3 mapped to the emulated intelligent programmer, the
 // program burnet-serial-sim serving a pseudo-terminal: the same round trip
 // as on the printer-port adapter, through the frame protocol.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notice of a serial programmer that keeps the link waiting, on a
 // scripted line in virtual time: once per slow wait, two seconds into it,
 // naming the frame, the device and the time-out; nothing for a quick answer.
@@ -8,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/cli/SlowReplyNotice.h"
 #include "link/ProgrammerLink.h"
 #include "link/SerialLink.h"
+#include "link/SlowReplyNotice.h"
 #include "platform/Clock.h"
 #include "platform/PortBank.h"
 #include "serial/ScriptedSerial.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --trace: the VCD file is read back by a reader written here from the
 // format's definition, and the bits on its clock and data lines must be the
 // chip conversation the command holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What write verifies: the program and configuration words as it writes
 // them, and the EEPROM cells read back after, on a chip whose cell 5 does
 // not keep what it is given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files as an assembler writes them: gpasm assembles a small program with
 // code, ID locations, the configuration word and all 64 EEPROM cells, as
 // INHX8M and as INHX32, and both must load every byte where it belongs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Load and Save commands: the exact bytes of HEX and binary buffer files,
 // which image bytes each part comes from and goes to, what a cancelled
 // chooser or a failing file does, and the status texts on the way.

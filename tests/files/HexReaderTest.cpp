@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HEX reader: where each record's bytes land, which records end reading
 // and with which message, and that nothing outside the named bytes changes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HEX text beside the reader: telling a HEX file from other text, the
 // complete INHX8M file, the configuration word changed inside a file, and
 // the bytes a file names.
@@ -37,6 +38,11 @@ TEST(HexText, TellsHexFilesFromOtherText) {
         {":020000008A0173\n\n  :00000001FF  \n", true, ""},    // LF, blank line, blanks
         {":00000001FF", true, ""},                             // no line end at all
         {":020000008A0173\r\r\n:00000001FF\r\r\n", true, ""},  // CR CR LF, as the reader takes it
+        {":020000008A0173:020002000528CF:00000001FF", true, ""},  // back to back, as the reader
+        {"  :020000008A0173 :00000001FF\n", true, ""},            // takes them
+        {":020000008A0173\n:0200G0008A0173:00000001FF\n", false, "line 2 holds a character"},
+        {":020000008A0173\n:00000001FF:0200\n", true, ""},  // past the end record
+        {":020000008A0173;:00000001FF\n", false, "line 1 is too short"},
         {"", false, "holds no record"},
         {"\r\n\r\n", false, "holds no record"},
         {"hello\n", false, "line 1 is not a record"},
@@ -108,6 +114,8 @@ TEST(HexText, ConfigWordIsChangedWhereverTheFileHoldsIt) {
         {"not in the file", ":020000008A0173\r\n:00000001FF\r\n"},
         {"no end record", ":020000008A0173\n"},
         {"CR CR LF line ends", ":020000008A0173\r\r\n:02400E00F13F80\r\r\n:00000001FF\r\r\n"},
+        {"back to back", ":020000008A0173:02400E00F13F80:00000001FF"},
+        {"back to back, not in the file", ":020000008A0173:020002000528CF:00000001FF\n"},
     };
     for (const ConfigEditCase& c : cases) {
         const std::string edited = withConfigWord(c.file, 0x2A55);
@@ -127,17 +135,15 @@ TEST(HexText, ConfigWordIsChangedWhereverTheFileHoldsIt) {
         // Every other record stays as it was, and the end record stays last.
         size_t at = 0;
         while (at < c.file.size()) {
-            size_t next = c.file.find('\n', at);
+            size_t next = c.file.find_first_of(":\r\n", at + 1);
             next = next == std::string::npos ? c.file.size() : next;
-            std::string line = c.file.substr(at, next - at);
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
+            const std::string record = c.file.substr(at, next - at);
+            if (record.rfind(":02400E00", 0) != 0 && record.rfind(":01400", 0) != 0 &&
+                record.rfind(":10400000", 0) != 0) {
+                EXPECT_NE(edited.find(record), std::string::npos) << c.name << ": " << record;
             }
-            if (line.rfind(":02400E00", 0) != 0 && line.rfind(":01400", 0) != 0 &&
-                line.rfind(":10400000", 0) != 0) {
-                EXPECT_NE(edited.find(line), std::string::npos) << c.name << ": " << line;
-            }
-            at = next + 1;
+            at = c.file.find(':', next);
+            at = at == std::string::npos ? c.file.size() : at;
         }
         if (const size_t end = c.file.rfind(":00000001FF"); end != std::string::npos) {
             const std::string last = c.file.substr(end);  // with its own line end
@@ -173,6 +179,7 @@ TEST(HexText, EveryFileTheReaderReadsWholePassesTheCheck) {
         ":020000020000FC\r:020000008A0173\r:00000001FF\r",  // CR line ends
         ":020000008A0173\r:00000001FF",
         ":0400000500000000F7\n:020000008A0173\n:00000001FF\n",  // a start address first
+        ":020000008A0173:020002000528CF:00000001FF",            // records back to back
     };
     for (const char* text : texts) {
         ReaderView view;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options file "brn.ini" and the wiring file "brn.set": their exact
 // bytes, what a short, long or missing options file gives, and that every
 // failure to store them is reported rather than shown as success.

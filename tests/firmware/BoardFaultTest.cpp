@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's link and sessions against the programmer board's firmware in
 // simavr, on the board's own time: what a real board's faults do to an
 // operation (a reset, the bootloader after DTR, a missing chip, the cable

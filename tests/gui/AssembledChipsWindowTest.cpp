@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program with each chip of the device list in the emulated
 // socket: a program gpasm assembled for it (code to the chip's last word, ID
 // words, __config, EEPROM to the last cell) loaded, written, and read back

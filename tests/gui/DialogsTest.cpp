@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boxes and the file chooser as the program shows them.
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <fstream>
 
 #include "gui/GuiFixture.h"
@@ -200,6 +202,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(settings.ok());
         window = std::make_unique<MainWindow>(state, ui, qtDialogs, settings.path());
+        qtDialogs.keepUnownedAbove(window.get());
         window->show();
         window->start();
         click(Control::HexViewButton);
@@ -243,8 +246,10 @@ TEST_F(LiveDialogsTest, TheHexViewStaysLiveWhileABoxOrChooserIsOpen) {
         uint32_t afterKey = 0;
         uint32_t afterBarClick = 0;
         bool codeMemAfter = codeMemBefore;
+        QWindow* stackedAbove = nullptr;
         whenDialogShown([&](QWidget* dialog) {
             shown = true;
+            stackedAbove = dialog->windowHandle()->transientParent();
             QTest::keyClick(view->windowHandle(), '+');
             afterKey = view->position().viewOffset;
             clickOnScreen(bar, QPoint(bar->width() / 2, bar->height() * 3 / 4));
@@ -258,6 +263,8 @@ TEST_F(LiveDialogsTest, TheHexViewStaysLiveWhileABoxOrChooserIsOpen) {
         EXPECT_EQ(afterKey, 0x10u);
         EXPECT_GT(afterBarClick, afterKey);
         EXPECT_EQ(codeMemAfter, c.owned ? codeMemBefore : !codeMemBefore);
+        // Owned or not, the window system keeps it above the main window.
+        EXPECT_EQ(stackedAbove, window->windowHandle());
         codeMem->setChecked(codeMemBefore);
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program with a PIC16F84A in the emulated socket: a program
 // gpasm assembled for the 16F84A loaded, written, verified and read back with
 // "PIC 16F84A" chosen in the device list; the advice when "PIC 16F84" is
@@ -101,7 +102,9 @@ TEST_F(F84aWindowTest, WrittenAsA16F84ItGetsTheAdvice) {
     write();
     ASSERT_EQ(script.boxes.size(), 2u);
     EXPECT_EQ(script.boxes[1].text,
-              "the chip is a PIC16F84A (device ID 0x0562): select PIC 16F84A and write again");
+              "The chip is a PIC16F84A (device ID 0x0562), not a PIC 16F84.\n\nThe program "
+              "memory, the data EEPROM and the ID words 0x2000-0x2005 have been written; the "
+              "configuration word 0x2007 has not.\n\nSelect PIC 16F84A and write again !!!");
     EXPECT_EQ(script.boxes[1].title, "Burnet Error");
     EXPECT_EQ(window->statusText(), "Operation aborted after error !!!");
     for (const ShownBox& box : script.boxes) {
@@ -142,6 +145,30 @@ TEST_F(F628aInTheSocket, TheWindowAsksAndCancelWritesNothing) {
     }
     EXPECT_EQ(chip.programWord(0), sim::kErasedWord);
     EXPECT_EQ(window->statusText(), "Operation aborted after error !!!");
+}
+
+// A socket in which nothing answers reads every word, the device ID as well,
+// as 0x3FFF: the Read says so in the status bar, as burnet-cli warns of it,
+// and raises no box.
+class NothingInTheSocket : public GuiTest {
+protected:
+    NothingInTheSocket() : GuiTest(sim::ChipKind::PIC16F84A) {}
+    void SetUp() override {
+        sim::ChipModelSwitches switches;
+        switches.deviceIdBits = 0x3FE0;
+        switches.revision = 0x1F;
+        chip = sim::EmulatedChip(sim::ChipKind::PIC16F84A, switches);
+        GuiTest::SetUp();
+    }
+};
+
+TEST_F(NothingInTheSocket, TheReadSaysNoChipAnswersWithoutABox) {
+    window->deviceList()->setCurrentIndex(3);
+    click(Control::ReadButton);
+    waitUntilIdle();
+    EXPECT_EQ(window->statusText(), "No chip answers: the device ID at 0x2006 reads 0x3FFF");
+    EXPECT_EQ(script.boxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(state.image.word(codeOffset(0)), 0x3FFF);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program's Read through the serial programmer's firmware in
 // simavr: the Port menu's serial item chosen, COM3 mapped to the board's
 // pseudo-terminal as a user maps it.

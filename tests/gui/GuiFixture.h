@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real main window on Qt's offscreen platform, over the emulated chip on
 // the virtual clock, with boxes and file choosers answered by a script.

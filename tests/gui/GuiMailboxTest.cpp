@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work handed to the window thread from another thread.
 
 #include <gtest/gtest.h>

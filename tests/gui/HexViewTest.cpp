@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hex view: opening it once, its rows, its scroll codes and keys, and
 // the clear and fill keys.
 

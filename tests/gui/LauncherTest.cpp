@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tools/run-burnet: which port mapping the desktop program is started with.
 // A stand-in program in a build folder of the test's own prints the mapping
 // it was given.

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window with each of the four first chips selected looks as it did
 // before the chips became profiles: the main window's client area and the
 // hex view, pixel for pixel, against pictures taken of the program before
-// (tests/gui/fixtures/original-*.png). BURNET_WRITE_LOOK=DIR writes the
-// pictures into DIR instead of comparing.
+// (tests/gui/fixtures/original-*.png). The logo is left out: its line of
+// chips names every chip of the table, and grows with it. BURNET_WRITE_LOOK=DIR
+// writes the pictures into DIR instead of comparing.
 
 #include <QApplication>
 #include <QImage>
@@ -14,6 +16,9 @@
 namespace burnet::test {
 namespace {
 
+// Where the window draws the logo (293 x 49 at 20, 0).
+const QRect kLogo(20, 0, 293, 49);
+
 class OriginalChipsLookTest : public GuiTest {
 protected:
     // Every chip byte of the image set, so that each row shows something.
@@ -23,7 +28,7 @@ protected:
         }
     }
 
-    void check(QWidget* widget, const std::string& name) {
+    void check(QWidget* widget, const std::string& name, QRect leftOut = QRect()) {
         QCoreApplication::processEvents();
         QImage shot(widget->size(), QImage::Format_ARGB32);
         shot.fill(Qt::transparent);
@@ -40,7 +45,9 @@ protected:
         int differing = 0;
         for (int y = 0; y < shot.height(); ++y) {
             for (int x = 0; x < shot.width(); ++x) {
-                differing += shot.pixel(x, y) != reference.pixel(x, y) ? 1 : 0;
+                if (!leftOut.contains(x, y)) {
+                    differing += shot.pixel(x, y) != reference.pixel(x, y) ? 1 : 0;
+                }
             }
         }
         EXPECT_EQ(differing, 0) << file;
@@ -56,7 +63,7 @@ TEST_F(OriginalChipsLookTest, TheWindowAndTheHexViewOfTheFirstFourChips) {
         window->setSelectedDevice(device);
         window->deviceChosen();
         window->refreshHexView();
-        check(window->client(), "original-window-" + std::to_string(device));
+        check(window->client(), "original-window-" + std::to_string(device), kLogo);
         check(window->hexView(), "original-hexview-" + std::to_string(device));
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program with a PIC16F627A, 16F628A or 16F648A in the emulated
 // socket: the chip chosen in the device list brings its own fuse row (the
 // oscillator's eight modes in a list, seven flags); a program gpasm

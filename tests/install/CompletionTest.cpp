@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bash completion of burnet-cli, run in bash as completion runs it:
 // COMP_LINE and COMP_POINT set, the function called, COMPREPLY read back.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the desktop program starts: its own options taken out of the command
 // line before Qt sees it, and the settings folder of --user-settings.
 
@@ -11,6 +12,7 @@
 
 #include "app/DesktopArguments.h"
 #include "app/SettingsFolder.h"
+#include "cli/CliTestSupport.h"
 #include "support/TempDir.h"
 
 namespace burnet {
@@ -132,6 +134,35 @@ TEST_F(EnterSettingsFolder, SaysWhatStandsInTheWay) {
     EXPECT_NE(error.find(dir_.file("config")), std::string::npos) << error;
     EXPECT_EQ(fs::current_path(), start_);
 }
+
+#ifdef BURNET_DESKTOP
+// Without a display the program says so in one line and ends with 1, not
+// with Qt's abort.
+TEST(DesktopStart, WithoutADisplaySaysSoInOneLine) {
+    struct Case {
+        std::vector<std::string> env;  // for env(1), before the program
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"-u", "DISPLAY"},
+         "burnet: no display (DISPLAY is not set): start burnet from a desktop session, or use "
+         "burnet-cli\n"},
+        {{"DISPLAY=:4095"},
+         "burnet: the display :4095 cannot be opened: start burnet from a desktop session, or "
+         "use burnet-cli\n"},
+    };
+    cli::test::TempDir dir;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
+        args.insert(args.end(), c.env.begin(), c.env.end());
+        args.push_back(BURNET_DESKTOP);
+        const cli::test::RunResult run = cli::test::runProgram("/usr/bin/env", args, dir.path());
+        EXPECT_EQ(run.exit, 1) << c.line;
+        EXPECT_EQ(run.err, c.line);
+        EXPECT_EQ(run.out, "");
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace burnet

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a program's --help and its man page say about it, taken apart so that
 // the two can be compared: the option names, the commands with their

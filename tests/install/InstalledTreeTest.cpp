@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What `cmake --install` lays down, installed into a folder of the test's
 // own: the programs, the desktop entry and its icon, the man pages, the
 // completion and the documents; and the programs' --version, which both take
@@ -38,6 +39,7 @@ TEST_F(InstalledTree, HoldsEveryPartWhereTheSystemLooksForIt) {
         "bin/burnet-cli",
         "bin/burnet-serial-sim",
         "share/man/man1/burnet-cli.1.gz",
+        "share/man/man1/burnet-serial-sim.1.gz",
         "share/bash-completion/completions/burnet-cli",
         "share/doc/burnet/README.md",
         "share/doc/burnet/README.Debian",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The man pages against the programs' own --help: every option, command and
 // exit code that one names, the other names too, so that an option added to
 // a program without its man entry (or left in the man page after it went)
@@ -49,7 +50,9 @@ struct Program {
 };
 
 std::vector<Program> programs() {
-    std::vector<Program> list = {{"burnet-cli", BURNET_CLI, BURNET_MAN_DIR "/burnet-cli.1"}};
+    std::vector<Program> list = {
+        {"burnet-cli", BURNET_CLI, BURNET_MAN_DIR "/burnet-cli.1"},
+        {"burnet-serial-sim", BURNET_SERIAL_SIM, BURNET_MAN_DIR "/burnet-serial-sim.1"}};
 #ifdef BURNET_DESKTOP
     list.push_back({"burnet", BURNET_DESKTOP, BURNET_MAN_DIR "/burnet.1"});
 #endif

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which folder of the tree may include which. Each library folder is a row
 // that names the folders below it that it uses, as its libraries link them.

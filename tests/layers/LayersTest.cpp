@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tree keeps its layers: no folder includes a header of a folder above
 // it or beside it, and Qt stays in the window code.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer-port line driver: its bit sequences, its waits and the bits of
 // the data register it must leave alone.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A printer port that cannot be opened is an error the user sees, once per
 // chip operation, and the operation stops without touching the image.
 

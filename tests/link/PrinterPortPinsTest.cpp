@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printer-port adapter as pins: which byte each set writes, and how the
 // data input is read through the wiring.
 

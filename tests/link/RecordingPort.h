@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A printer port that remembers every data-register write with the time it
 // happened, and whose status register holds whatever the test sets.

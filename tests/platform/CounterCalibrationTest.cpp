@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The counter's rate as the tick measures it, on a made-up timeline where the
 // thread can be paused before any one of the reads.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ports and openers for tests that are about who opens what, not about lines.
 
@@ -13,7 +14,7 @@ namespace burnet::testing {
 
 // A port that remembers the last byte written and reports its own end.
 class MemoryPort final : public PortIo {
-  public:
+public:
     explicit MemoryPort(int* destroyed = nullptr) : destroyed_(destroyed) {}
     ~MemoryPort() override {
         if (destroyed_) {
@@ -24,7 +25,7 @@ class MemoryPort final : public PortIo {
     void writeData(uint8_t value) override { data_ = value; }
     uint8_t readStatus() override { return 0x78; }
 
-  private:
+private:
     int* destroyed_;
     uint8_t data_ = 0;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PrinterPortOpener.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ using Variables = std::map<std::string, std::string>;
 // discovery finds a device that cannot be opened: its failure shows that
 // discovery was the path taken.
 class PrinterPortOpenerTest : public ::testing::Test {
-  protected:
+protected:
     PrinterPortOpenerTest() { tree_.write("proc/sys/dev/parport/parport0/base-addr", "888\t0\n"); }
 
     PortEnvironment environment(Variables variables) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A folder of its own for one test, removed with everything in it afterwards;
 // stands in for /proc and /dev.
@@ -12,7 +13,7 @@
 namespace burnet::testing {
 
 class TempTree {
-  public:
+public:
     TempTree() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "burnet-platform-XXXXXX").string();
@@ -42,7 +43,7 @@ class TempTree {
         std::filesystem::create_directories(root_ / relative);
     }
 
-  private:
+private:
     std::filesystem::path root_;
 };
 

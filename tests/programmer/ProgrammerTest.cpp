@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The programmer factory: which clock a port choice runs on, what its ports
 // open (the emulated chip of a mapping, kept in its file; a device; nothing),
 // and that the emulated chip it hands out is the one the bank holds.

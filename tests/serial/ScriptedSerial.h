@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A serial line for tests, in virtual time: the programmer's bytes are
 // scripted with the time each one arrives, and a wait for the next byte moves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chip operations over the serial link and the emulated programmer's
 // firmware on an in-process line, in virtual time: how a misbehaving
 // programmer ends an operation, and the "sim" mapping of COM3.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial link against a scripted programmer, in virtual time: frames,
 // acknowledgements, the word read, the time-out and every failure.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial link on real terminal devices: the emulated programmer serving a
 // pseudo-terminal, the termios settings, the waits that sleep, and the
 // device paths that must never be created.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small helpers of the serial tests: no printer port, a clock whose sleeps pass at once while
 // its time still runs with the machine's, the processor time of the calling

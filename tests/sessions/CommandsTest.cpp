@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands without the window: menu marks, port table,
 // options file, erase confirmation, hex view start and start-up.
 

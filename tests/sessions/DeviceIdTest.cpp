@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PIC 16F84A row on the emulated chips: its configuration stage, the
 // device ID read before a Write or an Erase touches the chip, and the advice
 // when a 16F84A is written as a PIC 16F84.
@@ -270,7 +271,9 @@ TEST_F(F84aWrite, AsA16F84GetsTheAdviceInPlaceOfTheVerifyBox) {
     WriteSession(s);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text,
-              "the chip is a PIC16F84A (device ID 0x0562): select PIC 16F84A and write again");
+              "The chip is a PIC16F84A (device ID 0x0562), not a PIC 16F84.\n\nThe program "
+              "memory, the data EEPROM and the ID words 0x2000-0x2005 have been written; the "
+              "configuration word 0x2007 has not.\n\nSelect PIC 16F84A and write again !!!");
     EXPECT_EQ(ui.boxes[0].title, "Burnet Error");
     EXPECT_EQ(ui.boxes[0].style, BoxStyle::Error);
     EXPECT_FALSE(ui.boxes[0].owned);
@@ -280,6 +283,24 @@ TEST_F(F84aWrite, AsA16F84GetsTheAdviceInPlaceOfTheVerifyBox) {
     EXPECT_EQ(s.lastVerify.read, 0x0562);
     // The words before it were programmed as on any 16F84.
     EXPECT_EQ(chip.configWord(0x2003), 0x3F03);
+    EXPECT_EQ(chip.configWord(0x2007), sim::kErasedWord);
+}
+
+// The box names only what the Write wrote: with "Code mem" unchecked the
+// chip's program memory is left as it was, and the box leaves it out.
+TEST_F(F84aWrite, AsA16F84WithoutCodeTellsWhatWasWritten) {
+    ui.device = 1;
+    ui.codeMem = false;
+    fillImage();
+    const uint16_t codeBefore = chip.programWord(0);
+    WriteSession(s);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find("\n\nThe data EEPROM and the ID words 0x2000-0x2005 have "
+                                    "been written; the configuration word 0x2007 has not."),
+              std::string::npos)
+        << ui.boxes[0].text;
+    EXPECT_EQ(chip.programWord(0), codeBefore);
+    EXPECT_EQ(chip.dataCell(0), s.image.at(dataOffset(0)));
     EXPECT_EQ(chip.configWord(0x2007), sim::kErasedWord);
 }
 

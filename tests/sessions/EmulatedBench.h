@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A whole programmer on the bench, for the tests of the sessions and the
 // commands: the emulated programmer of tests/support with a settings folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chip operations enter programming mode in the order of the selected
 // chip's profile: on the printer port, which powers the chip itself, a
 // PIC16F628A's entry (VPP before VDD) starts with MCLR low and goes straight

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Write that programs only what differs, over the emulated chip in
 // virtual time. The chip is strict about the lines and about cycles cut
 // short, so a wait that is too short or a sequence it would not take fails

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hardware test and the wiring wizard, answered by a user who looks at
 // what the emulated adapter's lines really do.
 

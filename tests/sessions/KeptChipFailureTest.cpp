@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A chip operation whose work the emulated chip's file could not keep has
 // failed, as one whose port failed has: a box in the style of the others, no
 // completion text, the session aborted, and the file as it was.

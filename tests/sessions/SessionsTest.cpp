@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Read and Write sessions over the emulated chip, in virtual time.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated printer-port adapter: how its data-register bits drive the
 // chip's pins and how its status register shows the data line.
 

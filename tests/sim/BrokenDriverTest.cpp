@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated chip must catch a line driver that would fail on a real chip:
 // each broken variant below does not program the word it meant and leaves a
 // timing violation behind, while the near misses that are still within the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated chip driven through the real line driver: what it stores,
 // what it reads back, its address counter, code protection and the erases.
 // None of these conversations may break the chip's timing.

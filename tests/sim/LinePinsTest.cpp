@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line driver's pin sequences on an adapter that is no printer port: the
 // emulated chip's pins driven straight. The chip must take the same words and
 // see the same waveform as through the emulated printer-port adapter.

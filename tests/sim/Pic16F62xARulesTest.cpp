@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated PIC16F627A, 16F628A and 16F648A keep to their own rules: a
 // driver that breaks one of them (too short a wait, the other chips' erase,
 // the erases in the wrong order) programs or erases nothing it meant to,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of each chip's programming documents that a driver can break
 // without a single bit-timing fault: how programming mode is entered, the
 // hold time after it, the bulk erase sequences, which cycles erase before

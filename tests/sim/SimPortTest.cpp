@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "sim" port mapping and the file that keeps an emulated chip's memory
 // between runs.
 

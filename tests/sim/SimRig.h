@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An emulated chip on the emulated adapter, driven through the real line
 // driver on virtual time, with the few chip conversations the tests need.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A program gpasm assembles for each chip of the device list: a loop at 0x10
 // whose literal the caller picks, a word at the chip's last address, ID

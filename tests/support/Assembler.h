@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // gpasm turning an assembler source of tests/support/fixtures into an
 // INHX8M file, for the suites that program what an assembler really writes.

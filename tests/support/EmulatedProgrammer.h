@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A whole programmer on the bench, opened by the programmer factory: the
 // emulated chip behind the emulated printer-port adapter on virtual time, the

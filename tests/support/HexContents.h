@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The image bytes a HEX file names and their values, as the program's own
 // HEX reader takes them.

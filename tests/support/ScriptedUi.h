@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A user interface for tests: it records every call in order, as one line of
 // text each, and answers message boxes and file choosers from a script.

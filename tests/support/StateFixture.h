@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A programmer's state with a scripted window, for the file commands. No port
 // is ever opened.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Streams over strings for the tests: a file to read a text from, and what
 // was written to one.

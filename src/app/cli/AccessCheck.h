@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether this user may reach the hardware, for the "ports" command: the
 // ppdev driver that gives printer ports to normal users, the group lp that

@@ -1,15 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/ChipCommands.h"
 
 #include <cstdio>
 
 #include "app/cli/DumpRows.h"
 #include "app/cli/FastWriteReport.h"
-#include "app/cli/ReadWarnings.h"
 #include "chip/ChipOperations.h"
 #include "chip/DeviceId.h"
 #include "chip/FastWriteSession.h"
 #include "chip/ImageCompare.h"
 #include "chip/Questions.h"
+#include "chip/ReadWarnings.h"
 #include "files/BufferFiles.h"
 #include "files/OptionsFile.h"
 #include "hwtest/HardwareAids.h"
@@ -78,10 +79,9 @@ bool explainDeviceIdStop(CommandContext& c, const State& s, const std::string& w
         default: break;
     }
     if (s.lastVerify.happened && s.lastVerify.wrongDevice) {
-        const auto id = static_cast<uint16_t>(s.lastVerify.read);
-        const DeviceEntry* answered = servedChipByDeviceId(id);
-        exit = c.failed(wrongDeviceAdvice(id) + " (--device " +
-                        (answered ? answered->shortName : "?") + ")");
+        exit = c.failed(wrongDeviceLine(static_cast<uint16_t>(s.lastVerify.read),
+                                        deviceRow(s.devices, c.o.device),
+                                        WrittenBeforeId{c.ui.codeMem, c.ui.dataMem}));
         return true;
     }
     return false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CliCommands.h"
 
 #include "app/cli/ChipCommands.h"
@@ -7,32 +8,55 @@ namespace burnet::cli {
 
 namespace {
 
-constexpr char kImageFileHelp[] = "a .hex file or a binary image";
+// Files read are known by their content, files written by their name.
+constexpr char kImageFileHelp[] = "an Intel HEX file (known by its text) or a binary image";
+constexpr char kSavedFileHelp[] = "a name with .hex gets INHX8M, any other a binary image";
 
 constexpr CliCommand kCommands[] = {
-    {"read", "read the chip and save it to FILE", FileArgs::One,
-     "a .hex file (INHX8M) or a binary image", nullptr, ChipUse::Always, false, false,
-     runReadCommand},
+    {"read", "read the chip and save it to FILE", FileArgs::One, kSavedFileHelp, nullptr,
+     ChipUse::Always, false, false, runReadCommand,
+     "  burnet-cli --port sim:chip.bin read back.hex\n"
+     "  burnet-cli --device 16F84A --port com3 read chip.hex\n"
+     "  burnet-cli --no-data read code.bin\n"},
     {"write", "erase the chip and write FILE into it, verified", FileArgs::One, kImageFileHelp,
-     nullptr, ChipUse::Always, false, false, runWriteCommand},
+     nullptr, ChipUse::Always, false, false, runWriteCommand,
+     "  burnet-cli --port sim:chip.bin --yes write prog.hex\n"
+     "  burnet-cli --port sim:chip.bin --yes write --fast prog.hex\n"
+     "  burnet-cli --device 16F84A --port com3 --yes write prog.hex\n"},
     {"verify", "compare the chip with what FILE holds", FileArgs::One, kImageFileHelp, nullptr,
-     ChipUse::Always, false, false, runVerifyCommand},
+     ChipUse::Always, false, false, runVerifyCommand,
+     "  burnet-cli --port sim:chip.bin verify prog.hex\n"
+     "  burnet-cli --no-data verify prog.hex\n"},
     {"erase", "erase the whole chip, code-protected or not", FileArgs::None, nullptr, nullptr,
-     ChipUse::Always, false, false, runEraseCommand},
+     ChipUse::Always, false, false, runEraseCommand,
+     "  burnet-cli --port sim:chip.bin --yes erase\n"
+     "  burnet-cli --device 16F84A --port lpt1 erase\n"},
     {"dump", "show the chip, or FILE, as hex view rows", FileArgs::Optional,
      "a file to show instead of the chip", nullptr, ChipUse::WithoutFile, false, false,
-     runDumpCommand},
+     runDumpCommand,
+     "  burnet-cli --device 16F83 --port lpt1 dump\n"
+     "  burnet-cli dump prog.hex\n"},
     {"config", "decode or edit the configuration word", FileArgs::Optional,
      "a file to decode or edit instead of the chip", nullptr, ChipUse::WithoutFile, false, false,
-     runConfigCommand},
-    {"convert", "load IN as the Load command does, save OUT", FileArgs::InOut, "the file to load",
-     "the file to save", ChipUse::Never, false, false, runConvertCommand},
+     runConfigCommand,
+     "  burnet-cli config prog.hex\n"
+     "  burnet-cli config prog.hex --set osc=XT,wdte=off,pwrte=on,cp=off\n"
+     "  burnet-cli --port sim:chip.bin --yes config --set osc=HS --to-chip\n"},
+    {"convert", "load IN as the Load command does, save OUT", FileArgs::InOut, kImageFileHelp,
+     kSavedFileHelp, ChipUse::Never, false, false, runConvertCommand,
+     "  burnet-cli convert prog.hex prog.bin\n"
+     "  burnet-cli --format raw-image convert prog.hex image.img\n"},
     {"hwtest", "step the adapter's lines for measuring (needs a terminal)", FileArgs::None, nullptr,
-     nullptr, ChipUse::Always, true, true, runHardwareTestCommand},
+     nullptr, ChipUse::Always, true, true, runHardwareTestCommand,
+     "  burnet-cli --port lpt1 hwtest\n"},
     {"wiring", "find the adapter's wiring by questions, save brn.set", FileArgs::None, nullptr,
-     nullptr, ChipUse::Always, true, true, runWiringCommand},
+     nullptr, ChipUse::Always, true, true, runWiringCommand,
+     "  burnet-cli --port lpt1 wiring\n"
+     "  burnet-cli --port 0x278 wiring\n"},
     {"ports", "list the printer ports, serial devices and port mappings", FileArgs::None, nullptr,
-     nullptr, ChipUse::Never, false, false, runPortsCommand},
+     nullptr, ChipUse::Never, false, false, runPortsCommand,
+     "  burnet-cli ports\n"
+     "  BURNET_COM3=/dev/ttyUSB0 burnet-cli ports\n"},
 };
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands of burnet-cli, one row each: what the argument parser offers
 // and what the runner checks and calls. A new command is one more row.
@@ -34,6 +35,7 @@ struct CliCommand {
     bool printerPortOnly;  // works on the printer-port adapter only
     bool needsTerminal;    // asks about the adapter as it goes
     int (*run)(CommandContext&);
+    const char* examples = nullptr;  // the command's own example lines, for its --help
 };
 
 std::span<const CliCommand> cliCommands();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CliOptions.h"
 
 #include <CLI/CLI.hpp>
@@ -6,22 +7,14 @@
 
 #include "app/cli/CliCommands.h"
 #include "app/version/BurnetVersion.h"
-#include "chip/DeviceTable.h"
+#include "chip/ChipNames.h"
 
 namespace burnet::cli {
 
 namespace {
 
-// "16C84, PIC16F84, ... and PIC16F648A" with last between the last two.
-std::string chipsNamed(const char* last) {
-    std::string text;
-    for (int i = 0; i <= kHighestDeviceIndex; ++i) {
-        if (i > 0) {
-            text += i == kHighestDeviceIndex ? last : ", PIC";
-        }
-        text += builtInDevices()[static_cast<size_t>(i)].shortName;
-    }
-    return text;
+const DeviceTable& devices() {
+    return servedDevices();
 }
 
 std::string upper(std::string text) {
@@ -31,6 +24,9 @@ std::string upper(std::string text) {
     return text;
 }
 
+constexpr char kExitStatus[] =
+    "\nExit status: 0 done, 1 the operation failed, 2 the command line is wrong.";
+
 constexpr char kFooter[] =
     "\nExamples:\n"
     "  burnet-cli --port sim:chip.bin --yes write prog.hex\n"
@@ -38,8 +34,7 @@ constexpr char kFooter[] =
     "  burnet-cli --port sim:chip.bin verify prog.hex\n"
     "  burnet-cli --device 16F83 --port lpt1 dump\n"
     "  burnet-cli config prog.hex --set osc=XT,wdte=off,pwrte=on,cp=off\n"
-    "  burnet-cli ports\n"
-    "\nExit status: 0 done, 1 the operation failed, 2 the command line is wrong.";
+    "  burnet-cli ports\n";
 
 // The options that set a field of CliOptions, in the order the help lists
 // them: one row each. command: the command they belong to, nullptr for all.
@@ -65,8 +60,7 @@ const OptionRow kOptionRows[] = {
     {nullptr, "--wiring", "a 5-byte brn.set to use instead of the default wiring", nullptr,
      &CliOptions::wiringFile},
     {nullptr, "--yes,-y", "write and erase without asking", &CliOptions::yes, nullptr},
-    {nullptr, "--force",
-     "write or erase a chip even when its device ID names another chip (16F84A, 16F62xA)",
+    {nullptr, "--force", "write or erase a chip even when its device ID names another chip",
      &CliOptions::force, nullptr},
     {nullptr, "--quiet,-q", "print only errors and results", &CliOptions::quiet, nullptr},
     {nullptr, "--trace",
@@ -124,7 +118,7 @@ int deviceIndexFromName(const std::string& name) {
     if (text.rfind("PIC", 0) == 0) {
         text = text.substr(3);
     }
-    return deviceIndexByShortName(text.c_str());
+    return deviceIndexOfShortName(devices(), text);
 }
 
 ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& options,
@@ -134,16 +128,17 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     std::string format;
     std::string in, out, file;
 
-    CLI::App app(std::string("Burnet 84: programs, reads and verifies PIC") +
-                     chipsNamed(" and PIC") + " chips.",
+    CLI::App app("Burnet 84: programs, reads and verifies " +
+                     chipList(devices(), ChipNameForm::Part, " and ") + " chips.",
                  "burnet-cli");
     app.formatter(std::make_shared<CommandHelpFormatter>());
-    app.footer(kFooter);
+    app.footer(std::string(kFooter) + kExitStatus);
     app.set_version_flag("--version", std::string("burnet-cli ") + kBurnetVersion,
                          "print the version and exit");
     app.fallthrough();
     app.require_subcommand(1, 1);
-    app.add_option("--device", device, std::string(deviceShortNameList()) + " (default 16F84)");
+    app.add_option("--device", device,
+                   chipList(devices(), ChipNameForm::Short, " or ") + " (default 16F84)");
     addOptions(app, nullptr, o);
     app.add_option("--format", format,
                    "read, convert: raw-image saves every byte of the chip's image (4096 on "
@@ -162,6 +157,10 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
                 break;
         }
         addOptions(*sub, command.name, o);
+        // A row without examples of its own shows none rather than the tool's.
+        sub->footer(command.examples != nullptr
+                        ? std::string("\nExamples:\n") + command.examples + kExitStatus
+                        : std::string(kExitStatus));
     }
 
     try {
@@ -193,7 +192,8 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     const CliCommand* command = findCliCommand(o.command);
     o.device = deviceIndexFromName(device);
     if (o.device < 0) {
-        message = "unknown device \"" + device + "\" (" + deviceShortNameList() + ")";
+        message = "unknown device \"" + device + "\" (" +
+                  chipList(devices(), ChipNameForm::Short, " or ") + ")";
         return ParseOutcome::Usage;
     }
     o.rawImage = format == "raw-image";

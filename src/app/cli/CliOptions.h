@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line of burnet-cli: one command, its files, and the options
 // that say which chip, which port and how to go about it.

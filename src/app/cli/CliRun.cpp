@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CliRun.h"
 
 #include <sys/stat.h>
@@ -12,13 +13,13 @@
 
 #include "app/cli/CliCommands.h"
 #include "app/cli/CommandContext.h"
-#include "app/cli/SlowReplyNotice.h"
 #include "app/cli/TerminalUi.h"
 #include "app/cli/VcdTrace.h"
 #include "app/programmer/Programmer.h"
 #include "chip/ErasedImage.h"
 #include "files/ImageFile.h"
 #include "files/WholeFiles.h"
+#include "link/SlowReplyNotice.h"
 #include "platform/Clock.h"
 #include "platform/SerialDeviceMapping.h"
 #include "sim/SimPort.h"

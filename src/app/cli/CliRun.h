@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs one command of the command-line tool over the core: the chip
 // operations and sessions, the buffer files, the configuration-word rules

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a command's handler works with: the options, the streams, the
 // terminal interface, the chip (opened on first use) and a state for file

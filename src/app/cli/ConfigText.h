@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The configuration word in words: what its fuses are set to on a device,
 // and the --set list that changes them by the fuse controls' click rules.

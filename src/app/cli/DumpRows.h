@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hex view's rows as text: address, eight words, the sixteen bytes as
 // characters, for the code rows of a device's program memory, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What burnet-cli says after write --fast besides the list of what did not
 // take: how much was programmed and skipped, and why the chip was erased.

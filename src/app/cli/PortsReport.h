@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the "ports" command prints: the printer ports the program can reach
 // and, for those it cannot open, what to do about it; the serial devices;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user interface of the command-line tool on a terminal or in a script.
 // Status texts become lines on standard error (one per new text), or, while

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The emulated chip's pin log as a Value Change Dump: the clock, data and
 // MCLR lines with the time of every change, in nanoseconds from the moment

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // burnet-cli: the chip programmer from a shell or a Makefile.
 //   burnet-cli [options] COMMAND [FILE]
 // "burnet-cli --help" lists the commands and options.

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/programmer/PortChoice.h"
 
 #include <cctype>
 #include <cstdlib>
 
-#include "chip/DeviceTable.h"
+#include "chip/ChipNames.h"
 #include "platform/PortMapping.h"
 #include "platform/PortTable.h"
 #include "platform/SerialDeviceMapping.h"
@@ -70,10 +71,10 @@ std::string fileOfSimMapping(const std::optional<std::string>& value) {
 }  // namespace
 
 std::string simMappingWithChip(const std::string& value, int device) {
-    if (value.find(',') != std::string::npos || device < 0 || device > kHighestDeviceIndex) {
+    if (value.find(',') != std::string::npos || device < 0 || device >= kDeviceCount) {
         return value;
     }
-    return value + "," + builtInDevices()[static_cast<size_t>(device)].shortName;
+    return value + "," + chipShortName(servedDevices()[static_cast<size_t>(device)]);
 }
 
 bool parsePortChoice(const std::string& text, int device, PortChoice& choice, std::string& error) {

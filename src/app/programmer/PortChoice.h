@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a port choice names ("--port"): a printer port by its LPT name or base
 // address, a ppdev device, the serial programmer on COM3 or on a device path,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One programmer, opened from a port choice: the clock it runs on, the
 // printer-port bank, the serial link's state, the state record and, behind the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The opener for the serial programmer's port as the programs use it: the
 // emulated programmer when the port's mapping (BURNET_COM3) is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PIC16F627A, PIC16F628A and PIC16F648A: the 18-pin flash chips of
 // Microchip's programming document DS41196, programmed as Microchip's own
 // programmer does (its scripts for these chips: the 16F628A's device file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PIC16C84, PIC16F84, PIC16F83 and PIC16F84A: the chips of Microchip's
 // PIC16F8X programming document (DS30262; DS30189 for the 16C84; the
 // PIC16F84A's data sheet DS35007). All four share the 4096-byte image

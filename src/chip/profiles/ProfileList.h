@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The chip families served, and how many rows of the device list each fills,
 // in the list's order. A new family is one more file here and one more line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one thread that does chip work (sessions, erase, the hardware aids), so
 // that the windows stay live while a chip operation takes its seconds. Jobs

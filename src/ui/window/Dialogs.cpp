@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/window/Dialogs.h"
 
 #include <QDir>
@@ -5,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMessageBox>
+#include <QWindow>
 
 namespace burnet {
 
@@ -62,6 +64,10 @@ std::unique_ptr<QMessageBox> makeMessageBox(const std::string& text, const std::
 BoxAnswer QtDialogs::messageBox(const std::string& text, const std::string& title, BoxStyle style,
                                 QWidget* owner) {
     auto box = makeMessageBox(text, title, style, owner);
+    if (owner == nullptr && above_ && above_->windowHandle() != nullptr) {
+        box->winId();  // makes the box's window, to give it its place
+        box->windowHandle()->setTransientParent(above_->windowHandle());
+    }
     switch (answerOf(*box)) {
         case QMessageBox::Ok: return BoxAnswer::Ok;
         case QMessageBox::Yes: return BoxAnswer::Yes;

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The boxes and the file chooser that wait for a person. The window shows
 // them through this seam: the program with Qt's widgets, tests with a script.
 
+#include <QPointer>
+#include <QWidget>
 #include <memory>
 #include <string>
 
@@ -29,6 +32,14 @@ public:
     BoxAnswer messageBox(const std::string& text, const std::string& title, BoxStyle style,
                          QWidget* owner) override;
     std::string chooseFile(const std::string& path, bool save, QWidget* owner) override;
+
+    // A box without owner blocks no window, but the window system keeps it
+    // above this one (the main window), so that the window it belongs with
+    // cannot be raised over it.
+    void keepUnownedAbove(QWidget* window) { above_ = window; }
+
+private:
+    QPointer<QWidget> above_;
 };
 
 // The dialogs as QtDialogs shows them, set up but not yet shown.

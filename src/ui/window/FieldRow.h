@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fuse row of a chip whose configuration word has other fields than the
 // first chips' seven controls: a drop-down list for each field of several

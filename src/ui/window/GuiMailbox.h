@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs work on the window thread for another thread. The chip worker asks
 // the window for every box, chooser and control through here and waits for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main menu "KESTRL_HAUPTMENU": its popups, items, separators and grayed
 // items as one table, and the menu bar built from it.

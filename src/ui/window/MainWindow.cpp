@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/window/MainWindow.h"
 
 #include <QAbstractItemView>
@@ -16,10 +17,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "chip/ConfigWordControls.h"
 #include "chip/DeviceTable.h"
+#include "link/SerialLinkState.h"
+#include "link/SlowReplyNotice.h"
 #include "ui/window/FieldRow.h"
 #include "ui/window/MainMenu.h"
 #include "ui/window/QtUserInterface.h"
@@ -44,6 +48,9 @@ const QColor kRedBrush(255, 32, 32);
 const QColor kDropDownBlue(48, 48, 255);
 constexpr int kScrollBarHeight = 16;  // the progress bar sits this far above the bottom
 constexpr int kStatusBarHeight = 20;
+// A serial wait's notice is longer than one line: the status bar grows over
+// the disabled controls above it while the notice shows.
+constexpr int kWaitStatusBarHeight = 48;
 
 // The boxes and radio buttons without text of their own, in creation order.
 struct BoxRow {
@@ -161,8 +168,58 @@ MainWindow::~MainWindow() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     worker_.reset();
+    if (serialWatched_ && state_.serial != nullptr) {
+        state_.serial->opener = std::move(unwatchedOpener_);
+    }
     ui_.detach();
     delete hexView_;
+}
+
+void MainWindow::watchSerialLink(const std::string& device) {
+    if (state_.serial == nullptr || serialWatched_) {
+        return;
+    }
+    serialWatched_ = true;
+    unwatchedOpener_ = state_.serial->opener;
+    SlowReplyWatch watch;
+    // Called by the worker during its wait; the window thread does the showing.
+    watch.notice = [this](const std::string& text) {
+        ui_.mailbox().call([&] { showSerialWait(QString::fromStdString(text)); });
+    };
+    watch.over = [this] { ui_.mailbox().call([&] { endSerialWait(); }); };
+    watch.giveUp = [flag = giveUpWait_] { return flag->load(); };
+    state_.serial->opener = withSlowReplyWatch(unwatchedOpener_, device, std::move(watch));
+}
+
+void MainWindow::showSerialWait(const QString& text) {
+    if (!serialWaitShown_) {
+        textBeforeWait_ = statusLabel_->text();
+        barBeforeWait_ = progressBar_->isVisible();
+    }
+    serialWaitShown_ = true;
+    progressBar_->hide();
+    statusBar_->setGeometry(0, kClientHeight - kWaitStatusBarHeight, kClientWidth,
+                            kWaitStatusBarHeight);
+    statusBar_->raise();
+    statusLabel_->setWordWrap(true);
+    statusLabel_->setText(text);
+    if (closePending_) {
+        giveUpWait_->store(true);
+    }
+    emit serialWaitShown(true);
+}
+
+void MainWindow::endSerialWait() {
+    if (!serialWaitShown_) {
+        return;
+    }
+    serialWaitShown_ = false;
+    statusLabel_->setWordWrap(false);
+    statusBar_->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
+    progressBar_->raise();
+    statusLabel_->setText(textBeforeWait_);
+    progressBar_->setVisible(barBeforeWait_);
+    emit serialWaitShown(false);
 }
 
 void MainWindow::createControls() {
@@ -305,6 +362,9 @@ void MainWindow::deviceChosen() {
 }
 
 void MainWindow::runChipWork(std::function<void()> job) {
+    // A wait given up for a close stays given up until this work; a close
+    // ends the program, so no work comes after one.
+    giveUpWait_->store(false);
     setBusy(true);
     worker_->run([this, job = std::move(job)] {
         job();
@@ -314,6 +374,10 @@ void MainWindow::runChipWork(std::function<void()> job) {
 
 void MainWindow::setBusy(bool busy) {
     busy_ = busy;
+    if (!busy && closePending_) {
+        // The work and its clean-up have ended: the close asked for meanwhile.
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
     pane_->setEnabled(!busy);
     menu_->setEnabled(!busy);
     if (hexView_) {
@@ -323,11 +387,18 @@ void MainWindow::setBusy(bool busy) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // A running operation is never cut off: it has to end first.
+    // A running operation is never cut off: the close waits for its end, so
+    // that the chip leaves programming mode and the port is let go. Only a
+    // serial programmer that has stopped answering is not waited for.
     if (busy_) {
         event->ignore();
+        closePending_ = true;
+        if (serialWaitShown_) {
+            giveUpWait_->store(true);
+        }
         return;
     }
+    closePending_ = false;
     event->accept();
     quit();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window "(Win-) Burnet 84": the menu, the logo, the fuse row, the
 // six push buttons, the "Code mem" and "Data mem" boxes, the device list, the
@@ -7,12 +8,15 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "chip/State.h"
 #include "hexview/HexView.h"
+#include "platform/SerialDevice.h"
 #include "ui/Commands.h"
 #include "ui/window/ChipWorker.h"
 #include "ui/window/Dialogs.h"
@@ -66,6 +70,14 @@ public:
     void deviceChosen();
 
     bool busy() const { return busy_; }
+    // A close asked for while chip work runs, carried out when it has ended.
+    bool closePending() const { return closePending_; }
+
+    // Watches the serial programmer's replies: a wait that lasts shows in
+    // the status bar what it waits for, on device, and for how long, the
+    // progress bar out of its way, and both as they were once it is over;
+    // a close asked for during such a wait ends it at once, as a time-out.
+    void watchSerialLink(const std::string& device);
 
     // The window side of the UserInterface port (window thread only).
     void showStatusText(const char* text);
@@ -109,12 +121,16 @@ signals:
     // Quit, or the close box: the program's loop should end.
     void quitRequested();
     void busyChanged(bool busy);
+    // The status bar has begun, or ended, showing a serial wait.
+    void serialWaitShown(bool shown);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
+    void showSerialWait(const QString& text);
+    void endSerialWait();
     void runChipWork(std::function<void()> job);
     void setBusy(bool busy);
     void showMark(int command);
@@ -144,6 +160,17 @@ private:
     QPointer<HexView> hexView_;
     bool hexViewRunning_ = false;
     bool busy_ = false;
+    bool closePending_ = false;
+
+    // The serial wait being shown, and what it covered.
+    bool serialWaitShown_ = false;
+    QString textBeforeWait_;
+    bool barBeforeWait_ = false;
+    // Set on the window thread, read by the worker's waits: the wait shown,
+    // and every later one of the same work, ends at once.
+    std::shared_ptr<std::atomic<bool>> giveUpWait_ = std::make_shared<std::atomic<bool>>(false);
+    SerialOpener unwatchedOpener_;
+    bool serialWatched_ = false;
 
     // Last, so that it ends first: no job outlives the window.
     std::unique_ptr<ChipWorker> worker_;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The UserInterface port on the Qt main window. The chip worker calls it from
 // its own thread: every call is carried out by the window thread, and the

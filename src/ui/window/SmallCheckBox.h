@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A check box without text that draws itself whole at its own size: the
 // window's boxes are 12 x 12 pixels, smaller than most styles' indicators,

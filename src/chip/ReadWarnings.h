@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a chip read can only mean when every word came back alike: a
 // code-protected chip, whose program memory reads as zeros, or no chip at
@@ -9,7 +10,7 @@
 #include "chip/DeviceTable.h"
 #include "chip/MemoryImage.h"
 
-namespace burnet::cli {
+namespace burnet {
 
 inline constexpr char kProtectedWarning[] = "the code is protected; it reads as zeros";
 inline constexpr char kNoChipWarning[] = "no chip answers";
@@ -19,4 +20,4 @@ inline constexpr char kNoChipWarning[] = "no chip answers";
 std::vector<std::string> readWarnings(const MemoryImage& image, const DeviceEntry& row,
                                       bool codeRead);
 
-}  // namespace burnet::cli
+}  // namespace burnet

@@ -1,8 +1,9 @@
-#include "app/cli/ReadWarnings.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "chip/ReadWarnings.h"
 
 #include "chip/ConfigWordRules.h"
 
-namespace burnet::cli {
+namespace burnet {
 
 namespace {
 
@@ -49,4 +50,4 @@ std::vector<std::string> readWarnings(const MemoryImage& image, const DeviceEntr
     return {kProtectedWarning};
 }
 
-}  // namespace burnet::cli
+}  // namespace burnet
