@@ -64,7 +64,8 @@ TEST_F(OriginalChipsLookTest, TheWindowAndTheHexViewOfTheFirstFourChips) {
         window->deviceChosen();
         window->refreshHexView();
         check(window->client(), "original-window-" + std::to_string(device), kLogo);
-        check(window->hexView(), "original-hexview-" + std::to_string(device));
+        // Its first rows, the same for the four chips.
+        check(window->hexView(), "original-hexview");
     }
 }
 
