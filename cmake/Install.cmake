@@ -27,4 +27,7 @@ install(FILES cmake/debian/copyright ${BURNET_CHANGELOG_GZ} DESTINATION ${BURNET
 # The firmware for the ATmega328P board, ready for avrdude, and the board's
 # wiring picture and notes.
 install(FILES ${BURNET_FIRMWARE_HEX} DESTINATION ${CMAKE_INSTALL_DATADIR}/burnet/firmware)
-install(FILES docs/programmer-board.md docs/wiring.svg DESTINATION ${BURNET_DOC_DIR})
+install(FILES docs/programmer-board.md DESTINATION ${BURNET_DOC_DIR})
+install(FILES docs/board/schematic.svg docs/board/layout.svg docs/board/parts.md
+        docs/board/programmer-board.cir docs/board/models.lib
+        DESTINATION ${BURNET_DOC_DIR}/board)

@@ -2,77 +2,111 @@
 #include "BoardPins.h"
 
 #include <avr/io.h>
+#include <avr/wdt.h>
 #include <util/delay.h>
 
 #include "Ticks.h"
+#include "firmware/core/BoardPinMap.h"
 
 namespace burnet {
 namespace firmware {
 
 namespace {
 
-const uint8_t kClock = _BV(PB0);
-const uint8_t kData = _BV(PB1);
-const uint8_t kLed = _BV(PB5);
-const uint8_t kVdd = _BV(PD4);
-const uint8_t kVpp = _BV(PD5);
-const uint8_t kMclrLow = _BV(PD6);
+using namespace pinmap;
+
+const uint8_t kClockBit = bitOf(kClock);
+const uint8_t kDataBit = bitOf(kData);
+const uint8_t kLedBit = bitOf(kLed);
+const uint8_t kVddBit = bitOf(kVddOn);
+const uint8_t kVppBit = bitOf(kVppOn);
+const uint8_t kMclrLowBit = bitOf(kMclrLow);
+const uint8_t kPumpBits = bitOf(kPumpA) | bitOf(kPumpB);
+const uint8_t kPgmBit = bitOf(kPgmLow);
+
+// Timer 0 in fast PWM at 16 MHz / 256 = 62.5 kHz, half on: OC0A (D6) plain,
+// OC0B (D5) inverted, so the pump's two phases are always opposite.
+void startPump() {
+    OCR0A = 128;
+    OCR0B = 128;
+    TCNT0 = 0;
+    TCCR0A = _BV(COM0A1) | _BV(COM0B1) | _BV(COM0B0) | _BV(WGM01) | _BV(WGM00);
+    TCCR0B = _BV(CS00);
+}
+
+// The pins go back to their port bits, which are low.
+void stopPump() {
+    TCCR0B = 0;
+    TCCR0A = 0;
+}
 
 }  // namespace
 
 void BoardPins::init() {
-    PORTD &= static_cast<uint8_t>(~(kVdd | kVpp));
-    PORTD |= kMclrLow;
-    DDRD |= kVdd | kVpp | kMclrLow;
-    PORTB &= static_cast<uint8_t>(~(kClock | kData | kLed));
-    DDRB |= kClock | kData | kLed;
+    stopPump();
+    PORTD &= static_cast<uint8_t>(~(kVddBit | kVppBit | kPumpBits | kPgmBit));
+    PORTD |= kMclrLowBit;
+    DDRD |= kVddBit | kVppBit | kMclrLowBit | kPumpBits | kPgmBit;
+    PORTB &= static_cast<uint8_t>(~(kClockBit | kDataBit | kLedBit));
+    DDRB |= kClockBit | kDataBit | kLedBit;
 }
 
+// The pump that makes the programming voltage runs while the chip's supply
+// is on, so that the 13 V exists only while a chip operation runs.
 void BoardPins::setVdd(bool on) {
     if (on) {
-        PORTD |= kVdd;
+        startPump();
+        PORTD |= kVddBit;
     } else {
-        PORTD &= static_cast<uint8_t>(~kVdd);
+        PORTD &= static_cast<uint8_t>(~kVddBit);
+        stopPump();
     }
 }
 
-// One write of the port switches both stages at once: MCLR goes from 0 V
-// straight to the programming voltage and back (the chip enters programming
-// mode only on a rise from 0 V), and the two stages are never on together.
+// The stage that is on goes off first; the other comes on only after the
+// dead time, once the first has let go (its transistor's storage time), so
+// the two never conduct together. With neither on, MCLR rests at 0 V on its
+// pull-down: the board has no level at VDD, and Mclr::Vdd leaves both off.
 void BoardPins::setMclr(Mclr level) {
-    const uint8_t others = static_cast<uint8_t>(PORTD & ~(kVpp | kMclrLow));
+    PORTD &= static_cast<uint8_t>(~(kVppBit | kMclrLowBit));
     switch (level) {
-        case Mclr::Gnd: PORTD = others | kMclrLow; break;
-        case Mclr::Vdd: PORTD = others; break;
-        case Mclr::Vpp: PORTD = others | kVpp; break;
+        case Mclr::Gnd:
+            waitUs(kDeadTimeUs);
+            PORTD |= kMclrLowBit;
+            break;
+        case Mclr::Vdd: break;
+        case Mclr::Vpp:
+            waitUs(kDeadTimeUs);
+            PORTD |= kVppBit;
+            break;
     }
 }
 
 void BoardPins::setClock(bool high) {
     if (high) {
-        PORTB |= kClock;
+        PORTB |= kClockBit;
     } else {
-        PORTB &= static_cast<uint8_t>(~kClock);
+        PORTB &= static_cast<uint8_t>(~kClockBit);
     }
 }
 
 void BoardPins::driveData(bool high) {
     if (high) {
-        PORTB |= kData;
+        PORTB |= kDataBit;
     } else {
-        PORTB &= static_cast<uint8_t>(~kData);
+        PORTB &= static_cast<uint8_t>(~kDataBit);
     }
-    DDRB |= kData;
+    DDRB |= kDataBit;
 }
 
 // An input without the internal pull-up: the board's resistor holds the line.
 void BoardPins::releaseData() {
-    DDRB &= static_cast<uint8_t>(~kData);
-    PORTB &= static_cast<uint8_t>(~kData);
+    DDRB &= static_cast<uint8_t>(~kDataBit);
+    PORTB &= static_cast<uint8_t>(~kDataBit);
 }
 
 bool BoardPins::readData() {
-    return (PINB & kData) != 0;
+    return (PINB & kDataBit) != 0;
 }
 
 void BoardPins::waitUs(uint16_t us) {
@@ -81,15 +115,18 @@ void BoardPins::waitUs(uint16_t us) {
     }
 }
 
+// A wait is the firmware doing its work, not hanging: the watchdog is told.
 void BoardPins::waitMs(uint16_t ms) {
+    wdt_reset();
     sleepMs(ms);
+    wdt_reset();
 }
 
 void BoardPins::setLed(bool on) {
     if (on) {
-        PORTB |= kLed;
+        PORTB |= kLedBit;
     } else {
-        PORTB &= static_cast<uint8_t>(~kLed);
+        PORTB &= static_cast<uint8_t>(~kLedBit);
     }
 }
 

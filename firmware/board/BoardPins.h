@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The programming pins of the board (see docs/wiring.svg):
+// The programming pins of the board (BoardPinMap.h, docs/board):
 //   D8  (PB0)  clock to RB6
-//   D9  (PB1)  data to and from RB7 (10 k pull-up on the board)
-//   D4  (PD4)  high: chip supply Vdd on
-//   D5  (PD5)  high: MCLR to the programming voltage (about 13 V)
-//   D6  (PD6)  high: MCLR pulled to 0 V
+//   D9  (PB1)  data to and from RB7 (10 k pull-up to the socket's VDD)
+//   D4  (PD4)  high: the socket's VDD on; the 13 V pump runs meanwhile
+//   D2  (PD2)  high: MCLR to the programming voltage (13 V)
+//   D3  (PD3)  high: MCLR pulled to 0 V
+//   D6, D5     the pump's two phases (timer 0: OC0A, OC0B)
+//   D7  (PD7)  low: RB4/PGM held at 0 V
 //   D13 (PB5)  on-board LED, lit in programming mode
-// With D5 and D6 low, MCLR follows Vdd through a resistor.
+// With D2 and D3 low, MCLR rests at 0 V on its pull-down.
 
 #include "firmware/core/ProgrammerCore.h"
 
 namespace burnet {
 namespace firmware {
+
+// Between one MCLR stage going off and the other coming on: the board's
+// netlist in ngspice shows the high side let go within 4 us.
+const uint16_t kDeadTimeUs = 20;
 
 class BoardPins final : public ProgrammerPins {
 public:

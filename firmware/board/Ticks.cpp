@@ -34,6 +34,10 @@ void startTicks() {
     TIMSK2 = _BV(OCIE2A);
 }
 
+uint16_t msNow() {
+    return ticksNow();
+}
+
 // The first tick may come at once, so ms + 1 ticks make at least ms.
 void sleepMs(uint16_t ms) {
     const uint16_t start = ticksNow();

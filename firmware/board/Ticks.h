@@ -8,6 +8,8 @@ namespace burnet {
 namespace firmware {
 
 void startTicks();
+// Milliseconds since the ticks started, wrapping at 65536.
+uint16_t msNow();
 // Sleeps for at least ms milliseconds.
 void sleepMs(uint16_t ms);
 

@@ -12,7 +12,7 @@
 namespace {
 
 // Powers of two, so that the indices wrap by masking.
-const uint8_t kQueueSize = 32;
+const uint8_t kQueueSize = 64;
 const uint8_t kMask = kQueueSize - 1;
 
 struct Queue {
@@ -23,6 +23,7 @@ struct Queue {
 
 Queue received;
 Queue toSend;
+volatile bool sentAny = false;
 
 uint8_t fill(const Queue& q) {
     return static_cast<uint8_t>(q.head - q.tail);
@@ -62,7 +63,10 @@ ISR(USART_UDRE_vect) {
         UCSR0B &= static_cast<uint8_t>(~_BV(UDRIE0));
         return;
     }
+    // TXC0 is cleared with each byte, so that it tells when the last has left.
+    UCSR0A = static_cast<uint8_t>((UCSR0A & _BV(U2X0)) | _BV(TXC0));
     UDR0 = toSend.bytes[toSend.tail & kMask];
+    sentAny = true;
     toSend.tail = static_cast<uint8_t>(toSend.tail + 1);
 }
 
@@ -81,11 +85,71 @@ void startUart() {
     UCSR0B = _BV(RXEN0) | _BV(TXEN0) | _BV(RXCIE0);
 }
 
+namespace {
+
+// The double-speed divisor nearest the rate, 0 when none is within 0.5 %.
+uint16_t divisorFor(uint32_t baud) {
+    const uint32_t divided = F_CPU / 8;
+    const uint32_t ubrr = (divided + baud / 2) / baud;
+    if (ubrr == 0 || ubrr > 4096) {
+        return 0;
+    }
+    const uint32_t made = divided / ubrr;
+    const uint32_t off = made > baud ? made - baud : baud - made;
+    return off * 200 <= baud ? static_cast<uint16_t>(ubrr) : 0;
+}
+
+}  // namespace
+
+bool uartRatePossible(uint32_t baud) {
+    return baud == BAUD || divisorFor(baud) != 0;
+}
+
+void setUartRate(uint32_t baud) {
+    sleepUntil([] { return fill(toSend) == 0; });
+    // The last byte is in the shift register until TXC0 says it has gone;
+    // the flag is cleared with every byte sent, so it is only waited for
+    // once a byte has gone out.
+    if (sentAny) {
+        while ((UCSR0A & _BV(TXC0)) == 0) {
+        }
+    }
+    if (baud == BAUD) {
+        UBRR0H = UBRRH_VALUE;
+        UBRR0L = UBRRL_VALUE;
+#if USE_2X
+        UCSR0A = _BV(U2X0);
+#else
+        UCSR0A = 0;
+#endif
+        return;
+    }
+    const uint16_t ubrr = static_cast<uint16_t>(divisorFor(baud) - 1);
+    UBRR0H = static_cast<uint8_t>(ubrr >> 8);
+    UBRR0L = static_cast<uint8_t>(ubrr & 0xFF);
+    UCSR0A = _BV(U2X0);
+}
+
 uint8_t takeByte() {
     sleepUntil([] { return fill(received) != 0; });
     const uint8_t byte = received.bytes[received.tail & kMask];
     received.tail = static_cast<uint8_t>(received.tail + 1);
     return byte;
+}
+
+bool takeByteOrSleep(uint8_t& byte) {
+    set_sleep_mode(SLEEP_MODE_IDLE);
+    cli();
+    if (fill(received) != 0) {
+        sei();
+        byte = takeByte();
+        return true;
+    }
+    sleep_enable();
+    sei();  // the instruction after sei runs before any interrupt
+    sleep_cpu();
+    sleep_disable();
+    return false;
 }
 
 void putByte(uint8_t byte) {

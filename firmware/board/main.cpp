@@ -6,10 +6,23 @@
 #include <avr/io.h>
 #include <avr/wdt.h>
 
+#include "BoardAdc.h"
 #include "BoardPins.h"
 #include "Ticks.h"
 #include "Uart.h"
+#include "firmware/core/BoardCircuitFrames.h"
 #include "firmware/core/ProgrammerCore.h"
+
+// What reset the ATmega last, kept from before the C runtime starts. The
+// watchdog stays on after a reset it caused (at its shortest time-out), so
+// it is turned off here, before anything else can take 16 ms.
+uint8_t resetCause __attribute__((section(".noinit")));
+extern "C" void takeResetCause() __attribute__((naked, used, section(".init3")));
+extern "C" void takeResetCause() {
+    resetCause = MCUSR;
+    MCUSR = 0;
+    wdt_disable();
+}
 
 // Called only through a broken object; there is no heap and no exception.
 extern "C" void __cxa_pure_virtual() {
@@ -30,23 +43,64 @@ public:
     }
 };
 
+class UartSpeed final : public LineSpeed {
+public:
+    bool possible(uint32_t baud) override { return uartRatePossible(baud); }
+    void set(uint32_t baud) override { setUartRate(baud); }
+};
+
+// Programming mode, or a static level of the board test, ends by itself
+// when the host has sent nothing for this long: it may have died.
+const uint16_t kHostQuietMs = 10000;
+
 BoardPins pins;
+BoardAdc adc;
 UartReplies replies;
+UartSpeed speed;
 ProgrammerCore core(pins, replies);
+BoardCircuitFrames circuit(core, pins, adc);
+
+void sayWatchdogReset() {
+    BoardLine line(replies);
+    line.begin(kBoardFault);
+    line.text("the programmer board restarted: its firmware had stopped answering");
+    line.end();
+}
 
 }  // namespace
 
 int main() {
-    // A watchdog left running by a bootloader would reset the programmer.
-    MCUSR = 0;
-    wdt_disable();
     pins.init();
+    adc.init();
     startTicks();
     startUart();
     sei();
+    core.saysWhoItIs(true, &speed);
+    core.watchSupplies(&adc);
+    core.addBoardFrames(circuit);
     core.start();
+    if (resetCause & _BV(WDRF)) {
+        sayWatchdogReset();
+    }
+    // Longer than any wait of the firmware's (the longest, a block's
+    // programming waits, tells the watchdog at each wait).
+    wdt_enable(WDTO_500MS);
+    uint16_t lastByteMs = msNow();
     for (;;) {
-        core.receive(takeByte());
-        pins.setLed(core.inProgrammingMode());
+        wdt_reset();
+        uint8_t byte;
+        if (takeByteOrSleep(byte)) {
+            core.receive(byte);
+            lastByteMs = msNow();
+            if (core.inProgrammingMode()) {
+                circuit.forgetLevel();
+            }
+        } else if ((core.inProgrammingMode() || circuit.levelOn()) &&
+                   static_cast<uint16_t>(msNow() - lastByteMs) >= kHostQuietMs) {
+            core.abandonProgramMode();
+            circuit.allOff();
+            core.dropPartialFrame();
+        }
+        pins.setLed(core.inProgrammingMode() || circuit.levelOn());
     }
 }

@@ -36,7 +36,15 @@ uint8_t hexDigit(uint16_t value) {
 }  // namespace
 
 ProgrammerCore::ProgrammerCore(ProgrammerPins& pins, ReplySink& replies)
-    : pins_(pins), replies_(replies), frame_() {}
+    : pins_(pins), replies_(replies), frame_(), baud_(kBoardBaseBaud), handlers_() {}
+
+bool ProgrammerCore::addBoardFrames(BoardFrameHandler& handler) {
+    if (handlerCount_ == kMaxHandlers) {
+        return false;
+    }
+    handlers_[handlerCount_++] = &handler;
+    return true;
+}
 
 void ProgrammerCore::start() {
     pins_.setMclr(Mclr::Gnd);
@@ -45,9 +53,32 @@ void ProgrammerCore::start() {
     pins_.setVdd(false);
     programming_ = false;
     length_ = 0;
+    boardFrameOpen_ = false;
+    baud_ = kBoardBaseBaud;
+    if (identifies_) {
+        firstReply_ = true;
+        identify(kBoardAnnounce);
+    }
+}
+
+void ProgrammerCore::identify(uint8_t letter) {
+    BoardLine line(replies_);
+    line.begin(letter);
+    line.text(BURNET_BOARD_NAME " " BURNET_BOARD_FIRMWARE_VERSION " ");
+    line.decimal(kBoardProtocolVersion);
+    line.end();
 }
 
 void ProgrammerCore::receive(uint8_t byte) {
+    if (boardFrameOpen_) {
+        receiveBoardByte(byte);
+        return;
+    }
+    if (length_ == 0 && byte == kBoardLead && identifies_) {
+        boardFrameOpen_ = true;
+        parser_.begin();
+        return;
+    }
     if (length_ == 0 && byte != kFrameStart) {
         return;
     }
@@ -83,12 +114,22 @@ void ProgrammerCore::acknowledge() {
 void ProgrammerCore::carryOut() {
     switch (frame_[1]) {
         case 'P':
-            enterProgramMode();
+            if (!enterProgramMode()) {
+                if (identifies_) {
+                    identify(kBoardIdentify);
+                }
+                acknowledge();
+                break;
+            }
+            if (identifies_) {
+                identify(kBoardIdentify);
+            }
             send(ReplyKind::Ready, kReady, sizeof kReady);
             break;
         case 'O':
             leaveProgramMode();
             acknowledge();
+            returnToBaseSpeed();
             break;
         case 'K':
             acknowledge();
@@ -123,15 +164,21 @@ void ProgrammerCore::carryOut() {
 // Programming mode is entered from a chip without supply: Vdd comes up with
 // MCLR held low and clock and data low, then MCLR rises to the programming
 // voltage, which resets the chip's address counter.
-void ProgrammerCore::enterProgramMode() {
+bool ProgrammerCore::enterProgramMode() {
     pins_.setMclr(Mclr::Gnd);
     pins_.setClock(false);
     pins_.driveData(false);
     pins_.setVdd(true);
     pins_.waitMs(kPowerUpMs);
+    if (supplies_ && !suppliesReady(*supplies_, pins_, replies_)) {
+        pins_.setVdd(false);
+        programming_ = false;
+        return false;
+    }
     pins_.setMclr(Mclr::Vpp);
     pins_.waitMs(kVppSettleMs);
     programming_ = true;
+    return true;
 }
 
 // MCLR low ends programming mode, then the supply goes off so that the chip

@@ -10,12 +10,21 @@
 //   6 and any other letter: E R R LF CR (no acknowledgement)
 // Bytes that do not start a frame are line noise and are dropped.
 //
+// A core that says who it is (the board's firmware; the emulated programmer
+// when told to) also announces itself at its start, puts its identification
+// line before its answer to "6P" and takes the board's own frames, which
+// begin with '#' (BoardFrames.h). One that does not drops '#' as line noise.
+//
 // The same source runs on the board (avr-g++, C++14, no heap, no exceptions,
 // nothing beyond avr-libc) and in the emulated programmer on the host, so
 // only the pins and the timing are the board's own: a board gives the core
 // its pins and its waits (ProgrammerPins), and takes the replies (ReplySink).
 
 #include <stdint.h>
+
+#include "firmware/core/BoardFrames.h"
+#include "firmware/core/ReplySink.h"
+#include "firmware/core/SupplyWatch.h"
 
 namespace burnet {
 namespace firmware {
@@ -41,20 +50,17 @@ protected:
     ~ProgrammerPins() {}
 };
 
-enum class ReplyKind : uint8_t {
-    Ready,            // P O K LF CR, to "6P"
-    Acknowledgement,  // O K LF CR
-    Word,             // four hex digits, O K LF CR
-    Unknown,          // E R R LF CR, to a frame letter the core does not know
-};
-
-class ReplySink {
+// The board's USART rate, for the line-speed frame.
+class LineSpeed {
 public:
-    // One reply, in the order they go out. firstOfFrame: the first reply to a frame.
-    virtual void reply(ReplyKind kind, const uint8_t* bytes, uint8_t count, bool firstOfFrame) = 0;
+    // Whether the board can make the rate within 0.5 %.
+    virtual bool possible(uint32_t baud) = 0;
+    // Lets every reply byte queued so far leave at the old rate, then
+    // switches to the new one.
+    virtual void set(uint32_t baud) = 0;
 
 protected:
-    ~ReplySink() {}
+    ~LineSpeed() {}
 };
 
 // The line timing, with margins over the chip's minimums (set-up and hold of
@@ -71,12 +77,33 @@ class ProgrammerCore {
 public:
     ProgrammerCore(ProgrammerPins& pins, ReplySink& replies);
 
+    // Says who it is from the next start() on (see above). speed, when
+    // given, serves the line-speed frame; without it the frame is refused.
+    void saysWhoItIs(bool on, LineSpeed* speed = 0) {
+        identifies_ = on;
+        speed_ = speed;
+    }
+    // A board that measures its supplies: "6P" then enters programming mode
+    // only while they fit, and otherwise answers with the fault line and a
+    // bare acknowledgement (no P: the host's "Could not initialize").
+    void watchSupplies(SupplyMonitor* monitor) { supplies_ = monitor; }
+    // Leaves programming mode without a frame (the host has gone quiet):
+    // VPP off, then VDD.
+    void abandonProgramMode() { leaveProgramMode(); }
+
+    // Handlers for further letters of the board's frames, asked in the order
+    // they were added; false when there is no room for another.
+    bool addBoardFrames(BoardFrameHandler& handler);
+
     // The chip unpowered, every line low: the state after a reset of the board.
     void start();
     // Takes one byte from the host; a byte that completes a frame carries it out.
     void receive(uint8_t byte);
     // Forgets a frame begun but not finished (the host closed the line).
-    void dropPartialFrame() { length_ = 0; }
+    void dropPartialFrame() {
+        length_ = 0;
+        boardFrameOpen_ = false;
+    }
 
     // Frames carried out since the start (unknown letters not counted).
     uint32_t framesReceived() const { return frames_; }
@@ -84,7 +111,7 @@ public:
 
 private:
     void carryOut();
-    void enterProgramMode();
+    bool enterProgramMode();
     void leaveProgramMode();
     void sendCommand(uint8_t command);
     void sendDataWord(uint16_t word);
@@ -92,6 +119,12 @@ private:
     void clockBit(bool bit);
     void send(ReplyKind kind, const uint8_t* bytes, uint8_t count);
     void acknowledge();
+    void identify(uint8_t letter);
+    void receiveBoardByte(uint8_t byte);
+    void carryOutBoardFrame(const uint8_t* payload, uint8_t length);
+    void changeSpeed(const uint8_t* payload, uint8_t length, BoardLine& line);
+    void runBlock(uint8_t letter, const uint8_t* payload, uint8_t length, BoardLine& line);
+    void returnToBaseSpeed();
 
     ProgrammerPins& pins_;
     ReplySink& replies_;
@@ -100,6 +133,16 @@ private:
     uint32_t frames_ = 0;
     bool programming_ = false;
     bool firstReply_ = false;
+
+    static const uint8_t kMaxHandlers = 4;
+    bool identifies_ = false;
+    LineSpeed* speed_ = 0;
+    SupplyMonitor* supplies_ = 0;
+    uint32_t baud_;
+    BoardFrameHandler* handlers_[kMaxHandlers];
+    uint8_t handlerCount_ = 0;
+    bool boardFrameOpen_ = false;
+    BoardFrameParser parser_;
 };
 
 }  // namespace firmware

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "firmware/rig/SimavrBoard.h"
 
+#include <avr_adc.h>
 #include <avr_ioport.h>
 #include <avr_uart.h>
 #include <sim_avr.h>
@@ -11,6 +12,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+
+#include "firmware/core/BoardPinMap.h"
 
 // simavr keeps its interrupt tables until the process ends; under
 // LeakSanitizer they are not this program's leaks.
@@ -28,11 +31,16 @@ constexpr uint16_t kPortB = 0x25;
 constexpr uint16_t kDdrD = 0x2A;
 constexpr uint16_t kPortD = 0x2B;
 
-constexpr uint8_t kClockBit = 0x01;    // PB0
-constexpr uint8_t kDataBit = 0x02;     // PB1
-constexpr uint8_t kVddBit = 0x10;      // PD4
-constexpr uint8_t kVppBit = 0x20;      // PD5
-constexpr uint8_t kMclrLowBit = 0x40;  // PD6
+constexpr uint16_t kTccr0A = 0x44;
+constexpr uint16_t kTccr0B = 0x45;
+
+namespace pinmap = burnet::firmware::pinmap;
+constexpr uint8_t kClockBit = pinmap::bitOf(pinmap::kClock);
+constexpr uint8_t kDataBit = pinmap::bitOf(pinmap::kData);
+constexpr uint8_t kVddBit = pinmap::bitOf(pinmap::kVddOn);
+constexpr uint8_t kVppBit = pinmap::bitOf(pinmap::kVppOn);
+constexpr uint8_t kMclrLowBit = pinmap::bitOf(pinmap::kMclrLow);
+constexpr uint8_t kLineBitsD = kVddBit | kVppBit | kMclrLowBit | pinmap::bitOf(pinmap::kPgmLow);
 
 uint64_t cyclesToNs(uint64_t cycles) {
     return cycles * 125u / 2u;  // 62.5 ns a cycle at 16 MHz
@@ -101,7 +109,9 @@ bool SimavrBoard::load(const std::string& elfPath, std::string& error) {
     avr_irq_register_notify(avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XOFF),
                             onXoff, this);
     dataPin_ = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), 1);
+    avr_->aref = pinmap::kArefMv;
     baseCycle_ = avr_->cycle;
+    lastCycle_ = avr_->cycle;
     watchPins();
     return true;
 }
@@ -155,30 +165,26 @@ void SimavrBoard::watchPins() {
     const uint8_t portB = avr_->data[kPortB];
     const uint8_t ddrD = avr_->data[kDdrD];
     const uint8_t portD = avr_->data[kPortD];
-    const uint8_t seen[3] = {
-        static_cast<uint8_t>(ddrB & (kClockBit | kDataBit)),
-        static_cast<uint8_t>(portB & (kClockBit | kDataBit)),
-        static_cast<uint8_t>(ddrD & portD & (kVddBit | kVppBit | kMclrLowBit))};
-    if (seen[0] == ports_[0] && seen[1] == ports_[1] && seen[2] == ports_[2] &&
+    // Timer 0 drives the pump's pins while it has a clock and its outputs on.
+    const uint8_t pump =
+        (avr_->data[kTccr0B] & 0x07) != 0 && (avr_->data[kTccr0A] & 0xF0) != 0 ? 1 : 0;
+    const uint8_t seen[3] = {static_cast<uint8_t>(ddrB & (kClockBit | kDataBit)),
+                             static_cast<uint8_t>(portB & (kClockBit | kDataBit)),
+                             static_cast<uint8_t>(ddrD & portD & kLineBitsD)};
+    if (seen[0] == ports_[0] && seen[1] == ports_[1] && seen[2] == ports_[2] && pump == pump_ &&
         presentedData_ >= 0) {
         return;
     }
     ports_[0] = seen[0];
     ports_[1] = seen[1];
     ports_[2] = seen[2];
+    pump_ = pump;
     const uint64_t now = nowNs();
     lastActivityNs_ = now;
-    // Pins that are inputs (after a reset) leave the stages off and the
-    // clock held low by its pull-down.
-    const bool vdd = driven(ddrD, portD, kVddBit);
-    const bool vpp = driven(ddrD, portD, kVppBit);
-    const bool mclrLow = driven(ddrD, portD, kMclrLowBit);
-    sim::MclrLevel mclr = sim::MclrLevel::Vcc;
-    if (!vdd || mclrLow) {
-        mclr = sim::MclrLevel::Gnd;
-    } else if (vpp) {
-        mclr = sim::MclrLevel::Vpp;
-    }
+    // Pins that are inputs (after a reset) leave every stage off: MCLR rests
+    // at 0 V on its pull-down, and so it does while both stages are off or
+    // while the pump stands (no 13 V to switch).
+    sim::MclrLevel mclr = vppOnMclr() ? sim::MclrLevel::Vpp : sim::MclrLevel::Gnd;
     const bool clock = driven(ddrB, portB, kClockBit);
     std::optional<bool> data;
     if (ddrB & kDataBit) {
@@ -188,6 +194,55 @@ void SimavrBoard::watchPins() {
         chip_.setPins(mclr, clock, data, now);
     }
     presentDataLine();
+    presentSupplies();
+    if (recording_) {
+        const bool chipData = chipPresent_ ? chip_.dataLine() : true;
+        record_.push_back({now, portB, ddrB, portD, ddrD, pump != 0, chipData});
+    }
+}
+
+bool SimavrBoard::vddOn() const {
+    return (ports_[2] & kVddBit) != 0;
+}
+
+bool SimavrBoard::pumpRunning() const {
+    return pump_ != 0;
+}
+
+bool SimavrBoard::vppOnMclr() const {
+    return vddOn() && pumpRunning() && (ports_[2] & kVppBit) && !(ports_[2] & kMclrLowBit);
+}
+
+void SimavrBoard::setSupplies(const BoardSupplies& supplies) {
+    supplies_ = supplies;
+    presentSupplies();
+}
+
+// The dividers' outputs on A0 and A1, in mV as simavr's ADC takes them.
+void SimavrBoard::presentSupplies() {
+    if (!avr_) {
+        return;
+    }
+    const uint32_t vpp = pumpRunning() ? supplies_.vppMv : supplies_.vppIdleMv;
+    const uint32_t vdd = vddOn() ? supplies_.vddMv : 0;
+    const uint32_t at[2] = {
+        vpp * pinmap::kVppDividerBottom / (pinmap::kVppDividerTop + pinmap::kVppDividerBottom),
+        vdd * pinmap::kVddDividerBottom / (pinmap::kVddDividerTop + pinmap::kVddDividerBottom)};
+    for (int i = 0; i < 2; ++i) {
+        if (at[i] != presentedMv_[i]) {
+            presentedMv_[i] = at[i];
+            avr_raise_irq(avr_io_getirq(avr_, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_ADC0 + i), at[i]);
+        }
+    }
+}
+
+// An endless loop (rjmp to itself) in the last word of the flash, and the
+// firmware sent there.
+void SimavrBoard::hangFirmware() {
+    const uint32_t last = avr_->flashend - 1;
+    avr_->flash[last] = 0xFF;
+    avr_->flash[last + 1] = 0xCF;
+    avr_->pc = last;
 }
 
 // The level the firmware reads on the data pin: the chip's line, or the
@@ -206,7 +261,22 @@ void SimavrBoard::presentDataLine() {
 }
 
 void SimavrBoard::step() {
+    const uint64_t before = nowNs();
     const int state = avr_run(avr_);
+    if (avr_->cycle < lastCycle_) {
+        // A reset that starts the cycle count again.
+        baseNs_ = before;
+        baseCycle_ = avr_->cycle;
+    }
+    if (avr_->pc == 0 && lastPc_ != 0) {
+        // The ATmega reset itself (its watchdog): the firmware starts again.
+        ++watchdogResets_;
+        ++resets_;
+        presentedData_ = -1;
+        presentedMv_[0] = presentedMv_[1] = UINT32_MAX;
+    }
+    lastPc_ = avr_->pc;
+    lastCycle_ = avr_->cycle;
     if (state == cpu_Done || state == cpu_Crashed) {
         // A firmware that stopped: time goes on without it.
         baseNs_ += 1000;
@@ -238,6 +308,8 @@ void SimavrBoard::reset(bool throughBootloader) {
     avr_->sleep = noRealSleep;
     baseNs_ = now;
     baseCycle_ = avr_->cycle;
+    lastCycle_ = avr_->cycle;
+    lastPc_ = 0;
     in_.clear();
     lastInNs_ = now;
     uartReady_ = true;
@@ -246,6 +318,7 @@ void SimavrBoard::reset(bool throughBootloader) {
         bootUntilNs_ = now + uint64_t{kBootloaderMs} * 1000000u;
     }
     presentedData_ = -1;
+    presentedMv_[0] = presentedMv_[1] = UINT32_MAX;
     watchPins();
 }
 

@@ -29,6 +29,24 @@ inline constexpr uint64_t kByteNs = 10ull * 1000000000ull / kLineBaud;
 // What a Nano's or Uno's bootloader takes after a reset before it starts the firmware.
 inline constexpr uint32_t kBootloaderMs = 1000;
 
+// The board's lines as the firmware drives them, at each change: the
+// port registers, whether timer 0 runs the 13 V pump, and the level on the
+// chip's data line. What the circuit simulation of the board is driven by.
+struct BoardLineState {
+    uint64_t ns;
+    uint8_t portB, ddrB, portD, ddrD;
+    bool pump;
+    bool chipData;
+};
+
+// What the board's dividers show the ADC on A0 and A1 (mV on the measured
+// line): VPP while the pump runs and while it stands, VDD while it is on.
+struct BoardSupplies {
+    uint16_t vppMv = 13350;
+    uint16_t vppIdleMv = 4400;
+    uint16_t vddMv = 4590;
+};
+
 struct TimedByte {
     uint64_t ns;  // when its stop bit ends
     uint8_t byte;
@@ -66,6 +84,19 @@ public:
     // byte in or out.
     uint64_t quietNs() const { return nowNs() - lastActivityNs_; }
 
+    // Records every change of the board's lines (off by default).
+    void setLineRecording(bool on) { recording_ = on; }
+    const std::vector<BoardLineState>& lineRecord() const { return record_; }
+    void setSupplies(const BoardSupplies& supplies);
+    // What the board puts on the socket now.
+    bool vddOn() const;
+    bool vppOnMclr() const;
+    bool pumpRunning() const;
+    // The firmware caught in an endless loop, its interrupts still running.
+    void hangFirmware();
+    // Resets the ATmega made itself (its watchdog).
+    uint64_t watchdogResets() const { return watchdogResets_; }
+
 private:
     struct Pending {
         uint64_t ns;  // when the byte has fully reached the USART
@@ -78,6 +109,7 @@ private:
     void feedUart();
     void watchPins();
     void presentDataLine();
+    void presentSupplies();
 
     sim::EmulatedChip& chip_;
     avr_t* avr_ = nullptr;
@@ -97,6 +129,14 @@ private:
     uint64_t swallowed_ = 0;
     uint64_t resets_ = 0;
     uint64_t lastActivityNs_ = 0;
+    uint8_t pump_ = 0;
+    bool recording_ = false;
+    std::vector<BoardLineState> record_;
+    BoardSupplies supplies_;
+    uint32_t presentedMv_[2] = {UINT32_MAX, UINT32_MAX};
+    uint64_t lastCycle_ = 0;
+    uint32_t lastPc_ = 0;
+    uint64_t watchdogResets_ = 0;
 };
 
 }  // namespace burnet::rig

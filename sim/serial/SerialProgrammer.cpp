@@ -43,7 +43,8 @@ void SerialProgrammer::reply(firmware::ReplyKind kind, const uint8_t* bytes, uin
         return;
     }
     std::string reply(bytes, bytes + count);
-    const bool acknowledgement = kind != firmware::ReplyKind::Unknown;
+    const bool acknowledgement =
+        kind != firmware::ReplyKind::Unknown && kind != firmware::ReplyKind::Board;
     if (kind == firmware::ReplyKind::Ready && faults.missingP) {
         reply.erase(0, 1);
     }

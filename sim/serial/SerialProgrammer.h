@@ -84,6 +84,13 @@ public:
     // sees a chip's pace.
     bool paced = false;
 
+    // Says who it is as the board's firmware does: its identification line
+    // before its answer to "6P", and the board's own frames. Off by default:
+    // the programmer then answers exactly as a programmer that does not.
+    void saysWhoItIs(bool on) { core_.saysWhoItIs(on, on ? &speed_ : nullptr); }
+    // The line rate the board's frames last switched to.
+    uint32_t lineBaud() const { return speed_.baud; }
+
     EmulatedChip& chip() { return chip_; }
     uint64_t framesReceived() const { return core_.framesReceived(); }
 
@@ -94,6 +101,12 @@ private:
     EmulatedChip& chip_;
     burnet::Clock& clock_;
     EmulatedPins pins_;
+    struct Speed final : firmware::LineSpeed {
+        bool possible(uint32_t rate) override { return rate >= 1200 && rate <= 2000000; }
+        void set(uint32_t rate) override { baud = rate; }
+        uint32_t baud = firmware::kBoardBaseBaud;
+    };
+    Speed speed_;
     firmware::ProgrammerCore core_;
     std::vector<ReplyChunk>* out_ = nullptr;  // where the replies of receive go
     uint64_t pacedUpToNs_ = 0;                // the programmer's time already paid for in answers

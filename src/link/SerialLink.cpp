@@ -52,6 +52,30 @@ void sendFrame(SerialDevice& port, std::initializer_list<uint8_t> frame) {
     [[maybe_unused]] const bool sent = port.write(frame.begin(), frame.size());
 }
 
+// Keeps our board's fault line when one ends. Its lines begin with '#' and
+// end LF CR; the text is what the board measured, for the person to read.
+void takeBoardLineByte(SerialLinkState& l, uint8_t byte, bool lineStarts) {
+    constexpr size_t kLongestLine = 200;
+    if (lineStarts) {
+        l.boardLine.clear();
+        if (byte != '#') {
+            return;
+        }
+    } else if (l.boardLine.empty()) {
+        return;
+    }
+    if (byte == kCr) {
+        if (l.boardLine.size() > 2 && l.boardLine[1] == 'F' && l.boardLine.back() == kLf) {
+            l.boardFault = l.boardLine.substr(2, l.boardLine.size() - 3);
+        }
+        l.boardLine.clear();
+        return;
+    }
+    if (l.boardLine.size() < kLongestLine) {
+        l.boardLine += static_cast<char>(byte);
+    }
+}
+
 void takeByte(SerialLinkState& l, uint8_t byte) {
     for (size_t i = 0; i + 1 < kReplyWindowSize; ++i) {
         l.replyWindow[i] = l.replyWindow[i + 1];
@@ -69,8 +93,10 @@ void takeByte(SerialLinkState& l, uint8_t byte) {
         }
         --r.length;
     }
+    const bool lineStarts = r.length == 0;
     r.bytes[r.length++] = byte;
     r.ended = byte == kCr;
+    takeBoardLineByte(l, byte, lineStarts);
 }
 
 bool windowHoldsAcknowledgement(const SerialLinkState& l) {
@@ -205,13 +231,19 @@ void serialEnterProgramMode(LinkState& s) {
     // noise) is not a reply to it.
     while (port.readByte()) {
     }
+    l.boardFault.clear();
     sendFrame(port, {kFrameStart, 'P'});
     if (awaitReply(s) == ReplyResult::TimedOut) {
         timedOut(s);
         return;
     }
     if (l.replyWindow[2] != 'P') {
-        fatalBox(s, kNotInitialized);  // the port stays open
+        if (l.boardFault.empty()) {
+            fatalBox(s, kNotInitialized);  // the port stays open
+        } else {
+            // Our board refused: it says what it measured.
+            fatalBox(s, (std::string(kNotInitialized) + "\n\n" + l.boardFault + "\n\n").c_str());
+        }
         s.sessionFailed = 1;
         return;
     }

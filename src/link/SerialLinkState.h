@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/SerialDevice.h"
 
@@ -35,6 +36,11 @@ struct SerialLinkState {
     // cleared: it carries over from one wait to the next.
     std::array<uint8_t, kReplyWindowSize> replyWindow{};
     CurrentReply currentReply;
+    // A line of our board's own ('#' ... LF CR) as it comes in, and the text
+    // of the last fault line ("#F..."), which the board sends when it
+    // refuses programming mode; other programmers never send either.
+    std::string boardLine;
+    std::string boardFault;
     // Why the last open failed, for tools that say more than the box.
     SerialOpenFailure lastOpenFailure;
 

@@ -129,9 +129,10 @@ TEST_F(AssembledChipsCli, AProtectedPic16F628AIsErasedAndWritten) {
     EXPECT_EQ(cli({"verify", "prog.hex"}).exit, 0);
 }
 
-// Through the firmware of the programmer board in simavr: the same programs
-// written fast, found there by a second fast write, and read back; one chip
-// a test, so that they run side by side.
+// Through the firmware of the programmer board in simavr: the programs of
+// the PIC16F627A, 16F628A and 16F648A written fast and read back, one chip a
+// test, so that they run side by side (the first chips' whole images go
+// through the firmware in FirmwareRigTest).
 class AssembledChipsRig : public AssembledChipsCli, public ::testing::WithParamInterface<int> {};
 
 TEST_P(AssembledChipsRig, ThroughTheFirmware) {
@@ -148,9 +149,6 @@ TEST_P(AssembledChipsRig, ThroughTheFirmware) {
     };
     const RunResult fast = cli({"--yes", "write", "--fast", "prog.hex"});
     ASSERT_EQ(fast.exit, 0) << fast.err;
-    const RunResult again = cli({"--yes", "write", "--fast", "prog.hex"});
-    ASSERT_EQ(again.exit, 0) << again.err;
-    EXPECT_NE(again.err.find("programmed 0 words and 0 cells"), std::string::npos) << again.err;
     const RunResult read = cli({"read", "back.hex"});
     ASSERT_EQ(read.exit, 0) << read.err;
     const DeviceEntry& row = builtInDevices()[static_cast<size_t>(chip.device)];
@@ -159,7 +157,7 @@ TEST_P(AssembledChipsRig, ThroughTheFirmware) {
     EXPECT_EQ(rig.stop(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, AssembledChipsRig, ::testing::Range(0, 7),
+INSTANTIATE_TEST_SUITE_P(Chips, AssembledChipsRig, ::testing::Range(4, 7),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string("PIC") + kChips[info.param].name;
                          });

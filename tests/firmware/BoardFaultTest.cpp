@@ -15,6 +15,7 @@
 #include "firmware/rig/PtyRig.h"
 #include "firmware/rig/RigLine.h"
 #include "firmware/rig/SimavrBoard.h"
+#include "hwtest/BoardTest.h"
 #include "link/ProgrammerLink.h"
 #include "link/SerialLink.h"
 #include "platform/PortBank.h"
@@ -106,7 +107,8 @@ TEST_F(BoardFaultTest, AResetInTheMiddleOfAWriteEndsInTheTimeOutAndTheBoardServe
     EXPECT_EQ(s.sessionFailed, 1);
     EXPECT_EQ(board.resets(), 1u);
     // The lost frame costs the serial link's time-out and nothing more.
-    const uint64_t waitedMs = (board.nowNs() - ResettingDevice::resetNs) / kNsPerMs;
+    // In whole ms, as the host's clock counts it.
+    const uint64_t waitedMs = board.nowNs() / kNsPerMs - ResettingDevice::resetNs / kNsPerMs;
     EXPECT_GE(waitedMs, kReplyTimeoutMs);
     EXPECT_LT(waitedMs, kReplyTimeoutMs + 1000);
     EXPECT_FALSE(chip.inProgrammingMode());
@@ -158,6 +160,25 @@ TEST_F(BoardFaultTest, TheBootloaderAfterDtrSwallowsTheFirstFrameUnlessResetIsHe
     }
 }
 
+TEST_F(BoardFaultTest, ASupplyOutOfRangeIsRefusedWithWhatTheBoardMeasures) {
+    board.setSupplies({11230, 4400, 4590});
+    enterProgramMode(s);
+    EXPECT_EQ(ui.boxTexts(),
+              std::vector<std::string>{
+                  "Fatal error:\n\nCould not initialize programmer !!!\n\n"
+                  "the programmer board measures VPP 11.2 V (12.5-13.5 V needed)\n\n"});
+    EXPECT_EQ(s.sessionFailed, 1);
+    EXPECT_FALSE(chip.inProgrammingMode());
+    EXPECT_FALSE(board.vddOn());
+    leaveProgramMode(s);
+    // With the supply back in range the next operation goes through.
+    board.setSupplies({});
+    ui.boxes.clear();
+    readCode(s, 16);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(ui.lastStatus(), "Reading Code complete...");
+}
+
 TEST_F(BoardFaultTest, AMissingChipFailsTheWriteAtItsFirstVerify) {
     fillImage();
     board.setChipPresent(false);
@@ -202,6 +223,72 @@ TEST_F(BoardFaultTest, ACodeProtected16C84IsErasedThroughTheFirmware) {
         ASSERT_EQ(c84.dataCell(cell), 0xFF) << cell;
     }
     EXPECT_TRUE(c84.violations().empty());
+}
+
+// A user who notes, at each box of the board test, what the board puts on
+// the socket meanwhile.
+class MeasuringUi final : public test::ScriptedUi {
+public:
+    explicit MeasuringUi(rig::SimavrBoard& board) : board_(board) {}
+    BoxAnswer messageBox(const std::string& text, const std::string& title, BoxStyle style,
+                         bool owned) override {
+        const auto& last = board_.lineRecord().back();
+        levels.push_back({board_.vddOn(), board_.vppOnMclr(), (last.ddrB & last.portB & 1) != 0,
+                          (last.ddrB & last.portB & 2) != 0});
+        return ScriptedUi::messageBox(text, title, style, owned);
+    }
+    struct Levels {
+        bool vdd, vpp, clock, data;
+        bool operator==(const Levels&) const = default;
+    };
+    std::vector<Levels> levels;
+
+private:
+    rig::SimavrBoard& board_;
+};
+
+TEST(BoardTestOnTheFirmware, StepsThroughItsLevelsWithTheBoardsReadings) {
+    sim::EmulatedChip chip{ChipKind::PIC16F84};
+    rig::SimavrBoard board{chip};
+    std::string error;
+    ASSERT_TRUE(board.load(BURNET_FIRMWARE_ELF, error)) << error;
+    board.setLineRecording(true);
+    rig::BoardClock clock{board};
+    PortBank ports{test::noPrinterPort()};
+    MeasuringUi ui{board};
+    State s{clock, ports, ui};
+    SerialLinkState serial{rig::boardSerialOpener(board, rig::OpenReset::None)};
+    s.portAddress = 3;
+    s.serial = &serial;
+    ASSERT_TRUE(BoardTest(s));
+    using L = MeasuringUi::Levels;
+    EXPECT_EQ(ui.levels, (std::vector<L>{{false, false, false, false},
+                                         {true, false, false, false},
+                                         {true, true, false, false},
+                                         {true, true, true, false},
+                                         {true, true, false, true},
+                                         {false, false, false, false}}));
+    ASSERT_EQ(ui.boxes.size(), 6u);
+    EXPECT_NE(ui.boxes[2].text.find("socket pin 4 (MCLR) should read 12.5 to 13.5 V"),
+              std::string::npos);
+    EXPECT_NE(ui.boxes[2].text.find("The board measures VPP 13."), std::string::npos)
+        << ui.boxes[2].text;
+    EXPECT_NE(ui.boxes[2].text.find(", VDD 4.5"), std::string::npos) << ui.boxes[2].text;
+    EXPECT_NE(ui.boxes[5].text.find(", VDD 0.00 V."), std::string::npos) << ui.boxes[5].text;
+    for (const auto& b : ui.boxes) {
+        EXPECT_EQ(b.title, "Burnet Test");
+    }
+
+    // With VPP out of range the test stops at the VPP step and says why.
+    board.setSupplies({11850, 4400, 4590});
+    ui.boxes.clear();
+    ui.levels.clear();
+    EXPECT_FALSE(BoardTest(s));
+    ASSERT_EQ(ui.boxes.size(), 3u);
+    EXPECT_EQ(ui.boxes[2].text,
+              "The board test stops here: the programmer board measures VPP 11.8 V "
+              "(12.5-13.5 V needed).\n\n");
+    EXPECT_FALSE(board.vddOn());
 }
 
 // The board on a pseudo-terminal and the host on a real terminal device,

@@ -44,7 +44,9 @@ TEST_F(InstalledTree, HoldsEveryPartWhereTheSystemLooksForIt) {
         "share/doc/burnet/README.md",
         "share/doc/burnet/README.Debian",
         "share/doc/burnet/programmer-board.md",
-        "share/doc/burnet/wiring.svg",
+        "share/doc/burnet/board/schematic.svg",
+        "share/doc/burnet/board/layout.svg",
+        "share/doc/burnet/board/parts.md",
         "share/burnet/firmware/burnet-programmer.hex",
     };
 #ifdef BURNET_DESKTOP

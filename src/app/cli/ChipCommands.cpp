@@ -13,6 +13,7 @@
 #include "chip/ReadWarnings.h"
 #include "files/BufferFiles.h"
 #include "files/OptionsFile.h"
+#include "hwtest/BoardTest.h"
 #include "hwtest/HardwareAids.h"
 
 namespace burnet::cli {
@@ -312,6 +313,10 @@ int writeConfigToChip(CommandContext& c, State& s) {
 int runHardwareTestCommand(CommandContext& c) {
     State& s = c.chip();
     c.ui.waitOnNotices = true;
+    if (!usesPrinterPort(s)) {
+        // On the serial port: the board test of our programmer board.
+        return BoardTest(s) ? kExitDone : c.failed("the board test did not run to its end");
+    }
     HardwareTest(s);
     return s.ports->isOpen() ? kExitDone : c.failed("the printer port could not be opened");
 }

@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "hwtest/BoardTest.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "link/SerialLinkState.h"
+#include "platform/Clock.h"
+#include "platform/SerialDevice.h"
+#include "platform/SerialDeviceMapping.h"
+#include "platform/UserInterface.h"
+
+namespace burnet {
+
+namespace {
+
+constexpr char kTitle[] = "Burnet Test";
+constexpr uint32_t kReplyMs = 3000;
+// The board ends a level by itself after 10 s without a frame; while a box
+// is open the test sends a measurement frame this often to hold it.
+constexpr auto kKeepAlive = std::chrono::seconds(2);
+
+struct Step {
+    const char* frame;
+    const char* text;
+};
+
+const Step kSteps[] = {
+    {"#L00\r",
+     "Board test, no chip in the socket. Measure against socket pin 5 (VSS).\n\n"
+     "Nothing is switched on: pins 14 (VDD), 4 (MCLR), 12 (RB6) and 13 (RB7) should read "
+     "0 V."},
+    {"#L01\r",
+     "VDD on: socket pin 14 should read 4.5 to 5.0 V; pin 4 (MCLR), 12 and 13 should read 0 V."},
+    {"#L02\r",
+     "VPP on: socket pin 4 (MCLR) should read 12.5 to 13.5 V; pin 14 still 4.5 to 5.0 V."},
+    {"#L03\r",
+     "Clock high: socket pin 12 (RB6) should read 4.5 to 5.0 V, pin 13 (RB7) 0 V; MCLR stays "
+     "at 12.5 to 13.5 V."},
+    {"#L04\r",
+     "Data high: socket pin 13 (RB7) should read 4.5 to 5.0 V, pin 12 (RB6) 0 V; MCLR stays "
+     "at 12.5 to 13.5 V."},
+    {"#L00\r", "Everything off again: pins 14, 4, 12 and 13 should read 0 V."},
+};
+
+void box(LinkState& s, const std::string& text) {
+    s.ui->messageBox(text, kTitle, BoxStyle::Error, true);
+}
+
+// The next line from the board without its LF CR, or nothing within kReplyMs.
+std::optional<std::string> readLine(LinkState& s, SerialDevice& port) {
+    std::string line;
+    const uint32_t start = s.clock->nowMs();
+    while (s.clock->nowMs() - start < kReplyMs) {
+        const std::optional<uint8_t> byte = port.readByte();
+        if (!byte) {
+            if (port.lineGone()) {
+                return std::nullopt;
+            }
+            [[maybe_unused]] const bool readable = port.waitReadable(*s.clock, start, kReplyMs);
+            continue;
+        }
+        if (*byte == '\r' && !line.empty() && line.back() == '\n') {
+            line.pop_back();
+            return line;
+        }
+        line += static_cast<char>(*byte);
+    }
+    return std::nullopt;
+}
+
+// The board's reply to a frame: the first line that begins with '#' and
+// the frame's letter; the others (announcements, measurements of the
+// keep-alive) are passed over.
+std::optional<std::string> ask(LinkState& s, SerialDevice& port, const std::string& frame) {
+    [[maybe_unused]] const bool sent =
+        port.write(reinterpret_cast<const uint8_t*>(frame.data()), frame.size());
+    for (;;) {
+        std::optional<std::string> line = readLine(s, port);
+        if (!line || (line->size() >= 2 && (*line)[0] == '#' && (*line)[1] == frame[1])) {
+            return line;
+        }
+    }
+}
+
+// Sends the measurement frame every kKeepAlive while a box is open, so the
+// level holds however long the measuring takes; its replies are read and
+// passed over by the next ask.
+class KeepAlive {
+public:
+    explicit KeepAlive(SerialDevice& port) : port_(port), thread_([this] { run(); }) {}
+    ~KeepAlive() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!wake_.wait_for(lock, kKeepAlive, [this] { return stop_; })) {
+            static const uint8_t frame[] = {'#', 'M', '\r'};
+            [[maybe_unused]] const bool sent = port_.write(frame, sizeof frame);
+        }
+    }
+
+    SerialDevice& port_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+bool BoardTest(LinkState& s) {
+    if (!s.serial || !s.serial->opener) {
+        box(s, "Fatal error:\n\nCould not open com port !!!\n\n");
+        return false;
+    }
+    SerialOpenFailure failure;
+    std::unique_ptr<SerialDevice> port = s.serial->opener(kProgrammerSerialPort, failure);
+    if (!port || !port->setImmediateReads() || !port->setLineParameters()) {
+        box(s, "Fatal error:\n\nCould not open com port !!!\n\n");
+        return false;
+    }
+    while (port->readByte()) {
+    }
+    const std::optional<std::string> who = ask(s, *port, "#I\r");
+    if (!who || who->rfind("#Iburnet-board ", 0) != 0) {
+        box(s,
+            "The programmer on the serial port does not say it is the Burnet programmer "
+            "board: the board test needs the board's own firmware.\n\n");
+        return false;
+    }
+    for (const Step& step : kSteps) {
+        const std::optional<std::string> reply = ask(s, *port, step.frame);
+        if (!reply) {
+            box(s, "Fatal error:\n\nTimeout at com port !!!\n\n");
+            return false;
+        }
+        if (reply->size() >= 3 && (*reply)[2] == '?') {
+            // A level refused: the board says why (VPP out of range, say).
+            box(s, "The board test stops here: " + reply->substr(3) + ".\n\n");
+            [[maybe_unused]] const auto off = ask(s, *port, "#L00\r");
+            return false;
+        }
+        const size_t readings = reply->find("VPP ");
+        const std::string measured =
+            readings == std::string::npos ? *reply : reply->substr(readings);
+        KeepAlive holding(*port);
+        box(s, std::string(step.text) + "\n\nThe board measures " + measured + ".\n\n");
+    }
+    return true;
+}
+
+}  // namespace burnet

@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The board's own safety in its firmware, under simavr: it measures VPP and
+// VDD before a chip sees them, leaves programming mode by itself when the
+// host goes quiet, restarts through its watchdog when the firmware hangs, and
+// holds the board test's static levels.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "firmware/rig/SimavrBoard.h"
+#include "sim/EmulatedChip.h"
+
+namespace burnet {
+namespace {
+
+constexpr uint64_t kNsPerMs = 1000000;
+
+class BoardSafetyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(board.load(BURNET_FIRMWARE_ELF, error)) << error;
+        board.setLineRecording(true);
+        runMs(20);
+        lines();  // the announcement
+    }
+    void runMs(uint64_t ms) { board.runUntilNs(board.nowNs() + ms * kNsPerMs); }
+    void send(const std::string& bytes) {
+        board.sendToBoard(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+    // The lines the board has sent by now, each without its LF CR.
+    std::vector<std::string> lines() {
+        auto& out = board.fromBoard();
+        while (!out.empty() && out.front().ns <= board.nowNs()) {
+            pending_ += static_cast<char>(out.front().byte);
+            out.pop_front();
+        }
+        std::vector<std::string> done;
+        for (size_t end; (end = pending_.find("\n\r")) != std::string::npos;) {
+            done.push_back(pending_.substr(0, end));
+            pending_.erase(0, end + 2);
+        }
+        return done;
+    }
+    // The last time the record shows the line bit of PORTD set (driven), or 0.
+    uint64_t lastOnNs(uint8_t portDBit) const {
+        uint64_t at = 0;
+        bool was = false;
+        for (const auto& r : board.lineRecord()) {
+            const bool on = (r.ddrD & r.portD & portDBit) != 0;
+            if (was && !on) {
+                at = r.ns;
+            }
+            was = on;
+        }
+        return at;
+    }
+
+    sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
+    rig::SimavrBoard board{chip};
+    std::string pending_;
+};
+
+constexpr uint8_t kVddOnBit = 0x10;  // D4
+constexpr uint8_t kVppOnBit = 0x04;  // D2
+
+TEST_F(BoardSafetyTest, ProgrammingModeIsRefusedWithTheMeasuredSupplyOutOfRange) {
+    struct Case {
+        const char* what;
+        rig::BoardSupplies supplies;
+        std::vector<std::string> replies;
+    };
+    const Case cases[] = {
+        {"VPP fits", {13050, 4400, 4600}, {"#Iburnet-board 1.0 1", "POK"}},
+        {"VPP low",
+         {11230, 4400, 4600},
+         {"#Fthe programmer board measures VPP 11.2 V (12.5-13.5 V needed)", "#Iburnet-board 1.0 1",
+          "OK"}},
+        {"VPP high, never shown inside the range",
+         {13910, 4400, 4600},
+         {"#Fthe programmer board measures VPP 13.9 V (12.5-13.5 V needed)", "#Iburnet-board 1.0 1",
+          "OK"}},
+        {"VDD low",
+         {13050, 4400, 4380},
+         {"#Fthe programmer board measures VDD 4.3 V (4.5 V or more needed)",
+          "#Iburnet-board 1.0 1", "OK"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board.setSupplies(c.supplies);
+        send("6P");
+        runMs(400);
+        EXPECT_EQ(lines(), c.replies);
+        const bool entered = c.replies.back() == "POK";
+        EXPECT_EQ(chip.inProgrammingMode(), entered);
+        EXPECT_EQ(board.vppOnMclr(), entered);
+        // A refusal leaves the socket without supply and the pump standing.
+        EXPECT_EQ(board.vddOn(), entered);
+        EXPECT_EQ(board.pumpRunning(), entered);
+        send("6O");
+        runMs(20);
+        EXPECT_EQ(lines(), std::vector<std::string>{"OK"});
+    }
+    EXPECT_TRUE(chip.violations().empty());
+}
+
+TEST_F(BoardSafetyTest, AHostThatGoesQuietInProgrammingModeLeavesVppThenVddOffWithin10s) {
+    const uint64_t lastByteNs = board.nowNs() + 2 * rig::kByteNs;
+    send("6P");
+    runMs(300);
+    ASSERT_EQ(lines().back(), "POK");
+    ASSERT_TRUE(chip.inProgrammingMode());
+    runMs(9500);
+    EXPECT_TRUE(board.vppOnMclr()) << "still in programming mode before 10 s";
+    runMs(1300);
+    EXPECT_FALSE(chip.inProgrammingMode());
+    EXPECT_FALSE(board.vppOnMclr());
+    EXPECT_FALSE(board.vddOn());
+    EXPECT_FALSE(board.pumpRunning());
+    const uint64_t vppOff = lastOnNs(kVppOnBit);
+    const uint64_t vddOff = lastOnNs(kVddOnBit);
+    EXPECT_LT(vppOff, vddOff) << "VPP goes off before VDD";
+    EXPECT_LE(vddOff - lastByteNs, 10100 * kNsPerMs);
+    // The board still serves.
+    send("6P");
+    runMs(300);
+    EXPECT_EQ(lines().back(), "POK");
+    EXPECT_TRUE(chip.violations().empty());
+}
+
+TEST_F(BoardSafetyTest, AHungFirmwareIsResetByTheWatchdogWithEveryStageOff) {
+    send("6P");
+    runMs(300);
+    ASSERT_EQ(lines().back(), "POK");
+    board.hangFirmware();
+    runMs(100);
+    EXPECT_TRUE(board.vppOnMclr()) << "the hung firmware leaves its pins as they were";
+    runMs(600);
+    EXPECT_EQ(board.watchdogResets(), 1u);
+    EXPECT_FALSE(board.vppOnMclr());
+    EXPECT_FALSE(board.vddOn());
+    EXPECT_FALSE(chip.inProgrammingMode());
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{
+                  "#Aburnet-board 1.0 1",
+                  "#Fthe programmer board restarted: its firmware had stopped answering"}));
+    send("6P");
+    runMs(300);
+    EXPECT_EQ(lines().back(), "POK");
+    // A firmware that serves is never reset by its watchdog, however long
+    // it waits for the host.
+    send("6O");
+    runMs(30000);
+    EXPECT_EQ(board.watchdogResets(), 1u);
+}
+
+// "VPP 13.05 V, VDD 4.60 V" at the end of a reply: the two readings in mV.
+bool readingsOf(const std::string& line, int& vppMv, int& vddMv) {
+    int vppV = 0, vppCv = 0, vddV = 0, vddCv = 0;
+    const size_t at = line.find("VPP ");
+    if (at == std::string::npos || std::sscanf(line.c_str() + at, "VPP %d.%d V, VDD %d.%d V", &vppV,
+                                               &vppCv, &vddV, &vddCv) != 4) {
+        return false;
+    }
+    vppMv = vppV * 1000 + vppCv * 10;
+    vddMv = vddV * 1000 + vddCv * 10;
+    return true;
+}
+
+TEST_F(BoardSafetyTest, TheBoardTestsStaticLevelsHoldWithTheReadings) {
+    const rig::BoardSupplies supplies;
+    struct Step {
+        const char* frame;
+        const char* start;  // the reply up to its readings
+        bool vdd, vpp, clock, data;
+    };
+    const Step steps[] = {
+        {"#L01\r", "#L1 VPP ", true, false, false, false},
+        {"#L02\r", "#L2 VPP ", true, true, false, false},
+        {"#L03\r", "#L3 VPP ", true, true, true, false},
+        {"#L04\r", "#L4 VPP ", true, true, false, true},
+        {"#M\r", "#MVPP ", true, true, false, true},
+        {"#L00\r", "#L0 VPP ", false, false, false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.frame);
+        send(s.frame);
+        runMs(400);
+        const auto replies = lines();
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].rfind(s.start, 0), 0u) << replies[0];
+        int vpp = 0, vdd = 0;
+        ASSERT_TRUE(readingsOf(replies[0], vpp, vdd)) << replies[0];
+        // Within the ADC's steps (16 mV on VPP, 5 mV on VDD) of what the rig
+        // puts on the dividers.
+        EXPECT_NEAR(vpp, s.vdd ? supplies.vppMv : supplies.vppIdleMv, 50);
+        EXPECT_NEAR(vdd, s.vdd ? supplies.vddMv : 0, 30);
+        EXPECT_EQ(board.vddOn(), s.vdd);
+        EXPECT_EQ(board.vppOnMclr(), s.vpp);
+        const auto& last = board.lineRecord().back();
+        EXPECT_EQ((last.ddrB & last.portB & 0x01) != 0, s.clock);
+        EXPECT_EQ((last.ddrB & last.portB & 0x02) != 0, s.data);
+    }
+    // A level with VPP is refused while VPP does not fit.
+    board.setSupplies({12150, 4400, 4600});
+    send("#L02\r");
+    runMs(400);
+    EXPECT_EQ(lines(), std::vector<std::string>{
+                           "#L?the programmer board measures VPP 12.1 V (12.5-13.5 V needed)"});
+    EXPECT_FALSE(board.vppOnMclr());
+    // A level left alone ends by itself, as programming mode does.
+    board.setSupplies({});
+    send("#L02\r");
+    runMs(400);
+    lines();
+    ASSERT_TRUE(board.vppOnMclr());
+    runMs(10500);
+    EXPECT_FALSE(board.vppOnMclr());
+    EXPECT_FALSE(board.vddOn());
+}
+
+}  // namespace
+}  // namespace burnet
