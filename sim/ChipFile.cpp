@@ -14,6 +14,7 @@
 
 #include "platform/ErrnoText.h"
 #include "platform/FileReplacement.h"
+#include "platform/ResolvedPath.h"
 
 namespace burnet::sim {
 
@@ -62,9 +63,10 @@ std::string pic(ChipKind kind) {
 // reason. A missing file is no bytes and missing set. Never blocks: a FIFO
 // or a device is refused before anything is read from it.
 bool readChipFileBytes(const std::string& path, std::string& bytes, bool& missing,
-                       std::string& error) {
+                       std::string& error, const std::string& opened = {}) {
     missing = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open((opened.empty() ? path : opened).c_str(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd == -1) {
         if (errno == ENOENT) {
             missing = true;
@@ -106,55 +108,165 @@ std::string lockPathOf(const std::string& path) {
     return path + ".lock";
 }
 
-// Who holds the lock, as its holder wrote it. The holder writes it just
-// after it took the lock: a note not there yet is waited for a little.
+// Every lock file this program makes begins so; a file of that name that
+// does not is the user's, and is neither written nor removed.
+constexpr char kLockMark[] = "burnet emulated chip lock\n";
+constexpr size_t kLockMarkSize = sizeof kLockMark - 1;
+
+bool onlyHolderNote(const std::string& text) {
+    // The note alone, as locks were written before they were marked:
+    // "NAME (process PID)\n".
+    static const std::string kProcess = " (process ";
+    const size_t at = text.rfind(kProcess);
+    if (at == std::string::npos || text.size() < at + kProcess.size() + 3 ||
+        text.substr(text.size() - 2) != ")\n") {
+        return false;
+    }
+    for (size_t i = at + kProcess.size(); i + 2 < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+    }
+    return text.find('\n') == text.size() - 1;
+}
+
+std::string lockText(int fd) {
+    char buffer[kLockNoteSize] = {};
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+bool isOurLock(const std::string& text) {
+    return text.compare(0, kLockMarkSize, kLockMark) == 0 || onlyHolderNote(text);
+}
+
+// The holder's note as it may be shown: one line, without control characters.
+std::string printableNote(std::string text) {
+    if (text.compare(0, kLockMarkSize, kLockMark) == 0) {
+        text.erase(0, kLockMarkSize);
+    }
+    const size_t end = text.find('\n');
+    text = text.substr(0, end);
+    std::string shown;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7F) {
+            shown += c;
+        }
+    }
+    return shown.empty() ? "another program" : shown;
+}
+
+// Who holds the lock, as its holder wrote it: a lock file is made whole with
+// its mark, and the holder writes its note just after it took the lock, so a
+// note not there yet is waited for a little.
 std::string lockHolder(int fd) {
     constexpr int kTries = 20;
     constexpr useconds_t kPauseUs = 5000;
     for (int i = 0; i < kTries; ++i) {
-        char note[kLockNoteSize] = {};
-        const ssize_t n = ::pread(fd, note, sizeof note - 1, 0);
-        std::string text = n > 0 ? std::string(note, static_cast<size_t>(n)) : std::string();
-        if (!text.empty() && text.back() == '\n') {
-            text.pop_back();
-            return text;
+        const std::string text = lockText(fd);
+        const bool marked = text.compare(0, kLockMarkSize, kLockMark) == 0;
+        if (!text.empty() && text.back() == '\n' && (!marked || text.size() > kLockMarkSize)) {
+            return printableNote(text);
         }
         ::usleep(kPauseUs);
     }
     return "another program";
 }
 
-// The lock file opened and locked, or -1 with the reason. A holder removes
-// the lock file when it lets go; a lock taken on a file so removed is let go
-// and taken again on the new one.
-int takeLock(const std::string& path, std::string& error) {
-    const std::string lockPath = lockPathOf(path);
-    for (;;) {
-        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// Puts a new lock file at lockPath, whole: made without a name, its mark
+// written, then linked in, which fails (EEXIST) rather than replace a file
+// that is there. False with errno when it cannot be made.
+bool makeLockFile(const std::string& lockPath) {
+    int fd = ::open(folderOf(lockPath).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd == -1 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // No unnamed files here: made under its own name, never over a file.
+        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd == -1) {
-            error = "cannot lock " + path + ": cannot create " + lockPath + ": " + errnoText(errno);
+            return false;
+        }
+        const bool marked =
+            ::pwrite(fd, kLockMark, kLockMarkSize, 0) == static_cast<ssize_t>(kLockMarkSize);
+        ::close(fd);
+        return marked;
+    }
+    if (fd == -1) {
+        return false;
+    }
+    bool made = ::pwrite(fd, kLockMark, kLockMarkSize, 0) == static_cast<ssize_t>(kLockMarkSize);
+    if (made) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        made =
+            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, lockPath.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, lockPath.c_str(), AT_EMPTY_PATH) == 0);
+    }
+    const int why = errno;
+    ::close(fd);
+    errno = why;
+    return made;
+}
+
+// The lock file opened and locked, or -1 with the reason. The lock file is
+// this program's own (it carries the mark) and is kept when its holder lets
+// go: nothing is ever removed that another program may be about to lock.
+// A lock file of another user's, which this one may only read, is locked
+// all the same (flock needs no write access), without a note.
+int takeLock(const std::string& shown, const std::string& real, std::string& error) {
+    const std::string lockPath = lockPathOf(real);
+    const std::string lockShown = lockPathOf(shown);
+    for (int tries = 0; tries < 100; ++tries) {
+        bool writable = true;
+        int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd == -1 && errno == EACCES) {
+            writable = false;
+            fd =
+                ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        }
+        if (fd == -1 && errno == ENOENT) {
+            if (!makeLockFile(lockPath) && errno != EEXIST) {
+                error = "cannot lock " + shown + ": cannot create " + lockShown + ": " +
+                        errnoText(errno);
+                return -1;
+            }
+            continue;  // made, or made by another meanwhile: opened as it is
+        }
+        if (fd == -1) {
+            error = errno == ELOOP ? lockShown + " is not a lock of this program's; " + shown +
+                                         " is not used while it is there"
+                                   : "cannot lock " + shown + ": cannot open " + lockShown + ": " +
+                                         errnoText(errno);
+            return -1;
+        }
+        struct stat held {};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || !isOurLock(lockText(fd))) {
+            ::close(fd);
+            error = lockShown + " is not a lock of this program's; " + shown +
+                    " is not used while it is there";
             return -1;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int why = errno;
-            error = why == EWOULDBLOCK ? path + " is in use by " + lockHolder(fd)
-                                       : "cannot lock " + path + ": " + errnoText(why);
+            error = why == EWOULDBLOCK ? shown + " is in use by " + lockHolder(fd)
+                                       : "cannot lock " + shown + ": " + errnoText(why);
             ::close(fd);
             return -1;
         }
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(fd, &held) == 0 && ::stat(lockPath.c_str(), &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-            const std::string note = std::string(program_invocation_short_name) + " (process " +
-                                     std::to_string(::getpid()) + ")\n";
-            if (::ftruncate(fd, 0) == 0) {
-                [[maybe_unused]] const ssize_t written = ::pwrite(fd, note.data(), note.size(), 0);
+        if (writable) {
+            const std::string text = std::string(kLockMark) + program_invocation_short_name +
+                                     " (process " + std::to_string(::getpid()) + ")\n";
+            if (::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())) {
+                [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(text.size()));
             }
-            return fd;
         }
-        ::close(fd);
+        return fd;
     }
+    error = "cannot lock " + shown + ": " + lockShown + " keeps changing";
+    return -1;
 }
 
 }  // namespace
@@ -275,11 +387,14 @@ std::unique_ptr<ChipFile> ChipFile::open(const std::string& path, EmulatedChip& 
             return nullptr;
         }
     }
-    const int fd = takeLock(path, error);
+    const std::string real = resolvedPath(path);
+    const int fd = takeLock(path, real, error);
     if (fd == -1) {
         return nullptr;
     }
-    std::unique_ptr<ChipFile> file(new ChipFile(path, fd));
+    // What a program killed while it replaced this file may have left.
+    removeStaleReplacements(folderOf(real));
+    std::unique_ptr<ChipFile> file(new ChipFile(path, real, fd));
     if (!file->readInto(chip, error)) {
         return nullptr;
     }
@@ -287,16 +402,14 @@ std::unique_ptr<ChipFile> ChipFile::open(const std::string& path, EmulatedChip& 
 }
 
 ChipFile::~ChipFile() {
-    // Removed while still held, so that nobody takes a lock on it meanwhile
-    // and believes they hold the file.
-    ::unlink(lockPathOf(path_).c_str());
+    // The lock file stays for the next holder.
     ::close(lockFd_);
 }
 
 bool ChipFile::readInto(EmulatedChip& chip, std::string& error) {
     std::string bytes;
     bool missing = false;
-    if (!readChipFileBytes(path_, bytes, missing, error)) {
+    if (!readChipFileBytes(path_, bytes, missing, error, real_)) {
         return false;
     }
     if (missing) {
@@ -318,7 +431,7 @@ bool ChipFile::save(const EmulatedChip& chip, std::string& error) {
         saveError_.clear();
         return true;
     }
-    if (!replaceFileContents(path_, bytes, error)) {
+    if (!replaceFileContents(real_, bytes, error, path_)) {
         saveError_ = error;
         return false;
     }

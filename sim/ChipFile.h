@@ -21,8 +21,11 @@
 // as the chip it is opened for, unless it holds program words that chip does
 // not have. A missing file is an erased chip.
 //
-// The lock is the file's name with ".lock" added, held with flock(2) and
-// naming its holder; it is removed when the holder lets go.
+// The lock is the name of the file really used (symbolic links followed) with
+// ".lock" added, held with flock(2) and naming its holder. The program makes
+// it whole with a mark of its own, never over a file that is there, and keeps
+// it when the holder lets go; a file of that name without the mark is the
+// user's, and the chip file is not used while it is there.
 
 #include <cstddef>
 #include <functional>
@@ -74,10 +77,12 @@ public:
     const std::string& lastSaveError() const { return saveError_; }
 
 private:
-    ChipFile(std::string path, int lockFd) : path_(std::move(path)), lockFd_(lockFd) {}
+    ChipFile(std::string path, std::string real, int lockFd)
+        : path_(std::move(path)), real_(std::move(real)), lockFd_(lockFd) {}
     bool readInto(EmulatedChip& chip, std::string& error);
 
-    std::string path_;
+    std::string path_;  // as the user named it, for messages
+    std::string real_;  // the file it resolved to when locked: read, written and locked
     int lockFd_;
     std::string held_;  // the file's contents as last read or written, in the layout above
     std::string saveError_;

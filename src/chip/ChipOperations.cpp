@@ -2,9 +2,11 @@
 #include "chip/ChipOperations.h"
 
 #include <string>
+#include <vector>
 
 #include "chip/ChipSteps.h"
 #include "chip/DeviceId.h"
+#include "chip/WrapCheck.h"
 #include "link/ProgrammerLink.h"
 #include "platform/UserInterface.h"
 
@@ -123,6 +125,21 @@ void writeCode(State& s, uint32_t count) {
         }
         sendCommand(s, kIncrementAddress);
         progress(s, count, i);
+    }
+    // A smaller chip has taken the later words over the first ones. The
+    // counter stands one past the last word, where the chip's word 0
+    // answers again: its counter wraps at its size.
+    const WordWritten written = everyImageWord(s.image);
+    const std::vector<uint32_t> witnesses = wrapWitnesses(s.devices, count, written);
+    if (!witnesses.empty()) {
+        const WrapReadBack back = readWrapWitnesses(s, witnesses, written);
+        if (back.linkFailed) {
+            return;
+        }
+        if (!back.held) {
+            verifyError(s, kWrapVerifyText, back.address, back.expected, back.read);
+            return;
+        }
     }
     finish(s, "Writing Code complete...");
 }

@@ -2,11 +2,13 @@
 #include "chip/FastWriteSession.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "chip/ChipOperations.h"
 #include "chip/ChipSteps.h"
 #include "chip/Confirmations.h"
 #include "chip/DeviceId.h"
+#include "chip/WrapCheck.h"
 #include "platform/Clock.h"
 #include "platform/UserInterface.h"
 
@@ -266,6 +268,43 @@ bool writeCodeAndData(Job& j, const DeviceEntry& row, uint32_t words, uint32_t c
     return !j.linkFailed();
 }
 
+// A smaller chip in the socket took later words over earlier ones: the
+// words that would show it are read again. False when the link failed; a
+// changed word is a mismatch.
+bool checkNoWrap(Job& j, uint32_t words) {
+    State& s = j.s;
+    // What went to each address: the file's word, or, after a bulk erase of
+    // program memory, the chip's own word written back.
+    const WordWritten written = [&j](uint32_t w) -> int32_t {
+        return j.wordNamed(codeOffset(w)) || j.result.programMemoryErased ? wantedWord(j, w) : -1;
+    };
+    uint32_t end = 0;
+    for (uint32_t w = 0; w < words; ++w) {
+        end = written(w) >= 0 ? w + 1 : end;
+    }
+    const std::vector<uint32_t> witnesses = wrapWitnesses(s.devices, end, written);
+    if (witnesses.empty()) {
+        return true;
+    }
+    // Past the last word of the whole memory the counter is where word 0
+    // answers; short of it, a fresh entry puts it there.
+    if (end != words) {
+        leaveProgramMode(s);
+        enterProgramMode(s, kFastMclrWaits);
+        if (j.linkFailed()) {
+            return false;
+        }
+    }
+    const WrapReadBack back = readWrapWitnesses(s, witnesses, written);
+    if (back.linkFailed || j.linkFailed()) {
+        return false;
+    }
+    if (!back.held) {
+        mismatch(j, back.address, false, back.expected, back.read);
+    }
+    return true;
+}
+
 // Then the ID words and the configuration word, which is written last, after
 // every word it might protect has been read back. A configuration word the
 // file does not name is still read back: it must be what it was (unless the
@@ -334,7 +373,7 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     if (done) {
         enterChipProgramMode(s, kFastMclrWaits);
         done = !job.linkFailed() && writeCodeAndData(job, row, words, cells) &&
-               writeConfigArea(job, chipConfigWord);
+               checkNoWrap(job, words) && writeConfigArea(job, chipConfigWord);
         if (done) {
             leaveProgramMode(s);
             done = !job.linkFailed();

@@ -90,6 +90,11 @@ void WriteSession(State& s) {
     const bool code = s.ui->codeMemChecked();
     if (s.options.autoChipErase && code) {
         eraseChip(s);
+        if (s.sessionFailed && s.writeStopsAfterFailedErase) {
+            setStatus(s, "%s", kAborted);
+            showStatus(s);
+            return;
+        }
     }
     setStatus(s, "Writing data to %s...", row.name);
     showStatus(s);

@@ -45,6 +45,11 @@ struct State : LinkState {
     Options options;
     VerifyFailure lastVerify;
     OtherChipPolicy otherChip = OtherChipPolicy::Ask;
+    // A Write whose erase failed goes on with the program memory stage, as
+    // the desktop program's always has; the command-line tool stops there,
+    // so that a silent programmer costs one wait, and a bad chip file one
+    // message, not two.
+    bool writeStopsAfterFailedErase = false;
     DeviceIdCheck lastIdCheck = DeviceIdCheck::NotRead;
     int32_t lastDeviceId =
         -1;  // what the last configuration stage of a chip with an ID read at 0x2006

@@ -11,6 +11,8 @@ namespace burnet {
 namespace {
 
 constexpr char kCtrlZ = 0x1A;  // the end-of-file mark of old DOS tools
+constexpr uint8_t kTypeEnd = 0x01;
+constexpr uint8_t kTypeSegment = 0x02;
 
 // How much of the text the reader takes in: up to where it stops quietly
 // (its end record), or all of it when it runs to the end or stops on an
@@ -31,7 +33,53 @@ size_t partTheReaderReads(const std::string& text) {
     return static_cast<size_t>(position);
 }
 
+std::string hexByte(uint8_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", value);
+    return text;
+}
+
 }  // namespace
+
+bool checkHexReadWhole(const std::string& text, std::string& reason) {
+    std::string body = text;
+    while (!body.empty() && body.back() == kCtrlZ) {
+        body.pop_back();
+    }
+    const size_t read = body.empty() ? 0 : partTheReaderReads(body);
+    size_t endLine = 0;
+    uint8_t endType = 0;
+    for (const HexLine& line : splitHexLines(body)) {
+        const size_t number = line.number;
+        const std::string record = recordOfLine(line.text);
+        if (record.empty() || record[0] != ':') {
+            continue;
+        }
+        const bool fine = hexRecordFault(record).empty();
+        const uint8_t type = fine ? hexFieldAt(record, 7) : 0xFF;
+        if (line.start < read) {
+            if (fine && type == kTypeSegment && hexFieldAt(record, 1) == 2 &&
+                (hexFieldAt(record, 9) != 0 || hexFieldAt(record, 11) != 0)) {
+                reason = "line " + std::to_string(number) + " sets segment 0x" +
+                         hexByte(hexFieldAt(record, 9)) + hexByte(hexFieldAt(record, 11)) +
+                         " (a type 02 record), which this program does not read: the data after "
+                         "it would land at the wrong addresses";
+                return false;
+            }
+            endLine = number;
+            endType = type;
+            continue;
+        }
+        if (fine && type == kTypeEnd) {
+            continue;  // a second end record adds nothing
+        }
+        reason = "line " + std::to_string(number) + " is a record after the one that ends the " +
+                 "file at line " + std::to_string(endLine) + " (type " + hexByte(endType) +
+                 "); it would not be read";
+        return false;
+    }
+    return true;
+}
 
 bool checkHexText(const std::string& text, std::string& reason) {
     std::string body = text;

@@ -16,4 +16,12 @@ namespace burnet {
 // reason, naming the line, otherwise.
 [[nodiscard]] bool checkHexText(const std::string& text, std::string& reason);
 
+// Whether the reader takes in every record of HEX text that checkHexText
+// passed: no record follows the one that ends reading (the end record, or a
+// record of a type it stops at) but further end records, and no extended
+// segment address record (type 02) names a segment other than 0, whose data
+// the reader would put at the wrong addresses. Text after the end stays
+// allowed. False with the reason, naming the line, otherwise.
+[[nodiscard]] bool checkHexReadWhole(const std::string& text, std::string& reason);
+
 }  // namespace burnet

@@ -83,6 +83,11 @@ void loadCheckedHex(const std::string& path, MemoryImage& image, const ImageLayo
         result.message = path + " is not an Intel HEX file: " + reason;
         return;
     }
+    if (!checkHexReadWhole(text, reason)) {
+        result.outcome = LoadOutcome::NotHex;
+        result.message = path + " cannot be loaded whole: " + reason;
+        return;
+    }
     std::FILE* file = fmemopen(text.data(), text.size(), "rb");
     if (file == nullptr) {
         result.outcome = LoadOutcome::NotRead;

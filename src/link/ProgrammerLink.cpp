@@ -3,6 +3,7 @@
 
 #include "link/LineDriver.h"
 #include "link/SerialLink.h"
+#include "platform/StopSignals.h"
 
 namespace burnet {
 
@@ -24,6 +25,19 @@ constexpr LinkKind kLinkTable[] = {
      serialSendCommand, serialSendDataWord, serialReadDataWord},
 };
 
+bool stopped(LinkState& s) {
+    if (stopSignal() == 0) {
+        return false;
+    }
+    // The program is asked to stop: the chip leaves programming mode (the
+    // serial port is closed with it), and the operation and its session end
+    // at their next test point, as after a failure.
+    linkFor(s).leaveProgramMode(s);
+    s.linkTimeout = 1;
+    s.sessionFailed = 1;
+    return true;
+}
+
 }  // namespace
 
 const LinkKind& linkFor(const LinkState& s) {
@@ -42,6 +56,9 @@ void enterProgramMode(LinkState& s) {
 void enterProgramMode(LinkState& s, const MclrWaits& waits) {
     s.linkTimeout = 0;
     s.portFault = 0;
+    if (stopped(s)) {
+        return;
+    }
     linkFor(s).enterProgramMode(s, waits);
 }
 
@@ -50,14 +67,23 @@ void leaveProgramMode(LinkState& s) {
 }
 
 void sendCommand(LinkState& s, uint8_t command) {
+    if (stopped(s)) {
+        return;
+    }
     linkFor(s).sendCommand(s, command);
 }
 
 void sendDataWord(LinkState& s, uint16_t word) {
+    if (stopped(s)) {
+        return;
+    }
     linkFor(s).sendDataWord(s, word);
 }
 
 int32_t readDataWord(LinkState& s) {
+    if (stopped(s)) {
+        return -1;
+    }
     return linkFor(s).readDataWord(s);
 }
 

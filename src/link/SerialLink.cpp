@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/SerialDeviceMapping.h"
+#include "platform/StopSignals.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
@@ -124,7 +125,10 @@ int32_t wordInReply(const CurrentReply& r) {
 
 // The end of a primitive whose wait ran out.
 void timedOut(LinkState& s) {
-    fatalBox(s, kTimedOut);
+    // A wait ended by a stop signal is no fault of the programmer's.
+    if (stopSignal() == 0) {
+        fatalBox(s, kTimedOut);
+    }
     closePort(s);
     s.sessionFailed = 1;
 }
@@ -162,7 +166,9 @@ ReplyResult awaitReply(LinkState& s) {
             if (byte) {
                 break;
             }
-            if (port->lineGone()) {
+            // A line that has gone, or a program asked to stop: nothing
+            // more is waited for.
+            if (port->lineGone() || stopSignal() != 0) {
                 gone = true;
                 break;
             }
@@ -310,6 +316,13 @@ bool serialPortOpen(const LinkState& s) {
 
 void closeSerialPort(LinkState& s) {
     closePort(s);
+}
+
+void endSerialSession(LinkState& s) {
+    closePort(s);
+    if (s.serial && s.serial->session) {
+        s.serial->session->release();
+    }
 }
 
 }  // namespace burnet

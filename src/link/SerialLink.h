@@ -40,4 +40,9 @@ bool serialPortOpen(const LinkState& s);
 // Closes the port if it is still open; the program does this at its end.
 void closeSerialPort(LinkState& s);
 
+// Ends a session of chip work (a command of the command-line tool, the
+// window's Read, Write or Erase): the port is closed if it is still open and
+// the session's hold on it let go, so another program may have it.
+void endSerialSession(LinkState& s);
+
 }  // namespace burnet

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/SerialDevice.h"
+#include "platform/SerialPortHold.h"
 
 namespace burnet {
 
@@ -26,9 +27,13 @@ struct CurrentReply {
 };
 
 struct SerialLinkState {
-    explicit SerialLinkState(SerialOpener opener) : opener(std::move(opener)) {}
+    explicit SerialLinkState(SerialOpener opener, std::shared_ptr<SerialPortHold> session = nullptr)
+        : opener(std::move(opener)), session(std::move(session)) {}
 
     SerialOpener opener;
+    // The hold on the port that spans a session's chip operations, given to
+    // the opener as well; nullptr where the port is held per operation only.
+    std::shared_ptr<SerialPortHold> session;
     // Open from a successful open in enterProgramMode until leaveProgramMode
     // or a failure closes it; nullptr while closed.
     std::unique_ptr<SerialDevice> port;

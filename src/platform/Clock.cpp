@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Clock.h"
 
+#include "platform/StopSignals.h"
+
 #include <cerrno>
 #include <ctime>
 
@@ -29,10 +31,12 @@ void SteadyClock::sleepMs(uint32_t ms) {
     if (deadline > monotonicNs() + kWakeUpMarginNs) {
         const uint64_t wake = deadline - kWakeUpMarginNs;
         timespec at{static_cast<time_t>(wake / 1000000000u), static_cast<long>(wake % 1000000000u)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR &&
+               stopSignal() == 0) {
         }
     }
-    while (monotonicNs() < deadline) {
+    // A program asked to stop does not sit out a pause first.
+    while (monotonicNs() < deadline && stopSignal() == 0) {
     }
 }
 

@@ -13,6 +13,8 @@
 #include "platform/Clock.h"
 #include "platform/ErrnoText.h"
 #include "platform/SerialDeviceMapping.h"
+#include "platform/SerialPortHold.h"
+#include "platform/StopSignals.h"
 
 namespace burnet {
 
@@ -53,10 +55,14 @@ bool sameSettings(const termios& a, const termios& b) {
 }  // namespace
 
 std::unique_ptr<TermiosSerialDevice> TermiosSerialDevice::open(const std::string& path,
-                                                               SerialOpenFailure& failure) {
+                                                               SerialOpenFailure& failure,
+                                                               SerialPortHold* session) {
     failure.device = path;
     if (path.empty()) {
         failure.reason = "no device is mapped to this port";
+        return nullptr;
+    }
+    if (session != nullptr && !session->take(path, failure)) {
         return nullptr;
     }
     // No O_CREAT: a path where no device exists must stay that way.
@@ -75,10 +81,14 @@ std::unique_ptr<TermiosSerialDevice> TermiosSerialDevice::open(const std::string
         failure.reason = "not a serial device";
         return nullptr;
     }
-    int locked;
-    do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked < 0 && errno == EINTR);
+    // The session's hold is this program's own lock: taken again on this
+    // descriptor it would refuse the port to its holder.
+    int locked = 0;
+    if (session == nullptr || !session->holds(fd)) {
+        do {
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (locked < 0 && errno == EINTR);
+    }
     if (locked < 0 && errno == EWOULDBLOCK) {
         ::close(fd);
         failure.inUse = true;
@@ -86,16 +96,24 @@ std::unique_ptr<TermiosSerialDevice> TermiosSerialDevice::open(const std::string
         return nullptr;
     }
     // Where the lock or the exclusive mode is not to be had, the port is
-    // used without it, as before either existed.
-    [[maybe_unused]] const int exclusive = ioctlRetrying(fd, TIOCEXCL, nullptr);
-    return std::unique_ptr<TermiosSerialDevice>(new TermiosSerialDevice(fd, path));
+    // used without it, as before either existed. The exclusive mode is set
+    // only where the kernel clears it when the process goes, however it goes:
+    // on a pseudo-terminal it belongs to the pair and would outlive a killed
+    // process while the other end is open, refusing the port to every later
+    // run but root's. There the lock alone keeps the port.
+    const bool exclusive = !isPseudoTerminal(fd) && ioctlRetrying(fd, TIOCEXCL, nullptr) == 0;
+    auto device = std::unique_ptr<TermiosSerialDevice>(new TermiosSerialDevice(fd, path));
+    device->exclusive_ = exclusive;
+    return device;
 }
 
 TermiosSerialDevice::~TermiosSerialDevice() {
     // The exclusive mode belongs to the terminal, not to this descriptor: it
     // would outlive the close while another descriptor keeps the terminal
     // open. The lock goes with the descriptor.
-    [[maybe_unused]] const int shared = ioctlRetrying(fd_, TIOCNXCL, nullptr);
+    if (exclusive_) {
+        [[maybe_unused]] const int shared = ioctlRetrying(fd_, TIOCNXCL, nullptr);
+    }
     ::close(fd_);
 }
 
@@ -220,6 +238,8 @@ bool TermiosSerialDevice::waitReadable(Clock& clock, uint32_t startMs, uint32_t 
             if (errno != EINTR) {
                 lastError_ = errno;
                 hungUp_ = true;
+            } else if (stopSignal() != 0) {
+                return false;  // the program is asked to stop: the caller sees it
             }
             continue;
         }
@@ -235,22 +255,24 @@ bool TermiosSerialDevice::waitReadable(Clock& clock, uint32_t startMs, uint32_t 
     }
 }
 
-SerialOpener termiosSerialOpener() {
-    return
-        [](const std::string& name, SerialOpenFailure& failure) -> std::unique_ptr<SerialDevice> {
-            const std::string mapping = serialMapping(name);
-            if (isSimSerialMapping(mapping)) {
-                failure.device = mapping;
-                failure.reason = "the emulated programmer is not available here";
-                return nullptr;
-            }
-            return TermiosSerialDevice::open(serialDevicePath(name, mapping), failure);
-        };
+SerialOpener termiosSerialOpener(std::shared_ptr<SerialPortHold> session) {
+    return [session](const std::string& name,
+                     SerialOpenFailure& failure) -> std::unique_ptr<SerialDevice> {
+        const std::string mapping = serialMapping(name);
+        if (isSimSerialMapping(mapping)) {
+            failure.device = mapping;
+            failure.reason = "the emulated programmer is not available here";
+            return nullptr;
+        }
+        return TermiosSerialDevice::open(serialDevicePath(name, mapping), failure, session.get());
+    };
 }
 
-SerialOpener fixedTermiosSerialOpener(const std::string& path) {
-    return [path](const std::string&, SerialOpenFailure& failure) -> std::unique_ptr<SerialDevice> {
-        return TermiosSerialDevice::open(path, failure);
+SerialOpener fixedTermiosSerialOpener(const std::string& path,
+                                      std::shared_ptr<SerialPortHold> session) {
+    return [path, session](const std::string&,
+                           SerialOpenFailure& failure) -> std::unique_ptr<SerialDevice> {
+        return TermiosSerialDevice::open(path, failure, session.get());
     };
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/SerialDevice.h"
+#include "platform/SerialPortHold.h"
 
 namespace burnet {
 
@@ -20,9 +21,11 @@ public:
     // device, which other programs that lock serial ports honour, and the
     // terminal's exclusive mode (TIOCEXCL), in which the kernel refuses any
     // further open. nullptr with the failure filled in when the path does not
-    // exist, is not a terminal or is in use by another program.
-    [[nodiscard]] static std::unique_ptr<TermiosSerialDevice> open(const std::string& path,
-                                                                   SerialOpenFailure& failure);
+    // exist, is not a terminal or is in use by another program. The exclusive
+    // mode is left out on a pseudo-terminal (see SerialPortHold.h). With a
+    // session, the device is held by it first, for the rest of the session.
+    [[nodiscard]] static std::unique_ptr<TermiosSerialDevice> open(
+        const std::string& path, SerialOpenFailure& failure, SerialPortHold* session = nullptr);
     ~TermiosSerialDevice() override;
     TermiosSerialDevice(const TermiosSerialDevice&) = delete;
     TermiosSerialDevice& operator=(const TermiosSerialDevice&) = delete;
@@ -46,6 +49,7 @@ private:
 
     int fd_;
     std::string path_;
+    bool exclusive_ = false;  // this descriptor set the terminal's exclusive mode
     int lastError_ = 0;
     // The far end has gone (a pseudo-terminal whose master closed, an adapter
     // unplugged): no byte can come any more, and poll would not block.
@@ -59,9 +63,11 @@ private:
 // terminal device. A mapping to the emulated programmer is not a terminal:
 // the opener reports it as a failure, and callers that offer the emulated
 // programmer handle such a mapping before they come here.
-SerialOpener termiosSerialOpener();
+// With a session, each device it opens is held by the session too.
+SerialOpener termiosSerialOpener(std::shared_ptr<SerialPortHold> session = nullptr);
 
 // Opens the terminal device at path whatever name is asked for.
-SerialOpener fixedTermiosSerialOpener(const std::string& path);
+SerialOpener fixedTermiosSerialOpener(const std::string& path,
+                                      std::shared_ptr<SerialPortHold> session = nullptr);
 
 }  // namespace burnet

@@ -5,9 +5,12 @@
 // when it is a FIFO, and two writes at once leave one whole program.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,13 +54,16 @@ TEST_F(ChipFileCli, AChipsFileIsNotReadAsAnotherChip) {
 
 TEST_F(ChipFileCli, TwoWritesAtOnceLeaveOneWholeProgramAndSayWhich) {
     const std::vector<std::string> programs = {"new.hex", "other.hex"};
-    for (int round = 0; round < 50; ++round) {
+    // The second program names the file as typed, or through a link to it.
+    ASSERT_EQ(::symlink("cc.bin", at("link.bin").c_str()), 0);
+    for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        const std::vector<std::string> names = {"cc.bin", round % 2 ? "link.bin" : "cc.bin"};
         std::filesystem::remove(at("cc.bin"));
         std::vector<StartedProgram> started;
-        for (const std::string& program : programs) {
+        for (size_t i = 0; i < programs.size(); ++i) {
             started.push_back(startProgram(
-                BURNET_CLI, {"--port", "sim:cc.bin", "--yes", "--quiet", "write", program},
+                BURNET_CLI, {"--port", "sim:" + names[i], "--yes", "--quiet", "write", programs[i]},
                 dir.path()));
         }
         std::vector<RunResult> writes;
@@ -79,7 +85,8 @@ TEST_F(ChipFileCli, TwoWritesAtOnceLeaveOneWholeProgramAndSayWhich) {
         const RunResult& other = writes[1 - held];
         if (other.exit != 0) {
             EXPECT_EQ(other.exit, 1);
-            EXPECT_NE(other.err.find("cc.bin is in use by burnet-cli (process "), std::string::npos)
+            EXPECT_NE(other.err.find(names[1 - held] + " is in use by burnet-cli (process "),
+                      std::string::npos)
                 << other.err;
         }
     }
@@ -134,6 +141,128 @@ TEST_F(ChipFileCli, TheChipIsNotReadIntoItsOwnFile) {
         EXPECT_EQ(readBytes(at("c.bin")), chip);
     }
     EXPECT_EQ(cli({"--port", "sim:c.bin", "verify", "new.hex"}).exit, 0);
+}
+
+TEST_F(ChipFileCli, NoOutputTakesThePlaceOfAnInputTheChipsFileOrItsLock) {
+    ASSERT_EQ(cli({"--port", "sim:c.bin", "--yes", "write", "new.hex"}).exit, 0);
+    ASSERT_EQ(::symlink("c.bin", at("to-chip").c_str()), 0);
+    ASSERT_EQ(::symlink("new.hex", at("to-new.hex").c_str()), 0);
+    writeBytes(at("w.set"), std::string("\x01\x02\x04\x08\x40", 5));
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::string port = "sim:c.bin";
+    const Case cases[] = {
+        {{"--port", port, "--trace", "c.bin", "--yes", "erase"},
+         "--trace: c.bin is the file the emulated chip is kept in"},
+        {{"--port", port, "--trace", "to-chip", "--yes", "erase"},
+         "--trace: to-chip is the file the emulated chip is kept in"},
+        {{"--port", port, "--trace", "c.bin.lock", "--yes", "erase"},
+         "--trace: c.bin.lock is the emulated chip's lock"},
+        {{"--port", port, "read", "./c.bin.lock"}, "./c.bin.lock is the emulated chip's lock"},
+        {{"--port", port, "read", "to-chip"}, "to-chip is the file the emulated chip is kept in"},
+        {{"--port", port, "--trace", "new.hex", "--yes", "write", "new.hex"},
+         "--trace: new.hex is a file the command reads (new.hex)"},
+        {{"--port", port, "--trace", "to-new.hex", "verify", "new.hex"},
+         "--trace: to-new.hex is a file the command reads (new.hex)"},
+        {{"--port", port, "--wiring", "w.set", "--trace", "w.set", "--yes", "erase"},
+         "--trace: w.set is a file the command reads (w.set)"},
+        {{"--port", port, "--trace", "x.hex", "read", "x.hex"},
+         "--trace: x.hex is written by the command already (x.hex)"},
+        {{"convert", "new.hex", "to-new.hex"}, "to-new.hex is a file the command reads (new.hex)"},
+        {{"convert", "to-new.hex", "./new.hex"}, "./new.hex is a file the command reads"},
+    };
+    const std::string chip = readBytes(at("c.bin"));
+    const std::string program = readBytes(at("new.hex"));
+    const std::string lock = readBytes(at("c.bin.lock"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const RunResult run = cli(c.args);
+        EXPECT_EQ(run.exit, 2);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(readBytes(at("c.bin")), chip);
+        EXPECT_EQ(readBytes(at("new.hex")), program);
+        EXPECT_EQ(readBytes(at("c.bin.lock")), lock);
+        EXPECT_FALSE(fileExists(at("x.hex")));
+        EXPECT_TRUE(std::filesystem::is_symlink(at("to-chip")));
+    }
+}
+
+TEST_F(ChipFileCli, AUsersFileOfTheLocksNameIsLeftAlone) {
+    writeBytes(at("Cargo.lock"), "data");
+    const RunResult run = cli({"--port", "sim:Cargo", "dump"});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_NE(run.err.find("Cargo.lock is not a lock of this program's; Cargo is not used while it "
+                           "is there"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(readBytes(at("Cargo.lock")), "data");
+    EXPECT_FALSE(fileExists(at("Cargo")));
+}
+
+TEST_F(ChipFileCli, ABadChipFileOrPortIsSaidOnceAsTyped) {
+    writeBytes(at("bad.bin"), "not a chip");
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string says;  // the one error line
+    };
+    const Case cases[] = {
+        {{"--port", "sim:bad.bin", "--yes", "write", "new.hex"},
+         1,
+         "Burnet Error: Fatal error: Could not open the emulated chip (bad.bin): bad.bin is not an "
+         "emulated chip file (bad magic) !!!"},
+        {{"--port", "sim:", "dump"}, 2, "burnet-cli: no file name after \"sim:\" in \"sim:\""},
+        {{"--port", "sim:,16F83", "dump"},
+         2,
+         "burnet-cli: no file name after \"sim:\" in \"sim:,16F83\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const RunResult run = cli(c.args);
+        EXPECT_EQ(run.exit, c.exit);
+        const std::vector<std::string> lines = run.errLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), c.says), 1) << run.err;
+        // The write stops after the erase that could not be done.
+        EXPECT_EQ(run.err.find("Writing data to"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(readBytes(at("bad.bin")), "not a chip");
+}
+
+// Killed at any moment of a write, a fast write or an erase: nothing is left
+// beside the chip's file and its lock, the file is whole, and the next run
+// takes it at once. BURNET_PROOF_ROUNDS asks for more rounds than the few here.
+TEST_F(ChipFileCli, AKilledProgramLeavesNothingBehindAndNeverBlocksTheNext) {
+    const char* asked = std::getenv("BURNET_PROOF_ROUNDS");
+    const int rounds = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 30;
+    const std::vector<std::vector<std::string>> commands = {
+        {"--port", "sim:k.bin", "--yes", "--quiet", "write", "new.hex"},
+        {"--port", "sim:k.bin", "--yes", "--quiet", "write", "--fast", "other.hex"},
+        {"--port", "sim:k.bin", "--yes", "--quiet", "erase"},
+    };
+    const std::vector<std::string> left = {"k.bin", "k.bin.lock", "new.hex", "other.hex"};
+    int killedAtWork = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const std::vector<std::string>& command = commands[round % commands.size()];
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + command[4]);
+        const StartedProgram started = startProgram(BURNET_CLI, command, dir.path());
+        ::usleep(static_cast<useconds_t>(1000 * (round * 7 % 40)));
+        ::kill(started.pid, SIGKILL);
+        const RunResult killed = finishProgram(started);
+        killedAtWork += killed.exit == 128 + SIGKILL ? 1 : 0;
+        // The next run takes the file at once, and removes what a kill
+        // between naming the new contents and renaming them left.
+        const RunResult next = cli({"--port", "sim:k.bin", "--quiet", "dump"});
+        ASSERT_EQ(next.exit, 0) << next.err;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(".std", 0) != 0) {
+                EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
+            }
+        }
+    }
+    EXPECT_GT(killedAtWork, 0);  // some of the kills found the program at work
 }
 
 // A program that blocks in open() would hang the suite: it is stopped after

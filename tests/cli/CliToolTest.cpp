@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "CliTestSupport.h"
 #include "support/HexContents.h"
@@ -218,19 +219,33 @@ INSTANTIATE_TEST_SUITE_P(
                      {0x910, 0xFF}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(AssembledPrograms, ConvertOfABrokenFileSavesWhatWasLoadedAndFails) {
+TEST_F(AssembledPrograms, ConvertOfABrokenFileLeavesTheOutputAsItWas) {
     std::string text = readBytes(at("blink.hex"));
     const size_t third = text.find(":1000100");
     ASSERT_NE(third, std::string::npos);
     text[third + 41] = text[third + 41] == '0' ? '1' : '0';  // its checksum
     writeBytes(at("broken.hex"), text);
-    const RunResult run = cli({"--format", "raw-image", "convert", "broken.hex", "b.img"});
-    EXPECT_EQ(run.exit, 1);
-    EXPECT_NE(run.err.find("Loading Error: Invalid checksum !"), std::string::npos) << run.err;
-    const std::string image = readBytes(at("b.img"));
-    ASSERT_EQ(image.size(), 4096u);
-    EXPECT_EQ(static_cast<uint8_t>(image[1]), 0x05);      // before the broken record
-    EXPECT_EQ(static_cast<uint8_t>(image[0x80F]), 0xFF);  // after it: not loaded, erased
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "over a good output" : "no output yet");
+        if (before) {
+            ASSERT_EQ(cli({"--format", "raw-image", "convert", "blink.hex", "b.img"}).exit, 0);
+            // Older than any new write could be, so a rewrite would show.
+            std::filesystem::last_write_time(
+                at("b.img"), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+        const std::string good = before ? readBytes(at("b.img")) : "";
+        const auto stamp = before ? std::filesystem::last_write_time(at("b.img"))
+                                  : std::filesystem::file_time_type{};
+        const RunResult run = cli({"--format", "raw-image", "convert", "broken.hex", "b.img"});
+        EXPECT_EQ(run.exit, 1);
+        EXPECT_NE(run.err.find("Loading Error: Invalid checksum !"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("b.img was not written"), std::string::npos) << run.err;
+        EXPECT_EQ(fileExists(at("b.img")), before);
+        if (before) {
+            EXPECT_EQ(readBytes(at("b.img")), good);
+            EXPECT_EQ(std::filesystem::last_write_time(at("b.img")), stamp);
+        }
+    }
 }
 
 // Each wrong command line or file: one line, the right status, the chip

@@ -93,7 +93,8 @@ TEST_F(FileSafety, AFileThatCannotBeWrittenWholeIsRefusedBeforeTheChip) {
          "end.hex",
          kEnd + hexRecord(0, {0x55, 0x30}),
          {"--yes", "write", "end.hex"},
-         "end.hex names no location of the chip"},
+         "end.hex cannot be loaded whole: line 2 is a record after the one that ends the file at "
+         "line 1 (type 01); it would not be read"},
         {"end record first, verify",
          "end.hex",
          kEnd,
@@ -198,7 +199,6 @@ TEST_F(FileSafety, ConfigSetEditsTheRecordTheReaderReads) {
         const char* word;
     };
     const Case cases[] = {
-        {"its record after the end record", code + kEnd + ":02400E00F13F80\n", "0x3FFE"},
         {"no record of its own", code + kEnd, "0x3FFE"},
         {"its record before the end record", code + ":02400E00F13F80\n" + kEnd, "0x3FF2"},
         {"lines ending CR CR LF", ":04000000553000284F\r\r\n:02400E00F13F80\r\r\n:00000001FF\r\r\n",
@@ -216,6 +216,64 @@ TEST_F(FileSafety, ConfigSetEditsTheRecordTheReaderReads) {
         const HexContents named = hexContents(at("p.hex"));
         EXPECT_EQ(named.at(0), 0x30);  // the program's own record is kept
         EXPECT_EQ(named.at(1), 0x55);
+    }
+}
+
+TEST_F(FileSafety, RecordsTheReaderWouldDropAreRefusedWithTheirLine) {
+    const std::string code = ":04000000553000284F\n";
+    const std::string config = ":02400E00F13F80\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string reason;  // empty: the file is taken whole
+    };
+    const Case cases[] = {
+        {"data after a record of type 06", code + ":00000006FA\n" + code + config + kEnd,
+         "line 3 is a record after the one that ends the file at line 2 (type 06); it would not "
+         "be read"},
+        {"the configuration word after the end record", code + kEnd + config,
+         "line 3 is a record after the one that ends the file at line 2 (type 01)"},
+        {"a segment other than 0", ":020000021000EC\n" + code + kEnd,
+         "line 1 sets segment 0x1000 (a type 02 record), which this program does not read"},
+        {"segment 0", ":020000020000FC\n" + code + config + kEnd, ""},
+        {"text after the end record", code + config + kEnd + "; made by hand\n", ""},
+        {"two end records", code + config + kEnd + kEnd, ""},
+        {"a record back to back after the end record", code + ":00000001FF" + config,
+         "line 2 is a record after the one that ends the file at line 2 (type 01)"},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"--port", "sim:c.bin", "--yes", "write", "p.hex"},
+        {"--port", "sim:c.bin", "--yes", "write", "--fast", "p.hex"},
+        {"--port", "sim:c.bin", "verify", "p.hex"},
+        {"config", "p.hex", "--set", "osc=HS"},
+        {"convert", "p.hex", "out.bin"},
+        {"dump", "p.hex"},
+    };
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& command : commands) {
+            SCOPED_TRACE(std::string(c.name) + ": " + command[command.size() - 2]);
+            writeBytes(at("p.hex"), c.text);
+            std::filesystem::remove(at("out.bin"));
+            const RunResult run = cli(command);
+            if (c.reason.empty()) {
+                // verify compares with the whole program on the chip: it differs.
+                if (std::find(command.begin(), command.end(), "verify") == command.end()) {
+                    EXPECT_EQ(run.exit, 0) << run.err;
+                }
+                EXPECT_EQ(run.err.find("cannot be loaded whole"), std::string::npos) << run.err;
+                ASSERT_EQ(cli({"--port", "sim:c.bin", "--yes", "write", "new.hex"}).exit, 0);
+                continue;
+            }
+            EXPECT_EQ(run.exit, 1);
+            const std::vector<std::string> lines = toolLines(run);
+            ASSERT_EQ(lines.size(), 1u) << run.err;  // one line says where, and nothing else
+            EXPECT_EQ(lines[0].rfind("burnet-cli: p.hex cannot be loaded whole: " + c.reason, 0),
+                      0u)
+                << run.err;
+            EXPECT_EQ(readBytes(at("p.hex")), c.text);
+            EXPECT_EQ(readBytes(at("c.bin")), chip);
+            EXPECT_FALSE(fileExists(at("out.bin")));
+        }
     }
 }
 

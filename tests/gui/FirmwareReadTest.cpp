@@ -6,6 +6,10 @@
 #include <QAction>
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "firmware/rig/PtyRig.h"
 #include "firmware/rig/SimavrBoard.h"
 #include "gui/GuiFixture.h"
@@ -35,6 +39,7 @@ protected:
     }
     void TearDown() override {
         GuiTest::TearDown();
+        state.serial = nullptr;  // the test's link goes before the programmer
         rig.stop();
         unsetenv("BURNET_COM3");
         for (const auto& v : boardChip.violations()) {
@@ -45,7 +50,9 @@ protected:
     sim::EmulatedChip boardChip{sim::ChipKind::PIC16F84};
     rig::SimavrBoard board{boardChip};
     rig::PtyRig rig{board};
-    SerialLinkState serial{termiosSerialOpener()};
+    // The window's Read holds the port for the whole Read, as the program does.
+    std::shared_ptr<SerialPortHold> session = std::make_shared<SerialPortHold>();
+    SerialLinkState serial{termiosSerialOpener(session), session};
 };
 
 TEST_F(FirmwareReadTest, ReadThroughTheSerialProgrammerEndsWithItsCompletion) {
@@ -63,6 +70,11 @@ TEST_F(FirmwareReadTest, ReadThroughTheSerialProgrammerEndsWithItsCompletion) {
         ASSERT_EQ(state.image.at(dataOffset(c)), 0x80 ^ c) << c;
     }
     EXPECT_EQ(state.image.word(configOffset(0x2007)), 0x3FF5);
+    // The Read over, the port is let go: another program may lock it.
+    const int other = ::open(rig.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
 }
 
 }  // namespace

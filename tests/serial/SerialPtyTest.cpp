@@ -228,7 +228,9 @@ TEST_F(SerialPtyTest, ThePortIsThisProgramsAloneWhileAnOperationRuns) {
         OtherProgram other(programmer.slavePath());
         if (other.opened()) {
             EXPECT_FALSE(other.lock());
-            EXPECT_TRUE(other.terminalExclusive());
+            // Never set on a pseudo-terminal: there it would outlive a killed
+            // process and refuse the port to every later run.
+            EXPECT_FALSE(other.terminalExclusive());
         }
     }
     // A second link on the same port is refused and sends nothing.
@@ -257,6 +259,51 @@ TEST_F(SerialPtyTest, ThePortIsThisProgramsAloneWhileAnOperationRuns) {
     ASSERT_TRUE(after.opened());
     EXPECT_TRUE(after.lock());
     EXPECT_FALSE(after.terminalExclusive());
+}
+
+TEST_F(SerialPtyTest, ASessionHoldsThePortFromItsFirstOperationToItsEnd) {
+    auto session = std::make_shared<SerialPortHold>();
+    SerialLinkState held{termiosSerialOpener(session), session};
+    s.serial = &held;
+    s.portAddress = 3;
+    // A second program, with a session of its own.
+    auto otherSession = std::make_shared<SerialPortHold>();
+    SerialLinkState otherSerial{termiosSerialOpener(otherSession), otherSession};
+    test::ScriptedUi otherUi;
+    State other{clock, ports, otherUi};
+    other.portAddress = 3;
+    other.serial = &otherSerial;
+    const std::string inUse = "Fatal error:\n\nCould not open com port !!!\n\n" +
+                              programmer.slavePath() + " is in use by another program\n\n";
+
+    // Between two operations the port is closed, and still the session's.
+    readConfig(s);
+    ASSERT_EQ(ui.boxTexts(), std::vector<std::string>{});
+    EXPECT_FALSE(serialPortOpen(s));
+    eraseChip(other);
+    EXPECT_EQ(otherUi.boxTexts(), std::vector<std::string>{inUse});
+    EXPECT_EQ(other.sessionFailed, 1);
+    EXPECT_TRUE(otherSerial.lastOpenFailure.inUse);
+    {
+        OtherProgram plain(programmer.slavePath());
+        ASSERT_TRUE(plain.opened());
+        EXPECT_FALSE(plain.lock());
+    }
+    // The session's own next operation opens it again.
+    readConfig(s);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(s.sessionFailed, 0);
+
+    endSerialSession(s);
+    otherUi.boxes.clear();
+    other.sessionFailed = 0;
+    readConfig(other);
+    EXPECT_EQ(otherUi.boxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(other.sessionFailed, 0);
+    // Now the first is refused until the second's session ends.
+    readConfig(s);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{inUse});
+    endSerialSession(other);
 }
 
 TEST_F(SerialPtyTest, APortLockedByAnotherProgramIsNotOpened) {

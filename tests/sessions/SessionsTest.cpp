@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "EmulatedBench.h"
+#include "chip/FastWriteSession.h"
 #include "chip/Sessions.h"
 #include "chip/profiles/Pic16F8x.h"
 
@@ -222,6 +223,41 @@ TEST_F(SessionsTest, FailedEraseStillRunsTheProgramStageAndSkipsTheRest) {
     EXPECT_EQ(s.sessionFailed, 1);
 }
 
+TEST_F(SessionsTest, AWriteThatStopsAfterAFailedEraseWritesNothing) {
+    // The command-line tool's Write: one failure, one box, nothing written.
+    fillChip();
+    fillImage();
+    const auto before = [&] {
+        std::vector<uint16_t> words;
+        for (uint32_t w = 0; w < 1024; ++w) {
+            words.push_back(chip.programWord(w));
+        }
+        return words;
+    }();
+    int tries = 0;
+    PortBank flaky{[&](uint32_t, PortOpenFailure& why) -> std::unique_ptr<PortIo> {
+        if (tries++ == 0) {
+            why.reason = "Device or resource busy";
+            return nullptr;
+        }
+        return std::make_unique<BorrowedPort>(adapter);
+    }};
+    s.ports = &flaky;
+    s.writeStopsAfterFailedErase = true;
+    ui.answers = {BoxAnswer::Ok};
+    WriteSession(s);
+    s.ports = &ports;
+
+    ASSERT_EQ(ui.boxes.size(), 2u);  // the confirmation, then the port
+    EXPECT_TRUE(ui.callsStartingWith("status Writing data to").empty());
+    EXPECT_TRUE(ui.callsStartingWith("status Writing Buffer into Code Mem").empty());
+    for (uint32_t w = 0; w < 1024; ++w) {
+        ASSERT_EQ(chip.programWord(w), before[w]) << w;
+    }
+    EXPECT_EQ(ui.lastStatus(), "Operation aborted after error !!!");
+    EXPECT_EQ(s.sessionFailed, 1);
+}
+
 class Sessions16F83Test : public test::EmulatedBench {
 protected:
     Sessions16F83Test() : EmulatedBench(sim::ChipKind::PIC16F83) {}
@@ -242,4 +278,56 @@ TEST_F(Sessions16F83Test, ReadMovesHalfTheWords) {
 }
 
 }  // namespace
+// A 16F83 in the socket with a 16F84 selected: its counter wraps at 512, so
+// words 512-1023 land on 0-511, each reading back right as it is written.
+TEST_F(Sessions16F83Test, AWriteAsA16F84IsNeverVerifiedOnTheSmallerChip) {
+    struct Case {
+        const char* what;
+        bool fast;
+        uint32_t firstNamed;  // the fast write's file names words from here to 1023
+        uint32_t caught;      // the word found changed
+    };
+    const Case cases[] = {
+        {"Write", false, 0, 0},
+        {"fast write, every word", true, 0, 0},
+        {"fast write, words 100 up", true, 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.boxes.clear();
+        ui.device = 1;
+        fillImage();
+        ImageMask named;
+        for (uint32_t w = c.firstNamed; w < 1024; ++w) {
+            named.set(codeOffset(w));
+            named.set(codeOffset(w) + 1);
+        }
+        bool verified = false;
+        if (c.fast) {
+            const FastWriteResult r = FastWriteSession(s, named);
+            verified = s.sessionFailed == 0 && r.mismatches.empty();
+            ASSERT_FALSE(r.mismatches.empty());
+            EXPECT_EQ(r.mismatches[0].address, c.caught);
+        } else {
+            WriteSession(s);
+            verified = s.sessionFailed == 0;
+            EXPECT_EQ(ui.lastStatus(), "Operation aborted after error !!!");
+            ASSERT_EQ(ui.boxes.size(), 2u);  // the confirmation, then the verify error
+            EXPECT_EQ(ui.boxes[1].text,
+                      "Verify error during code programming !!!\n\nA word written earlier reads "
+                      "back changed: the chip in the socket has fewer program words than the one "
+                      "selected.\n\n");
+            EXPECT_EQ(s.lastVerify.address, c.caught);
+        }
+        EXPECT_FALSE(verified);
+        EXPECT_NE(chip.programWord(c.caught), s.image.word(codeOffset(c.caught)));
+    }
+    // The same files on the chip selected as itself are written and verified.
+    ui.device = 2;
+    ui.boxes.clear();
+    WriteSession(s);
+    EXPECT_EQ(s.sessionFailed, 0);
+    EXPECT_EQ(ui.lastStatus(), "Writing config complete...");
+}
+
 }  // namespace burnet

@@ -2,7 +2,9 @@
 // The "sim" port mapping and the file that keeps an emulated chip's memory
 // between runs.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -382,9 +385,114 @@ TEST_F(SimFileTest, AFileIsHeldByOnePortAtATime) {
                                   " (process " + std::to_string(getpid()) + ")");
     EXPECT_EQ(failure.device, file);
     first.reset();
-    EXPECT_EQ(entries(), std::vector<std::string>{});  // the lock went with its holder
+    // The lock file stays for the next holder: removing it could take it
+    // from under a program about to lock it.
+    EXPECT_EQ(entries(), std::vector<std::string>{"chip.b84.lock"});
     auto second = open(file);
     EXPECT_NE(second, nullptr) << failure.reason;
+}
+
+// Another program's hold on a lock file, as a second process would take it.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY)) {}
+    ~LockHolder() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    bool lock() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+private:
+    int fd_;
+};
+
+TEST_F(SimFileTest, TheLockFollowsTheFileANameResolvesTo) {
+    const std::string file = dir + "/chip.b84";
+    ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("chip.b84", (dir + "/link.b84").c_str()), 0);
+    ASSERT_EQ(::symlink("../chip.b84", (dir + "/sub/up.b84").c_str()), 0);
+    struct Case {
+        std::string first;   // holds the file
+        std::string second;  // refused while it does
+    };
+    // The chip file does not exist in the first round (a dangling link names
+    // the file a save would make) and does in the second.
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : {Case{file, dir + "/link.b84"}, Case{dir + "/link.b84", file},
+                              Case{dir + "/sub/../chip.b84", dir + "/sub/up.b84"},
+                              Case{dir + "/sub/up.b84", dir + "/./chip.b84"}}) {
+            SCOPED_TRACE(c.first + " then " + c.second);
+            auto first = open(c.first);
+            ASSERT_NE(first, nullptr) << failure.reason;
+            EXPECT_EQ(open(c.second), nullptr);
+            EXPECT_EQ(failure.reason, c.second + " is in use by " + program_invocation_short_name +
+                                          " (process " + std::to_string(getpid()) + ")");
+        }
+        programOn(*open(dir + "/link.b84"), 1, 0x0001, 0x01, 0x3FFF);
+        ASSERT_TRUE(fs::is_symlink(dir + "/link.b84"));  // the save went through the link
+        ASSERT_TRUE(fs::is_regular_file(file));
+    }
+    EXPECT_FALSE(fs::exists(dir + "/link.b84.lock"));
+    EXPECT_FALSE(fs::exists(dir + "/sub/up.b84.lock"));
+}
+
+TEST_F(SimFileTest, AFileOfTheLocksNameThatIsNotOursIsNeverTouched) {
+    const std::string file = dir + "/chip.b84";
+    const std::string lock = file + ".lock";
+    writeBytes(dir + "/theirs", "the user's");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string bytes;  // what the name holds afterwards, as before
+    };
+    const Case cases[] = {
+        {"a file with data", [&] { writeBytes(lock, "[[package]]\n"); }, "[[package]]\n"},
+        {"an empty file", [&] { writeBytes(lock, ""); }, ""},
+        {"a link to a file", [&] { ASSERT_EQ(::symlink("theirs", lock.c_str()), 0); },
+         "the user's"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(lock);
+        c.make();
+        EXPECT_EQ(open(file), nullptr);
+        EXPECT_EQ(failure.reason, lock + " is not a lock of this program's; " + file +
+                                      " is not used while it is there");
+        EXPECT_EQ(readBytes(lock), c.bytes);
+        EXPECT_EQ(readBytes(dir + "/theirs"), "the user's");
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
+TEST_F(SimFileTest, AnotherHoldersNoteIsShownWithoutControlCharacters) {
+    const std::string file = dir + "/chip.b84";
+    const std::string lock = file + ".lock";
+    struct Case {
+        std::string written;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"burnet emulated chip lock\nburnet (process 12)\n", "burnet (process 12)"},
+        {"burnet emulated chip lock\n\x1b]0;owned\x07\x1b[2Jx\r (process 3)\n",
+         "]0;owned[2Jx (process 3)"},
+        {"burnet-cli (process 77)\n", "burnet-cli (process 77)"},  // a lock of an older program
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        writeBytes(lock, c.written);
+        // Locks made by another user may be only readable: they are locked all the same.
+        ASSERT_EQ(::chmod(lock.c_str(), 0444), 0);
+        {
+            LockHolder other(lock);
+            ASSERT_TRUE(other.lock());
+            EXPECT_EQ(open(file), nullptr);
+            EXPECT_EQ(failure.reason, file + " is in use by " + c.shown);
+        }
+        auto port = open(file);
+        EXPECT_NE(port, nullptr) << failure.reason;
+        fs::remove(lock);
+    }
 }
 
 TEST_F(SimFileTest, TheFileIsReadAgainWhenProgrammingModeIsEntered) {

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CliRun.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/cli/CliCommands.h"
 #include "app/cli/CommandContext.h"
@@ -21,7 +20,9 @@
 #include "files/WholeFiles.h"
 #include "link/SlowReplyNotice.h"
 #include "platform/Clock.h"
+#include "platform/ResolvedPath.h"
 #include "platform/SerialDeviceMapping.h"
+#include "platform/StopSignals.h"
 #include "sim/SimPort.h"
 
 extern char** environ;
@@ -64,6 +65,7 @@ public:
         s.options.confirmWriting = 1;
         // Nobody is asked about a chip that answers as another: --force decides.
         s.otherChip = o.force ? OtherChipPolicy::Proceed : OtherChipPolicy::Refuse;
+        s.writeStopsAfterFailedErase = true;
         SerialLinkState* serial = programmer_->serial();
         const bool serialChoice =
             choice.kind == PortKind::SerialCom3 || choice.kind == PortKind::SerialDevice;
@@ -84,20 +86,42 @@ private:
     TraceStart traceStart_;
 };
 
-// Whether two paths name one file: the same file when both exist, else the
-// same path once made absolute.
-bool sameFile(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) {
-        return false;
+constexpr int kExitSignalBase = 128;
+
+std::string sigabbrevOf(int signal) {
+    const char* name = sigabbrev_np(signal);
+    return name ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
+// A file the command writes, and the files it must never take the place of.
+struct OutputFile {
+    std::string path;
+    std::string what;    // how the refusal names it: "--trace: " or ""
+    std::string advice;  // what to do instead
+};
+
+// Why an output may not be written where it resolves to; empty when it may.
+std::string clobberedBy(const OutputFile& out, const std::string& chipFile,
+                        const std::vector<std::string>& inputs,
+                        const std::vector<OutputFile>& earlier) {
+    if (!chipFile.empty() && sameResolvedFile(out.path, chipFile)) {
+        return out.what + out.path + " is the file the emulated chip is kept in; " + out.advice;
     }
-    struct stat first {};
-    struct stat second {};
-    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
-        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (!chipFile.empty() && sameResolvedFile(out.path, resolvedPath(chipFile) + ".lock")) {
+        return out.what + out.path + " is the emulated chip's lock; " + out.advice;
     }
-    std::error_code ignored;
-    return std::filesystem::absolute(a, ignored).lexically_normal() ==
-           std::filesystem::absolute(b, ignored).lexically_normal();
+    for (const std::string& in : inputs) {
+        if (sameResolvedFile(out.path, in)) {
+            return out.what + out.path + " is a file the command reads (" + in + "); " + out.advice;
+        }
+    }
+    for (const OutputFile& other : earlier) {
+        if (sameResolvedFile(out.path, other.path)) {
+            return out.what + out.path + " is written by the command already (" + other.what +
+                   other.path + "); " + out.advice;
+        }
+    }
+    return {};
 }
 
 class Runner final : public CommandContext {
@@ -118,6 +142,12 @@ public:
         int result = command->run(*this);
         if (rig_) {
             result = finishRig(result);
+        }
+        if (const int signal = stopSignal(); signal != 0) {
+            rig_.reset();  // the port closed and let go before the program ends
+            ui.error("stopped by " + sigabbrevOf(signal) +
+                     "; the chip left programming mode where the signal found it");
+            return kExitSignalBase + signal;
         }
         return result;
     }
@@ -198,16 +228,45 @@ private:
             }
             std::memcpy(&wiring_, bytes.data(), kWiringBytes);
         }
-        if (c == "read" && sameFile(o.files[0], emulatedChipFile(choice_, io.lookup))) {
-            return usage(o.files[0] +
-                         " is the file the emulated chip is kept in; read the chip into "
-                         "another file");
+        if (const std::string why = checkOutputs(command); !why.empty()) {
+            return usage(why);
         }
         // A trace that could not be written is found before any chip work.
         if (!o.traceFile.empty() && !canWriteFileAt(o.traceFile, problem)) {
             return failed("--trace: " + problem);
         }
         return kExitDone;
+    }
+
+    // Every file the command writes against the files it reads, the chip's
+    // file and its lock, each by the file its name resolves to.
+    std::string checkOutputs(const CliCommand& command) const {
+        std::vector<std::string> inputs;
+        std::vector<OutputFile> outputs;
+        const std::string& c = o.command;
+        if (c == "read") {
+            outputs.push_back({o.files[0], "", "read the chip into another file"});
+        } else if (command.files == FileArgs::InOut) {
+            inputs.push_back(o.files[0]);
+            outputs.push_back({o.files[1], "", "write it into another file"});
+        } else {
+            inputs.insert(inputs.end(), o.files.begin(), o.files.end());
+        }
+        if (!o.wiringFile.empty()) {
+            inputs.push_back(o.wiringFile);
+        }
+        if (!o.traceFile.empty()) {
+            outputs.push_back({o.traceFile, "--trace: ", "trace into another file"});
+        }
+        const std::string chipFile = emulatedChipFile(choice_, io.lookup);
+        std::vector<OutputFile> earlier;
+        for (const OutputFile& out : outputs) {
+            if (std::string why = clobberedBy(out, chipFile, inputs, earlier); !why.empty()) {
+                return why;
+            }
+            earlier.push_back(out);
+        }
+        return {};
     }
 
     // After the command: the trace, and a chip file that could not be kept.

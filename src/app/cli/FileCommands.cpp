@@ -118,7 +118,9 @@ int runConvertCommand(CommandContext& c) {
         !checkBinarySize(in, c.parts(s), deviceName(s, c.o.device), loaded.message)) {
         loaded.outcome = LoadOutcome::NotRead;
     }
-    if (!loaded.fileRead()) {
+    // A part of a file is never saved over a good OUT: it stays as it was,
+    // and so does its time, which make and its kind go by.
+    if (!loaded.ok()) {
         return c.failed(loaded.message + "; " + out + " was not written");
     }
     const ImageSave saved = c.saveFile(s, out);
@@ -126,9 +128,6 @@ int runConvertCommand(CommandContext& c) {
         return c.failed(saved.message);
     }
     sayWhatWasLeftOut(c, loaded.named, s);
-    if (!loaded.ok()) {
-        return c.failed(loaded.message + " (" + out + " holds what was loaded)");
-    }
     return kExitDone;
 }
 

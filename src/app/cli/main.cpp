@@ -7,6 +7,7 @@
 
 #include "app/cli/CliOptions.h"
 #include "app/cli/CliRun.h"
+#include "platform/StopSignals.h"
 
 int main(int argc, char** argv) {
     using namespace burnet::cli;
@@ -20,5 +21,8 @@ int main(int argc, char** argv) {
             return kExitUsage;
         case ParseOutcome::Run: break;
     }
+    // Ctrl-C, a hang-up, kill: the chip operation ends cleanly, the port is
+    // let go, and the status says which signal it was (128 + its number).
+    burnet::catchStopSignals();
     return runCli(options, processIo());
 }

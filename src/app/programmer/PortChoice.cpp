@@ -108,7 +108,9 @@ bool parsePortChoice(const std::string& text, int device, PortChoice& choice, st
     } else if (text.rfind("sim", 0) == 0) {
         const std::string mapping = simMappingWithChip(text, device);
         sim::SimSpec simSpec;
-        if (!sim::parseSimMapping(mapping, simSpec, error)) {
+        // Said of the value as typed, without the chip the device added.
+        if (!sim::parseSimMapping(text, simSpec, error) ||
+            !sim::parseSimMapping(mapping, simSpec, error)) {
             return false;
         }
         c.kind = PortKind::Sim;

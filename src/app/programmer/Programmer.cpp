@@ -81,16 +81,19 @@ Programmer::Programmer(const PortChoice& choice, ProgrammerSettings settings)
     ports_ = std::make_unique<PortBank>(std::move(open));
     state_ = std::make_unique<State>(*clock_, *ports_, *ui);
     state_->portAddress = choice.portAddress;
+    auto session = std::make_shared<SerialPortHold>();
     if (choice.kind == PortKind::SerialDevice) {
-        serial_ = std::make_unique<SerialLinkState>(fixedTermiosSerialOpener(choice.path));
+        serial_ = std::make_unique<SerialLinkState>(fixedTermiosSerialOpener(choice.path, session),
+                                                    session);
     } else if (choice.kind != PortKind::None) {
-        serial_ = std::make_unique<SerialLinkState>(programmerSerialOpener(*clock_));
+        serial_ =
+            std::make_unique<SerialLinkState>(programmerSerialOpener(*clock_, session), session);
     }
     state_->serial = serial_.get();
 }
 
 Programmer::~Programmer() {
-    closeSerialPort(*state_);
+    endSerialSession(*state_);
     ports_->release();
 }
 

@@ -63,13 +63,13 @@ private:
 
 }  // namespace
 
-SerialOpener programmerSerialOpener(Clock& clock) {
+SerialOpener programmerSerialOpener(Clock& clock, std::shared_ptr<SerialPortHold> session) {
     struct Emulated {
         std::string mapping;
         std::unique_ptr<EmulatedSerialProgrammer> programmer;
     };
     auto emulated = std::make_shared<Emulated>();
-    SerialOpener terminal = termiosSerialOpener();
+    SerialOpener terminal = termiosSerialOpener(std::move(session));
     return
         [emulated, terminal, &clock](const std::string& name,
                                      SerialOpenFailure& failure) -> std::unique_ptr<SerialDevice> {

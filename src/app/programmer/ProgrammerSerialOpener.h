@@ -5,11 +5,17 @@
 // "sim[:FILE][,CHIP]", kept from one open to the next so that the chip keeps
 // its contents; otherwise the terminal device the port maps to.
 
+#include <memory>
+
 #include "platform/Clock.h"
 #include "platform/SerialDevice.h"
+#include "platform/SerialPortHold.h"
 
 namespace burnet {
 
-SerialOpener programmerSerialOpener(Clock& clock);
+// With a session, a terminal device it opens is held by the session too
+// (platform/SerialPortHold.h).
+SerialOpener programmerSerialOpener(Clock& clock,
+                                    std::shared_ptr<SerialPortHold> session = nullptr);
 
 }  // namespace burnet

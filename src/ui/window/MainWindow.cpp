@@ -22,6 +22,7 @@
 
 #include "chip/ConfigWordControls.h"
 #include "chip/DeviceTable.h"
+#include "link/SerialLink.h"
 #include "link/SerialLinkState.h"
 #include "link/SlowReplyNotice.h"
 #include "ui/window/FieldRow.h"
@@ -368,6 +369,9 @@ void MainWindow::runChipWork(std::function<void()> job) {
     setBusy(true);
     worker_->run([this, job = std::move(job)] {
         job();
+        // One Read, Write or Erase holds the serial port from its first
+        // operation to its last, and no longer.
+        endSerialSession(state_);
         ui_.mailbox().post([this] { setBusy(false); });
     });
 }
