@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whole Read and Write sessions through the programmer board's firmware in
-// simavr, in the board's simulated time, against the serial link's floor:
-// every byte of the frames and replies at 19200 baud plus the waits the
-// session asks the clock for.
+// simavr, in the board's simulated time. With one frame per step (as with
+// any serial programmer) against the serial link's floor: every byte of the
+// frames and replies at 19200 baud plus the waits the session asks the clock
+// for. With the board's block frames at 1 Mbaud against the chip's own
+// floor: each programming cycle at the chip's time, the entries into
+// programming mode and the session's pauses.
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +17,12 @@
 #include "Benchmarks.h"
 #include "Figures.h"
 #include "RecordingClock.h"
+#include "chip/ChipFacts.h"
+#include "chip/DeviceTable.h"
+#include "chip/FastWriteSession.h"
 #include "chip/Sessions.h"
 #include "chip/State.h"
+#include "firmware/core/ProgrammerCore.h"
 #include "firmware/rig/LineTiming.h"
 #include "firmware/rig/RigLine.h"
 #include "firmware/rig/SimavrBoard.h"
@@ -28,16 +35,23 @@ namespace burnet::bench {
 
 namespace {
 
+// What the firmware takes to power the chip up at each entry.
+double firmwarePowerUpMs() {
+    return firmware::kPowerUpMs + firmware::kVppSettleMs;
+}
+
 // The board's line, counting the bytes that cross it.
 class CountingLine final : public SerialDevice {
 public:
     CountingLine(rig::SimavrBoard& board, uint64_t& bytes) : line_(board), bytes_(bytes) {}
     [[nodiscard]] bool setImmediateReads() override { return true; }
-    [[nodiscard]] bool setLineParameters() override { return true; }
+    [[nodiscard]] bool setLineParameters() override { return line_.setLineParameters(); }
     [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override {
         bytes_ += count;
         return line_.write(bytes, count);
     }
+    [[nodiscard]] bool setBaud(uint32_t baud) override { return line_.setBaud(baud); }
+    [[nodiscard]] bool offersBaud(uint32_t baud) const override { return line_.offersBaud(baud); }
     std::optional<uint8_t> readByte() override {
         std::optional<uint8_t> byte = line_.readByte();
         bytes_ += byte ? 1 : 0;
@@ -78,6 +92,8 @@ void firmwareSession(benchmark::State& state, bool write) {
         }};
         s.portAddress = 3;
         s.serial = &serial;
+        // One frame per step: the serial link as with any programmer.
+        serial.boardFramesAllowed = false;
         for (uint32_t w = 0; w < 1024; ++w) {
             s.image.putWord(codeOffset(w), (w * 0x61 + 0x0123) & 0x3FFF);
             chip.setProgramWord(w, (w * 0x35 + 0x0777) & 0x3FFF);
@@ -135,9 +151,156 @@ void firmwareSession(benchmark::State& state, bool write) {
     }
 }
 
+// What a block-frame run does and what the chip itself needs for it.
+struct BlockJob {
+    const char* key;
+    const char* label;
+    sim::ChipKind kind;
+    int device;  // the device list's row
+    enum { Write, Read, FastOneWord } what;
+};
+
+// The chip's floor of a run: its programming cycles at the chip's times,
+// the firmware's power-up at each entry into programming mode, and the
+// pauses the session itself asks the clock for.
+double chipFloorNs(const ChipFacts& facts, uint32_t wordCycles, uint32_t cellCycles,
+                   uint32_t eraseCycles, uint32_t entries, uint64_t sessionPausesMs) {
+    const double ms = static_cast<double>(wordCycles) * facts.wordCycle.ms +
+                      static_cast<double>(cellCycles) * facts.cellCycle.ms +
+                      static_cast<double>(eraseCycles) * facts.eraseCycle.ms +
+                      static_cast<double>(entries) * (firmwarePowerUpMs()) +
+                      static_cast<double>(sessionPausesMs);
+    return ms * 1e6;
+}
+
+uint32_t eraseWaits(const ChipFacts& facts) {
+    uint32_t n = 0;
+    for (uint8_t i = 0; i < facts.chipErase.count; ++i) {
+        n += facts.chipErase.steps[i].waitAfter ? 1 : 0;
+    }
+    return n;
+}
+
+void blockSession(benchmark::State& state, const BlockJob& job) {
+    for (auto _ : state) {
+        sim::EmulatedChip chip{job.kind};
+        chip.setLineLogging(false);
+        rig::SimavrBoard board{chip};
+        std::string error;
+        if (!board.load(BURNET_FIRMWARE_ELF, error)) {
+            recordFailure(job.key, job.label, error);
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        rig::BoardClock clock{board};
+        uint64_t bytes = 0;
+        uint32_t entries = 0;
+        PortBank ports{
+            [](uint32_t, PortOpenFailure&) -> std::unique_ptr<PortIo> { return nullptr; }};
+        BenchUi ui;
+        ui.device = job.device;
+        State s{clock, ports, ui};
+        SerialLinkState serial{[&](const std::string&, SerialOpenFailure&) {
+            ++entries;
+            return std::make_unique<CountingLine>(board, bytes);
+        }};
+        s.portAddress = 3;
+        s.serial = &serial;
+        const uint32_t words = chip.programWords();
+        for (uint32_t w = 0; w < words; ++w) {
+            s.image.putWord(codeOffset(w), (w * 0x61 + 0x0123) & 0x3FFF);
+            chip.setProgramWord(w, (w * 0x35 + 0x0777) & 0x3FFF);
+        }
+        s.image.putWord(configOffset(0x2007), 0x3FF2);
+        for (uint32_t c = 0; c < kDataCells; ++c) {
+            s.image.put(dataOffset(c), static_cast<uint8_t>(c * 11 + 3));
+        }
+        // Plugged in and started a while ago.
+        board.runUntilNs(100000000);
+        const uint64_t start = board.nowNs();
+        ImageMask named;
+        if (job.what == BlockJob::FastOneWord) {
+            // The chip holds the image but for one word.
+            for (uint32_t w = 0; w < words; ++w) {
+                chip.setProgramWord(w, s.image.word(codeOffset(w)));
+                named[codeOffset(w)] = named[codeOffset(w) + 1] = true;
+            }
+            chip.setProgramWord(77, 0x0000);
+        }
+        std::fprintf(stderr, "bench: %s...\n", job.label);
+        const uint64_t wall0 = monotonicNs();
+        uint32_t programmed = 0;
+        if (job.what == BlockJob::Write) {
+            WriteSession(s);
+        } else if (job.what == BlockJob::Read) {
+            ReadSession(s);
+        } else {
+            programmed = FastWriteSession(s, named).wordsProgrammed;
+        }
+        const double measured = static_cast<double>(board.nowNs() - start);
+        const double wall = static_cast<double>(monotonicNs() - wall0);
+        state.SetIterationTime(measured * 1e-9);
+        if (s.sessionFailed || !ui.errors.empty() || !chip.violations().empty()) {
+            const std::string failure =
+                "the session failed: " + ui.lastStatus + " (" +
+                std::to_string(chip.violations().size()) + " timing violations)" +
+                (ui.errors.empty() ? std::string() : ": " + ui.errors.front());
+            recordFailure(job.key, job.label, failure);
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+        const DeviceEntry& row = deviceRow(s.devices, job.device);
+        const ChipFacts& facts = row.facts ? *row.facts : kF84Facts;
+        const uint32_t configWords = row.configStage == ConfigStage::IdsAndConfigWord ? 5 : 16;
+        // The session's own pauses: what the host slept.
+        const uint64_t pausesMs = clock.sleptMs();
+        double floorNs = 0;
+        if (job.what == BlockJob::Write) {
+            floorNs = chipFloorNs(facts, words + configWords, kDataCells, eraseWaits(facts),
+                                  entries, pausesMs);
+        } else if (job.what == BlockJob::FastOneWord) {
+            floorNs = chipFloorNs(facts, programmed, 0, 0, entries, pausesMs);
+        }
+        char note[256];
+        std::snprintf(note, sizeof note,
+                      "%llu bytes on the line, %u entries, %.3f s of the session's pauses; "
+                      "simulated in %.1f s",
+                      static_cast<unsigned long long>(bytes), entries,
+                      static_cast<double>(pausesMs) / 1e3, wall / 1e9);
+        Figure f;
+        f.key = job.key;
+        f.label = job.label;
+        f.measuredNs = measured;
+        f.referenceNs = floorNs;
+        f.referenceLabel = floorNs > 0 ? "chip floor" : "";
+        f.note = note;
+        f.extra = {{"bytes", static_cast<double>(bytes)},
+                   {"entries", static_cast<double>(entries)},
+                   {"wall_ns", wall}};
+        record(f);
+    }
+}
+
+const BlockJob kBlockJobs[] = {
+    {"firmware.blocks.write.16f84", "WriteSession 16F84, block frames", sim::ChipKind::PIC16F84, 1,
+     BlockJob::Write},
+    {"firmware.blocks.write.16f84a", "WriteSession 16F84A, block frames", sim::ChipKind::PIC16F84A,
+     3, BlockJob::Write},
+    {"firmware.blocks.read", "ReadSession 16F84, block frames", sim::ChipKind::PIC16F84, 1,
+     BlockJob::Read},
+    {"firmware.blocks.fast1", "write --fast of one changed word, block frames",
+     sim::ChipKind::PIC16F84, 1, BlockJob::FastOneWord},
+};
+
 }  // namespace
 
 void registerFirmwareRigBenchmarks() {
+    for (const BlockJob& job : kBlockJobs) {
+        benchmark::RegisterBenchmark(job.key, blockSession, job)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("firmware/write", firmwareSession, true)
         ->Iterations(1)
         ->UseManualTime()

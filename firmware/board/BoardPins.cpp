@@ -109,17 +109,53 @@ bool BoardPins::readData() {
     return (PINB & kDataBit) != 0;
 }
 
+// The core's sequence of edges, with the port written directly: a call per
+// edge would stretch every bit to several microseconds.
+void BoardPins::clockOut(uint16_t value, uint8_t count) {
+    DDRB |= kDataBit;
+    for (uint8_t i = 0; i < count; ++i) {
+        PORTB |= kClockBit;
+        if ((value >> i) & 1) {
+            PORTB |= kDataBit;
+        } else {
+            PORTB &= static_cast<uint8_t>(~kDataBit);
+        }
+        _delay_us(kHalfClockUs);
+        PORTB &= static_cast<uint8_t>(~kClockBit);
+        _delay_us(kHalfClockUs);
+    }
+}
+
+uint16_t BoardPins::clockInWord() {
+    uint16_t word = 0;
+    for (uint8_t i = 0; i < 16; ++i) {
+        PORTB |= kClockBit;
+        _delay_us(kHalfClockUs);
+        PORTB &= static_cast<uint8_t>(~kClockBit);
+        _delay_us(kHalfClockUs);
+        if (i >= 1 && i <= 14 && (PINB & kDataBit) != 0) {
+            word = static_cast<uint16_t>(word | (1u << (i - 1)));
+        }
+    }
+    return word;
+}
+
 void BoardPins::waitUs(uint16_t us) {
     while (us-- > 0) {
         _delay_us(1);
     }
 }
 
-// A wait is the firmware doing its work, not hanging: the watchdog is told.
+// Counted in cycles rather than in timer ticks: a tick's wait may be up to
+// 1 ms longer than asked, which on an 8 ms programming cycle is an eighth
+// more for every word of a block. A wait is the firmware doing its work,
+// not hanging: the watchdog is told.
 void BoardPins::waitMs(uint16_t ms) {
     wdt_reset();
-    sleepMs(ms);
-    wdt_reset();
+    while (ms-- > 0) {
+        _delay_us(1000);
+        wdt_reset();
+    }
 }
 
 void BoardPins::setLed(bool on) {

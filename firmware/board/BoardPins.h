@@ -33,6 +33,8 @@ public:
     bool readData() override;
     void waitUs(uint16_t us) override;
     void waitMs(uint16_t ms) override;
+    void clockOut(uint16_t value, uint8_t count) override;
+    uint16_t clockInWord() override;
 
     void setLed(bool on);
 };

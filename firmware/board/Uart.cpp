@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Uart.h"
 
+#include "Ticks.h"
+
 #include <avr/interrupt.h>
 #include <avr/io.h>
 #include <avr/sleep.h>
@@ -23,7 +25,6 @@ struct Queue {
 
 Queue received;
 Queue toSend;
-volatile bool sentAny = false;
 
 uint8_t fill(const Queue& q) {
     return static_cast<uint8_t>(q.head - q.tail);
@@ -63,10 +64,7 @@ ISR(USART_UDRE_vect) {
         UCSR0B &= static_cast<uint8_t>(~_BV(UDRIE0));
         return;
     }
-    // TXC0 is cleared with each byte, so that it tells when the last has left.
-    UCSR0A = static_cast<uint8_t>((UCSR0A & _BV(U2X0)) | _BV(TXC0));
     UDR0 = toSend.bytes[toSend.tail & kMask];
-    sentAny = true;
     toSend.tail = static_cast<uint8_t>(toSend.tail + 1);
 }
 
@@ -107,13 +105,11 @@ bool uartRatePossible(uint32_t baud) {
 
 void setUartRate(uint32_t baud) {
     sleepUntil([] { return fill(toSend) == 0; });
-    // The last byte is in the shift register until TXC0 says it has gone;
-    // the flag is cleared with every byte sent, so it is only waited for
-    // once a byte has gone out.
-    if (sentAny) {
-        while ((UCSR0A & _BV(TXC0)) == 0) {
-        }
+    // The last byte is still in the shift register: at 19200 baud a byte
+    // takes 0.52 ms, and the rates switched between are no slower.
+    while ((UCSR0A & _BV(UDRE0)) == 0) {
     }
+    sleepMs(2);
     if (baud == BAUD) {
         UBRR0H = UBRRH_VALUE;
         UBRR0L = UBRRL_VALUE;

@@ -35,7 +35,11 @@
 //        the old speed; the board then takes the new speed until it leaves
 //        programming mode ("6O", after its acknowledgement) or is reset,
 //        when it goes back to 19200 baud. A rate it cannot make within 0.5 %
-//        is refused ("#S?").
+//        is refused ("#S?"). The board switches within 4 ms of its reply's
+//        last byte: the host sends nothing at the new rate before 5 ms. The
+//        rate the board already has is answered the same way; as the board
+//        answers in order, the host uses it to know that every answer to what
+//        it sent before has come.
 //   'C'  program words at the chip's address counter. Payload: the Begin
 //        Programming command (8 or 24), the programming wait in ms (1 byte),
 //        the count N (1 to kMaxBlockWords), then N words. For each word the

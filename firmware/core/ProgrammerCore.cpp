@@ -194,18 +194,34 @@ void ProgrammerCore::leaveProgramMode() {
 
 // One bit for the chip: the data line changes while the clock is high and is
 // taken on the falling edge, a half period after it was set.
-void ProgrammerCore::clockBit(bool bit) {
-    pins_.setClock(true);
-    pins_.driveData(bit);
-    pins_.waitUs(kHalfClockUs);
-    pins_.setClock(false);
-    pins_.waitUs(kHalfClockUs);
+void ProgrammerPins::clockOut(uint16_t value, uint8_t count) {
+    for (uint8_t i = 0; i < count; ++i) {
+        setClock(true);
+        driveData((value >> i) & 1);
+        waitUs(kHalfClockUs);
+        setClock(false);
+        waitUs(kHalfClockUs);
+    }
+}
+
+// The chip puts bit i on the line from the rising edge of clock i + 2; it is
+// read while the clock is low, before the next rising edge.
+uint16_t ProgrammerPins::clockInWord() {
+    uint16_t word = 0;
+    for (uint8_t i = 0; i < kWordClocks; ++i) {
+        setClock(true);
+        waitUs(kHalfClockUs);
+        setClock(false);
+        waitUs(kHalfClockUs);
+        if (i >= 1 && i <= 14 && readData()) {
+            word = static_cast<uint16_t>(word | (1u << (i - 1)));
+        }
+    }
+    return word;
 }
 
 void ProgrammerCore::sendCommand(uint8_t command) {
-    for (uint8_t i = 0; i < kCommandBits; ++i) {
-        clockBit((command >> i) & 1);
-    }
+    pins_.clockOut(command, kCommandBits);
     const uint8_t code = command & 0x3F;
     if (code == kReadProgram || code == kReadData) {
         pins_.releaseData();
@@ -214,28 +230,14 @@ void ProgrammerCore::sendCommand(uint8_t command) {
 }
 
 void ProgrammerCore::sendDataWord(uint16_t word) {
-    const uint16_t framed = static_cast<uint16_t>((word & 0x3FFF) << 1);
-    for (uint8_t i = 0; i < kWordClocks; ++i) {
-        clockBit((framed >> i) & 1);
-    }
+    pins_.clockOut(static_cast<uint16_t>((word & 0x3FFF) << 1), kWordClocks);
     pins_.driveData(false);
     pins_.waitUs(kCommandToDataUs);
 }
 
-// The chip puts bit i on the line from the rising edge of clock i + 2; it is
-// read while the clock is low, before the next rising edge.
 uint16_t ProgrammerCore::readDataWord() {
     pins_.releaseData();
-    uint16_t word = 0;
-    for (uint8_t i = 0; i < kWordClocks; ++i) {
-        pins_.setClock(true);
-        pins_.waitUs(kHalfClockUs);
-        pins_.setClock(false);
-        pins_.waitUs(kHalfClockUs);
-        if (i >= 1 && i <= 14 && pins_.readData()) {
-            word = static_cast<uint16_t>(word | (1u << (i - 1)));
-        }
-    }
+    const uint16_t word = pins_.clockInWord();
     pins_.driveData(false);
     pins_.waitUs(kCommandToDataUs);
     return word;

@@ -46,6 +46,16 @@ public:
     virtual void waitUs(uint16_t us) = 0;
     virtual void waitMs(uint16_t ms) = 0;
 
+    // Clocks count bits of value out, least significant first: for each, the
+    // clock rises, the data line takes the bit, a half period, the clock
+    // falls (the chip takes the bit), a half period. The core's own version
+    // is built of the calls above; a board may do the same without a call
+    // per edge.
+    virtual void clockOut(uint16_t value, uint8_t count);
+    // Sixteen clocks with the data line released; the chip's bit i is read
+    // while the clock is low after clock i + 1 (i from 0 to 13).
+    virtual uint16_t clockInWord();
+
 protected:
     ~ProgrammerPins() {}
 };
@@ -116,7 +126,6 @@ private:
     void sendCommand(uint8_t command);
     void sendDataWord(uint16_t word);
     uint16_t readDataWord();
-    void clockBit(bool bit);
     void send(ReplyKind kind, const uint8_t* bytes, uint8_t count);
     void acknowledge();
     void identify(uint8_t letter);

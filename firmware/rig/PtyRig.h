@@ -29,7 +29,16 @@ public:
     PtyRig(const PtyRig&) = delete;
     PtyRig& operator=(const PtyRig&) = delete;
 
+    // With the reset on opening: the slave is not held, and each opening of
+    // the port by a host raises DTR, which resets the board (held
+    // kDtrResetHeldMs, then its bootloader) unless DTR stayed up since the
+    // last close (the host cleared HUPCL). The host's rate is the line's; a
+    // host that switches to a bootloader's rate (57600, 115200) resets the
+    // board as a flashing tool does with its DTR pulse.
+    void resetOnOpening() { resetOnOpen_ = true; }
     [[nodiscard]] bool start(std::string& error);
+    // Openings by a host that reset the board.
+    uint64_t openingResets() const { return openingResets_; }
     void stop();
     const std::string& slavePath() const { return ends_.slavePath(); }
 
@@ -43,6 +52,7 @@ public:
 private:
     void serve();
     void hangUp();
+    void watchHost();
 
     SimavrBoard& board_;
     std::mutex mutex_;
@@ -51,6 +61,11 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<uint64_t> hangUpAfter_{UINT64_MAX};
     std::atomic<uint64_t> hostBytes_{0};
+    bool resetOnOpen_ = false;
+    bool hostOpen_ = false;
+    bool dtrUp_ = false;     // DTR stayed up since the host's last close
+    bool hostHupcl_ = true;  // the host's port drops DTR when it closes
+    std::atomic<uint64_t> openingResets_{0};
 };
 
 }  // namespace burnet::rig

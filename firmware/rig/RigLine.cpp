@@ -19,6 +19,23 @@ void BoardClock::tick() {
     board_.runUntilNs(board_.nowNs() + burnet::kTickNs);
 }
 
+BoardSerialDevice::~BoardSerialDevice() {
+    if (dtrKept_) {
+        *dtrKept_ = linesSet_;
+    }
+}
+
+bool BoardSerialDevice::setLineParameters() {
+    linesSet_ = true;
+    board_.setLineBaud(kLineBaud);
+    return true;
+}
+
+bool BoardSerialDevice::setBaud(uint32_t baud) {
+    board_.setLineBaud(baud);
+    return true;
+}
+
 bool BoardSerialDevice::write(const uint8_t* bytes, size_t count) {
     board_.sendToBoard(bytes, count);
     return true;
@@ -63,10 +80,21 @@ bool BoardSerialDevice::waitReadable(burnet::Clock& clock, uint32_t startMs, uin
 }
 
 burnet::SerialOpener boardSerialOpener(SimavrBoard& board, OpenReset reset) {
-    return [&board, reset](const std::string&,
-                           burnet::SerialOpenFailure&) -> std::unique_ptr<burnet::SerialDevice> {
+    // Whether DTR is up between openings; down before the first.
+    auto dtrUp = std::make_shared<bool>(false);
+    return [&board, reset, dtrUp](
+               const std::string&,
+               burnet::SerialOpenFailure&) -> std::unique_ptr<burnet::SerialDevice> {
         if (reset == OpenReset::Bootloader) {
             board.reset(true);
+        }
+        if ((reset == OpenReset::Dtr && !*dtrUp) || reset == OpenReset::EveryOpen) {
+            board.resetHeld(kDtrResetHeldMs);
+        }
+        if (reset == OpenReset::Dtr || reset == OpenReset::EveryOpen) {
+            *dtrUp = true;
+            return std::make_unique<BoardSerialDevice>(board,
+                                                       reset == OpenReset::Dtr ? dtrUp : nullptr);
         }
         return std::make_unique<BoardSerialDevice>(board);
     };

@@ -5,6 +5,7 @@
 // to and from the board's USART. Whole sessions then run in simulated time,
 // time-outs included, as fast as the simulation goes.
 
+#include <memory>
 #include <optional>
 
 #include "firmware/rig/SimavrBoard.h"
@@ -32,10 +33,17 @@ private:
 
 class BoardSerialDevice final : public burnet::SerialDevice {
 public:
-    explicit BoardSerialDevice(SimavrBoard& board) : board_(board) {}
+    // dtrKept, when given, is set when the port is closed: whether DTR stays
+    // up (the host's line set-up keeps it) or drops.
+    explicit BoardSerialDevice(SimavrBoard& board, std::shared_ptr<bool> dtrKept = nullptr)
+        : board_(board), dtrKept_(std::move(dtrKept)) {}
+    ~BoardSerialDevice() override;
 
     [[nodiscard]] bool setImmediateReads() override { return true; }
-    [[nodiscard]] bool setLineParameters() override { return true; }
+    // 19200 baud, and DTR kept up at the close, as the host's terminal set-up does.
+    [[nodiscard]] bool setLineParameters() override;
+    [[nodiscard]] bool setBaud(uint32_t baud) override;
+    [[nodiscard]] bool offersBaud(uint32_t) const override { return true; }
     [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override;
     std::optional<uint8_t> readByte() override;
     bool waitReadable(burnet::Clock& clock, uint32_t startMs, uint32_t limitMs) override;
@@ -44,12 +52,18 @@ public:
 
 private:
     SimavrBoard& board_;
+    std::shared_ptr<bool> dtrKept_;
+    bool linesSet_ = false;
 };
 
 // How the board takes the opening of its port.
 enum class OpenReset {
     None,        // no reset (10 uF from RESET to GND, or no auto-reset)
     Bootloader,  // DTR resets the board and its bootloader runs first
+    // DTR resets the board (held kDtrResetHeldMs, then its bootloader) when
+    // it rises at an opening: the first, and any after a close that dropped it.
+    Dtr,
+    EveryOpen,  // as Dtr, with DTR dropped at every close
 };
 
 // Opens every port name as the board's USART; counts the opens.

@@ -6,12 +6,14 @@
 #include <avr_uart.h>
 #include <sim_avr.h>
 #include <sim_elf.h>
+#include <sim_hex.h>
 #include <sim_io.h>
 #include <sim_irq.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "firmware/core/BoardPinMap.h"
 
@@ -30,6 +32,14 @@ constexpr uint16_t kDdrB = 0x24;
 constexpr uint16_t kPortB = 0x25;
 constexpr uint16_t kDdrD = 0x2A;
 constexpr uint16_t kPortD = 0x2B;
+
+constexpr uint16_t kMcusr = 0x54;
+constexpr uint8_t kPowerOnReset = 0x01;   // PORF
+constexpr uint8_t kExternalReset = 0x02;  // EXTRF
+constexpr uint16_t kUcsr0a = 0xC0;
+constexpr uint16_t kUbrr0l = 0xC4;
+constexpr uint16_t kUbrr0h = 0xC5;
+constexpr uint8_t kDoubleSpeed = 0x02;  // U2X0
 
 constexpr uint16_t kTccr0A = 0x44;
 constexpr uint16_t kTccr0B = 0x45;
@@ -75,9 +85,12 @@ SimavrBoard::~SimavrBoard() {
 bool SimavrBoard::load(const std::string& elfPath, std::string& error) {
     avr_global_logger_set(quietLogger);
     elf_firmware_t firmware{};
-    if (elf_read_firmware(elfPath.c_str(), &firmware) != 0) {
+    if (!elfPath.empty() && elf_read_firmware(elfPath.c_str(), &firmware) != 0) {
         error = "cannot read the firmware " + elfPath;
         return false;
+    }
+    if (elfPath.empty()) {
+        std::snprintf(firmware.mmcu, sizeof firmware.mmcu, "atmega328p");
     }
     avr_ = avr_make_mcu_by_name("atmega328p");
     if (!avr_) {
@@ -85,7 +98,9 @@ bool SimavrBoard::load(const std::string& elfPath, std::string& error) {
         return false;
     }
     avr_init(avr_);
-    avr_load_firmware(avr_, &firmware);
+    if (!elfPath.empty()) {
+        avr_load_firmware(avr_, &firmware);
+    }
     std::free(firmware.flash);
     std::free(firmware.eeprom);
     std::free(firmware.fuse);
@@ -116,6 +131,60 @@ bool SimavrBoard::load(const std::string& elfPath, std::string& error) {
     return true;
 }
 
+bool SimavrBoard::loadBootloader(const std::string& hexPath, std::string& error) {
+    ihex_chunk_p chunks = nullptr;
+    const int count = read_ihex_chunks(hexPath.c_str(), &chunks);
+    if (count <= 0) {
+        error = "cannot read the bootloader " + hexPath;
+        return false;
+    }
+    uint32_t start = UINT32_MAX;
+    bool fits = true;
+    for (int i = 0; i < count; ++i) {
+        if (chunks[i].baseaddr + chunks[i].size > avr_->flashend + 1) {
+            fits = false;
+            break;
+        }
+        std::memcpy(avr_->flash + chunks[i].baseaddr, chunks[i].data, chunks[i].size);
+        start = chunks[i].baseaddr < start ? chunks[i].baseaddr : start;
+    }
+    free_ihex_chunks(chunks);
+    if (!fits) {
+        error = "the bootloader " + hexPath + " runs past the end of the flash";
+        return false;
+    }
+    avr_->reset_pc = start;
+    bootloaderLoaded_ = true;
+    // Power on: the bootloader sees PORF and starts the firmware.
+    avr_reset(avr_);
+    avr_->sleep = noRealSleep;
+    avr_->data[kMcusr] = kPowerOnReset;
+    baseCycle_ = avr_->cycle;
+    lastCycle_ = avr_->cycle;
+    presentedData_ = -1;
+    watchPins();
+    return true;
+}
+
+uint32_t SimavrBoard::boardBaud() const {
+    if (!avr_) {
+        return kLineBaud;
+    }
+    const uint32_t ubrr = ((avr_->data[kUbrr0h] & 0x0F) << 8) | avr_->data[kUbrr0l];
+    const uint32_t divider = (avr_->data[kUcsr0a] & kDoubleSpeed) ? 8 : 16;
+    return kBoardHz / (divider * (ubrr + 1));
+}
+
+bool SimavrBoard::ratesMatch() const {
+    const uint32_t board = boardBaud();
+    const uint32_t off = board > lineBaud_ ? board - lineBaud_ : lineBaud_ - board;
+    return uint64_t{off} * 100 <= uint64_t{lineBaud_} * 3;
+}
+
+uint32_t SimavrBoard::pc() const {
+    return avr_ ? avr_->pc : 0;
+}
+
 uint64_t SimavrBoard::nowNs() const {
     return avr_ ? baseNs_ + cyclesToNs(avr_->cycle - baseCycle_) : baseNs_;
 }
@@ -124,8 +193,10 @@ void SimavrBoard::onOutput(avr_irq_t*, uint32_t value, void* param) {
     auto* board = static_cast<SimavrBoard*>(param);
     const uint64_t now = board->nowNs();
     const uint64_t start = board->lastOutNs_ > now ? board->lastOutNs_ : now;
-    board->lastOutNs_ = start + kByteNs;
-    board->out_.push_back({board->lastOutNs_, static_cast<uint8_t>(value)});
+    board->lastOutNs_ = start + byteNsAt(board->boardBaud());
+    if (board->ratesMatch()) {
+        board->out_.push_back({board->lastOutNs_, static_cast<uint8_t>(value)});
+    }
     board->lastActivityNs_ = now;
 }
 
@@ -141,8 +212,8 @@ void SimavrBoard::sendToBoard(const uint8_t* bytes, size_t count) {
     const uint64_t now = nowNs();
     for (size_t i = 0; i < count; ++i) {
         const uint64_t start = lastInNs_ > now ? lastInNs_ : now;
-        lastInNs_ = start + kByteNs;
-        if (lastInNs_ <= bootUntilNs_) {
+        lastInNs_ = start + byteNsAt(lineBaud_);
+        if (lastInNs_ <= bootUntilNs_ || lastInNs_ <= heldUntilNs_) {
             ++swallowed_;  // the bootloader takes it
             continue;
         }
@@ -156,7 +227,9 @@ void SimavrBoard::feedUart() {
     while (uartReady_ && !in_.empty() && in_.front().ns <= now) {
         const uint8_t byte = in_.front().byte;
         in_.pop_front();
-        avr_raise_irq(uartInput_, byte);
+        // At the other rate the receiver takes a broken byte: the start bit
+        // and the low bits run together into zeros.
+        avr_raise_irq(uartInput_, ratesMatch() ? byte : 0x00);
     }
 }
 
@@ -264,9 +337,11 @@ void SimavrBoard::step() {
     const uint64_t before = nowNs();
     const int state = avr_run(avr_);
     if (avr_->cycle < lastCycle_) {
-        // A reset that starts the cycle count again.
+        // A reset that starts the cycle count again (the watchdog's, a
+        // bootloader's): time goes on from here.
         baseNs_ = before;
         baseCycle_ = avr_->cycle;
+        avr_->sleep = noRealSleep;
     }
     if (avr_->pc == 0 && lastPc_ != 0) {
         // The ATmega reset itself (its watchdog): the firmware starts again.
@@ -291,9 +366,14 @@ void SimavrBoard::runUntilNs(uint64_t ns) {
         return;
     }
     while (nowNs() < ns) {
-        if (nowNs() < bootUntilNs_) {
-            // The bootloader runs: the firmware waits, time passes.
-            const uint64_t until = ns < bootUntilNs_ ? ns : bootUntilNs_;
+        if (bootAfterHold_ && nowNs() >= heldUntilNs_) {
+            bootAfterHold_ = false;
+            reset(true);
+        }
+        const uint64_t stopped = bootUntilNs_ > heldUntilNs_ ? bootUntilNs_ : heldUntilNs_;
+        if (nowNs() < stopped) {
+            // The bootloader runs, or the reset is held: the chip waits, time passes.
+            const uint64_t until = ns < stopped ? ns : stopped;
             baseNs_ += until - nowNs();
             continue;
         }
@@ -314,14 +394,26 @@ void SimavrBoard::reset(bool throughBootloader) {
     lastInNs_ = now;
     uartReady_ = true;
     ++resets_;
-    if (throughBootloader) {
+    if (bootloaderLoaded_) {
+        // The real bootloader takes over after an external reset; without
+        // the boot path the firmware starts at once.
+        avr_->data[kMcusr] = throughBootloader ? kExternalReset : kPowerOnReset;
+    } else if (throughBootloader) {
         bootUntilNs_ = now + uint64_t{kBootloaderMs} * 1000000u;
     }
+    lastCycle_ = avr_->cycle;
     presentedData_ = -1;
     presentedMv_[0] = presentedMv_[1] = UINT32_MAX;
     watchPins();
 }
 
+void SimavrBoard::resetHeld(uint32_t heldMs) {
+    // The chip stops where it is; its pins go to inputs at once. The
+    // external reset takes effect when the line is let go.
+    reset(false);
+    heldUntilNs_ = nowNs() + uint64_t{heldMs} * 1000000u;
+    bootAfterHold_ = true;
+}
 void SimavrBoard::setChipPresent(bool present) {
     chipPresent_ = present;
     presentedData_ = -1;

@@ -7,7 +7,14 @@
 //
 // The board's time is the cycle count in ns, carried on across resets. A
 // reset can model the bootloader of a Nano or Uno: for its time the firmware
-// does not run and every byte that arrives is swallowed.
+// does not run and every byte that arrives is swallowed. Or a real bootloader
+// (an Intel HEX of its own, in the boot section) runs in the simulated chip
+// beside the firmware, with its own timing, as on the board.
+//
+// The line has a rate on each side: the host's port and the board's USART
+// (from its baud-rate registers). A byte sent while the two differ by more
+// than 3 % arrives broken: the board's USART takes it as 0x00, the host
+// loses it.
 
 #include <cstdint>
 #include <deque>
@@ -28,6 +35,13 @@ inline constexpr uint32_t kLineBaud = 19200;
 inline constexpr uint64_t kByteNs = 10ull * 1000000000ull / kLineBaud;
 // What a Nano's or Uno's bootloader takes after a reset before it starts the firmware.
 inline constexpr uint32_t kBootloaderMs = 1000;
+// How long the opening of the port holds the board in reset through DTR and
+// the 100 nF capacitor to RESET, measured on an Uno.
+inline constexpr uint32_t kDtrResetHeldMs = 66;
+// The time of one byte (10 bits) at a rate.
+inline constexpr uint64_t byteNsAt(uint32_t baud) {
+    return 10ull * 1000000000ull / baud;
+}
 
 // The board's lines as the firmware drives them, at each change: the
 // port registers, whether timer 0 runs the 13 V pump, and the level on the
@@ -61,6 +75,12 @@ public:
 
     // Loads the firmware and starts it; false with the reason when it cannot.
     [[nodiscard]] bool load(const std::string& elfPath, std::string& error);
+    // Loads a bootloader (Intel HEX) into the boot section and makes the
+    // chip start there (BOOTRST); after a power-up it starts the firmware at
+    // once, after an external reset it runs. An empty elfPath in load() then
+    // leaves the application section erased. Call after load().
+    [[nodiscard]] bool loadBootloader(const std::string& hexPath, std::string& error);
+    bool hasBootloader() const { return bootloaderLoaded_; }
 
     uint64_t nowNs() const;
     // Runs the board until its time is at least ns.
@@ -72,8 +92,20 @@ public:
     std::deque<TimedByte>& fromBoard() { return out_; }
 
     // A reset of the ATmega: the firmware starts again, bytes in flight to it
-    // are lost. With the bootloader, the firmware starts after kBootloaderMs.
+    // are lost. With the bootloader, the firmware starts after kBootloaderMs,
+    // or, with a real bootloader loaded, the bootloader runs.
     void reset(bool throughBootloader);
+    // The reset of an opening of the port: held for heldMs, during which
+    // every byte is lost, then the external reset (through the bootloader).
+    void resetHeld(uint32_t heldMs);
+
+    // The host's rate on the line.
+    void setLineBaud(uint32_t baud) { lineBaud_ = baud; }
+    uint32_t lineBaud() const { return lineBaud_; }
+    // The rate the board's USART is set to.
+    uint32_t boardBaud() const;
+    // The program counter, in bytes (in the bootloader or the firmware).
+    uint32_t pc() const;
     uint64_t swallowedBytes() const { return swallowed_; }
     uint64_t resets() const { return resets_; }
 
@@ -118,6 +150,12 @@ private:
     uint64_t baseNs_ = 0;     // the board's time at baseCycle_
     uint64_t baseCycle_ = 0;  // the cycle count after the last reset
     uint64_t bootUntilNs_ = 0;
+    uint64_t heldUntilNs_ = 0;    // reset held (DTR) until then
+    bool bootAfterHold_ = false;  // the held reset ends in an external reset
+    uint64_t lastCycle_ = 0;      // to notice resets the chip does itself (watchdog)
+    bool bootloaderLoaded_ = false;
+    uint32_t lineBaud_ = kLineBaud;
+    bool ratesMatch() const;
     bool uartReady_ = true;  // simavr's XON/XOFF
     std::deque<Pending> in_;
     uint64_t lastInNs_ = 0;
@@ -134,7 +172,6 @@ private:
     std::vector<BoardLineState> record_;
     BoardSupplies supplies_;
     uint32_t presentedMv_[2] = {UINT32_MAX, UINT32_MAX};
-    uint64_t lastCycle_ = 0;
     uint32_t lastPc_ = 0;
     uint64_t watchdogResets_ = 0;
 };

@@ -2,8 +2,13 @@
 // burnet-firmware-rig: the programmer board's firmware in a simulated
 // ATmega328P, its pins on an emulated chip, its USART on a pseudo-terminal.
 // It prints the pseudo-terminal's path and serves until interrupted:
-//     burnet-firmware-rig [--chip CHIP] [--elf FILE] [--timing]
+//     burnet-firmware-rig [--chip CHIP] [--elf FILE|--blank]
+//                         [--bootloader uno|nano|FILE.hex] [--timing]
 //     BURNET_COM3=/dev/pts/N burnet-cli --port com3 read image.hex
+// With a bootloader (the Uno's optiboot, the old Nano's ATmegaBOOT) the
+// board is reset by each opening of the port that raises DTR, as a board
+// without a capacitor on RESET is; --blank leaves its application flash
+// erased, for avrdude to flash.
 // At the end it reports the chip's timing violations (exit status 1 when
 // there were any) and, with --timing, the tightest line timing it saw.
 
@@ -28,7 +33,9 @@ void onSignal(int) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: burnet-firmware-rig [--chip %s] [--elf FILE] [--timing]\n",
+    std::fprintf(stderr,
+                 "usage: burnet-firmware-rig [--chip %s] [--elf FILE|--blank]\n"
+                 "                           [--bootloader uno|nano|FILE.hex] [--timing]\n",
                  burnet::sim::simChipList("|", "|").c_str());
     return 2;
 }
@@ -40,12 +47,22 @@ int main(int argc, char** argv) {
     std::string mapping = "sim";
     std::string elf = BURNET_FIRMWARE_ELF;
     bool timing = false;
+    std::string bootloader;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--chip" && i + 1 < argc) {
             mapping += std::string(",") + argv[++i];
         } else if (arg == "--elf" && i + 1 < argc) {
             elf = argv[++i];
+        } else if (arg == "--blank") {
+            elf.clear();
+        } else if (arg == "--bootloader" && i + 1 < argc) {
+            bootloader = argv[++i];
+            if (bootloader == "uno") {
+                bootloader = BURNET_OPTIBOOT_HEX;
+            } else if (bootloader == "nano") {
+                bootloader = BURNET_NANO_BOOTLOADER_HEX;
+            }
         } else if (arg == "--timing") {
             timing = true;
         } else {
@@ -65,7 +82,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "burnet-firmware-rig: %s\n", error.c_str());
         return 1;
     }
+    if (!bootloader.empty() && !board.loadBootloader(bootloader, error)) {
+        std::fprintf(stderr, "burnet-firmware-rig: %s\n", error.c_str());
+        return 1;
+    }
+    if (elf.empty() && bootloader.empty()) {
+        return usage();
+    }
     rig::PtyRig served(board);
+    if (!bootloader.empty()) {
+        served.resetOnOpening();
+    }
     if (!served.start(error)) {
         std::fprintf(stderr, "burnet-firmware-rig: %s\n", error.c_str());
         return 1;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "chip/BoardBlocks.h"
 #include "chip/ChipSteps.h"
 #include "chip/DeviceId.h"
 #include "chip/WrapCheck.h"
@@ -81,6 +82,17 @@ bool programAndVerify(State& s, uint16_t word, uint32_t address, const char* ver
     return true;
 }
 
+// A word of a block compared with what it should be; false after its
+// verify error.
+bool verifyBlockWord(State& s, uint32_t expected, uint32_t address, uint16_t read,
+                     const char* verifyText) {
+    if (read != expected) {
+        verifyError(s, verifyText, address, expected, read);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void eraseChip(State& s) {
@@ -97,6 +109,15 @@ void eraseChip(State& s) {
 void readCode(State& s, uint32_t count) {
     const ImageLayout& layout = selectedRow(s).layout;
     begin(s, "Reading Code Area into Buffer...");
+    if (blocksOffered(s)) {
+        if (readInBlocks(s, kReadProgramData, count, [&](uint32_t i, uint16_t word) {
+                s.image.putWord(codeOffset(i), word);
+                progress(s, count, i);
+            })) {
+            finish(s, "Reading Code complete...");
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         sendCommand(s, kReadProgramData);
         if (s.linkTimeout) {
@@ -113,6 +134,19 @@ void writeCode(State& s, uint32_t count) {
     const DeviceEntry& row = selectedRow(s);
     s.lastVerify = {};
     begin(s, "Writing Buffer into Code Mem...");
+    if (blocksOffered(s)) {
+        if (programInBlocks(
+                s, 'C', selectedChipFacts(s).wordCycle.ms, count,
+                [&](uint32_t i) { return static_cast<uint16_t>(s.image.word(codeOffset(i))); },
+                [&](uint32_t i, uint16_t read) {
+                    return verifyBlockWord(s, s.image.word(codeOffset(i)), i, read,
+                                           "Verify error during code programming !!!\n\n") &&
+                           (progress(s, count, i), true);
+                })) {
+            finish(s, "Writing Code complete...");
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         sendCommand(s, kLoadProgramData);
         if (s.linkTimeout) {
@@ -148,6 +182,15 @@ void readData(State& s) {
     const DeviceEntry& row = selectedRow(s);
     const uint32_t cells = row.dataBytes;
     begin(s, "Reading Data Area into Buffer...");
+    if (blocksOffered(s)) {
+        if (readInBlocks(s, kReadDataMemory, cells, [&](uint32_t c, uint16_t word) {
+                s.image.put(row.layout.dataOffset(c), static_cast<uint8_t>(word & 0xFF));
+                progress(s, cells, c);
+            })) {
+            finish(s, "Reading Data complete...");
+        }
+        return;
+    }
     for (uint32_t c = 0; c < cells; ++c) {
         sendCommand(s, kReadDataMemory);
         if (s.linkTimeout) {
@@ -164,6 +207,18 @@ void writeData(State& s) {
     const DeviceEntry& row = selectedRow(s);
     const uint32_t cells = row.dataBytes;
     begin(s, "Writing Buffer to Data Area...");
+    if (blocksOffered(s)) {
+        // The data cells are not verified, as with single frames.
+        if (programInBlocks(
+                s, 'D', selectedChipFacts(s).cellCycle.ms, cells,
+                [&](uint32_t c) {
+                    return static_cast<uint16_t>(s.image.at(row.layout.dataOffset(c)));
+                },
+                [&](uint32_t c, uint16_t) { return progress(s, cells, c), true; })) {
+            finish(s, "Writing Data complete...");
+        }
+        return;
+    }
     for (uint32_t c = 0; c < cells; ++c) {
         sendCommand(s, kLoadDataMemory);
         if (s.linkTimeout) {
@@ -184,6 +239,15 @@ void readConfig(State& s) {
         return;
     }
     sendLoadConfigurationWord(s);
+    if (blocksOffered(s)) {
+        if (readInBlocks(s, kReadProgramData, kConfigWordsRead, [&](uint32_t k, uint16_t word) {
+                s.image.putWord(layout.configOffset(0x2000 + k), word);
+                progress(s, kConfigWordsRead, k);
+            })) {
+            finish(s, "Reading config complete...");
+        }
+        return;
+    }
     for (uint32_t k = 0; k < kConfigWordsRead; ++k) {
         s.image.putWord(layout.configOffset(0x2000 + k),
                         static_cast<uint32_t>(readItem(s, kReadProgramData)));
@@ -240,6 +304,22 @@ void writeConfig(State& s) {
         return;
     }
     sendLoadConfigurationWord(s);
+    if (blocksOffered(s)) {
+        if (programInBlocks(
+                s, 'C', selectedChipFacts(s).wordCycle.ms, kConfigWordsWritten,
+                [&](uint32_t k) {
+                    return static_cast<uint16_t>(s.image.word(row.layout.configOffset(0x2000 + k)));
+                },
+                [&](uint32_t k, uint16_t read) {
+                    return verifyBlockWord(s, s.image.word(row.layout.configOffset(0x2000 + k)),
+                                           0x2000 + k, read,
+                                           "Verify error during conf programming !!!\n\n") &&
+                           (progress(s, kConfigWordsWritten, k), true);
+                })) {
+            finish(s, "Writing config complete...");
+        }
+        return;
+    }
     for (uint32_t k = 0; k < kConfigWordsWritten; ++k) {
         sendCommand(s, kLoadProgramData);
         if (!programAndVerify(s, s.image.word(row.layout.configOffset(0x2000 + k)), 0x2000 + k,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "chip/BoardBlocks.h"
 #include "chip/ChipOperations.h"
 #include "chip/ChipSteps.h"
 #include "chip/Confirmations.h"
@@ -38,6 +39,10 @@ struct Job {
     // The program words as the chip holds them, when the first period read
     // them all (a chip with Begin Programming Only); empty otherwise.
     std::vector<int32_t> held;
+    // The program words as the chip holds them, read in blocks through a
+    // board that says who it is, on a chip without Begin Programming Only;
+    // empty otherwise. Unlike held, they change no choice of erase.
+    std::vector<int32_t> known;
 
     bool linkFailed() const { return s.linkTimeout != 0 || s.sessionFailed != 0; }
     bool wordNamed(size_t offset) const { return named[offset] || named[offset + 1]; }
@@ -173,14 +178,22 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
     }
     // A chip with Begin Programming Only may be quicker to erase and write
     // whole: what it holds decides, so its program memory is read first.
-    if (j.facts.programOnly.ms != 0 && namesProgramWords(j, words)) {
-        j.held.resize(words);
-        for (uint32_t w = 0; w < words; ++w) {
-            j.held[w] = readItem(s, kReadProgramData);
-            if (j.linkFailed()) {
+    if (namesProgramWords(j, words) && (j.facts.programOnly.ms != 0 || blocksOffered(s))) {
+        std::vector<int32_t>& into = j.facts.programOnly.ms != 0 ? j.held : j.known;
+        into.resize(words);
+        if (blocksOffered(s)) {
+            if (!readInBlocks(s, kReadProgramData, words,
+                              [&into](uint32_t w, uint16_t word) { into[w] = word; })) {
                 return false;
             }
-            sendCommand(s, kIncrementAddress);
+        } else {
+            for (uint32_t w = 0; w < words; ++w) {
+                into[w] = readItem(s, kReadProgramData);
+                if (j.linkFailed()) {
+                    return false;
+                }
+                sendCommand(s, kIncrementAddress);
+            }
         }
     }
     if (!loadConfiguration(j)) {
@@ -221,9 +234,8 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
         // has it, rather than straight after the reads.
         runEraseSequence(s, j.facts.chipErase, row.cycle.eraseMs);
         j.result.erased = true;
-        if (!j.held.empty()) {
-            std::fill(j.held.begin(), j.held.end(), kErasedWord);
-        }
+        std::fill(j.held.begin(), j.held.end(), kErasedWord);
+        std::fill(j.known.begin(), j.known.end(), kErasedWord);
     } else if (!j.held.empty() && eraseIsQuicker(j, row)) {
         j.result.programMemoryErased = true;  // at the start of the second period
     }
@@ -250,14 +262,45 @@ bool writeCodeAndData(Job& j, const DeviceEntry& row, uint32_t words, uint32_t c
     for (uint32_t c = 0; c < cells; ++c) {
         end = j.named[j.layout.dataOffset(c)] ? std::max(end, c + 1) : end;
     }
+    const std::vector<int32_t>& known = !j.held.empty() ? j.held : j.known;
+    // Whether the address needs nothing but the step to the next: no named
+    // cell, and no word to bring or one known to be there already.
+    auto onlyPassed = [&](uint32_t a) {
+        if (a < cells && j.named[j.layout.dataOffset(a)]) {
+            return false;
+        }
+        const int32_t wanted = a < words ? wantedWord(j, a) : -1;
+        const bool brought =
+            wanted >= 0 && (j.wordNamed(j.layout.codeOffset(a)) || j.result.programMemoryErased);
+        return !brought || (a < known.size() && known[a] == wanted);
+    };
     for (uint32_t a = 0; a < end; ++a) {
+        if (blocksOffered(s) && onlyPassed(a)) {
+            // A run of such addresses is passed in blocks of reads, each of
+            // which steps the counter on; the words are counted as skipped.
+            uint32_t b = a;
+            while (b < end && onlyPassed(b)) {
+                const int32_t wanted = b < words ? wantedWord(j, b) : -1;
+                if (wanted >= 0 &&
+                    (j.wordNamed(j.layout.codeOffset(b)) || j.result.programMemoryErased)) {
+                    ++j.result.wordsSkipped;
+                }
+                ++b;
+            }
+            if (!readInBlocks(s, kReadProgramData, b - a, [](uint32_t, uint16_t) {})) {
+                return false;
+            }
+            s.ui->setProgress(static_cast<uint16_t>(end), static_cast<int32_t>(b - 1));
+            a = b - 1;
+            continue;
+        }
         if (a < cells && j.named[j.layout.dataOffset(a)] &&
             !bringCell(j, a, s.image.at(j.layout.dataOffset(a)))) {
             return false;
         }
         const int32_t wanted = a < words ? wantedWord(j, a) : -1;
         if (wanted >= 0 && (j.wordNamed(j.layout.codeOffset(a)) || j.result.programMemoryErased) &&
-            !bringWord(j, a, static_cast<uint16_t>(wanted), a < j.held.size() ? j.held[a] : -1)) {
+            !bringWord(j, a, static_cast<uint16_t>(wanted), a < known.size() ? known[a] : -1)) {
             return false;
         }
         sendCommand(s, kIncrementAddress);
@@ -276,7 +319,9 @@ bool checkNoWrap(Job& j, uint32_t words) {
     // What went to each address: the file's word, or, after a bulk erase of
     // program memory, the chip's own word written back.
     const WordWritten written = [&j](uint32_t w) -> int32_t {
-        return j.wordNamed(codeOffset(w)) || j.result.programMemoryErased ? wantedWord(j, w) : -1;
+        return j.wordNamed(j.layout.codeOffset(w)) || j.result.programMemoryErased
+                   ? wantedWord(j, w)
+                   : -1;
     };
     uint32_t end = 0;
     for (uint32_t w = 0; w < words; ++w) {
@@ -365,7 +410,7 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     s.ui->setProgress(100, 0);
     s.ui->showProgressBar(true);
 
-    Job job{s, named, row.facts != nullptr ? *row.facts : kF84Facts, result, row.layout, {}};
+    Job job{s, named, row.facts != nullptr ? *row.facts : kF84Facts, result, row.layout, {}, {}};
     const uint32_t words = std::min<uint32_t>(row.codeWords, row.layout.codeSlots);
     const uint32_t cells = std::min<uint32_t>(row.dataBytes, row.layout.dataCells);
     int32_t chipConfigWord = 0;

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/SerialLink.h"
+
+#include "link/BoardLines.h"
 #include "platform/HexDigit.h"
 
 #include <initializer_list>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/SerialDeviceMapping.h"
@@ -53,31 +56,9 @@ void sendFrame(SerialDevice& port, std::initializer_list<uint8_t> frame) {
     [[maybe_unused]] const bool sent = port.write(frame.begin(), frame.size());
 }
 
-// Keeps our board's fault line when one ends. Its lines begin with '#' and
-// end LF CR; the text is what the board measured, for the person to read.
-void takeBoardLineByte(SerialLinkState& l, uint8_t byte, bool lineStarts) {
-    constexpr size_t kLongestLine = 200;
-    if (lineStarts) {
-        l.boardLine.clear();
-        if (byte != '#') {
-            return;
-        }
-    } else if (l.boardLine.empty()) {
-        return;
-    }
-    if (byte == kCr) {
-        if (l.boardLine.size() > 2 && l.boardLine[1] == 'F' && l.boardLine.back() == kLf) {
-            l.boardFault = l.boardLine.substr(2, l.boardLine.size() - 3);
-        }
-        l.boardLine.clear();
-        return;
-    }
-    if (l.boardLine.size() < kLongestLine) {
-        l.boardLine += static_cast<char>(byte);
-    }
-}
-
-void takeByte(SerialLinkState& l, uint8_t byte) {
+// Takes a received byte; true when it completed the board's announcement.
+bool takeByte(SerialLinkState& l, uint8_t byte) {
+    const bool replyStarts = l.currentReply.ended || l.currentReply.length == 0;
     for (size_t i = 0; i + 1 < kReplyWindowSize; ++i) {
         l.replyWindow[i] = l.replyWindow[i + 1];
     }
@@ -94,10 +75,23 @@ void takeByte(SerialLinkState& l, uint8_t byte) {
         }
         --r.length;
     }
-    const bool lineStarts = r.length == 0;
     r.bytes[r.length++] = byte;
     r.ended = byte == kCr;
-    takeBoardLineByte(l, byte, lineStarts);
+
+    if (!takeBoardLineByte(l.boardLines, byte, replyStarts)) {
+        return false;
+    }
+    const std::string& line = l.boardLines.last;
+    if (line.size() >= 2 && line[1] == 'F') {
+        // The board's fault line: what it measured, for the person to read.
+        l.boardFault = line.substr(2);
+        return false;
+    }
+    if (std::optional<BoardIdentity> board = identityInLine(line)) {
+        l.board = std::move(board);
+        return line[1] == kBoardAnnounce;
+    }
+    return false;
 }
 
 bool windowHoldsAcknowledgement(const SerialLinkState& l) {
@@ -145,12 +139,26 @@ void exchangeTwice(LinkState& s, std::initializer_list<uint8_t> frame) {
     }
 }
 
+// Failed: the wait ended in a failure whose box has been shown.
+enum class WaitEnd { Acknowledged, TimedOut, Announced, Failed };
+
+WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement);
+
 }  // namespace
 
 ReplyResult awaitReply(LinkState& s) {
+    return waitForReply(s, false) == WaitEnd::TimedOut ? ReplyResult::TimedOut
+                                                       : ReplyResult::Acknowledged;
+}
+
+namespace {
+
+// The wait of awaitReply; with endOnAnnouncement it also ends when a board
+// announces that it has just started.
+WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement) {
     SerialDevice* port = openPortOrStop(s);
     if (!port) {
-        return ReplyResult::TimedOut;
+        return WaitEnd::TimedOut;
     }
     SerialLinkState& l = *s.serial;
     const uint32_t start = s.clock->nowMs();
@@ -181,18 +189,91 @@ ReplyResult awaitReply(LinkState& s) {
         if (!byte) {
             break;
         }
-        takeByte(l, *byte);
+        const bool announced = takeByte(l, *byte);
         if (*byte == kCr && windowHoldsAcknowledgement(l)) {
             break;
+        }
+        if (announced && endOnAnnouncement) {
+            return WaitEnd::Announced;
         }
     }
     if (gone || now - start >= kReplyTimeoutMs) {
         s.linkTimeout = 1;
         setStatus(s, "Communication error with programmer");
-        return ReplyResult::TimedOut;
+        return WaitEnd::TimedOut;
     }
-    return ReplyResult::Acknowledged;
+    return WaitEnd::Acknowledged;
 }
+
+// Awaits the acknowledgement of "6P". A board reset by the opening of the
+// port (DTR) loses the frame in its reset and its bootloader; our firmware
+// announces itself when it starts, and a frame it has not had by then is
+// sent again. A frame it did have is answered within its power-up time, so
+// the link first lets that time pass in silence before it sends again.
+WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool& ready) {
+    bool sentAgain = false;
+    for (int announcements = 0;; ++announcements) {
+        const WaitEnd end = waitForReply(s, announcements < kMaxAnnouncementsAwaited);
+        if (end == WaitEnd::Announced) {
+            const uint32_t quietFrom = s.clock->nowMs();
+            if (!port.waitReadable(*s.clock, quietFrom, kAnswerAfterAnnouncementMs)) {
+                sendFrame(port, {kFrameStart, 'P'});
+                sentAgain = true;
+            }
+            continue;
+        }
+        // P before the acknowledgement: the programmer is ready.
+        ready = s.serial->replyWindow[2] == 'P';
+        if (end == WaitEnd::Acknowledged && sentAgain) {
+            // The first "6P" may have been taken after all, only answered
+            // late: its answer must not stand in for a later frame's. The
+            // board answers in order, so once it has answered a frame sent
+            // now (the line speed it already has), nothing of the two "6P"
+            // is left on the line.
+            const std::vector<uint8_t> sameRate = {static_cast<uint8_t>(kBoardBaseBaud >> 24),
+                                                   static_cast<uint8_t>(kBoardBaseBaud >> 16),
+                                                   static_cast<uint8_t>(kBoardBaseBaud >> 8),
+                                                   static_cast<uint8_t>(kBoardBaseBaud)};
+            if (!exchangeBoardFrame(s, 'S', sameRate)) {
+                return WaitEnd::Failed;
+            }
+        }
+        return end;
+    }
+}
+
+// Lets the board switch its rate before anything more is sent: a wait on
+// the line, which nothing answers, so that it takes the line's time (real
+// time on a terminal device, the board's on a simulated one) whatever the
+// clock's sleeps do.
+void letBoardSwitch(LinkState& s, SerialDevice& port) {
+    [[maybe_unused]] const bool readable =
+        port.waitReadable(*s.clock, s.clock->nowMs(), kBoardSpeedSettleMs);
+}
+
+// A board that has said who it is runs the rest of the chip operation at
+// the fast rate, when the port can: it answers at the old rate and switches,
+// then the host does. It goes back to 19200 after "6O"; the host's next
+// opening sets 19200 again.
+void speedUpBoardLine(LinkState& s, SerialDevice& port) {
+    SerialLinkState& l = *s.serial;
+    if (!l.board || l.board->protocolVersion < 1 || !l.boardFramesAllowed ||
+        !port.offersBaud(kBoardFastBaud)) {
+        return;
+    }
+    const uint32_t baud = kBoardFastBaud;
+    const std::vector<uint8_t> payload = {
+        static_cast<uint8_t>(baud >> 24), static_cast<uint8_t>(baud >> 16),
+        static_cast<uint8_t>(baud >> 8), static_cast<uint8_t>(baud)};
+    const std::optional<std::string> line = exchangeBoardFrame(s, 'S', payload);
+    if (line && port.setBaud(baud)) {
+        l.baud = baud;
+        // The board switches a little after its reply's last byte has gone.
+        letBoardSwitch(s, port);
+    }
+}
+
+}  // namespace
 
 void serialEnterProgramMode(LinkState& s) {
     if (!s.serial) {
@@ -237,13 +318,20 @@ void serialEnterProgramMode(LinkState& s) {
     // noise) is not a reply to it.
     while (port.readByte()) {
     }
+    l.board.reset();
+    l.baud = kBoardBaseBaud;
     l.boardFault.clear();
     sendFrame(port, {kFrameStart, 'P'});
-    if (awaitReply(s) == ReplyResult::TimedOut) {
+    bool ready = false;
+    const WaitEnd end = awaitReady(s, port, ready);
+    if (end == WaitEnd::Failed) {
+        return;
+    }
+    if (end == WaitEnd::TimedOut) {
         timedOut(s);
         return;
     }
-    if (l.replyWindow[2] != 'P') {
+    if (!ready) {
         if (l.boardFault.empty()) {
             fatalBox(s, kNotInitialized);  // the port stays open
         } else {
@@ -255,7 +343,9 @@ void serialEnterProgramMode(LinkState& s) {
     }
     if (const std::string fault = port.takeFault(); !fault.empty()) {
         failOnPortFault(s, fault);
+        return;
     }
+    speedUpBoardLine(s, port);
 }
 
 void serialLeaveProgramMode(LinkState& s) {
@@ -267,6 +357,12 @@ void serialLeaveProgramMode(LinkState& s) {
     if (awaitReply(s) == ReplyResult::TimedOut) {
         timedOut(s);
         return;
+    }
+    if (s.serial->baud != kBoardBaseBaud) {
+        // The board goes back to 19200 baud a little after its
+        // acknowledgement: the next opening must not find it still fast.
+        letBoardSwitch(s, *port);
+        s.serial->baud = kBoardBaseBaud;
     }
     const std::string fault = port->takeFault();
     closePort(s);
@@ -308,6 +404,52 @@ int32_t serialReadDataWord(LinkState& s) {
         return -1;
     }
     return word;
+}
+
+std::optional<std::string> exchangeBoardFrame(LinkState& s, char letter,
+                                              const std::vector<uint8_t>& payload) {
+    SerialDevice* port = openPortOrStop(s);
+    if (!port) {
+        return std::nullopt;
+    }
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::vector<uint8_t> frame = {static_cast<uint8_t>(kBoardLead), static_cast<uint8_t>(letter)};
+    for (const uint8_t byte : payload) {
+        frame.push_back(static_cast<uint8_t>(kDigits[byte >> 4]));
+        frame.push_back(static_cast<uint8_t>(kDigits[byte & 0xF]));
+    }
+    frame.push_back(kCr);
+    [[maybe_unused]] const bool sent = port->write(frame.data(), frame.size());
+    SerialLinkState& l = *s.serial;
+    const uint64_t before = l.boardLines.completed;
+    const uint32_t start = s.clock->nowMs();
+    for (;;) {
+        std::optional<uint8_t> byte = port->readByte();
+        uint32_t now = s.clock->nowMs();
+        if (!byte) {
+            if (port->lineGone() || now - start >= kReplyTimeoutMs) {
+                s.linkTimeout = 1;
+                setStatus(s, "Communication error with programmer");
+                timedOut(s);
+                return std::nullopt;
+            }
+            [[maybe_unused]] const bool readable =
+                port->waitReadable(*s.clock, start, kReplyTimeoutMs);
+            continue;
+        }
+        takeByte(l, *byte);
+        if (l.boardLines.completed != before && l.boardLines.last.size() >= 2 &&
+            l.boardLines.last[1] == letter) {
+            const std::string& line = l.boardLines.last;
+            if (line.size() == 3 && line[2] == '?') {
+                fatalBox(s, kInvalidReply);
+                s.linkTimeout = 1;
+                s.sessionFailed = 1;
+                return std::nullopt;
+            }
+            return line;
+        }
+    }
 }
 
 bool serialPortOpen(const LinkState& s) {

@@ -10,6 +10,9 @@
 // Without one, every serial selection fails as a port that cannot be opened.
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "link/LinkState.h"
 #include "link/SerialLinkState.h"
@@ -18,6 +21,24 @@ namespace burnet {
 
 // How long a wait for one acknowledgement may last.
 inline constexpr uint32_t kReplyTimeoutMs = 100000;
+// The line's rate when a port is opened, and the rate of a programmer that
+// has not said who it is.
+inline constexpr uint32_t kBoardBaseBaud = 19200;
+// After a board's announcement: how long its answer to a "6P" it did take
+// may be in coming (its power-up of the chip and the line), before the link
+// takes the frame as lost and sends it again; and how many announcements
+// (resets) one wait for "6P" follows.
+inline constexpr uint32_t kAnswerAfterAnnouncementMs = 150;
+inline constexpr int kMaxAnnouncementsAwaited = 3;
+// The rate a board that says who it is is switched to: the fastest that the
+// ATmega328P at 16 MHz (double speed, divisor 2) and the USB bridges of the
+// Uno (16U2), the Nano clones (CH340) and the old Nano (FT232R) all make
+// exactly.
+inline constexpr uint32_t kBoardFastBaud = 1000000;
+// How long after the board's answer to the line-speed frame, and after its
+// acknowledgement of "6O", the host waits on the line before it sends at the
+// new rate or closes the port (the board switches within 4 ms).
+inline constexpr uint32_t kBoardSpeedSettleMs = 20;
 
 void serialEnterProgramMode(LinkState& s);
 void serialLeaveProgramMode(LinkState& s);
@@ -36,6 +57,13 @@ enum class ReplyResult { Acknowledged, TimedOut };
 ReplyResult awaitReply(LinkState& s);
 
 bool serialPortOpen(const LinkState& s);
+
+// Sends one of the board's frames ('#', letter, payload as hex digits, CR)
+// and waits for the board's line that answers it; the line without its LF
+// CR, or nothing after a failure (a time-out: the link's box, the port
+// closed, both flags; a refusal: the invalid-reply box, both flags).
+std::optional<std::string> exchangeBoardFrame(LinkState& s, char letter,
+                                              const std::vector<uint8_t>& payload);
 
 // Closes the port if it is still open; the program does this at its end.
 void closeSerialPort(LinkState& s);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/SerialDevice.h"
@@ -26,6 +27,24 @@ struct CurrentReply {
     bool ended = false;  // the last byte was CR: the next byte begins a new reply
 };
 
+// Who answered: the identification line of a board that says who it is.
+struct BoardIdentity {
+    std::string name;             // "burnet-board"
+    std::string firmwareVersion;  // "1.0"
+    unsigned protocolVersion = 0;
+    bool operator==(const BoardIdentity&) const = default;
+};
+
+// The board's own line being received ('#', letter, text, LF CR), and the
+// last one complete. Lines longer than kBoardLineKept are dropped.
+inline constexpr size_t kBoardLineKept = 320;
+struct BoardLines {
+    std::string receiving;
+    bool open = false;  // the reply now arriving began with '#'
+    std::string last;   // the last complete line, without its LF CR
+    uint64_t completed = 0;
+};
+
 struct SerialLinkState {
     explicit SerialLinkState(SerialOpener opener, std::shared_ptr<SerialPortHold> session = nullptr)
         : opener(std::move(opener)), session(std::move(session)) {}
@@ -41,10 +60,18 @@ struct SerialLinkState {
     // cleared: it carries over from one wait to the next.
     std::array<uint8_t, kReplyWindowSize> replyWindow{};
     CurrentReply currentReply;
-    // A line of our board's own ('#' ... LF CR) as it comes in, and the text
-    // of the last fault line ("#F..."), which the board sends when it
-    // refuses programming mode; other programmers never send either.
-    std::string boardLine;
+    BoardLines boardLines;
+    // The board that answered "6P" in this chip operation with its
+    // identification; empty for a programmer that has not said who it is.
+    std::optional<BoardIdentity> board;
+    // The rate the line runs at in this chip operation.
+    uint32_t baud = 19200;
+    // Whether the link may use the board's own frames (the faster line and
+    // the block frames) with a board that has said who it is; off, the link
+    // sends one frame per primitive as to any programmer.
+    bool boardFramesAllowed = true;
+    // The text of the board's last fault line ("#F..."), which it sends when
+    // it refuses programming mode; other programmers never send one.
     std::string boardFault;
     // Why the last open failed, for tools that say more than the box.
     SerialOpenFailure lastOpenFailure;

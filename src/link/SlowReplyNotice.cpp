@@ -22,6 +22,8 @@ public:
 
     bool setImmediateReads() override { return inner_->setImmediateReads(); }
     bool setLineParameters() override { return inner_->setLineParameters(); }
+    bool setBaud(uint32_t baud) override { return inner_->setBaud(baud); }
+    bool offersBaud(uint32_t baud) const override { return inner_->offersBaud(baud); }
 
     bool write(const uint8_t* bytes, size_t count) override {
         frame_ = describeFrame(bytes, count);

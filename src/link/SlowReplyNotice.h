@@ -17,6 +17,19 @@ namespace burnet {
 
 inline constexpr uint32_t kSlowReplyNoticeMs = 2000;
 
+// What the command-line tool adds to the notice of a wait for "6P": a board
+// that the opening of the port resets, and whose firmware does not announce
+// itself, has lost the frame in its reset or its bootloader.
+inline constexpr char kResetByOpeningHint[] =
+    "a board that opening the port resets (DTR) may have lost the frame in its reset: "
+    "10 uF from RESET to GND keeps the reset off, or flash the firmware again "
+    "(burnet-cli board flash)";
+
+// Whether a notice is of a wait for "6P".
+inline bool noticeOfEnteringProgramMode(const std::string& notice) {
+    return notice.find(" to answer 6P ") != std::string::npos;
+}
+
 // The frame the link last sent, in words: "6P (enter programming mode)".
 std::string describeFrame(const uint8_t* bytes, size_t count);
 

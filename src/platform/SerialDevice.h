@@ -26,6 +26,18 @@ public:
     // control of any kind, receiver on, DTR and RTS on.
     [[nodiscard]] virtual bool setLineParameters() = 0;
 
+    // Whether the port can run at the rate (setBaud would take it).
+    [[nodiscard]] virtual bool offersBaud(uint32_t baud) const {
+        (void)baud;
+        return false;
+    }
+    // Switches the line to another rate, for a board that has agreed to it;
+    // false when the port cannot take the rate.
+    [[nodiscard]] virtual bool setBaud(uint32_t baud) {
+        (void)baud;
+        return false;
+    }
+
     // Sends the bytes; false when not all of them could be sent.
     [[nodiscard]] virtual bool write(const uint8_t* bytes, size_t count) = 0;
     // The next byte received, at once; none when nothing is waiting.

@@ -33,6 +33,10 @@ void makeRaw(termios& t) {
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | PARMRK | IGNPAR);
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
     t.c_cflag |= CS8 | CLOCAL | CREAD;
+    // DTR stays up when the port is closed: a board that DTR resets (an
+    // Arduino without 10 uF from RESET to GND) is reset by the first opening
+    // only, not again by every chip operation's.
+    t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
     // Reads return at once with what has arrived; waits are done with poll.
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
@@ -41,7 +45,7 @@ void makeRaw(termios& t) {
 }
 
 bool sameSettings(const termios& a, const termios& b) {
-    const tcflag_t cflagMask = CSIZE | PARENB | CSTOPB | CRTSCTS | CLOCAL | CREAD;
+    const tcflag_t cflagMask = CSIZE | PARENB | CSTOPB | CRTSCTS | CLOCAL | CREAD | HUPCL;
     return (a.c_cflag & cflagMask) == (b.c_cflag & cflagMask) &&
            (a.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP)) ==
                (b.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP)) &&
@@ -152,6 +156,48 @@ bool TermiosSerialDevice::setLineParameters() {
     int lines = TIOCM_DTR | TIOCM_RTS;
     if (ioctlRetrying(fd_, TIOCMBIS, &lines) != 0 && errno != ENOTTY) {
         lastError_ = errno;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+speed_t speedFor(uint32_t baud) {
+    switch (baud) {
+        case 19200: return B19200;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        case 230400: return B230400;
+        case 460800: return B460800;
+        case 500000: return B500000;
+        case 576000: return B576000;
+        case 921600: return B921600;
+        case 1000000: return B1000000;
+        case 2000000: return B2000000;
+        default: return B0;
+    }
+}
+
+}  // namespace
+
+bool TermiosSerialDevice::offersBaud(uint32_t baud) const {
+    return speedFor(baud) != B0;
+}
+
+bool TermiosSerialDevice::setBaud(uint32_t baud) {
+    const speed_t speed = speedFor(baud);
+    termios t{};
+    if (speed == B0 || ::tcgetattr(fd_, &t) != 0) {
+        lastError_ = speed == B0 ? EINVAL : errno;
+        return false;
+    }
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    termios got{};
+    if (::tcsetattr(fd_, TCSADRAIN, &t) != 0 || ::tcgetattr(fd_, &got) != 0 ||
+        cfgetospeed(&got) != speed) {
+        lastError_ = errno ? errno : EINVAL;
         return false;
     }
     return true;

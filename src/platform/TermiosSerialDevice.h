@@ -32,6 +32,9 @@ public:
 
     [[nodiscard]] bool setImmediateReads() override;
     [[nodiscard]] bool setLineParameters() override;
+    // 57600, 115200, 230400, 460800, 500000, 576000, 921600, 1000000 or 2000000.
+    [[nodiscard]] bool setBaud(uint32_t baud) override;
+    [[nodiscard]] bool offersBaud(uint32_t baud) const override;
     [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override;
     std::optional<uint8_t> readByte() override;
     bool waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) override;

@@ -70,6 +70,8 @@ protected:
         ASSERT_TRUE(board.load(BURNET_FIRMWARE_ELF, error)) << error;
         s.portAddress = 3;
         s.serial = &serial;
+        // These faults are counted in the serial link's own frames.
+        serial.boardFramesAllowed = false;
         chip.setLineLogging(false);
     }
     void TearDown() override {
@@ -120,16 +122,16 @@ TEST_F(BoardFaultTest, AResetInTheMiddleOfAWriteEndsInTheTimeOutAndTheBoardServe
     EXPECT_EQ(ui.lastStatus(), "Reading Code complete...");
 }
 
-TEST_F(BoardFaultTest, TheBootloaderAfterDtrSwallowsTheFirstFrameUnlessResetIsHeldOff) {
+TEST_F(BoardFaultTest, TheBootloaderAfterDtrSwallowsTheFirstFrameAndTheAnnouncementBringsItAgain) {
     struct Case {
         const char* what;
         rig::OpenReset reset;
-        std::vector<std::string> boxes;
         uint64_t swallowed;
+        uint64_t atMostMs;
     };
     const Case cases[] = {
-        {"DTR resets the board", rig::OpenReset::Bootloader, {kTimeoutBox}, 2},
-        {"10 uF from RESET to GND", rig::OpenReset::None, {}, 0},
+        {"DTR resets the board", rig::OpenReset::Bootloader, 2, 2500},
+        {"10 uF from RESET to GND", rig::OpenReset::None, 0, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,17 +147,13 @@ TEST_F(BoardFaultTest, TheBootloaderAfterDtrSwallowsTheFirstFrameUnlessResetIsHe
         st.serial = &line;
         const uint64_t start = own.nowNs();
         enterProgramMode(st);
-        EXPECT_EQ(ownUi.boxTexts(), c.boxes);
-        // "6P" is the first frame; the bootloader takes both its bytes.
+        EXPECT_EQ(ownUi.boxTexts(), std::vector<std::string>{});
+        // "6P" is the first frame; the bootloader takes both its bytes. The
+        // firmware's announcement then has the link send it again.
         EXPECT_EQ(own.swallowedBytes(), c.swallowed);
-        EXPECT_EQ(fresh.inProgrammingMode(), c.boxes.empty());
-        const uint64_t tookMs = (own.nowNs() - start) / kNsPerMs;
-        if (c.boxes.empty()) {
-            EXPECT_LT(tookMs, 1000u);
-            leaveProgramMode(st);
-        } else {
-            EXPECT_GE(tookMs, kReplyTimeoutMs);
-        }
+        EXPECT_TRUE(fresh.inProgrammingMode());
+        EXPECT_LT((own.nowNs() - start) / kNsPerMs, c.atMostMs);
+        leaveProgramMode(st);
         EXPECT_TRUE(fresh.violations().empty());
     }
 }
@@ -309,6 +307,7 @@ TEST(BoardOnPty, PullingTheCableEndsTheReadInTheTimeOutWithoutHanging) {
     test::ScriptedUi ui;
     State s{clock, ports, ui};
     SerialLinkState serial{termiosSerialOpener()};
+    serial.boardFramesAllowed = false;
     s.portAddress = 3;
     s.serial = &serial;
     const uint64_t wall0 = test::wallNs();

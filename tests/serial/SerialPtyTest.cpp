@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,6 +189,39 @@ TEST_F(SerialPtyTest, ThePseudoTerminalGetsRaw19200Baud8N1WithoutFlowControl) {
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
     EXPECT_EQ(t.c_cc[VMIN], 0);
     EXPECT_EQ(t.c_cc[VTIME], 0);
+    // DTR stays up at the close, so that closing and opening again does not
+    // reset a board that DTR resets.
+    EXPECT_EQ(t.c_cflag & HUPCL, 0u);
+}
+
+TEST_F(SerialPtyTest, TheLineTakesTheBoardsFastRateAndRefusesOneItHasNot) {
+    // The rate the terminal keeps once the port is closed again.
+    auto rateAfter = [this](const std::function<void(TermiosSerialDevice&)>& use) -> speed_t {
+        SerialOpenFailure failure;
+        auto device = TermiosSerialDevice::open(programmer.slavePath(), failure);
+        EXPECT_TRUE(device) << failure.reason;
+        if (!device) {
+            return static_cast<speed_t>(B0);
+        }
+        EXPECT_TRUE(device->setLineParameters());
+        use(*device);
+        device.reset();
+        const int fd = ::open(programmer.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        termios t{};
+        EXPECT_EQ(tcgetattr(fd, &t), 0);
+        ::close(fd);
+        return cfgetospeed(&t);
+    };
+    EXPECT_EQ(rateAfter([](TermiosSerialDevice& d) {
+                  EXPECT_TRUE(d.offersBaud(kBoardFastBaud));
+                  EXPECT_TRUE(d.setBaud(kBoardFastBaud));
+              }),
+              static_cast<speed_t>(B1000000));
+    EXPECT_EQ(rateAfter([](TermiosSerialDevice& d) {
+                  EXPECT_FALSE(d.offersBaud(1234567));
+                  EXPECT_FALSE(d.setBaud(1234567));
+              }),
+              static_cast<speed_t>(B19200));
 }
 
 // Another program's view of the port: its own descriptor on the device.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CliCommands.h"
 
+#include "app/cli/BoardCommands.h"
 #include "app/cli/ChipCommands.h"
+#include "app/cli/DoctorCommand.h"
 #include "app/cli/FileCommands.h"
 
 namespace burnet::cli {
@@ -58,6 +60,15 @@ constexpr CliCommand kCommands[] = {
      nullptr, ChipUse::Never, false, false, runPortsCommand,
      "  burnet-cli ports\n"
      "  BURNET_COM3=/dev/ttyUSB0 burnet-cli ports\n"},
+    {"board", "flash the programmer board's firmware (avrdude), or ask the board its version",
+     FileArgs::Action, "flash or info",
+     "the board's serial device (default: the one com3 maps to, BURNET_COM3)", ChipUse::Never,
+     false, false, runBoardCommand,
+     "  burnet-cli board flash /dev/ttyUSB0\n"
+     "  burnet-cli board info\n"},
+    {"doctor", "find the programmer board and check the path to the chip, with fixes",
+     FileArgs::None, nullptr, nullptr, ChipUse::Never, false, false, runDoctorCommand,
+     "  burnet-cli doctor\n"},
 };
 
 }  // namespace

@@ -17,6 +17,7 @@ enum class FileArgs {
     One,       // FILE, required
     Optional,  // FILE, or the chip
     InOut,     // IN and OUT
+    Action,    // ACTION, required, then DEVICE, optional
 };
 
 enum class ChipUse {

@@ -34,7 +34,8 @@ constexpr char kFooter[] =
     "  burnet-cli --port sim:chip.bin verify prog.hex\n"
     "  burnet-cli --device 16F83 --port lpt1 dump\n"
     "  burnet-cli config prog.hex --set osc=XT,wdte=off,pwrte=on,cp=off\n"
-    "  burnet-cli ports\n";
+    "  burnet-cli ports\n"
+    "  burnet-cli board flash /dev/ttyUSB0\n";
 
 // The options that set a field of CliOptions, in the order the help lists
 // them: one row each. command: the command they belong to, nullptr for all.
@@ -68,6 +69,9 @@ const OptionRow kOptionRows[] = {
      &CliOptions::traceFile},
     {nullptr, "--real-time", "with sim: the emulated chip's waits take real time",
      &CliOptions::realTime, nullptr},
+    {nullptr, "--plain-frames",
+     "with a programmer board that says who it is: one frame per step at 19200 baud, no blocks",
+     &CliOptions::plainFrames, nullptr},
     {"config", "--set", "osc=LP|XT|HS|RC,wdte=on|off,pwrte=on|off,cp=on|off", nullptr,
      &CliOptions::fuseSettings},
     {"config", "--to-chip", "program the configuration words into the chip", &CliOptions::toChip,
@@ -155,6 +159,12 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
                 sub->add_option("IN", in, command.fileHelp)->required();
                 sub->add_option("OUT", out, command.outHelp)->required();
                 break;
+            case FileArgs::Action:
+                sub->add_option("ACTION", in, command.fileHelp)
+                    ->required()
+                    ->check(CLI::IsMember({"flash", "info"}));
+                sub->add_option("DEVICE", out, command.outHelp);
+                break;
         }
         addOptions(*sub, command.name, o);
         // A row without examples of its own shows none rather than the tool's.
@@ -201,7 +211,12 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
         message = "--format is for read and convert";
         return ParseOutcome::Usage;
     }
-    if (command->files == FileArgs::InOut) {
+    if (command->files == FileArgs::Action) {
+        o.files = {in};
+        if (app.get_subcommands().front()->count("DEVICE") > 0) {
+            o.files.push_back(out);
+        }
+    } else if (command->files == FileArgs::InOut) {
         o.files = {in, out};
     } else if (command->files != FileArgs::None &&
                app.get_subcommands().front()->count("FILE") > 0) {

@@ -22,6 +22,7 @@ struct CliOptions {
     bool quiet = false;
     std::string traceFile;  // empty: no trace
     bool realTime = false;
+    bool plainFrames = false;  // no board frames: one serial frame per primitive
     bool rawImage = false;     // --format raw-image
     std::string fuseSettings;  // config --set
     bool toChip = false;       // config --to-chip

@@ -67,12 +67,20 @@ public:
         s.otherChip = o.force ? OtherChipPolicy::Proceed : OtherChipPolicy::Refuse;
         s.writeStopsAfterFailedErase = true;
         SerialLinkState* serial = programmer_->serial();
+        if (serial != nullptr) {
+            serial->boardFramesAllowed = !o.plainFrames;
+        }
         const bool serialChoice =
             choice.kind == PortKind::SerialCom3 || choice.kind == PortKind::SerialDevice;
         if (serial != nullptr && serialChoice && io.errIsTerminal) {
             serial->opener =
                 withSlowReplyNotice(std::move(serial->opener), serialDeviceName(choice),
-                                    [&ui](const std::string& text) { ui.note(text); });
+                                    [&ui](const std::string& text) {
+                                        ui.note(text);
+                                        if (noticeOfEnteringProgramMode(text)) {
+                                            ui.note(kResetByOpeningHint);
+                                        }
+                                    });
         }
     }
 
@@ -170,6 +178,7 @@ private:
             case FileArgs::One: return 1;
             case FileArgs::Optional: return o.files.size();
             case FileArgs::InOut: return 2;
+            case FileArgs::Action: return o.files.size();
         }
         return 0;
     }

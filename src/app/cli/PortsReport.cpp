@@ -70,21 +70,6 @@ std::vector<std::pair<std::string, std::string>> kernelPorts(const std::string& 
     return ports;
 }
 
-std::vector<std::string> serialDevices(const std::string& devRoot) {
-    std::vector<std::string> devices;
-    std::error_code error;
-    for (fs::directory_iterator it(devRoot, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        const bool low = name.size() == 5 && name.rfind("ttyS", 0) == 0 && name[4] >= '0' &&
-                         name[4] <= '3';  // COM1 to COM4
-        if (low || name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0) {
-            devices.push_back(it->path().string());
-        }
-    }
-    std::sort(devices.begin(), devices.end());
-    return devices;
-}
-
 // The /dev/serial/by-id names of a device: they stay the same whichever
 // socket the board is plugged into.
 std::vector<std::string> byIdNames(const std::string& devRoot, const std::string& device) {
@@ -142,6 +127,21 @@ std::string accessOutcome(const std::string& path) {
 }
 
 }  // namespace
+
+std::vector<std::string> serialDevices(const std::string& devRoot) {
+    std::vector<std::string> devices;
+    std::error_code error;
+    for (fs::directory_iterator it(devRoot, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const bool low = name.size() == 5 && name.rfind("ttyS", 0) == 0 && name[4] >= '0' &&
+                         name[4] <= '3';  // COM1 to COM4
+        if (low || name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0) {
+            devices.push_back(it->path().string());
+        }
+    }
+    std::sort(devices.begin(), devices.end());
+    return devices;
+}
 
 Mappings portMappingsOf(const char* const* environment) {
     Mappings mappings;

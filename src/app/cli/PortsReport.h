@@ -18,6 +18,10 @@ using Mappings = std::vector<std::pair<std::string, std::string>>;
 // ("NAME=VALUE" strings, ending in nullptr).
 Mappings portMappingsOf(const char* const* environment);
 
+// The serial devices under devRoot that could be a programmer: ttyS0 to
+// ttyS3 (COM1 to COM4), ttyUSB*, ttyACM*, sorted.
+std::vector<std::string> serialDevices(const std::string& devRoot);
+
 // The report. env gives the mapping look-up and the /proc and /dev roots;
 // probing a printer port opens and claims it for a moment.
 std::string portsReport(const PortEnvironment& env, const Mappings& mappings);

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "chip/BoardBlocks.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/LinkState.h"
+#include "link/SerialLink.h"
+#include "link/SerialLinkState.h"
+#include "platform/HexDigit.h"
+#include "platform/UserInterface.h"
+
+namespace burnet {
+
+namespace {
+
+// Items per block: the board's limit.
+constexpr uint32_t kBlockItems = 64;
+constexpr uint8_t kBeginProgramming = 8;
+
+// The words of a block's reply line "#C3FFF0123...": false when the line
+// does not hold exactly count of them (its box shown, both flags set).
+bool wordsOfLine(State& s, const std::string& line, uint32_t count, std::vector<uint16_t>& words) {
+    words.clear();
+    if (line.size() == 2 + 4 * static_cast<size_t>(count)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            int word = 0;
+            for (size_t k = 0; k < 4 && word >= 0; ++k) {
+                const int digit = hexDigitValue(line[2 + 4 * i + k]);
+                word = digit < 0 ? -1 : word * 16 + digit;
+            }
+            if (word < 0 || word > 0x3FFF) {
+                break;
+            }
+            words.push_back(static_cast<uint16_t>(word));
+        }
+    }
+    if (words.size() == count) {
+        return true;
+    }
+    s.ui->messageBox("Fatal error:\n\nInvalid reply from programmer !!!\n\n", "Burnet Error",
+                     BoxStyle::Error, false);
+    s.linkTimeout = 1;
+    s.sessionFailed = 1;
+    return false;
+}
+
+}  // namespace
+
+bool blocksOffered(const State& s) {
+    return !usesPrinterPort(s) && s.serial && s.serial->isOpen() && s.serial->board &&
+           s.serial->board->protocolVersion >= 1 && s.serial->boardFramesAllowed;
+}
+
+bool readInBlocks(State& s, uint8_t readCommand, uint32_t count,
+                  const std::function<void(uint32_t, uint16_t)>& take) {
+    std::vector<uint16_t> words;
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = count - done < kBlockItems ? count - done : kBlockItems;
+        const std::optional<std::string> line =
+            exchangeBoardFrame(s, 'G', {readCommand, static_cast<uint8_t>(n)});
+        if (!line || !wordsOfLine(s, *line, n, words)) {
+            return false;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            take(done + i, words[i]);
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool programInBlocks(State& s, char letter, uint32_t waitMs, uint32_t count,
+                     const std::function<uint16_t(uint32_t)>& wordAt,
+                     const std::function<bool(uint32_t, uint16_t)>& readBack) {
+    std::vector<uint16_t> words;
+    const uint8_t wait = static_cast<uint8_t>(waitMs > 255 ? 255 : waitMs);
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = count - done < kBlockItems ? count - done : kBlockItems;
+        std::vector<uint8_t> payload = {kBeginProgramming, wait, static_cast<uint8_t>(n)};
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint16_t word = wordAt(done + i);
+            payload.push_back(static_cast<uint8_t>(word >> 8));
+            payload.push_back(static_cast<uint8_t>(word & 0xFF));
+        }
+        const std::optional<std::string> line = exchangeBoardFrame(s, letter, payload);
+        if (!line || !wordsOfLine(s, *line, n, words)) {
+            return false;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!readBack(done + i, words[i])) {
+                return false;
+            }
+        }
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace burnet

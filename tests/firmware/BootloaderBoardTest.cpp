@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The board as a hobbyist has it: an Uno (optiboot) or an old Nano
+// (ATmegaBOOT), no capacitor on RESET, so that DTR resets it when the port
+// is opened. The real bootloaders from Debian's arduino-core-avr run in the
+// simulated ATmega328P beside the firmware, with their own timing.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chip/ChipOperations.h"
+#include "firmware/rig/RigLine.h"
+#include "firmware/rig/SimavrBoard.h"
+#include "link/ProgrammerLink.h"
+#include "link/SerialLink.h"
+#include "platform/PortBank.h"
+#include "serial/SerialTestSupport.h"
+#include "sim/EmulatedChip.h"
+#include "support/ScriptedUi.h"
+
+namespace burnet {
+namespace {
+
+constexpr uint64_t kNsPerMs = 1000000;
+
+struct Board {
+    const char* name;
+    const char* bootloader;
+};
+
+const Board kBoards[] = {
+    {"Uno, optiboot", BURNET_OPTIBOOT_HEX},
+    {"old Nano, ATmegaBOOT", BURNET_NANO_BOOTLOADER_HEX},
+};
+
+// One board with its chip and a host on the board's time.
+struct Bench {
+    Bench(const Board& b, rig::OpenReset reset) : serial(rig::boardSerialOpener(board, reset)) {
+        std::string error;
+        loaded =
+            board.load(BURNET_FIRMWARE_ELF, error) && board.loadBootloader(b.bootloader, error);
+        EXPECT_TRUE(loaded) << error;
+        s.portAddress = 3;
+        s.serial = &serial;
+        chip.setLineLogging(false);
+        // Plugged in a while ago: the firmware has started and announced.
+        board.runUntilNs(board.nowNs() + 3000 * kNsPerMs);
+    }
+    // One chip operation: the first 16 program words read; its board time.
+    uint64_t readWordsMs() {
+        const uint64_t start = board.nowNs();
+        readCode(s, 16);
+        return (board.nowNs() - start) / kNsPerMs;
+    }
+
+    sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
+    rig::SimavrBoard board{chip};
+    rig::BoardClock clock{board};
+    PortBank ports{test::noPrinterPort()};
+    test::ScriptedUi ui;
+    State s{clock, ports, ui};
+    SerialLinkState serial;
+    bool loaded = false;
+};
+
+TEST(BootloaderBoard, TheFirstOpeningResetsTheBoardAndTheLinkWaitsForItsAnnouncement) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        Bench capacitor(b, rig::OpenReset::None);
+        Bench plain(b, rig::OpenReset::Dtr);
+        ASSERT_TRUE(capacitor.loaded && plain.loaded);
+        for (uint32_t w = 0; w < 16; ++w) {
+            const uint16_t word = static_cast<uint16_t>(0x1000 + 37 * w);
+            capacitor.chip.setProgramWord(w, word);
+            plain.chip.setProgramWord(w, word);
+        }
+
+        const uint64_t withCapacitorMs = capacitor.readWordsMs();
+        const uint64_t firstMs = plain.readWordsMs();
+        EXPECT_EQ(plain.ui.boxTexts(), std::vector<std::string>{});
+        EXPECT_EQ(plain.ui.lastStatus(), "Reading Code complete...");
+        // The reset and the bootloader cost their time once, within 2.5 s.
+        EXPECT_GT(firstMs, withCapacitorMs + rig::kDtrResetHeldMs);
+        EXPECT_LE(firstMs, withCapacitorMs + 2500);
+        // The first "6P" went in the reset; the board's own identification
+        // came with the answer to the one sent again.
+        EXPECT_EQ(plain.board.swallowedBytes(), 2u);
+        ASSERT_TRUE(plain.serial.board.has_value());
+        EXPECT_EQ(plain.serial.board->name, "burnet-board");
+
+        // DTR stayed up: the next operation finds the firmware running.
+        const uint64_t resets = plain.board.resets();
+        const uint64_t secondMs = plain.readWordsMs();
+        EXPECT_EQ(plain.board.resets(), resets);
+        EXPECT_LE(secondMs, withCapacitorMs + 20);
+        for (uint32_t w = 0; w < 16; ++w) {
+            EXPECT_EQ(plain.s.image.word(codeOffset(w)), 0x1000 + 37 * w) << w;
+        }
+        EXPECT_TRUE(plain.chip.violations().empty());
+    }
+}
+
+TEST(BootloaderBoard, TheFirstWriteAfterTheResetIsVerifiedWordForWord) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        Bench capacitor(b, rig::OpenReset::None);
+        Bench plain(b, rig::OpenReset::Dtr);
+        ASSERT_TRUE(capacitor.loaded && plain.loaded);
+        uint64_t tookMs[2];
+        Bench* benches[2] = {&capacitor, &plain};
+        for (int i = 0; i < 2; ++i) {
+            State& st = benches[i]->s;
+            for (uint32_t w = 0; w < 16; ++w) {
+                st.image.putWord(codeOffset(w), static_cast<uint16_t>(0x2800 + 3 * w));
+            }
+            const uint64_t start = benches[i]->board.nowNs();
+            writeCode(st, 16);
+            tookMs[i] = (benches[i]->board.nowNs() - start) / kNsPerMs;
+        }
+        EXPECT_EQ(plain.ui.boxTexts(), std::vector<std::string>{});
+        EXPECT_EQ(plain.ui.lastStatus(), "Writing Code complete...");
+        EXPECT_LE(tookMs[1], tookMs[0] + 2500);
+        for (uint32_t w = 0; w < 16; ++w) {
+            EXPECT_EQ(plain.chip.programWord(w), 0x2800 + 3 * w) << w;
+        }
+        EXPECT_TRUE(plain.chip.violations().empty());
+    }
+}
+
+TEST(BootloaderBoard, AHostThatDropsDtrAtEveryCloseHasTheBoardResetAtEveryOpening) {
+    Bench every(kBoards[0], rig::OpenReset::EveryOpen);
+    ASSERT_TRUE(every.loaded);
+    const uint64_t firstMs = every.readWordsMs();
+    const uint64_t secondMs = every.readWordsMs();
+    EXPECT_EQ(every.ui.boxTexts(), std::vector<std::string>{});
+    // Each opening waits for the bootloader again.
+    EXPECT_GT(secondMs, firstMs / 2);
+    EXPECT_EQ(every.board.swallowedBytes(), 4u);
+}
+
+}  // namespace
+}  // namespace burnet

@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The board's own frames against the protocol core in the emulated serial
+// programmer, and the serial link's use of them: who the programmer says it
+// is, the blocks at the chip's address counter read back word for word, and
+// nothing of them with a programmer that has not said who it is.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/programmer/Programmer.h"
+#include "chip/ChipOperations.h"
+#include "chip/FastWriteSession.h"
+#include "firmware/core/BoardFrames.h"
+#include "link/BoardLines.h"
+#include "link/ProgrammerLink.h"
+#include "link/SerialLink.h"
+#include "serial/ScriptedSerial.h"
+#include "serial/SerialTestSupport.h"
+#include "sim/serial/SerialProgrammer.h"
+#include "sim/serial/SimSerialDevice.h"
+#include "support/ScriptedUi.h"
+
+namespace burnet {
+namespace {
+
+using sim::ChipKind;
+
+// All the programmer sends for the bytes, as one text.
+std::string answer(sim::SerialProgrammer& programmer, const std::string& bytes) {
+    std::string text;
+    for (const sim::ReplyChunk& chunk :
+         programmer.receive(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+        text.append(chunk.bytes.begin(), chunk.bytes.end());
+    }
+    return text;
+}
+
+class BoardFramesTest : public ::testing::Test {
+protected:
+    BoardFramesTest() { chip.setLineLogging(false); }
+    void SetUp() override {
+        s.portAddress = 2;
+        s.serial = &serial;
+    }
+    void TearDown() override {
+        for (const auto& v : chip.violations()) {
+            ADD_FAILURE() << "timing violation at " << v.ns << " ns: " << v.what;
+        }
+    }
+
+    VirtualClock clock;
+    sim::EmulatedChip chip{ChipKind::PIC16F84};
+    std::unique_ptr<Programmer> firmwareLink = openFirmwareProgrammer(chip);
+    sim::SerialProgrammer programmer{firmwareLink->state(), chip};
+    PortBank ports{test::noPrinterPort()};
+    test::ScriptedUi ui;
+    State s{clock, ports, ui};
+    SerialLinkState serial{sim::simSerialOpener(programmer, clock)};
+};
+
+TEST_F(BoardFramesTest, AProgrammerThatSaysWhoItIsAnswersItsFramesAndRefusesWhatItCannotDo) {
+    programmer.saysWhoItIs(true);
+    const std::string identity = "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 1\n\r";
+    struct Case {
+        const char* what;
+        std::string sent;
+        std::string answered;
+    };
+    const std::vector<Case> cases = {
+        {"identification", "#I\r", identity},
+        {"LF ends a frame as CR does", "#I\n", identity},
+        {"a block outside programming mode", "#G0402\r", "#G?\n\r"},
+        {"identification before the answer to 6P", "6P", identity + "POK\n\r"},
+        {"a block read at the counter", "#G0402\r", "#G3FFF3FFF\n\r"},
+        {"a letter nobody takes", "#Q\r", "#Q?\n\r"},
+        {"a payload of the wrong length", "#I00\r", "#I?\n\r"},
+        {"a block of no words", "#C081400\r", "#C?\n\r"},
+        {"a block longer than the board takes", "#G0441\r", "#G?\n\r"},
+        {"another Begin Programming command", "#C09140100FF\r", "#C?\n\r"},
+        {"an odd number of digits is dropped", "#G040\r", ""},
+        {"a byte that is no hex digit drops the frame", "#G04X2\r", ""},
+        {"a new lead byte begins the frame anew", "#G04#I\r", identity},
+        {"a speed the board cannot make", "#S00000000\r", "#S?\n\r"},
+        {"a speed it can", "#S000F4240\r", "#S000F4240\n\r"},
+        {"the link's own frames as ever", "6O", "OK\n\r"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(answer(programmer, c.sent), c.answered) << c.what;
+    }
+    // Leaving programming mode took the line back to its base rate.
+    EXPECT_EQ(programmer.lineBaud(), firmware::kBoardBaseBaud);
+    EXPECT_FALSE(chip.inProgrammingMode());
+}
+
+TEST_F(BoardFramesTest, AProgrammerThatDoesNotSayWhoItIsDropsTheBoardsFramesAsLineNoise) {
+    EXPECT_EQ(answer(programmer, "#I\r6P"), "POK\n\r");
+    EXPECT_EQ(answer(programmer, "#G0402\r6O"), "OK\n\r");
+}
+
+TEST_F(BoardFramesTest, ABlockIsProgrammedAtTheCounterAndEveryWordComesBack) {
+    programmer.saysWhoItIs(true);
+    answer(programmer, "6P");
+    // Two words at 0 and 1, 20 ms each, then read back from 2 on.
+    EXPECT_EQ(answer(programmer, "#C0814021234002A\r"), "#C1234002A\n\r");
+    EXPECT_EQ(chip.programWord(0), 0x1234);
+    EXPECT_EQ(chip.programWord(1), 0x002A);
+    EXPECT_EQ(answer(programmer, "#G0401\r"), "#G3FFF\n\r");
+    answer(programmer, "6O");
+}
+
+TEST_F(BoardFramesTest, TheLinkKnowsTheBoardAndReadsAndWritesInBlocks) {
+    programmer.saysWhoItIs(true);
+    for (uint32_t w = 0; w < 100; ++w) {
+        s.image.putWord(codeOffset(w), static_cast<uint16_t>((w * 0x133) & 0x3FFF));
+    }
+    writeCode(s, 100);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(ui.lastStatus(), "Writing Code complete...");
+    ASSERT_TRUE(serial.board.has_value());
+    EXPECT_EQ(serial.board->name, "burnet-board");
+    EXPECT_EQ(serial.board->protocolVersion, 1u);
+    for (uint32_t w = 0; w < 100; ++w) {
+        EXPECT_EQ(chip.programWord(w), (w * 0x133) & 0x3FFF) << w;
+    }
+    // 6P, two blocks (64 and 36 words) and 6O: the blocks replace 700 frames.
+    EXPECT_LT(programmer.framesReceived(), 10u);
+
+    chip.setProgramWord(5, 0x0555);
+    readCode(s, 100);
+    EXPECT_EQ(s.image.word(codeOffset(5)), 0x0555);
+    EXPECT_EQ(ui.lastStatus(), "Reading Code complete...");
+}
+
+TEST_F(BoardFramesTest, AWordThatDoesNotReadBackFailsTheBlockWriteWithTheVerifyBox) {
+    programmer.saysWhoItIs(true);
+    chip.setConfigWord(0x2007, 0x000F);  // code-protected: it reads back zeros
+    s.image.putWord(codeOffset(0), 0x1234);
+    writeCode(s, 3);
+    EXPECT_EQ(ui.boxTexts(),
+              std::vector<std::string>{"Verify error during code programming !!!\n\n"});
+    EXPECT_EQ(s.sessionFailed, 1);
+    EXPECT_FALSE(chip.inProgrammingMode());
+}
+
+TEST_F(BoardFramesTest, PlainFramesKeepTheLinksOwnFramesWithABoardThatSaysWhoItIs) {
+    programmer.saysWhoItIs(true);
+    serial.boardFramesAllowed = false;
+    writeCode(s, 4);
+    EXPECT_EQ(ui.lastStatus(), "Writing Code complete...");
+    // 6P, six frames a word, 6O.
+    EXPECT_EQ(programmer.framesReceived(), 2u + 4 * 6);
+}
+
+TEST_F(BoardFramesTest, AFastWriteReadsAndPassesUnchangedWordsInBlocks) {
+    programmer.saysWhoItIs(true);
+    s.options.autoChipErase = 1;
+    ImageMask named;
+    for (uint32_t w = 0; w < 1024; ++w) {
+        const uint16_t word = static_cast<uint16_t>((w * 0x2D + 0x1357) & 0x3FFF);
+        chip.setProgramWord(w, word);
+        s.image.putWord(codeOffset(w), word);
+        named[codeOffset(w)] = named[codeOffset(w) + 1] = true;
+    }
+    s.image.putWord(codeOffset(77), 0x0123);
+    const FastWriteResult result = FastWriteSession(s, named);
+    EXPECT_EQ(ui.boxes.size(), 1u);  // the question before the write, answered OK
+    EXPECT_EQ(s.sessionFailed, 0);
+    EXPECT_EQ(result.wordsProgrammed, 1u);
+    EXPECT_EQ(result.wordsSkipped, 1023u);
+    EXPECT_TRUE(result.mismatches.empty());
+    EXPECT_EQ(chip.programWord(77), 0x0123);
+    EXPECT_EQ(chip.programWord(78), (78 * 0x2D + 0x1357) & 0x3FFF);
+    // Blocks to read and to pass the words, single frames for the one that
+    // changed and for the configuration area: far from 1024 words' frames.
+    EXPECT_LT(programmer.framesReceived(), 200u);
+}
+
+// A board that announced itself just after the opening, and then answers the
+// first "6P" late, after the link has sent it again: the two answers must
+// not stand in for the frames that follow.
+TEST(BoardAnnouncement, AFirstFrameAnsweredLateLeavesNoAnswerForTheNextFrames) {
+    VirtualClock clock;
+    PortBank ports{test::noPrinterPort()};
+    test::ScriptedUi ui;
+    State s{clock, ports, ui};
+    test::SerialScript script{clock};
+    SerialLinkState serial{test::scriptedSerialOpener(script)};
+    serial.boardFramesAllowed = false;  // the frames that follow are the link's own
+    s.portAddress = 3;
+    s.serial = &serial;
+    const std::string identity = "#Iburnet-board 1.0 1\n\r";
+    int readies = 0;
+    script.onFrame = [&](test::SerialScript& sc, const test::Frame& frame) {
+        const std::string text(frame.begin(), frame.end());
+        if (text == "6P" && ++readies == 1) {
+            sc.sendAfter(1, "#Aburnet-board 1.0 1\n\r");
+            sc.sendAfter(300, identity + "POK\n\r");
+        } else if (text == "6P") {
+            sc.sendAfter(200, identity + "POK\n\r");
+        } else if (text == "#S00004B00\r") {
+            sc.sendAfter(100, "#S00004B00\n\r");
+        } else if (text == "6R") {
+            sc.sendAfter(1, "1234OK\n\rOK\n\r");
+        } else {
+            sc.sendAfter(1, "OK\n\rOK\n\r");
+        }
+    };
+    enterProgramMode(s);
+    sendCommand(s, 4);
+    EXPECT_EQ(readDataWord(s), 0x1234);
+    leaveProgramMode(s);
+    EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(readies, 2);
+    ASSERT_GE(script.frames.size(), 3u);
+    EXPECT_EQ(std::string(script.frames[2].begin(), script.frames[2].end()), "#S00004B00\r");
+}
+
+TEST(BoardLines, TheIdentityLineNamesTheBoardItsFirmwareAndItsProtocol) {
+    const auto board = identityInLine("#Aburnet-board 1.2 3");
+    ASSERT_TRUE(board.has_value());
+    EXPECT_EQ(*board, (BoardIdentity{"burnet-board", "1.2", 3}));
+    EXPECT_FALSE(identityInLine("#Aburnet-board 1.2").has_value());
+    EXPECT_FALSE(identityInLine("#Aburnet-board 1.2 x").has_value());
+    EXPECT_FALSE(identityInLine("#Sburnet-board 1.2 3").has_value());
+    EXPECT_FALSE(identityInLine("#Aa b 1 extra").has_value());
+}
+
+}  // namespace
+}  // namespace burnet
