@@ -98,8 +98,12 @@ public:
     // bare acknowledgement (no P: the host's "Could not initialize").
     void watchSupplies(SupplyMonitor* monitor) { supplies_ = monitor; }
     // Leaves programming mode without a frame (the host has gone quiet):
-    // VPP off, then VDD.
-    void abandonProgramMode() { leaveProgramMode(); }
+    // VPP off, then VDD, and the line back at 19200 baud, where the next
+    // host starts: with DTR kept up, nothing else would reset the board.
+    void abandonProgramMode() {
+        leaveProgramMode();
+        returnToBaseSpeed();
+    }
 
     // Handlers for further letters of the board's frames, asked in the order
     // they were added; false when there is no room for another.

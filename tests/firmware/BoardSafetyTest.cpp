@@ -131,6 +131,27 @@ TEST_F(BoardSafetyTest, AHostThatGoesQuietInProgrammingModeLeavesVppThenVddOffWi
     EXPECT_TRUE(chip.violations().empty());
 }
 
+// A host that dies after raising the line's speed: the board goes back to
+// 19200 baud with programming mode, so the next host is understood.
+TEST_F(BoardSafetyTest, AHostThatGoesQuietAtTheRaisedSpeedFindsTheBoardAt19200Again) {
+    send("6P");
+    runMs(300);
+    ASSERT_EQ(lines().back(), "POK");
+    send("#S000F4240\r");
+    runMs(50);
+    ASSERT_EQ(lines().back(), "#S000F4240");
+    ASSERT_NEAR(board.boardBaud(), 1000000u, 5000u);
+    board.setLineBaud(1000000);
+    runMs(10300);
+    EXPECT_FALSE(chip.inProgrammingMode());
+    EXPECT_NEAR(board.boardBaud(), rig::kLineBaud, rig::kLineBaud / 200);
+    board.setLineBaud(rig::kLineBaud);
+    send("6P");
+    runMs(300);
+    EXPECT_EQ(lines().back(), "POK");
+    EXPECT_TRUE(chip.violations().empty());
+}
+
 TEST_F(BoardSafetyTest, AHungFirmwareIsResetByTheWatchdogWithEveryStageOff) {
     send("6P");
     runMs(300);

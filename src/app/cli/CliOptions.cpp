@@ -25,7 +25,8 @@ std::string upper(std::string text) {
 }
 
 constexpr char kExitStatus[] =
-    "\nExit status: 0 done, 1 the operation failed, 2 the command line is wrong.";
+    "\nExit status: 0 done, 1 the operation failed, 2 the command line is wrong, 128 plus "
+    "the signal's number when a signal stopped it (130 for Ctrl-C).";
 
 constexpr char kFooter[] =
     "\nExamples:\n"
