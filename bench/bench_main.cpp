@@ -27,14 +27,9 @@ BenchOptions& options() {
     return o;
 }
 
+// A chip model is its device row's: its kind is the row's index.
 int deviceIndexOf(sim::ChipKind chip) {
-    switch (chip) {
-        case sim::ChipKind::PIC16C84: return 0;
-        case sim::ChipKind::PIC16F83: return 2;
-        case sim::ChipKind::PIC16F84A: return 3;
-        case sim::ChipKind::PIC16F84: break;
-    }
-    return 1;
+    return static_cast<int>(chip);
 }
 
 namespace {
@@ -58,8 +53,9 @@ public:
 void usage() {
     std::fprintf(stderr,
                  "usage: burnet-bench [--json FILE] [--session-runs N] [--serial-waits N]\n"
-                 "                    [--chip 16C84|16F84|16F83|16F84A]\n"
-                 "                    [--benchmark_filter=REGEX] [other benchmark options]\n");
+                 "                    [--chip %s]\n"
+                 "                    [--benchmark_filter=REGEX] [other benchmark options]\n",
+                 deviceShortNames("|").c_str());
 }
 
 bool chipChoice(const std::string& text, sim::ChipKind& out) {

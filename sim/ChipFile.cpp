@@ -26,6 +26,17 @@ constexpr size_t kNameSize = 8;
 constexpr size_t kProgramSlots = 1024;
 constexpr size_t kConfigSlots = 8;
 constexpr size_t kMemorySize = 2 * kProgramSlots + 2 * kConfigSlots + kDataCells;
+constexpr size_t kLargestFile =
+    sizeof kMagic + kNameSize + 2 * size_t{4096} + 2 * kConfigSlots + 256;
+
+// The program-word slots and cells of a chip's file: 1024 and 64 for the
+// first chips, the chip's own where it has more.
+size_t programSlotsOf(ChipKind kind) {
+    return std::max<size_t>(kProgramSlots, programWordsOf(kind));
+}
+size_t cellsOf(ChipKind kind) {
+    return dataCellsOf(kind);
+}
 static_assert(sizeof kMagic + kNameSize + kMemorySize == kSimFileSize);
 static_assert(sizeof kUnnamedMagic + kMemorySize == kUnnamedSimFileSize);
 constexpr size_t kLockNoteSize = 256;
@@ -71,7 +82,7 @@ bool readChipFileBytes(const std::string& path, std::string& bytes, bool& missin
         error = path + " is not a regular file";
         return false;
     }
-    std::vector<char> buffer(kSimFileSize + 1);
+    std::vector<char> buffer(kLargestFile + 1);
     size_t got = 0;
     while (got < buffer.size()) {
         const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
@@ -260,19 +271,23 @@ int takeLock(const std::string& shown, const std::string& real, std::string& err
 
 }  // namespace
 
+size_t chipFileSize(ChipKind kind) {
+    return sizeof kMagic + kNameSize + 2 * programSlotsOf(kind) + 2 * kConfigSlots + cellsOf(kind);
+}
+
 std::string encodeChipFile(const EmulatedChip& chip) {
-    std::string bytes(kSimFileSize, '\0');
+    std::string bytes(chipFileSize(chip.kind()), '\0');
     std::memcpy(bytes.data(), kMagic, sizeof kMagic);
     const std::string name = chipName(chip.kind());
     std::memcpy(bytes.data() + sizeof kMagic, name.data(), std::min(name.size(), kNameSize));
     size_t at = sizeof kMagic + kNameSize;
-    for (uint32_t i = 0; i < kProgramSlots; ++i, at += 2) {
+    for (uint32_t i = 0; i < programSlotsOf(chip.kind()); ++i, at += 2) {
         putWord(bytes, at, i < chip.programWords() ? chip.programWord(i) : kErasedWord);
     }
     for (uint32_t i = 0; i < kConfigSlots; ++i, at += 2) {
         putWord(bytes, at, chip.configWord(kConfigBase + i));
     }
-    for (uint32_t i = 0; i < kDataCells; ++i, ++at) {
+    for (uint32_t i = 0; i < chip.dataCells(); ++i, ++at) {
         bytes[at] = static_cast<char>(chip.dataCell(i));
     }
     return bytes;
@@ -285,8 +300,9 @@ bool decodeChipFile(const std::string& bytes, const std::string& path, EmulatedC
         error = path + " is not an emulated chip file (bad magic)";
         return false;
     }
-    const size_t size = named ? kSimFileSize : kUnnamedSimFileSize;
-    if (bytes.size() != size) {
+    // A named file is checked for its chip first: its size is that chip's.
+    const size_t size = named ? chipFileSize(chip.kind()) : kUnnamedSimFileSize;
+    if (bytes.size() < sizeof kMagic + kNameSize) {
         error = path + " has the wrong size for an emulated chip file (" + std::to_string(size) +
                 " bytes expected)";
         return false;
@@ -311,7 +327,13 @@ bool decodeChipFile(const std::string& bytes, const std::string& path, EmulatedC
             error = path + " holds a chip this program does not know (\"" + name + "\")";
             return false;
         }
-    } else {
+    }
+    if (bytes.size() != size) {
+        error = path + " has the wrong size for an emulated chip file (" + std::to_string(size) +
+                " bytes expected)";
+        return false;
+    }
+    if (!named) {
         for (uint32_t i = chip.programWords(); i < kProgramSlots; ++i) {
             if (wordAt(bytes, at + 2 * i) != kErasedWord) {
                 error = path + " holds program words beyond the " +
@@ -321,14 +343,17 @@ bool decodeChipFile(const std::string& bytes, const std::string& path, EmulatedC
             }
         }
     }
-    for (uint32_t i = 0; i < chip.programWords(); ++i) {
+    const uint32_t words =
+        named ? chip.programWords() : std::min<uint32_t>(chip.programWords(), kProgramSlots);
+    for (uint32_t i = 0; i < words; ++i) {
         chip.setProgramWord(i, wordAt(bytes, at + 2 * i));
     }
-    at += 2 * kProgramSlots;
+    at += 2 * (named ? programSlotsOf(chip.kind()) : kProgramSlots);
     for (uint32_t i = 0; i < kConfigSlots; ++i, at += 2) {
         chip.setConfigWord(kConfigBase + i, wordAt(bytes, at));
     }
-    for (uint32_t i = 0; i < kDataCells; ++i, ++at) {
+    const uint32_t cells = named ? chip.dataCells() : kDataCells;
+    for (uint32_t i = 0; i < cells; ++i, ++at) {
         chip.setDataCell(i, static_cast<uint8_t>(bytes[at]));
     }
     return true;

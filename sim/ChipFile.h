@@ -7,7 +7,9 @@
 // mode, and replaced whole (see platform/FileReplacement.h) only when the
 // chip's memory has changed.
 //
-// Layout (2144 bytes, every word little-endian, 16 bits):
+// Layout (2144 bytes for the chips of 1024 words or fewer and 64 cells; a
+// larger chip has its own words and cells in the same places), every word
+// little-endian, 16 bits:
 //   offset    0   8 bytes  magic "B84CHIP\x02"
 //   offset    8   8 bytes  the chip's name ("16F84"), padded with NULs
 //   offset   16   1024 program words (a 16F83 uses the first 512; the rest
@@ -35,6 +37,8 @@
 namespace burnet::sim {
 
 inline constexpr size_t kSimFileSize = 2144;
+// The size of a chip's file (kSimFileSize for the first chips).
+size_t chipFileSize(ChipKind kind);
 inline constexpr size_t kUnnamedSimFileSize = 2136;  // the first layout
 
 // The file's bytes for the chip's memory.

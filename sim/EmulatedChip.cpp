@@ -54,34 +54,40 @@ std::string text(const char* format, double value) {
     return buffer;
 }
 
+uint16_t lowestBit(uint16_t bits) {
+    return static_cast<uint16_t>(bits & (~bits + 1));
+}
+
 }  // namespace
 
+const DeviceEntry& profileOf(ChipKind kind) {
+    return deviceRow(builtInDevices(), static_cast<int>(kind));
+}
+
 uint32_t programWordsOf(ChipKind kind) {
-    return kind == ChipKind::PIC16F83 ? 512 : 1024;
+    return profileOf(kind).codeWords;
+}
+
+uint32_t dataCellsOf(ChipKind kind) {
+    return profileOf(kind).dataBytes;
 }
 
 const char* chipName(ChipKind kind) {
-    switch (kind) {
-        case ChipKind::PIC16C84: return "16C84";
-        case ChipKind::PIC16F83: return "16F83";
-        case ChipKind::PIC16F84A: return "16F84A";
-        case ChipKind::PIC16F84: break;
-    }
-    return "16F84";
+    return profileOf(kind).shortName;
 }
 
 const ChipFacts& chipFacts(ChipKind kind) {
-    switch (kind) {
-        case ChipKind::PIC16C84: return kC84Facts;
-        case ChipKind::PIC16F83: return kF83Facts;
-        case ChipKind::PIC16F84A: return kF84aFacts;
-        case ChipKind::PIC16F84: break;
-    }
-    return kF84Facts;
+    const DeviceEntry& row = profileOf(kind);
+    return row.facts != nullptr ? *row.facts : kF84Facts;
 }
 
 EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
-    : kind_(kind), switches_(switches), program_(programWordsOf(kind), kErasedWord) {
+    : kind_(kind),
+      profile_(&profileOf(kind)),
+      bulkErasesTimeThemselves_(profile_->algorithm.erase == EraseKind::BulkErases),
+      switches_(switches),
+      program_(programWordsOf(kind), kErasedWord),
+      data_(dataCellsOf(kind), kErasedCell) {
     if (!switches_.unimplementedConfigReadsZero) {
         upperConfig_.assign(kConfigEnd + 1 - (kConfigBase + 8), kErasedWord);
     }
@@ -94,7 +100,7 @@ void EmulatedChip::eraseAll() {
     std::fill(program_.begin(), program_.end(), kErasedWord);
     std::fill(std::begin(config_), std::end(config_), kErasedWord);
     std::fill(upperConfig_.begin(), upperConfig_.end(), kErasedWord);
-    std::fill(std::begin(data_), std::end(data_), kErasedCell);
+    std::fill(data_.begin(), data_.end(), kErasedCell);
 }
 
 uint16_t EmulatedChip::programWord(uint32_t word) const {
@@ -114,27 +120,38 @@ void EmulatedChip::setConfigWord(uint32_t address, uint16_t value) {
 }
 
 uint8_t EmulatedChip::dataCell(uint32_t cell) const {
-    return data_[cell % kDataCells];
+    return data_[cell % data_.size()];
 }
 
 void EmulatedChip::setDataCell(uint32_t cell, uint8_t value) {
-    data_[cell % kDataCells] = value;
+    data_[cell % data_.size()] = value;
 }
 
+// The lowest protection bit tells: clear, the memory is protected (bit 4 on
+// the classic chips, CP bit 13 and CPD bit 8 on the 16F62xA).
 bool EmulatedChip::codeProtected() const {
-    return (config_[kConfigWordAddress - kConfigBase] & kCodeProtectBit) == 0;
+    const uint16_t bit = lowestBit(profile_->caps.codeProtection);
+    return (config_[kConfigWordAddress - kConfigBase] & bit) == 0;
+}
+
+bool EmulatedChip::dataProtected() const {
+    const uint16_t bit = lowestBit(profile_->caps.dataProtection);
+    return bit != 0 && (config_[kConfigWordAddress - kConfigBase] & bit) == 0 &&
+           switches_.protectedCodeReadsZero;
 }
 
 uint16_t EmulatedChip::deviceId() const {
-    if (kind_ != ChipKind::PIC16F84A) {
+    if (!hasDeviceId()) {
         return 0;
     }
-    return static_cast<uint16_t>((switches_.deviceIdBits & ~kRevisionBits & kErasedWord) |
+    const uint16_t bits =
+        switches_.deviceIdBits != 0 ? switches_.deviceIdBits : profile_->caps.deviceId;
+    return static_cast<uint16_t>((bits & ~kRevisionBits & kErasedWord) |
                                  (switches_.revision & kRevisionBits));
 }
 
 uint16_t EmulatedChip::codeProtectionBits() const {
-    return kind_ == ChipKind::PIC16C84 ? kCodeProtectBit : 0x3FF0;
+    return profile_->caps.codeProtection | profile_->caps.dataProtection;
 }
 
 bool EmulatedChip::writesBlocked() const {
@@ -145,7 +162,7 @@ uint16_t EmulatedChip::readProgramSpace(uint32_t address) const {
     if (address < kConfigBase) {
         return writesBlocked() ? 0 : program_[address % programWords()];
     }
-    if (address == kDeviceIdAddress && kind_ == ChipKind::PIC16F84A) {
+    if (address == kDeviceIdAddress && hasDeviceId()) {
         return deviceId();
     }
     const uint32_t offset = address - kConfigBase;
@@ -173,7 +190,9 @@ uint16_t EmulatedChip::programSpaceWord(uint32_t address) const {
 
 void EmulatedChip::writeLocation(uint32_t address, Target target, uint16_t value) {
     if (target == Target::Data) {
-        data_[address % kDataCells] = static_cast<uint8_t>(value);
+        if (!dataProtected()) {
+            data_[address % data_.size()] = static_cast<uint8_t>(value);
+        }
         return;
     }
     value &= kErasedWord;
@@ -183,13 +202,16 @@ void EmulatedChip::writeLocation(uint32_t address, Target target, uint16_t value
         }
         return;
     }
-    if (address == kDeviceIdAddress && kind_ == ChipKind::PIC16F84A) {
+    if (address == kDeviceIdAddress && hasDeviceId()) {
         return;  // the device ID is read only
     }
     const uint32_t offset = address - kConfigBase;
     const bool implemented = offset < 4 || address == kConfigWordAddress;
     if (implemented) {
-        config_[offset] = value;
+        // Bits the configuration word does not keep read as 1.
+        config_[offset] = address == kConfigWordAddress
+                              ? static_cast<uint16_t>(value | profile_->caps.configReadsOne)
+                              : value;
     } else if (!switches_.unimplementedConfigReadsZero) {
         (offset < 8 ? config_[offset] : upperConfig_[offset - 8]) = value;
     }
@@ -494,8 +516,9 @@ void EmulatedChip::finishCommand(uint64_t ns) {
             break;
         case kReadProgram:
         case kReadData:
-            readValue_ =
-                command == kReadProgram ? readProgramSpace(address_) : data_[address_ % kDataCells];
+            readValue_ = command == kReadProgram ? readProgramSpace(address_)
+                         : dataProtected()       ? 0
+                                                 : data_[address_ % data_.size()];
             readRises_ = 0;
             readInverted_ = false;
             phase_ = Phase::ReadWord;
@@ -503,12 +526,18 @@ void EmulatedChip::finishCommand(uint64_t ns) {
         case kIncrement: increment(); break;
         case kBeginProgramming: beginCycle(command, ns); break;
         case kBeginProgrammingOnly:
-            if (kind_ == ChipKind::PIC16F84A) {
+            if (chipFacts(kind_).programOnly.ms != 0) {
                 beginCycle(command, ns);
             }
             break;
         case kBulkEraseProgram:
-        case kBulkEraseData: armBulkErase(command, ns); break;
+        case kBulkEraseData:
+            if (bulkErasesTimeThemselves_) {
+                bulkEraseNow(command, ns);
+            } else {
+                armBulkErase(command, ns);
+            }
+            break;
         default: break;  // 1 and 7 act with the next command; others do nothing
     }
     previous_[0] = previous_[1];
@@ -536,6 +565,17 @@ void EmulatedChip::armBulkErase(int command, uint64_t ns) {
     bulkArmed_ = command == kBulkEraseProgram ? CycleKind::BulkProgram : CycleKind::BulkData;
 }
 
+// A 9 or 11 on a chip whose bulk erases time themselves: the erase begins
+// with the command; no Begin Programming follows it.
+void EmulatedChip::bulkEraseNow(int command, uint64_t ns) {
+    bulkArmed_.reset();
+    const CycleKind kind =
+        command == kBulkEraseProgram ? CycleKind::BulkProgram : CycleKind::BulkData;
+    const uint64_t length = uint64_t{chipFacts(kind_).eraseCycle.ms} * kNsPerMs;
+    cycle_ = Cycle{kind, ns, ns + length, address_, std::nullopt, {}, {}, {}, 0, {}};
+    startCycle(*cycle_);
+}
+
 void EmulatedChip::beginCycle(int command, uint64_t ns) {
     // Each kind of cycle takes the time the chip's facts give it.
     const ChipFacts& facts = chipFacts(kind_);
@@ -546,7 +586,9 @@ void EmulatedChip::beginCycle(int command, uint64_t ns) {
         kind = CycleKind::ProgramOnly;
         lengthMs = facts.programOnly.ms;
     }
-    if (command == kBeginProgramming && previous_[0] == kProtectEraseFirst &&
+    // The protection erase: 1 and 7 before 8 at 0x2007, on the chips that have it.
+    const bool protectionErase = profile_->algorithm.erase == EraseKind::ProtectionErase;
+    if (protectionErase && command == kBeginProgramming && previous_[0] == kProtectEraseFirst &&
         previous_[1] == kProtectEraseSecond && address_ == kConfigWordAddress) {
         // After a Load Data for data memory of all ones the same steps erase
         // the data memory alone (Microchip's MR_ChpErase87x).
@@ -560,12 +602,14 @@ void EmulatedChip::beginCycle(int command, uint64_t ns) {
         lengthMs = facts.eraseCycle.ms;
     }
     uint64_t length = uint64_t{lengthMs} * kNsPerMs;
-    if (!switches_.longestCycles && kind_ != ChipKind::PIC16F84A &&
+    const bool firstThree =
+        kind_ == ChipKind::PIC16C84 || kind_ == ChipKind::PIC16F84 || kind_ == ChipKind::PIC16F83;
+    if (!switches_.longestCycles && firstThree &&
         (kind == CycleKind::Write || kind == CycleKind::ProgramOnly)) {
         length = std::min(length, kTypicalCycleNs);
     }
     bulkArmed_.reset();
-    cycle_ = Cycle{kind, ns, ns + length, address_, latch_, {}, {}, {}, 0};
+    cycle_ = Cycle{kind, ns, ns + length, address_, latch_, {}, {}, {}, 0, {}};
     startCycle(*cycle_);
 }
 
@@ -624,7 +668,7 @@ void EmulatedChip::startCycle(Cycle& cycle) {
                 value = corrupted(value, latch.cleanBits, width);
             }
             if (latch.target == Target::Program && cycle.address == kConfigWordAddress &&
-                writesBlocked()) {
+                (writesBlocked() || dataProtected())) {
                 // Protection is lifted only by the erase: a code-protection
                 // bit that is clear stays clear when the word is programmed.
                 const uint16_t cleared = static_cast<uint16_t>(
@@ -634,7 +678,7 @@ void EmulatedChip::startCycle(Cycle& cycle) {
             if (cycle.kind == CycleKind::ProgramOnly) {
                 // No erase first: bits already programmed to 0 stay 0.
                 const uint16_t old = latch.target == Target::Data
-                                         ? data_[cycle.address % kDataCells]
+                                         ? data_[cycle.address % data_.size()]
                                          : programSpaceWord(cycle.address);
                 value = static_cast<uint16_t>(value & old);
             }
@@ -642,7 +686,18 @@ void EmulatedChip::startCycle(Cycle& cycle) {
             return;
         }
         case CycleKind::BulkProgram:
-            if (!writesBlocked()) {
+            if (bulkErasesTimeThemselves_ && cycle.address >= kConfigBase) {
+                // With the counter in configuration memory the erase takes the
+                // ID words and the configuration word too, protected or not
+                // (DS41196).
+                cycle.program = program_;
+                cycle.config.assign(std::begin(config_), std::end(config_));
+                std::fill(program_.begin(), program_.end(), kErasedWord);
+                for (uint32_t k = 0; k < 4; ++k) {
+                    config_[k] = kErasedWord;
+                }
+                config_[kConfigWordAddress - kConfigBase] = kErasedWord;
+            } else if (!writesBlocked()) {
                 cycle.program = program_;
                 std::fill(program_.begin(), program_.end(), kErasedWord);
                 // With the counter in configuration memory the ID words go too.
@@ -653,15 +708,18 @@ void EmulatedChip::startCycle(Cycle& cycle) {
             }
             return;
         case CycleKind::BulkData:
-            if (codeProtected() && chipFacts(kind_).dataEraseBlockedWhenProtected) {
+            // Not on a code-protected 16F84A, nor on a chip whose data memory
+            // is protected (DS41196: its configuration word is erased first).
+            if ((codeProtected() && chipFacts(kind_).dataEraseBlockedWhenProtected) ||
+                dataProtected()) {
                 return;
             }
-            cycle.data.assign(std::begin(data_), std::end(data_));
-            std::fill(std::begin(data_), std::end(data_), kErasedCell);
+            cycle.data = data_;
+            std::fill(data_.begin(), data_.end(), kErasedCell);
             return;
         case CycleKind::DataErase:
-            cycle.data.assign(std::begin(data_), std::end(data_));
-            std::fill(std::begin(data_), std::end(data_), kErasedCell);
+            cycle.data = data_;
+            std::fill(data_.begin(), data_.end(), kErasedCell);
             return;
         case CycleKind::ChipErase:
             cycle.program = program_;
@@ -694,7 +752,10 @@ void EmulatedChip::spoilCycle(const Cycle& cycle) {
         program_ = cycle.program;
     }
     if (!cycle.data.empty()) {
-        std::copy(cycle.data.begin(), cycle.data.end(), std::begin(data_));
+        data_ = cycle.data;
+    }
+    if (!cycle.config.empty()) {
+        std::copy(cycle.config.begin(), cycle.config.end(), std::begin(config_));
     }
     if (!cycle.ids.empty()) {
         std::copy(cycle.ids.begin(), cycle.ids.end(), config_);

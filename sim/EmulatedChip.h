@@ -108,18 +108,23 @@
 
 #include <cstdint>
 #include <functional>
+
 #include <optional>
 #include <string>
 #include <vector>
+#include "chip/DeviceTable.h"
 
 #include "chip/ChipFacts.h"
 
 namespace burnet::sim {
 
-enum class ChipKind { PIC16C84, PIC16F84, PIC16F83, PIC16F84A };
+// The chip models, in the order of the device list: each model is its row's
+// profile (chip/profiles), whose index it has.
+enum class ChipKind { PIC16C84, PIC16F84, PIC16F83, PIC16F84A, PIC16F627A, PIC16F628A, PIC16F648A };
 // Every kind, for whatever looks a kind up by its name.
-inline constexpr ChipKind kChipKinds[] = {ChipKind::PIC16C84, ChipKind::PIC16F84,
-                                          ChipKind::PIC16F83, ChipKind::PIC16F84A};
+inline constexpr ChipKind kChipKinds[] = {
+    ChipKind::PIC16C84,   ChipKind::PIC16F84,   ChipKind::PIC16F83,  ChipKind::PIC16F84A,
+    ChipKind::PIC16F627A, ChipKind::PIC16F628A, ChipKind::PIC16F648A};
 enum class MclrLevel { Gnd, Vcc, Vpp };
 
 struct TimingViolation {
@@ -136,14 +141,14 @@ struct LineChange {
 struct ChipModelSwitches {
     bool unimplementedConfigReadsZero = true;
     bool protectedCodeReadsZero = true;
-    uint8_t revision = 0x02;  // bits 0-4 of a 16F84A's device ID
-    // Bits 5-13 of that ID; another value makes the chip answer as another
-    // chip in the same socket (a 16F628A's 0x1060, say).
-    uint16_t deviceIdBits = 0x0560;
+    uint8_t revision = 0x02;  // bits 0-4 of the device ID, on the chips that have one
+    // Bits 5-13 of that ID; 0 is the chip's own, another value makes it
+    // answer as another chip in the same socket (a 16F628A's 0x1060, say).
+    uint16_t deviceIdBits = 0;
     // On: a 16C84, 16F84 or 16F83 takes the full 20 ms its facts make a driver
     // allow for a word or cell. Off: it finishes in kTypicalCycleNs, as most
-    // of them do, which the Write's fixed 12 ms waits count on. The 16F84A
-    // takes its facts' cycle times either way.
+    // of them do, which the Write's fixed 12 ms waits count on. The other
+    // chips take their facts' cycle times either way.
     bool longestCycles = false;
 };
 
@@ -162,8 +167,11 @@ inline constexpr uint16_t kRevisionBits = 0x001F;
 inline constexpr size_t kLineLogLimit = size_t{1} << 20;
 inline constexpr size_t kViolationLimit = 10000;
 
+// The profile a model keeps to, and what it gives.
+const DeviceEntry& profileOf(ChipKind kind);
 uint32_t programWordsOf(ChipKind kind);
-const char* chipName(ChipKind kind);  // "16C84", "16F84", "16F83", "16F84A"
+uint32_t dataCellsOf(ChipKind kind);
+const char* chipName(ChipKind kind);  // the profile's short name: "16C84", ..., "16F648A"
 // The chip's programming facts: its cycle times (chip/ChipFacts.h).
 const ChipFacts& chipFacts(ChipKind kind);
 
@@ -194,15 +202,17 @@ public:
     void setProgramWord(uint32_t word, uint16_t value);
     uint16_t configWord(uint32_t address) const;  // 0x2000..0x3FFF, as the chip reads it
     void setConfigWord(uint32_t address, uint16_t value);
-    uint8_t dataCell(uint32_t cell) const;
+    uint8_t dataCell(uint32_t cell) const;  // the cell index wraps on the chip's cells
     void setDataCell(uint32_t cell, uint8_t value);
     void eraseAll();  // every word 0x3FFF, every cell 0xFF, IDs included
     bool codeProtected() const;
-    // What 0x2006 reads: the 16F84A's device ID; 0x0000 on the chips without one.
+    // What 0x2006 reads: the device ID; 0x0000 on the chips without one.
     uint16_t deviceId() const;
 
     ChipKind kind() const { return kind_; }
     uint32_t programWords() const { return static_cast<uint32_t>(program_.size()); }
+    uint32_t dataCells() const { return static_cast<uint32_t>(data_.size()); }
+    bool dataProtected() const;
     const ChipModelSwitches& switches() const { return switches_; }
 
     const std::vector<TimingViolation>& violations() const { return violations_; }
@@ -244,6 +254,7 @@ private:
         std::vector<uint8_t> data;
         std::vector<uint16_t> ids;
         uint16_t configWord = 0;
+        std::vector<uint16_t> config;  // the ID words and the configuration word, when erased
     };
     struct DataChange {
         uint64_t ns;
@@ -275,14 +286,19 @@ private:
     uint16_t readProgramSpace(uint32_t address) const;
     uint16_t programSpaceWord(uint32_t address) const;  // what a cycle starts from
     bool writesBlocked() const;
-    uint16_t codeProtectionBits() const;  // bit 4 on the 16C84, bits 4-13 on the F parts
+    uint16_t codeProtectionBits()
+        const;  // the profile's: bit 4 on the 16C84, bits 4-13 on the F parts
+    bool hasDeviceId() const { return profile_->caps.deviceId != 0; }
+    void bulkEraseNow(int command, uint64_t ns);
 
     ChipKind kind_;
+    const DeviceEntry* profile_;
+    bool bulkErasesTimeThemselves_;  // 9 and 11 erase at once, with no Begin Programming
     ChipModelSwitches switches_;
     std::vector<uint16_t> program_;
     uint16_t config_[8];
     std::vector<uint16_t> upperConfig_;  // 0x2008-0x3FFF, kept only with the switch off
-    uint8_t data_[kDataCells];
+    std::vector<uint8_t> data_;
 
     // Pins.
     MclrLevel mclr_ = MclrLevel::Gnd;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The emulated adapter and chip as a printer port, for the port mapping value
-// "sim[:FILE][,CHIP]": CHIP is 16C84, 16F84 (the default), 16F83 or 16F84A.
+// "sim[:FILE][,CHIP]": CHIP is a device row's short name (16C84, 16F84, the
+// default, 16F83, 16F84A, 16F627A, 16F628A, 16F648A).
 // With FILE the chip's memory is kept in that file between runs
 // (sim/ChipFile.h): the port holds the file's lock while it is open, reads the
 // file again each time the chip enters programming mode and writes it when

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 
+#include "chip/DeviceTable.h"
 #include "firmware/rig/LineTiming.h"
 #include "firmware/rig/PtyRig.h"
 #include "firmware/rig/SimavrBoard.h"

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/programmer/Programmer.h"
+#include "chip/DeviceTable.h"
 #include "sim/SimPort.h"
 #include "sim/serial/PtyProgrammer.h"
 #include "sim/serial/SimSerialDevice.h"

@@ -58,7 +58,7 @@ std::string chipList(const DeviceTable& table, ChipNameForm form, const std::str
 std::string chipsWithoutDeviceId(const DeviceTable& table, const std::string& last) {
     std::vector<std::string> names;
     for (const DeviceEntry& row : table) {
-        if (row.deviceId == 0) {
+        if (row.caps.deviceId == 0) {
             names.push_back(chipPartName(row));
         }
     }

@@ -21,7 +21,7 @@ void publish(State& s, const char* text) {
 }
 
 void begin(State& s, const char* startText) {
-    enterProgramMode(s);
+    enterChipProgramMode(s);
     publish(s, startText);
 }
 
@@ -33,6 +33,10 @@ void finish(State& s, const char* completionText) {
     publish(s, completionText);
 }
 
+const DeviceEntry& selectedRow(State& s) {
+    return deviceRow(s.devices, s.ui->selectedDevice());
+}
+
 void progress(State& s, uint32_t range, uint32_t item) {
     if (item % kProgressStep == 0) {
         s.ui->setProgress(static_cast<uint16_t>(range), static_cast<int32_t>(item));
@@ -40,11 +44,11 @@ void progress(State& s, uint32_t range, uint32_t item) {
 }
 
 // The verify error: box, both flags, programming mode left, no completion.
-// A 16F84A's device ID where a chip without one has a plain word gets the
-// advice to select the right chip in place of the verify text.
+// A served chip's device ID where a chip without one has a plain word gets
+// the advice to select the right chip in place of the verify text.
 void verifyError(State& s, const char* text, uint32_t address, uint32_t expected, int32_t read) {
-    const bool wrongDevice =
-        address == kDeviceIdAddress && read >= 0 && isF84aDeviceId(static_cast<uint16_t>(read));
+    const bool wrongDevice = address == kDeviceIdAddress && read >= 0 &&
+                             isServedChipDeviceId(static_cast<uint16_t>(read));
     s.lastVerify = VerifyFailure{true, address, expected, read, wrongDevice};
     if (wrongDevice) {
         // The stages before this one ran for what the boxes selected.
@@ -62,8 +66,9 @@ void verifyError(State& s, const char* text, uint32_t address, uint32_t expected
 
 // Programs the word at the address counter (its Load Data command already
 // sent) and reads it back; false after a verify error or a failed read-back.
-bool programAndVerify(State& s, uint16_t word, uint32_t address, const char* verifyText) {
-    programLoadedWord(s, word, kProgrammingWaitMs);
+bool programAndVerify(State& s, uint16_t word, uint32_t address, const char* verifyText,
+                      uint32_t waitMs) {
+    programLoadedWord(s, word, waitMs);
     const int32_t read = readItem(s, kReadProgramData);
     // A read-back that failed (the link's -1) has shown its own box and set
     // both flags: there is no word to compare, and one failure gets one box.
@@ -91,16 +96,18 @@ bool verifyBlockWord(State& s, uint32_t expected, uint32_t address, uint16_t rea
 }  // namespace
 
 void eraseChip(State& s) {
+    const DeviceEntry& row = selectedRow(s);
     begin(s, "Chip erase procedure");
     // The protection erase at 0x2007 clears the data memory only of a chip
     // that was protected: the sequence goes on to erase it on its own.
-    if (!runEraseSequence(s, selectedChipFacts(s).chipErase, kProgrammingWaitMs)) {
+    if (!runEraseSequence(s, selectedChipFacts(s).chipErase, row.algorithm.eraseWaitMs)) {
         return;
     }
     finish(s, "Chip erase procedure complete...");
 }
 
 void readCode(State& s, uint32_t count) {
+    const ImageLayout& layout = selectedRow(s).layout;
     begin(s, "Reading Code Area into Buffer...");
     if (blocksOffered(s)) {
         if (readInBlocks(s, kReadProgramData, count, [&](uint32_t i, uint16_t word) {
@@ -116,7 +123,7 @@ void readCode(State& s, uint32_t count) {
         if (s.linkTimeout) {
             return;
         }
-        s.image.putWord(codeOffset(i), static_cast<uint32_t>(readDataWord(s)));
+        s.image.putWord(layout.codeOffset(i), static_cast<uint32_t>(readDataWord(s)));
         sendCommand(s, kIncrementAddress);
         progress(s, count, i);
     }
@@ -124,6 +131,7 @@ void readCode(State& s, uint32_t count) {
 }
 
 void writeCode(State& s, uint32_t count) {
+    const DeviceEntry& row = selectedRow(s);
     s.lastVerify = {};
     begin(s, "Writing Buffer into Code Mem...");
     if (blocksOffered(s)) {
@@ -144,8 +152,9 @@ void writeCode(State& s, uint32_t count) {
         if (s.linkTimeout) {
             return;
         }
-        if (!programAndVerify(s, s.image.word(codeOffset(i)), i,
-                              "Verify error during code programming !!!\n\n")) {
+        if (!programAndVerify(s, s.image.word(row.layout.codeOffset(i)), i,
+                              "Verify error during code programming !!!\n\n",
+                              row.algorithm.wordWaitMs)) {
             return;
         }
         sendCommand(s, kIncrementAddress);
@@ -170,53 +179,60 @@ void writeCode(State& s, uint32_t count) {
 }
 
 void readData(State& s) {
+    const DeviceEntry& row = selectedRow(s);
+    const uint32_t cells = row.dataBytes;
     begin(s, "Reading Data Area into Buffer...");
     if (blocksOffered(s)) {
-        if (readInBlocks(s, kReadDataMemory, kDataCells, [&](uint32_t c, uint16_t word) {
-                s.image.put(dataOffset(c), static_cast<uint8_t>(word & 0xFF));
-                progress(s, kDataCells, c);
+        if (readInBlocks(s, kReadDataMemory, cells, [&](uint32_t c, uint16_t word) {
+                s.image.put(row.layout.dataOffset(c), static_cast<uint8_t>(word & 0xFF));
+                progress(s, cells, c);
             })) {
             finish(s, "Reading Data complete...");
         }
         return;
     }
-    for (uint32_t c = 0; c < kDataCells; ++c) {
+    for (uint32_t c = 0; c < cells; ++c) {
         sendCommand(s, kReadDataMemory);
         if (s.linkTimeout) {
             return;
         }
-        s.image.put(dataOffset(c), static_cast<uint8_t>(readDataWord(s) & 0xFF));
+        s.image.put(row.layout.dataOffset(c), static_cast<uint8_t>(readDataWord(s) & 0xFF));
         sendCommand(s, kIncrementAddress);
-        progress(s, kDataCells, c);
+        progress(s, cells, c);
     }
     finish(s, "Reading Data complete...");
 }
 
 void writeData(State& s) {
+    const DeviceEntry& row = selectedRow(s);
+    const uint32_t cells = row.dataBytes;
     begin(s, "Writing Buffer to Data Area...");
     if (blocksOffered(s)) {
         // The data cells are not verified, as with single frames.
         if (programInBlocks(
-                s, 'D', selectedChipFacts(s).cellCycle.ms, kDataCells,
-                [&](uint32_t c) { return static_cast<uint16_t>(s.image.at(dataOffset(c))); },
-                [&](uint32_t c, uint16_t) { return progress(s, kDataCells, c), true; })) {
+                s, 'D', selectedChipFacts(s).cellCycle.ms, cells,
+                [&](uint32_t c) {
+                    return static_cast<uint16_t>(s.image.at(row.layout.dataOffset(c)));
+                },
+                [&](uint32_t c, uint16_t) { return progress(s, cells, c), true; })) {
             finish(s, "Writing Data complete...");
         }
         return;
     }
-    for (uint32_t c = 0; c < kDataCells; ++c) {
+    for (uint32_t c = 0; c < cells; ++c) {
         sendCommand(s, kLoadDataMemory);
         if (s.linkTimeout) {
             return;
         }
-        programLoadedWord(s, s.image.at(dataOffset(c)), kProgrammingWaitMs);
+        programLoadedWord(s, s.image.at(row.layout.dataOffset(c)), row.algorithm.cellWaitMs);
         sendCommand(s, kIncrementAddress);
-        progress(s, kDataCells, c);
+        progress(s, cells, c);
     }
     finish(s, "Writing Data complete...");
 }
 
 void readConfig(State& s) {
+    const ImageLayout& layout = selectedRow(s).layout;
     begin(s, "Reading Configmem into Buffer...");
     sendCommand(s, kLoadConfiguration);
     if (s.linkTimeout) {
@@ -225,7 +241,7 @@ void readConfig(State& s) {
     sendLoadConfigurationWord(s);
     if (blocksOffered(s)) {
         if (readInBlocks(s, kReadProgramData, kConfigWordsRead, [&](uint32_t k, uint16_t word) {
-                s.image.putWord(configOffset(0x2000 + k), word);
+                s.image.putWord(layout.configOffset(0x2000 + k), word);
                 progress(s, kConfigWordsRead, k);
             })) {
             finish(s, "Reading config complete...");
@@ -233,7 +249,7 @@ void readConfig(State& s) {
         return;
     }
     for (uint32_t k = 0; k < kConfigWordsRead; ++k) {
-        s.image.putWord(configOffset(0x2000 + k),
+        s.image.putWord(layout.configOffset(0x2000 + k),
                         static_cast<uint32_t>(readItem(s, kReadProgramData)));
         sendCommand(s, kIncrementAddress);
         progress(s, kConfigWordsRead, k);
@@ -245,7 +261,7 @@ namespace {
 
 // The configuration stage of a chip with a device ID: the ID words and the
 // configuration word are programmed and verified, the device ID is read.
-void writeIdsAndConfigWord(State& s) {
+void writeIdsAndConfigWord(State& s, const DeviceEntry& row) {
     begin(s, "Writing Configmem from Buffer...");
     sendCommand(s, kLoadConfiguration);
     if (s.linkTimeout) {
@@ -255,8 +271,9 @@ void writeIdsAndConfigWord(State& s) {
     for (uint32_t address = 0x2000; address <= 0x2007; ++address) {
         if (address < 0x2004 || address == 0x2007) {
             sendCommand(s, kLoadProgramData);
-            if (!programAndVerify(s, s.image.word(configOffset(address)), address,
-                                  "Verify error during conf programming !!!\n\n")) {
+            if (!programAndVerify(s, s.image.word(row.layout.configOffset(address)), address,
+                                  "Verify error during conf programming !!!\n\n",
+                                  row.algorithm.configWaitMs)) {
                 return;
             }
         } else if (address == kDeviceIdAddress) {
@@ -276,8 +293,9 @@ void writeIdsAndConfigWord(State& s) {
 void writeConfig(State& s) {
     s.lastVerify = {};
     s.lastDeviceId = -1;
-    if (deviceRow(s.devices, s.ui->selectedDevice()).configStage == ConfigStage::IdsAndConfigWord) {
-        writeIdsAndConfigWord(s);
+    const DeviceEntry& row = selectedRow(s);
+    if (row.algorithm.configStage == ConfigStage::IdsAndConfigWord) {
+        writeIdsAndConfigWord(s, row);
         return;
     }
     begin(s, "Writing Configmem from Buffer...");
@@ -290,11 +308,12 @@ void writeConfig(State& s) {
         if (programInBlocks(
                 s, 'C', selectedChipFacts(s).wordCycle.ms, kConfigWordsWritten,
                 [&](uint32_t k) {
-                    return static_cast<uint16_t>(s.image.word(configOffset(0x2000 + k)));
+                    return static_cast<uint16_t>(s.image.word(row.layout.configOffset(0x2000 + k)));
                 },
                 [&](uint32_t k, uint16_t read) {
-                    return verifyBlockWord(s, s.image.word(configOffset(0x2000 + k)), 0x2000 + k,
-                                           read, "Verify error during conf programming !!!\n\n") &&
+                    return verifyBlockWord(s, s.image.word(row.layout.configOffset(0x2000 + k)),
+                                           0x2000 + k, read,
+                                           "Verify error during conf programming !!!\n\n") &&
                            (progress(s, kConfigWordsWritten, k), true);
                 })) {
             finish(s, "Writing config complete...");
@@ -303,8 +322,9 @@ void writeConfig(State& s) {
     }
     for (uint32_t k = 0; k < kConfigWordsWritten; ++k) {
         sendCommand(s, kLoadProgramData);
-        if (!programAndVerify(s, s.image.word(configOffset(0x2000 + k)), 0x2000 + k,
-                              "Verify error during conf programming !!!\n\n")) {
+        if (!programAndVerify(s, s.image.word(row.layout.configOffset(0x2000 + k)), 0x2000 + k,
+                              "Verify error during conf programming !!!\n\n",
+                              row.algorithm.configWaitMs)) {
             return;
         }
         sendCommand(s, kIncrementAddress);

@@ -2,7 +2,9 @@
 #pragma once
 // The seven operations that move data between a chip and the image. Each is
 // one programming-mode exchange: enter, start text, body, leave, completion
-// text. Failures travel in linkTimeout and sessionFailed.
+// text. Failures travel in linkTimeout and sessionFailed. The selected
+// device's profile gives the sizes, the image layout, the sequences and the
+// waits.
 
 #include <cstdint>
 
@@ -21,6 +23,8 @@ enum ChipCommand : uint8_t {
     kIncrementAddress = 6,
     kEraseStep2 = 7,
     kBeginProgramming = 8,
+    kBulkEraseProgram = 9,
+    kBulkEraseData = 11,
 };
 
 // The Write's fixed wait after each Begin Erase/Programming and erase step.

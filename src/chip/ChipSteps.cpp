@@ -8,6 +8,12 @@
 
 namespace burnet {
 
+void enterChipProgramMode(State& s, MclrWaits waits) {
+    const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
+    waits.vppFirst = row.algorithm.entry == EntryOrder::VppFirst;
+    enterProgramMode(s, waits);
+}
+
 void sendLoadConfigurationWord(State& s) {
     sendDataWord(s, kLoadConfigurationData);
 }

@@ -8,8 +8,13 @@
 
 #include "chip/ChipFacts.h"
 #include "chip/State.h"
+#include "link/ProgrammerLink.h"
 
 namespace burnet {
+
+// Enters programming mode in the selected chip's order (its profile's
+// entry: VPP before VDD on the chips that want it) with the waits given.
+void enterChipProgramMode(State& s, MclrWaits waits = kStandardMclrWaits);
 
 // Load Configuration's data word, after the command; the counter is at 0x2000.
 void sendLoadConfigurationWord(State& s);

@@ -2,40 +2,38 @@
 #include "chip/ConfigWordControls.h"
 
 #include "chip/ConfigWordRules.h"
+#include "chip/DeviceTable.h"
 
 namespace burnet {
 
-namespace {
-
-constexpr FuseControl kBoxesInOrder[] = {FuseControl::CP, FuseControl::PWRTE, FuseControl::WDTE};
-constexpr FuseControl kRadiosInOrder[] = {FuseControl::LP, FuseControl::XT, FuseControl::HS,
-                                          FuseControl::RC};
-
-}  // namespace
-
 void syncConfigWord(MemoryImage& image, UserInterface& ui) {
     const int device = ui.selectedDevice();
-    const ConfigWord word = normaliseConfigWord(device, readConfigWord(image));
-    storeConfigWord(image, word);
-    for (const FuseControl control : kBoxesInOrder) {
-        ui.setFuseChecked(control, fuseShownChecked(device, word.low, control));
-    }
-    for (const FuseControl control : kRadiosInOrder) {
-        ui.setFuseChecked(control, fuseShownChecked(device, word.low, control));
+    const ImageLayout& layout = imageLayout(device);
+    const ConfigWord word = normaliseConfigWord(device, readConfigWord(image, layout));
+    storeConfigWord(image, layout, word);
+    for (const uint8_t control : configWordFields(device).syncOrder) {
+        ui.setFuseChecked(control, fuseShownChecked(device, word, control));
     }
 }
 
 void fuseClicked(MemoryImage& image, UserInterface& ui, FuseControl control) {
+    const int device = ui.selectedDevice();
+    const ConfigWordFields& config = configWordFields(device);
     bool checked = true;
-    if (isRadio(control)) {
-        for (const FuseControl radio : kRadiosInOrder) {
-            ui.setFuseChecked(radio, radio == control);
+    if (isRadio(device, control)) {
+        // The clicked radio button is marked and the others of its field cleared.
+        const uint8_t field = config.controls[static_cast<size_t>(control)].field;
+        for (size_t i = 0; i < config.controls.size(); ++i) {
+            if (config.controls[i].field == field) {
+                ui.setFuseChecked(static_cast<FuseControl>(i), static_cast<int>(i) == control);
+            }
         }
     } else {
         checked = ui.fuseChecked(control);
     }
-    const int device = ui.selectedDevice();
-    storeConfigWord(image, applyFuseClick(device, readConfigWord(image), control, checked));
+    const ImageLayout& layout = imageLayout(device);
+    storeConfigWord(image, layout,
+                    applyFuseClick(device, readConfigWord(image, layout), control, checked));
     syncConfigWord(image, ui);
 }
 

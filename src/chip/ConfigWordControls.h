@@ -10,7 +10,8 @@
 namespace burnet {
 
 // Normalises the configuration word for the device selected now and sets the
-// seven controls from it: CP, PWRTE, WDTE, then LP, XT, HS, RC.
+// controls from it in the order its profile gives (on the classic chips CP,
+// PWRTE, WDTE, then LP, XT, HS, RC).
 void syncConfigWord(MemoryImage& image, UserInterface& ui);
 inline void syncConfigWord(State& s) {
     syncConfigWord(s.image, *s.ui);

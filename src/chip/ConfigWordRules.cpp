@@ -2,102 +2,142 @@
 #include "chip/ConfigWordRules.h"
 
 #include "chip/DeviceTable.h"
+#include "chip/profiles/Pic16F8x.h"
 
 namespace burnet {
 
 namespace {
 
-constexpr uint8_t kOscillatorBits = 0x03;
-constexpr uint8_t kWdteBit = 0x04;
-constexpr uint8_t kPwrteBit = 0x08;
-constexpr uint8_t kCpBit = 0x10;
+constexpr uint16_t kWordBits = 0x3FFF;
+constexpr int kClassicDevice = 1;  // the F parts' rules stand for every classic chip here
 
-const ConfigWordLayout& layoutOf(int device) {
-    return configWordLayout(device);
+ConfigWord fromValue(uint16_t value) {
+    return ConfigWord{static_cast<uint8_t>((value >> 8) & 0xFF),
+                      static_cast<uint8_t>(value & 0xFF)};
 }
 
-ConfigWord withOscillator(ConfigWord word, uint8_t mode) {
-    word.low = static_cast<uint8_t>((word.low & ~kOscillatorBits) | mode);
-    return word;
+uint16_t lowestBit(uint16_t bits) {
+    return static_cast<uint16_t>(bits & (~bits + 1));
 }
 
-ConfigWord withBits(ConfigWord word, uint8_t bits, bool set) {
-    word.low = static_cast<uint8_t>(set ? word.low | bits : word.low & ~bits);
-    return word;
+const ConfigField* fieldOf(const ConfigWordFields& config, FuseControl control,
+                           const FieldControl** which = nullptr) {
+    if (control < 0 || static_cast<size_t>(control) >= config.controls.size()) {
+        return nullptr;
+    }
+    const FieldControl& c = config.controls[static_cast<size_t>(control)];
+    if (which != nullptr) {
+        *which = &c;
+    }
+    return &config.fields[c.field];
+}
+
+bool flagOn(const ConfigField& field, uint16_t word) {
+    // A wide field is read by the lowest of its click bits; the rest follow it.
+    const uint16_t key = lowestBit(field.clickMask);
+    return (word & key) == (field.onBits & key);
 }
 
 }  // namespace
 
 ConfigWord readConfigWord(const MemoryImage& image) {
-    return ConfigWord{image.at(kConfigWordHigh), image.at(kConfigWordLow)};
+    return readConfigWord(image, kClassicLayout);
 }
 
 void storeConfigWord(MemoryImage& image, ConfigWord word) {
-    image.put(kConfigWordHigh, word.high);
-    image.put(kConfigWordLow, word.low);
+    storeConfigWord(image, kClassicLayout, word);
+}
+
+ConfigWord readConfigWord(const MemoryImage& image, const ImageLayout& layout) {
+    const size_t at = layout.configOffset(0x2007);
+    return ConfigWord{image.at(at), image.at(at + 1)};
+}
+
+void storeConfigWord(MemoryImage& image, const ImageLayout& layout, ConfigWord word) {
+    const size_t at = layout.configOffset(0x2007);
+    image.put(at, word.high);
+    image.put(at + 1, word.low);
 }
 
 ConfigWord normaliseConfigWord(int device, ConfigWord word) {
-    const uint8_t b = word.low;
-    if (!layoutOf(device).cpFieldWholeWord) {
-        return ConfigWord{0x3F, static_cast<uint8_t>(b | 0xE0)};
+    const ConfigWordFields& config = configWordFields(device);
+    uint16_t value = word.value();
+    uint16_t held = kWordBits;
+    for (const ConfigField& field : config.fields) {
+        held = static_cast<uint16_t>(held & ~field.mask);
+        const uint16_t followers = static_cast<uint16_t>(field.mask & ~field.clickMask);
+        if (followers != 0) {
+            const bool set = (value & lowestBit(field.clickMask)) != 0;
+            value = static_cast<uint16_t>(set ? value | field.mask : value & ~field.mask);
+        }
     }
-    if ((b & kCpBit) != 0) {
-        return ConfigWord{0x3F, static_cast<uint8_t>(b | 0xF0)};
+    value = static_cast<uint16_t>((value & kWordBits) | held);
+    return fromValue(value);
+}
+
+bool fuseShownChecked(int device, ConfigWord word, FuseControl control) {
+    const FieldControl* which = nullptr;
+    const ConfigField* field = fieldOf(configWordFields(device), control, &which);
+    if (field == nullptr) {
+        return false;
     }
-    return ConfigWord{0x00, static_cast<uint8_t>(b & 0x0F)};
+    const uint16_t value = word.value();
+    if (field->isChoice()) {
+        return (value & field->mask) == field->values[which->value].bits;
+    }
+    return flagOn(*field, value);
 }
 
 bool fuseShownChecked(int device, uint8_t low, FuseControl control) {
-    switch (control) {
-        case FuseControl::LP: return (low & kOscillatorBits) == 0;
-        case FuseControl::XT: return (low & kOscillatorBits) == 1;
-        case FuseControl::HS: return (low & kOscillatorBits) == 2;
-        case FuseControl::RC: return (low & kOscillatorBits) == 3;
-        case FuseControl::WDTE: return (low & kWdteBit) != 0;
-        case FuseControl::PWRTE: return ((low & kPwrteBit) != 0) == layoutOf(device).pwrteOnWhenSet;
-        case FuseControl::CP: return (low & kCpBit) == 0;
-    }
-    return false;
-}
-
-ConfigWord clickLP(ConfigWord word) {
-    return withOscillator(word, 0);
-}
-ConfigWord clickXT(ConfigWord word) {
-    return withOscillator(word, 1);
-}
-ConfigWord clickHS(ConfigWord word) {
-    return withOscillator(word, 2);
-}
-ConfigWord clickRC(ConfigWord word) {
-    return withOscillator(word, 3);
-}
-
-ConfigWord clickWDTE(ConfigWord word, bool checked) {
-    return withBits(word, kWdteBit, checked);
-}
-
-ConfigWord clickPWRTE(int device, ConfigWord word, bool checked) {
-    return withBits(word, kPwrteBit, checked == layoutOf(device).pwrteOnWhenSet);
-}
-
-ConfigWord clickCP(int device, ConfigWord word, bool checked) {
-    // Where bits 4-13 are one field, the whole field of the low byte goes with bit 4.
-    return withBits(word, layoutOf(device).cpLowBits, !checked);
+    return fuseShownChecked(device, ConfigWord{0, low}, control);
 }
 
 ConfigWord applyFuseClick(int device, ConfigWord word, FuseControl control, bool checked) {
-    switch (control) {
-        case FuseControl::LP: return clickLP(word);
-        case FuseControl::XT: return clickXT(word);
-        case FuseControl::HS: return clickHS(word);
-        case FuseControl::RC: return clickRC(word);
-        case FuseControl::WDTE: return clickWDTE(word, checked);
-        case FuseControl::PWRTE: return clickPWRTE(device, word, checked);
-        case FuseControl::CP: return clickCP(device, word, checked);
+    const FieldControl* which = nullptr;
+    const ConfigField* field = fieldOf(configWordFields(device), control, &which);
+    if (field == nullptr) {
+        return word;
     }
-    return word;
+    const uint16_t bits = field->isChoice() ? field->values[which->value].bits
+                                            : (checked ? field->onBits : ~field->onBits);
+    const uint16_t value =
+        static_cast<uint16_t>((word.value() & ~field->clickMask) | (bits & field->clickMask));
+    return fromValue(value);
+}
+
+ConfigWord clickLP(ConfigWord word) {
+    return applyFuseClick(kClassicDevice, word, f8x::LP, true);
+}
+ConfigWord clickXT(ConfigWord word) {
+    return applyFuseClick(kClassicDevice, word, f8x::XT, true);
+}
+ConfigWord clickHS(ConfigWord word) {
+    return applyFuseClick(kClassicDevice, word, f8x::HS, true);
+}
+ConfigWord clickRC(ConfigWord word) {
+    return applyFuseClick(kClassicDevice, word, f8x::RC, true);
+}
+ConfigWord clickWDTE(ConfigWord word, bool checked) {
+    return applyFuseClick(kClassicDevice, word, f8x::WDTE, checked);
+}
+ConfigWord clickPWRTE(int device, ConfigWord word, bool checked) {
+    return applyFuseClick(device, word, f8x::PWRTE, checked);
+}
+ConfigWord clickCP(int device, ConfigWord word, bool checked) {
+    return applyFuseClick(device, word, f8x::CP, checked);
+}
+
+bool isRadio(int device, FuseControl control) {
+    const ConfigField* field = fieldOf(configWordFields(device), control);
+    return field != nullptr && field->isChoice();
+}
+
+bool isRadio(FuseControl control) {
+    return isRadio(kClassicDevice, control);
+}
+
+int fuseControlCount(int device) {
+    return static_cast<int>(configWordFields(device).controls.size());
 }
 
 }  // namespace burnet

@@ -6,6 +6,7 @@
 
 #include "chip/ChipNames.h"
 #include "chip/ChipOperations.h"
+#include "chip/ChipSteps.h"
 #include "chip/Questions.h"
 #include "link/ProgrammerLink.h"
 #include "platform/UserInterface.h"
@@ -19,15 +20,28 @@ struct KnownChip {
     const char* name;
 };
 
-// 18-pin chips that fit the same socket and answer at 0x2006, each from its
-// programming document.
+// Other 18-pin chips that fit the same socket and answer at 0x2006, each
+// from its programming document; the chips served are known by their rows.
 constexpr KnownChip kKnownChips[] = {
-    {0x0560, "PIC16F84A"},                                                   // DS30262
-    {0x07A0, "PIC16F627"},  {0x07C0, "PIC16F628"},                           // DS30034
-    {0x1040, "PIC16F627A"}, {0x1060, "PIC16F628A"}, {0x1100, "PIC16F648A"},  // DS41196
-    {0x0720, "PIC16F87"},   {0x0760, "PIC16F88"},                            // DS39607
-    {0x04C0, "PIC16F818"},  {0x04E0, "PIC16F819"},                           // DS39603
+    {0x07A0, "PIC16F627"}, {0x07C0, "PIC16F628"},  // DS30034
+    {0x0720, "PIC16F87"},  {0x0760, "PIC16F88"},   // DS39607
+    {0x04C0, "PIC16F818"}, {0x04E0, "PIC16F819"},  // DS39603
 };
+
+// The served chip whose device ID this is; nullptr for none.
+const DeviceEntry* servedChip(uint16_t id) {
+    for (const DeviceEntry& row : builtInDevices()) {
+        if (row.caps.deviceId != 0 && (id & row.caps.deviceIdMask) == row.caps.deviceId) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// "PIC16F84A" for the row "PIC 16F84A".
+std::string chipName(const DeviceEntry& row) {
+    return std::string("PIC") + row.shortName;
+}
 
 constexpr uint16_t kNothingLow = 0x0000;
 constexpr uint16_t kNothingHigh = 0x3FFF;
@@ -46,6 +60,16 @@ void stop(State& s, const std::string& text) {
 }  // namespace
 
 const char* chipNamedByDeviceId(uint16_t id) {
+    static const std::vector<std::string> served = [] {
+        std::vector<std::string> names;
+        for (const DeviceEntry& row : builtInDevices()) {
+            names.push_back(chipName(row));
+        }
+        return names;
+    }();
+    if (const DeviceEntry* row = servedChip(id)) {
+        return served[static_cast<size_t>(row - builtInDevices().data())].c_str();
+    }
     for (const KnownChip& chip : kKnownChips) {
         if ((id & kDeviceIdMask) == chip.id) {
             return chip.name;
@@ -55,11 +79,15 @@ const char* chipNamedByDeviceId(uint16_t id) {
 }
 
 bool deviceIdMatches(const DeviceEntry& row, uint16_t id) {
-    return row.deviceId != 0 && (id & kDeviceIdMask) == row.deviceId;
+    return row.caps.deviceId != 0 && (id & row.caps.deviceIdMask) == row.caps.deviceId;
 }
 
-bool isF84aDeviceId(uint16_t id) {
-    return (id & kDeviceIdMask) == 0x0560;
+bool isServedChipDeviceId(uint16_t id) {
+    return servedChip(id) != nullptr;
+}
+
+const DeviceEntry* servedChipByDeviceId(uint16_t id) {
+    return servedChip(id);
 }
 
 namespace {
@@ -86,17 +114,22 @@ std::string writtenParts(WrittenBeforeId written) {
 std::string wrongDeviceAdvice(uint16_t id, const DeviceEntry& selected, WrittenBeforeId written) {
     std::string parts = writtenParts(written);
     parts[0] = static_cast<char>(parts[0] - 'a' + 'A');
-    return "The chip is a PIC16F84A (device ID " + hexId(id) + "), not a " + selected.name +
+    const DeviceEntry* found = servedChip(id);
+    const std::string chip = found ? chipName(*found) : "chip with the device ID " + hexId(id);
+    const std::string row = found ? found->name : "its row";
+    return "The chip is a " + chip + " (device ID " + hexId(id) + "), not a " + selected.name +
            ".\n\n" + parts +
-           " have been written; the configuration word 0x2007 has not.\n\nSelect PIC 16F84A "
-           "and write again !!!";
+           " have been written; the configuration word 0x2007 has not.\n\nSelect " + row +
+           " and write again !!!";
 }
 
 std::string wrongDeviceLine(uint16_t id, const DeviceEntry& selected, WrittenBeforeId written) {
-    return "the chip is a PIC16F84A (device ID " + hexId(id) + "), not a " + selected.name + ": " +
-           writtenParts(written) +
-           " were written, the configuration word 0x2007 was not; write again with --device "
-           "16F84A";
+    const DeviceEntry* found = servedChip(id);
+    const std::string chip = found ? chipName(*found) : "chip with the device ID " + hexId(id);
+    return "the chip is a " + chip + " (device ID " + hexId(id) + "), not a " + selected.name +
+           ": " + writtenParts(written) +
+           " were written, the configuration word 0x2007 was not; write again with --device " +
+           (found ? found->shortName : "?");
 }
 
 int32_t readDeviceId(State& s) {
@@ -104,7 +137,7 @@ int32_t readDeviceId(State& s) {
     const uint8_t failedBefore = s.sessionFailed;
     s.sessionFailed = 0;
     int32_t id = -1;
-    enterProgramMode(s);
+    enterChipProgramMode(s);
     setStatus(s, "Reading device ID...");
     showStatus(s);
     sendCommand(s, kLoadConfiguration);
@@ -126,7 +159,7 @@ int32_t readDeviceId(State& s) {
 
 bool deviceIdAllowsWork(State& s, const DeviceEntry& row, ChipWork work) {
     s.lastIdCheck = DeviceIdCheck::NotRead;
-    if (row.deviceId == 0) {
+    if (row.caps.deviceId == 0) {
         return true;
     }
     return deviceIdReadAllowsWork(s, row, work, readDeviceId(s));
@@ -134,7 +167,7 @@ bool deviceIdAllowsWork(State& s, const DeviceEntry& row, ChipWork work) {
 
 bool deviceIdReadAllowsWork(State& s, const DeviceEntry& row, ChipWork work, int32_t read) {
     s.lastIdCheck = DeviceIdCheck::NotRead;
-    if (row.deviceId == 0) {
+    if (row.caps.deviceId == 0) {
         return true;
     }
     if (read < 0) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The device ID at 0x2006, for the chips that have one (the 16F84A): read
+// The device ID at 0x2006, for the chips that have one (16F84A, 16F62xA): read
 // before a Write or an Erase touches such a chip, so that nothing is written
 // to an empty socket, a miswired adapter or another chip.
 
@@ -17,19 +17,21 @@ const char* chipNamedByDeviceId(uint16_t id);
 
 // Whether the word read at 0x2006 is the device ID a row expects.
 bool deviceIdMatches(const DeviceEntry& row, uint16_t id);
-bool isF84aDeviceId(uint16_t id);
+// Whether the word is the device ID of a chip the device list has, and its row.
+bool isServedChipDeviceId(uint16_t id);
+const DeviceEntry* servedChipByDeviceId(uint16_t id);
 
 // What a Write of a chip without a device ID has left in the chip when it
-// meets a 16F84A's ID at 0x2006: the stages before the configuration stage,
+// meets a served chip's ID at 0x2006: the stages before the configuration stage,
 // and that stage's ID words up to 0x2005, not the configuration word.
 struct WrittenBeforeId {
     bool code = false;
     bool data = false;
 };
 
-// What a Write reports when it finds a 16F84A's ID at 0x2006 while another
-// chip (selected) is chosen: the box, worded as the program's other boxes,
-// and the one line of the command-line tool.
+// What a Write reports when it finds a served chip's ID at 0x2006 while a
+// chip without one (selected) is chosen: the box, worded as the program's
+// other boxes, and the one line of the command-line tool.
 std::string wrongDeviceAdvice(uint16_t id, const DeviceEntry& selected, WrittenBeforeId written);
 std::string wrongDeviceLine(uint16_t id, const DeviceEntry& selected, WrittenBeforeId written);
 

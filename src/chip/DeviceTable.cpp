@@ -1,45 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chip/DeviceTable.h"
 
+#include <cctype>
+#include <string>
+
 namespace burnet {
 
-namespace {
-
-// The 16C84: PWRTE 1 = on, one protection bit (4), bits 5-13 read as 1.
-constexpr ConfigWordLayout kC84Config{true, 0x10, false};
-// The F parts: PWRTE 0 = on, bits 4-13 one protection field.
-constexpr ConfigWordLayout kFlashConfig{false, 0xF0, true};
-// The 16F84A's data sheet gives its word the same bits as the 16F84's: FOSC
-// 0-1, WDTE 2 (1 = on), PWRTE 3 (0 = on), CP 4-13 (all 0 = protected).
-constexpr ConfigWordLayout kF84aConfig = kFlashConfig;
-
-// Command 8 is an erase/write cycle on all four chips: the chip's own timer
-// erases the addressed word or cell before it writes it, so a word is
-// programmed again without a bulk erase (DS30262, DS30189). The waits are the
-// chips' facts.
-constexpr ProgrammingCycle cycleOf(const ChipFacts& facts) {
-    return ProgrammingCycle{facts.wordCycle.ms, facts.eraseCycle.ms, true};
-}
-
-}  // namespace
-
-// Program words and data cells: Microchip's device file (program_mem 0x400,
-// 0x200 on the 16F83; ee_mem 0x40), as DS30262 and DS30189 give them.
 DeviceTable makeDeviceTable() {
-    return DeviceTable{{
-        {"PIC 16C84", 0, 1024, 64, 0, kC84Config, kC84Facts.deviceId, ConfigStage::SixteenWords,
-         cycleOf(kC84Facts), &kC84Facts},
-        {"PIC 16F84", 0, 1024, 64, 1, kFlashConfig, kF84Facts.deviceId, ConfigStage::SixteenWords,
-         cycleOf(kF84Facts), &kF84Facts},
-        {"PIC 16F83", 0, 512, 64, 1, kFlashConfig, kF83Facts.deviceId, ConfigStage::SixteenWords,
-         cycleOf(kF83Facts), &kF83Facts},
-        {"PIC 16F84A", 0, 1024, 64, 1, kF84aConfig, kF84aFacts.deviceId,
-         ConfigStage::IdsAndConfigWord, cycleOf(kF84aFacts), &kF84aFacts},
-    }};
+    DeviceTable table{};
+    size_t at = 0;
+    for (const ProfileFamily& family : kProfileFamilies) {
+        family.fill(table.data() + at);
+        at += static_cast<size_t>(family.rows);
+    }
+    return table;
 }
 
-uint16_t codeProtectionBits(const ConfigWordLayout& layout) {
-    return static_cast<uint16_t>(layout.cpLowBits | (layout.cpFieldWholeWord ? 0x3F00 : 0));
+const DeviceTable& builtInDevices() {
+    static const DeviceTable table = makeDeviceTable();
+    return table;
 }
 
 const DeviceEntry& deviceRow(const DeviceTable& table, int index) {
@@ -49,12 +28,51 @@ const DeviceEntry& deviceRow(const DeviceTable& table, int index) {
     return table[static_cast<size_t>(index)];
 }
 
-const ConfigWordLayout& configWordLayout(int index) {
-    static const DeviceTable table = makeDeviceTable();
+const ConfigWordFields& configWordFields(int index) {
     if (index < 0 || index > kHighestDeviceIndex) {
-        return kFlashConfig;
+        return builtInDevices()[1].config;
     }
-    return table[static_cast<size_t>(index)].config;
+    return builtInDevices()[static_cast<size_t>(index)].config;
+}
+
+const ImageLayout& imageLayout(int index) {
+    return deviceRow(builtInDevices(), index).layout;
+}
+
+int deviceIndexByShortName(const char* text) {
+    std::string wanted = text;
+    for (char& c : wanted) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    for (int i = 0; i <= kHighestDeviceIndex; ++i) {
+        if (wanted == builtInDevices()[static_cast<size_t>(i)].shortName) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::string deviceShortNames(const char* separator) {
+    std::string text;
+    for (int i = 0; i <= kHighestDeviceIndex; ++i) {
+        text += std::string(i > 0 ? separator : "") +
+                builtInDevices()[static_cast<size_t>(i)].shortName;
+    }
+    return text;
+}
+
+const char* deviceShortNameList() {
+    static const std::string list = [] {
+        std::string text;
+        for (int i = 0; i <= kHighestDeviceIndex; ++i) {
+            if (i > 0) {
+                text += i == kHighestDeviceIndex ? " or " : ", ";
+            }
+            text += builtInDevices()[static_cast<size_t>(i)].shortName;
+        }
+        return text;
+    }();
+    return list.c_str();
 }
 
 }  // namespace burnet

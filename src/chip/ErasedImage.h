@@ -8,7 +8,7 @@
 
 namespace burnet {
 
-void fillAsErasedChip(MemoryImage& image);
+void fillAsErasedChip(MemoryImage& image, const ImageLayout& layout = kClassicLayout);
 
 // Whether the chip keeps a word at this configuration-memory address (the ID
 // words 0x2000-0x2003 and the configuration word 0x2007); it reads 0x0000

@@ -24,7 +24,7 @@ constexpr uint32_t kFirstConfigAddress = 0x2000;
 constexpr uint32_t kIdWords = 4;
 constexpr uint32_t kConfigWordAddress = 0x2007;
 constexpr uint16_t kCellBits = 0xFF;
-constexpr uint32_t kFirstCellAddress = 0x2100;  // where a comparison puts the cells
+constexpr uint32_t kFirstCellAddress = kCellAddressBase;  // where a comparison puts the cells
 
 constexpr uint8_t kBeginProgrammingOnly = chipfacts::kBeginProgrammingOnly;
 constexpr int32_t kErasedWord = 0x3FFF;
@@ -35,6 +35,7 @@ struct Job {
     const ImageMask& named;
     const ChipFacts& facts;
     FastWriteResult& result;
+    const ImageLayout& layout;
     // The program words as the chip holds them, when the first period read
     // them all (a chip with Begin Programming Only); empty otherwise.
     std::vector<int32_t> held;
@@ -55,7 +56,7 @@ struct Job {
 // What a program word must end as: the file's word, or what the chip held
 // when the file does not name it.
 int32_t wantedWord(const Job& j, uint32_t w) {
-    const size_t at = codeOffset(w);
+    const size_t at = j.layout.codeOffset(w);
     if (j.wordNamed(at)) {
         return j.s.image.word(at);
     }
@@ -139,7 +140,7 @@ void increment(Job& j, uint32_t times) {
 
 bool namesProgramWords(const Job& j, uint32_t words) {
     for (uint32_t w = 0; w < words; ++w) {
-        if (j.wordNamed(codeOffset(w))) {
+        if (j.wordNamed(j.layout.codeOffset(w))) {
             return true;
         }
     }
@@ -171,7 +172,7 @@ bool eraseIsQuicker(const Job& j, const DeviceEntry& row) {
 bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
                             int32_t& chipConfigWord) {
     State& s = j.s;
-    enterProgramMode(s, kFastMclrWaits);
+    enterChipProgramMode(s, kFastMclrWaits);
     if (j.linkFailed()) {
         return false;
     }
@@ -202,7 +203,7 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
     // socket or to another chip. The check's box, if any, is shown with the
     // chip held in programming mode, which only waits.
     int32_t deviceId = -1;
-    if (row.deviceId != 0) {
+    if (row.caps.deviceId != 0) {
         increment(j, kDeviceIdAddress - kFirstConfigAddress);
         deviceId = readItem(s, kReadProgramData);
         if (j.linkFailed()) {
@@ -220,7 +221,7 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
         leaveProgramMode(s);
         return false;
     }
-    const size_t at = configOffset(kConfigWordAddress);
+    const size_t at = j.layout.configOffset(kConfigWordAddress);
     j.result.eraseNeed = fastWriteEraseNeed(row, static_cast<uint16_t>(chipConfigWord),
                                             j.wordNamed(at), s.image.word(at));
     if (j.result.eraseNeed != EraseNeed::None) {
@@ -248,7 +249,7 @@ bool writeCodeAndData(Job& j, const DeviceEntry& row, uint32_t words, uint32_t c
     State& s = j.s;
     uint32_t end = 0;
     for (uint32_t w = 0; w < words; ++w) {
-        end = j.wordNamed(codeOffset(w)) ? w + 1 : end;
+        end = j.wordNamed(j.layout.codeOffset(w)) ? w + 1 : end;
     }
     if (j.result.programMemoryErased) {
         // Bulk Erase Program Memory at counter value 0 (the ID words stay);
@@ -259,18 +260,18 @@ bool writeCodeAndData(Job& j, const DeviceEntry& row, uint32_t words, uint32_t c
         end = words;
     }
     for (uint32_t c = 0; c < cells; ++c) {
-        end = j.named[dataOffset(c)] ? std::max(end, c + 1) : end;
+        end = j.named[j.layout.dataOffset(c)] ? std::max(end, c + 1) : end;
     }
     const std::vector<int32_t>& known = !j.held.empty() ? j.held : j.known;
     // Whether the address needs nothing but the step to the next: no named
     // cell, and no word to bring or one known to be there already.
     auto onlyPassed = [&](uint32_t a) {
-        if (a < cells && j.named[dataOffset(a)]) {
+        if (a < cells && j.named[j.layout.dataOffset(a)]) {
             return false;
         }
         const int32_t wanted = a < words ? wantedWord(j, a) : -1;
         const bool brought =
-            wanted >= 0 && (j.wordNamed(codeOffset(a)) || j.result.programMemoryErased);
+            wanted >= 0 && (j.wordNamed(j.layout.codeOffset(a)) || j.result.programMemoryErased);
         return !brought || (a < known.size() && known[a] == wanted);
     };
     for (uint32_t a = 0; a < end; ++a) {
@@ -280,7 +281,8 @@ bool writeCodeAndData(Job& j, const DeviceEntry& row, uint32_t words, uint32_t c
             uint32_t b = a;
             while (b < end && onlyPassed(b)) {
                 const int32_t wanted = b < words ? wantedWord(j, b) : -1;
-                if (wanted >= 0 && (j.wordNamed(codeOffset(b)) || j.result.programMemoryErased)) {
+                if (wanted >= 0 &&
+                    (j.wordNamed(j.layout.codeOffset(b)) || j.result.programMemoryErased)) {
                     ++j.result.wordsSkipped;
                 }
                 ++b;
@@ -292,11 +294,12 @@ bool writeCodeAndData(Job& j, const DeviceEntry& row, uint32_t words, uint32_t c
             a = b - 1;
             continue;
         }
-        if (a < cells && j.named[dataOffset(a)] && !bringCell(j, a, s.image.at(dataOffset(a)))) {
+        if (a < cells && j.named[j.layout.dataOffset(a)] &&
+            !bringCell(j, a, s.image.at(j.layout.dataOffset(a)))) {
             return false;
         }
         const int32_t wanted = a < words ? wantedWord(j, a) : -1;
-        if (wanted >= 0 && (j.wordNamed(codeOffset(a)) || j.result.programMemoryErased) &&
+        if (wanted >= 0 && (j.wordNamed(j.layout.codeOffset(a)) || j.result.programMemoryErased) &&
             !bringWord(j, a, static_cast<uint16_t>(wanted), a < known.size() ? known[a] : -1)) {
             return false;
         }
@@ -316,7 +319,9 @@ bool checkNoWrap(Job& j, uint32_t words) {
     // What went to each address: the file's word, or, after a bulk erase of
     // program memory, the chip's own word written back.
     const WordWritten written = [&j](uint32_t w) -> int32_t {
-        return j.wordNamed(codeOffset(w)) || j.result.programMemoryErased ? wantedWord(j, w) : -1;
+        return j.wordNamed(j.layout.codeOffset(w)) || j.result.programMemoryErased
+                   ? wantedWord(j, w)
+                   : -1;
     };
     uint32_t end = 0;
     for (uint32_t w = 0; w < words; ++w) {
@@ -356,14 +361,14 @@ bool writeConfigArea(Job& j, int32_t chipConfigWord) {
     }
     for (uint32_t k = 0; k < kIdWords; ++k) {
         const uint32_t address = kFirstConfigAddress + k;
-        if (j.wordNamed(configOffset(address)) &&
-            !bringWord(j, address, s.image.word(configOffset(address)))) {
+        if (j.wordNamed(j.layout.configOffset(address)) &&
+            !bringWord(j, address, s.image.word(j.layout.configOffset(address)))) {
             return false;
         }
         sendCommand(s, kIncrementAddress);
     }
     increment(j, kConfigWordAddress - kFirstConfigAddress - kIdWords);
-    const size_t at = configOffset(kConfigWordAddress);
+    const size_t at = j.layout.configOffset(kConfigWordAddress);
     if (j.wordNamed(at)) {
         return bringWord(j, kConfigWordAddress, s.image.word(at));
     }
@@ -381,7 +386,7 @@ bool writeConfigArea(Job& j, int32_t chipConfigWord) {
 
 EraseNeed fastWriteEraseNeed(const DeviceEntry& row, uint16_t chipConfigWord,
                              bool fileNamesConfigWord, uint16_t fileConfigWord) {
-    const uint16_t protection = codeProtectionBits(row.config);
+    const uint16_t protection = row.caps.codeProtection | row.caps.dataProtection;
     const uint16_t chipProtection = chipConfigWord & protection;
     if (chipProtection != protection) {
         return EraseNeed::CodeProtected;
@@ -405,13 +410,13 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     s.ui->setProgress(100, 0);
     s.ui->showProgressBar(true);
 
-    Job job{s, named, row.facts != nullptr ? *row.facts : kF84Facts, result, {}, {}};
-    const uint32_t words = std::min<uint32_t>(row.codeWords, 1024);
-    const uint32_t cells = std::min<uint32_t>(row.dataBytes, kDataCells);
+    Job job{s, named, row.facts != nullptr ? *row.facts : kF84Facts, result, row.layout, {}, {}};
+    const uint32_t words = std::min<uint32_t>(row.codeWords, row.layout.codeSlots);
+    const uint32_t cells = std::min<uint32_t>(row.dataBytes, row.layout.dataCells);
     int32_t chipConfigWord = 0;
     bool done = readConfigWordAndErase(job, row, words, chipConfigWord);
     if (done) {
-        enterProgramMode(s, kFastMclrWaits);
+        enterChipProgramMode(s, kFastMclrWaits);
         done = !job.linkFailed() && writeCodeAndData(job, row, words, cells) &&
                checkNoWrap(job, words) && writeConfigArea(job, chipConfigWord);
         if (done) {

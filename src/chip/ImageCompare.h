@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The comparison behind verify: an image of what a file names against the
-// image read from a chip, location by location.
+// image read from a chip, location by location, in the layout of the chip.
 
 #include <cstdint>
 #include <vector>
@@ -17,20 +17,24 @@ struct ImageDifference {
     uint16_t found = 0;
 };
 
-// What a compare takes in: which parts were read, the device's program words.
+// What a compare takes in: which parts were read, the device's program words
+// and the layout both images are in.
 struct CompareParts {
     bool code = true;
     bool data = true;
     uint32_t codeWords = 1024;
     bool config = true;  // configuration words 0x2000 to 0x207F
+    ImageLayout layout = kClassicLayout;
 };
 
 // Whether named holds a byte of a program word below codeWords, or of a data cell.
-bool namesCode(const ImageMask& named, uint32_t codeWords);
-bool namesCells(const ImageMask& named);
+bool namesCode(const ImageMask& named, uint32_t codeWords,
+               const ImageLayout& layout = kClassicLayout);
+bool namesCells(const ImageMask& named, const ImageLayout& layout = kClassicLayout);
 
-// Program words named below codeWords; their count.
-size_t namedWordsFrom(const ImageMask& named, uint32_t firstWord);
+// Program words named from firstWord to the end of the code area; their count.
+size_t namedWordsFrom(const ImageMask& named, uint32_t firstWord,
+                      const ImageLayout& layout = kClassicLayout);
 
 // Every named location where chip differs from wanted: program words (when
 // parts.code), configuration words 0x2000 to 0x207F (when parts.config),

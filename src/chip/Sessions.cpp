@@ -33,8 +33,9 @@ void stageEnd(State& s) {
     showStatus(s);
 }
 
+// The row's program words, as many as its code area holds.
 uint32_t wordCount(const DeviceEntry& row) {
-    return std::min<uint32_t>(row.codeWords, 1024);
+    return std::min<uint32_t>(row.codeWords, row.layout.codeSlots);
 }
 
 }  // namespace

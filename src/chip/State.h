@@ -19,7 +19,7 @@ struct VerifyFailure {
     uint32_t address = 0;  // chip address: program word, or 0x2000 up
     uint32_t expected = 0;
     int32_t read = 0;
-    bool wrongDevice = false;  // a 16F84A's device ID where another chip's word was expected
+    bool wrongDevice = false;  // a served chip's device ID where another chip's word was expected
 };
 
 // What a Write or an Erase does when a chip with a device ID answers as
@@ -40,7 +40,8 @@ struct State : LinkState {
     State(Clock& c, PortBank& p, UserInterface& u) : LinkState(c, p, u) {}
 
     MemoryImage image;
-    DeviceTable devices = makeDeviceTable();
+    ImageLayout imageLayout = kClassicLayout;  // where the image's areas lie now
+    DeviceTable devices = builtInDevices();
     Options options;
     VerifyFailure lastVerify;
     OtherChipPolicy otherChip = OtherChipPolicy::Ask;
@@ -50,7 +51,8 @@ struct State : LinkState {
     // message, not two.
     bool writeStopsAfterFailedErase = false;
     DeviceIdCheck lastIdCheck = DeviceIdCheck::NotRead;
-    int32_t lastDeviceId = -1;  // what the last configuration stage of a 16F84A read at 0x2006
+    int32_t lastDeviceId =
+        -1;  // what the last configuration stage of a chip with an ID read at 0x2006
 };
 
 }  // namespace burnet

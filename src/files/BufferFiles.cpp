@@ -42,8 +42,8 @@ void setLoadingStatus(State& s, const std::string& path) {
 }
 
 size_t codePartLength(const State& s, int device) {
-    return std::min<size_t>(2 * size_t{deviceRow(s.devices, device).codeWords},
-                            MemoryImage::size());
+    const DeviceEntry& row = deviceRow(s.devices, device);
+    return std::min<size_t>(2 * size_t{row.codeWords}, row.layout.imageBytes);
 }
 
 BufferParts bufferParts(State& s, int device) {
@@ -52,6 +52,7 @@ BufferParts bufferParts(State& s, int device) {
     parts.data = s.ui->dataMemChecked();
     parts.codeLength = codePartLength(s, device);
     parts.dataLength = dataPartLength(s, device);
+    parts.layout = deviceRow(s.devices, device).layout;
     return parts;
 }
 

@@ -112,7 +112,8 @@ BinaryEditOutcome setBinaryConfigWord(std::string& bytes, const BufferParts& par
     if (!parts.data) {
         return BinaryEditOutcome::NoDataPart;
     }
-    const size_t at = (parts.code ? parts.codeLength : 0) + (configOffset(0x2007) - kConfigArea);
+    const size_t at = (parts.code ? parts.codeLength : 0) +
+                      (parts.layout.configOffset(0x2007) - parts.layout.configArea);
     if (bytes.size() < at + 2) {
         return BinaryEditOutcome::TooShort;
     }
@@ -121,7 +122,7 @@ BinaryEditOutcome setBinaryConfigWord(std::string& bytes, const BufferParts& par
     return BinaryEditOutcome::Changed;
 }
 
-std::optional<uint16_t> hexConfigWord(const std::string& text) {
+std::optional<uint16_t> hexConfigWord(const std::string& text, const ImageLayout& layout) {
     MemoryImage image;
     ImageMask named;
     char status[kStatusTextSize] = {};
@@ -130,9 +131,9 @@ std::optional<uint16_t> hexConfigWord(const std::string& text) {
     if (file == nullptr) {
         return std::nullopt;
     }
-    loadHexFile(file, image, MemoryImage::size(), status, &named);
+    loadHexFile(file, image, layout, status, &named);
     std::fclose(file);
-    const size_t at = configOffset(0x2007);
+    const size_t at = layout.configOffset(0x2007);
     if (status[0] != '\0' || !named[at] || !named[at + 1]) {
         return std::nullopt;
     }

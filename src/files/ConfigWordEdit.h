@@ -20,7 +20,8 @@ std::string withConfigWord(const std::string& text, uint16_t word);
 
 // The configuration word as the reader reads the HEX text; none when the
 // text does not name both its bytes or the reader stops at a fault.
-std::optional<uint16_t> hexConfigWord(const std::string& text);
+std::optional<uint16_t> hexConfigWord(const std::string& text,
+                                      const ImageLayout& layout = kClassicLayout);
 
 enum class BinaryEditOutcome {
     Changed,

@@ -9,6 +9,11 @@ namespace burnet {
 
 std::string completeHexText(const MemoryImage& image, uint32_t codeWords, bool withCode,
                             bool withData) {
+    return completeHexText(image, kClassicLayout, codeWords, withCode, withData);
+}
+
+std::string completeHexText(const MemoryImage& image, const ImageLayout& layout, uint32_t codeWords,
+                            bool withCode, bool withData) {
     std::string out;
     // Words in the file's order: low byte, then high byte.
     auto wordsRecord = [&](uint32_t fileAddress, size_t offset, uint32_t words) {
@@ -20,18 +25,19 @@ std::string completeHexText(const MemoryImage& image, uint32_t codeWords, bool w
         out += hexRecord(static_cast<uint16_t>(fileAddress), kHexTypeData, bytes, 2 * words);
     };
     if (withCode) {
-        const uint32_t words = std::min<uint32_t>(codeWords, kConfigArea / 2);
+        const uint32_t words = std::min<uint32_t>(codeWords, layout.codeSlots);
         for (uint32_t w = 0; w < words; w += kHexRecordBytes / 2) {
-            wordsRecord(2 * w, codeOffset(w), std::min<uint32_t>(kHexRecordBytes / 2, words - w));
+            wordsRecord(2 * w, layout.codeOffset(w),
+                        std::min<uint32_t>(kHexRecordBytes / 2, words - w));
         }
     }
-    wordsRecord(kHexIdAddress, configOffset(0x2000), kIdWords);
-    wordsRecord(kHexConfigWordAddress, configOffset(0x2007), 1);
+    wordsRecord(kHexIdAddress, layout.configOffset(0x2000), kIdWords);
+    wordsRecord(kHexConfigWordAddress, layout.configOffset(0x2007), 1);
     if (withData) {
-        for (uint32_t c = 0; c < kDataCells; c += kHexRecordBytes / 2) {
+        for (uint32_t c = 0; c < layout.dataCells; c += kHexRecordBytes / 2) {
             uint8_t bytes[kHexRecordBytes];
             for (uint32_t k = 0; k < kHexRecordBytes / 2; ++k) {
-                bytes[2 * k] = image.at(dataOffset(c + k));
+                bytes[2 * k] = image.at(layout.dataOffset(c + k));
                 bytes[2 * k + 1] = 0x00;
             }
             out += hexRecord(static_cast<uint16_t>(kHexEepromAddress + 2 * c), kHexTypeData, bytes,

@@ -10,9 +10,46 @@ namespace {
 
 // File byte addresses of the two memories above the code.
 constexpr uint32_t kConfigWindowFirst = 0x4000;
-constexpr uint32_t kConfigWindowLast = 0x4140;  // included: it reaches into the data area
 constexpr uint32_t kDataWindowFirst = 0x4200;
-constexpr uint32_t kDataWindowLast = 0x427F;  // 64 cells, one 16-bit word each
+constexpr size_t kConfigAreaBytes = 2 * size_t{kConfigWords};
+
+// Where the file's byte addresses land in the image of one layout.
+struct HexMap {
+    uint32_t configLast;  // the configuration window's last file byte
+    size_t configTarget;  // the image byte of file byte 0x4000
+    uint32_t dataLast;    // the data window's last file byte: one 16-bit word a cell
+    size_t dataTarget;    // the image byte of cell 0
+    uint32_t codeEnd;     // file addresses below it land unchanged
+    size_t bound;         // image bytes that may be written
+    bool keepToWindow;    // a record's bytes stay within the area it starts in
+};
+
+// The classic image: the configuration window reaches to 0x4140, into the
+// data area; any other address below 4096 lands unchanged.
+HexMap classicMap(size_t bound) {
+    bound = std::min(bound, kImageSize);
+    return HexMap{0x4140,
+                  kConfigArea,
+                  kDataWindowFirst + 2 * uint32_t{kDataCells} - 1,
+                  kDataArea,
+                  static_cast<uint32_t>(bound),
+                  bound,
+                  false};
+}
+
+// Another layout: each memory has its own window and nothing else is read.
+HexMap layoutMap(const ImageLayout& layout) {
+    if (layout == kClassicLayout) {
+        return classicMap(kImageSize);
+    }
+    return HexMap{kConfigWindowFirst + static_cast<uint32_t>(kConfigAreaBytes) - 1,
+                  layout.configArea,
+                  kDataWindowFirst + 2 * layout.dataCells - 1,
+                  layout.dataArea,
+                  2 * layout.codeSlots,
+                  layout.imageBytes,
+                  true};
+}
 
 constexpr uint8_t kTypeData = 0x00;
 constexpr uint8_t kTypeSegment = 0x02;
@@ -72,20 +109,24 @@ void skipLine(std::FILE* file) {
     }
 }
 
-bool inDataWindow(uint32_t address) {
-    return address >= kDataWindowFirst && address <= kDataWindowLast;
+bool inDataWindow(const HexMap& map, uint32_t address) {
+    return address >= kDataWindowFirst && address <= map.dataLast;
+}
+
+bool inConfigWindow(const HexMap& map, uint32_t address) {
+    return address >= kConfigWindowFirst && address <= map.configLast;
 }
 
 // The image offset a record's start address stands for, used for the bound
-// test. Code addresses stay as they are.
-uint32_t mapAddress(uint32_t address) {
-    if (address >= kConfigWindowFirst && address <= kConfigWindowLast) {
-        return 0x800 + (address & 0x1FF);
+// test. Code addresses stay as they are; any other is past the bound.
+size_t mapAddress(const HexMap& map, uint32_t address) {
+    if (inConfigWindow(map, address)) {
+        return map.configTarget + (address - kConfigWindowFirst);
     }
-    if (inDataWindow(address)) {
-        return static_cast<uint32_t>(kDataArea) + (address - kDataWindowFirst) / 2;
+    if (inDataWindow(map, address)) {
+        return map.dataTarget + (address - kDataWindowFirst) / 2;
     }
-    return address;
+    return address < map.codeEnd ? address : map.bound;
 }
 
 // One record as read: the characters after the colon.
@@ -109,11 +150,11 @@ struct Record {
 
 // Data EEPROM cells come as words, the cell's value in the low (even) byte;
 // the high bytes are not stored.
-void storeDataCells(const Record& r, MemoryImage& image, ImageMask* named) {
+void storeDataCells(const HexMap& map, const Record& r, MemoryImage& image, ImageMask* named) {
     for (size_t k = 0; k < r.count; ++k) {
         const uint32_t fileAddress = r.address + static_cast<uint32_t>(k);
-        if (inDataWindow(fileAddress) && (fileAddress - kDataWindowFirst) % 2 == 0) {
-            const size_t target = kDataArea + (fileAddress - kDataWindowFirst) / 2;
+        if (inDataWindow(map, fileAddress) && (fileAddress - kDataWindowFirst) % 2 == 0) {
+            const size_t target = map.dataTarget + (fileAddress - kDataWindowFirst) / 2;
             image.put(target, r.dataByte(k));
             if (named != nullptr) {
                 named->set(target);
@@ -123,12 +164,17 @@ void storeDataCells(const Record& r, MemoryImage& image, ImageMask* named) {
 }
 
 // Code and configuration words come low byte first; the image holds them
-// high byte first, hence the XOR 1. Bytes past the bound are dropped.
-void storeWords(const Record& r, uint32_t mapped, size_t bound, MemoryImage& image,
+// high byte first, hence the XOR 1. Bytes past the bound (or, where the map
+// says so, past the area the record starts in) are dropped.
+void storeWords(const HexMap& map, const Record& r, size_t mapped, MemoryImage& image,
                 ImageMask* named) {
+    size_t end = map.bound;
+    if (map.keepToWindow) {
+        end = inConfigWindow(map, r.address) ? map.configTarget + kConfigAreaBytes : map.codeEnd;
+    }
     for (size_t k = 0; k < r.count; ++k) {
         const size_t target = (mapped + k) ^ 1u;
-        if (target < bound) {
+        if (target < end) {
             image.put(target, r.dataByte(k));
             if (named != nullptr) {
                 named->set(target);
@@ -143,9 +189,10 @@ uint8_t hexPairToByte(char high, char low) {
     return static_cast<uint8_t>(digitValue(high) * 16u + digitValue(low));
 }
 
-void loadHexFile(std::FILE* file, MemoryImage& image, size_t bound,
+namespace {
+
+void readRecords(std::FILE* file, MemoryImage& image, const HexMap& map,
                  char (&statusText)[kStatusTextSize], ImageMask* named) {
-    bound = std::min(bound, MemoryImage::size());
     Record r;
     for (;;) {
         if (!scanToColon(file)) {
@@ -162,8 +209,8 @@ void loadHexFile(std::FILE* file, MemoryImage& image, size_t bound,
             hexPairToByte(r.line[3], r.line[4]) * 256u + hexPairToByte(r.line[5], r.line[6]);
         r.type = hexPairToByte(r.line[7], r.line[8]);
 
-        const uint32_t mapped = mapAddress(r.address);
-        if (mapped >= bound) {
+        const size_t mapped = mapAddress(map, r.address);
+        if (mapped >= map.bound) {
             report(statusText, kHexInvalidAddress);
             return;
         }
@@ -176,10 +223,10 @@ void loadHexFile(std::FILE* file, MemoryImage& image, size_t bound,
             continue;
         }
         if (r.type == kTypeData) {
-            if (inDataWindow(r.address)) {
-                storeDataCells(r, image, named);
+            if (inDataWindow(map, r.address)) {
+                storeDataCells(map, r, image, named);
             } else {
-                storeWords(r, mapped, bound, image, named);
+                storeWords(map, r, mapped, image, named);
             }
         }
         if (!r.checksumMatches()) {
@@ -201,6 +248,18 @@ void loadHexFile(std::FILE* file, MemoryImage& image, size_t bound,
         }
         return;
     }
+}
+
+}  // namespace
+
+void loadHexFile(std::FILE* file, MemoryImage& image, size_t bound,
+                 char (&statusText)[kStatusTextSize], ImageMask* named) {
+    readRecords(file, image, classicMap(bound), statusText, named);
+}
+
+void loadHexFile(std::FILE* file, MemoryImage& image, const ImageLayout& layout,
+                 char (&statusText)[kStatusTextSize], ImageMask* named) {
+    readRecords(file, image, layoutMap(layout), statusText, named);
 }
 
 }  // namespace burnet

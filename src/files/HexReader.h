@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads an Intel HEX file of the INHX8M kind (and INHX32 with addresses below
-// 64 KB) into the image. The file is read strictly forward, byte by byte;
-// every image byte the file does not name keeps its value. Problems are
-// reported only by replacing statusText.
+// 64 KB) into the image, in the layout of the selected chip. The file is read strictly forward,
+// byte by byte; every image byte the file does not name keeps its value. Problems are reported only
+// by replacing statusText.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +30,14 @@ uint8_t hexPairToByte(char high, char low);
 // in named, when given. Never writes outside the image, never reads past the
 // end of the file; neither seeks nor closes it.
 void loadHexFile(std::FILE* file, MemoryImage& image, size_t bound,
+                 char (&statusText)[kStatusTextSize], ImageMask* named = nullptr);
+
+// The same into the image of a layout. The classic layout reads as above
+// with the bound 4096; any other has three windows only: program words from
+// 0x0000, configuration words 0x2000-0x207F from 0x4000, cells one 16-bit
+// word each from 0x4200, and a record outside them stops reading with
+// "Loading Error: Invalid adress !".
+void loadHexFile(std::FILE* file, MemoryImage& image, const ImageLayout& layout,
                  char (&statusText)[kStatusTextSize], ImageMask* named = nullptr);
 
 }  // namespace burnet

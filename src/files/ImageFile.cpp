@@ -29,9 +29,11 @@ std::string systemReason(int error) {
     return error != 0 ? std::strerror(error) : "not a regular file";
 }
 
-// Reads up to length bytes from the file's current position into the image.
-void readInto(std::FILE* file, MemoryImage& image, size_t first, size_t length, ImageMask& named) {
-    length = std::min(length, MemoryImage::size() - std::min(first, MemoryImage::size()));
+// Reads up to length bytes from the file's current position into the image
+// (no further than bound).
+void readInto(std::FILE* file, MemoryImage& image, size_t first, size_t length, size_t bound,
+              ImageMask& named) {
+    length = std::min(length, bound - std::min(first, bound));
     for (size_t i = 0; i < length; ++i) {
         const int c = std::fgetc(file);
         if (c == EOF) {
@@ -43,20 +45,21 @@ void readInto(std::FILE* file, MemoryImage& image, size_t first, size_t length, 
 }
 
 void loadBinary(std::FILE* file, MemoryImage& image, const BufferParts& parts, ImageMask& named) {
+    const ImageLayout& l = parts.layout;
     if (parts.code) {
-        readInto(file, image, kCodeArea, parts.codeLength, named);
+        readInto(file, image, l.codeOffset(0), parts.codeLength, l.imageBytes, named);
     }
     if (parts.data) {
         const long offset = parts.code ? static_cast<long>(parts.codeLength) : 0;
         if (std::fseek(file, offset, SEEK_SET) == 0) {
-            readInto(file, image, kConfigArea, parts.dataLength, named);
+            readInto(file, image, l.configArea, parts.dataLength, l.imageBytes, named);
         }
     }
 }
 
-void loadHex(std::FILE* file, MemoryImage& image, ImageLoad& result) {
+void loadHex(std::FILE* file, MemoryImage& image, const ImageLayout& layout, ImageLoad& result) {
     char status[kStatusTextSize] = {};
-    loadHexFile(file, image, MemoryImage::size(), status, &result.named);
+    loadHexFile(file, image, layout, status, &result.named);
     if (std::strcmp(status, kHexInvalidAddress) == 0) {
         result.outcome = LoadOutcome::InvalidAddress;
     } else if (std::strcmp(status, kHexInvalidChecksum) == 0) {
@@ -67,8 +70,8 @@ void loadHex(std::FILE* file, MemoryImage& image, ImageLoad& result) {
 }
 
 // A ".hex" file read whole and checked before the reader sees it.
-void loadCheckedHex(const std::string& path, MemoryImage& image, ImageLoad& result,
-                    const std::function<void()>& beforeLoading) {
+void loadCheckedHex(const std::string& path, MemoryImage& image, const ImageLayout& layout,
+                    ImageLoad& result, const std::function<void()>& beforeLoading) {
     std::string text;
     if (!readSmallFile(path, kImageFileLimit, text, result.message)) {
         result.outcome = LoadOutcome::NotRead;
@@ -94,19 +97,21 @@ void loadCheckedHex(const std::string& path, MemoryImage& image, ImageLoad& resu
     if (beforeLoading) {
         beforeLoading();
     }
-    loadHex(file, image, result);
+    loadHex(file, image, layout, result);
     std::fclose(file);
 }
 
 bool writeBufferHex(std::FILE* file, const MemoryImage& image, const BufferParts& parts) {
     bool written = true;
     if (parts.code) {
-        written =
-            writeHexRecords(file, image, kCodeArea, parts.codeLength, kHexCodeBase) && written;
+        written = writeHexRecords(file, image, parts.layout.codeOffset(0), parts.codeLength,
+                                  kHexCodeBase) &&
+                  written;
     }
     if (parts.data) {
-        written =
-            writeHexRecords(file, image, kConfigArea, parts.dataLength, kHexConfigBase) && written;
+        written = writeHexRecords(file, image, parts.layout.configArea, parts.dataLength,
+                                  kHexConfigBase) &&
+                  written;
     }
     return writeHexEndRecord(file) && written;
 }
@@ -120,10 +125,10 @@ bool writeFrom(std::FILE* file, const MemoryImage& image, size_t first, size_t l
 bool writeBufferBinary(std::FILE* file, const MemoryImage& image, const BufferParts& parts) {
     bool written = true;
     if (parts.code) {
-        written = writeFrom(file, image, kCodeArea, parts.codeLength) && written;
+        written = writeFrom(file, image, parts.layout.codeOffset(0), parts.codeLength) && written;
     }
     if (parts.data) {
-        written = writeFrom(file, image, kConfigArea, parts.dataLength) && written;
+        written = writeFrom(file, image, parts.layout.configArea, parts.dataLength) && written;
     }
     return written;
 }
@@ -131,14 +136,15 @@ bool writeBufferBinary(std::FILE* file, const MemoryImage& image, const BufferPa
 bool writeImage(std::FILE* file, const std::string& path, const MemoryImage& image,
                 const BufferParts& parts, SaveLayout layout) {
     if (layout == SaveLayout::RawImage) {
-        return writeFrom(file, image, 0, MemoryImage::size());
+        return writeFrom(file, image, 0, parts.layout.imageBytes);
     }
     if (!isHexPath(path)) {
         return writeBufferBinary(file, image, parts);
     }
     if (layout == SaveLayout::Complete) {
-        const std::string text = completeHexText(image, static_cast<uint32_t>(parts.codeLength / 2),
-                                                 parts.code, parts.data);
+        const std::string text =
+            completeHexText(image, parts.layout, static_cast<uint32_t>(parts.codeLength / 2),
+                            parts.code, parts.data);
         return writeAll(file, text.data(), text.size());
     }
     return writeBufferHex(file, image, parts);
@@ -166,7 +172,7 @@ ImageLoad loadImageFile(const std::string& path, MemoryImage& image, const Buffe
     const bool hex = isHexPath(path) || (check == HexCheck::ByContent && holdsHexText(path));
     result.hexText = hex;
     if (hex && check != HexCheck::None) {
-        loadCheckedHex(path, image, result, beforeLoading);
+        loadCheckedHex(path, image, parts.layout, result, beforeLoading);
     } else {
         errno = 0;
         std::FILE* file = openForReading(path);
@@ -179,7 +185,7 @@ ImageLoad loadImageFile(const std::string& path, MemoryImage& image, const Buffe
             beforeLoading();
         }
         if (hex) {
-            loadHex(file, image, result);
+            loadHex(file, image, parts.layout, result);
         } else {
             loadBinary(file, image, parts, result.named);
             result.outcome = LoadOutcome::Loaded;
@@ -255,21 +261,22 @@ LeftOut leftOutBySaving(const std::string& path, const ImageMask& named, const B
     }
     const bool hex = isHexPath(path);
     const bool complete = hex && layout == SaveLayout::Complete;
+    const ImageLayout& l = parts.layout;
     const size_t codeWords = parts.code ? parts.codeLength / 2 : 0;
     auto wordNamed = [&](size_t offset) { return named[offset] || named[offset + 1]; };
-    for (uint32_t w = 0; w < kConfigArea / 2; ++w) {
-        lost.programWords += w >= codeWords && wordNamed(codeOffset(w)) ? 1 : 0;
+    for (uint32_t w = 0; w < l.codeSlots; ++w) {
+        lost.programWords += w >= codeWords && wordNamed(l.codeOffset(w)) ? 1 : 0;
     }
-    for (uint32_t a = 0x2000; a < 0x2080; ++a) {
-        const bool held = complete
-                              ? (a < 0x2004 || a == 0x2007)
-                              : parts.data && configOffset(a) + 2 <= kConfigArea + parts.dataLength;
-        lost.configWords += !held && wordNamed(configOffset(a)) ? 1 : 0;
+    for (uint32_t a = kConfigFirst; a < kConfigFirst + kConfigWords; ++a) {
+        const bool held =
+            complete ? (a < 0x2004 || a == 0x2007)
+                     : parts.data && l.configOffset(a) + 2 <= l.configArea + parts.dataLength;
+        lost.configWords += !held && wordNamed(l.configOffset(a)) ? 1 : 0;
     }
     // The buffer layouts hold no EEPROM; the complete HEX file holds it with "Data mem".
     const bool cellsHeld = complete && parts.data;
-    for (uint32_t c = 0; c < kDataCells; ++c) {
-        lost.cells += !cellsHeld && named[dataOffset(c)] ? 1 : 0;
+    for (uint32_t c = 0; c < l.dataCells; ++c) {
+        lost.cells += !cellsHeld && named[l.dataOffset(c)] ? 1 : 0;
     }
     return lost;
 }

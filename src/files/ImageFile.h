@@ -15,12 +15,14 @@
 
 namespace burnet {
 
-// The parts of a binary file (and of Save's HEX records) and their lengths.
+// The parts of a binary file (and of Save's HEX records) and their lengths,
+// and the layout of the image they are taken from and put into.
 struct BufferParts {
     bool code = true;
     bool data = true;
     size_t codeLength = 0;  // 2 x the device's program words
     size_t dataLength = 0;  // the device's data part, at most 64 bytes
+    ImageLayout layout = kClassicLayout;
 };
 
 enum class LoadOutcome {
@@ -65,7 +67,7 @@ const char* readerFaultText(LoadOutcome outcome);
 enum class SaveLayout {
     Buffer,    // Save's: HEX records of the parts, or a binary file of them
     Complete,  // a HEX path as the complete INHX8M file; otherwise as Buffer
-    RawImage,  // all 4096 image bytes
+    RawImage,  // every byte of the layout's image (4096 on the classic chips)
 };
 
 enum class SaveOutcome { Saved, NotCreated, NotWritten };

@@ -11,8 +11,7 @@ namespace burnet {
 
 namespace {
 
-constexpr uint32_t kConfigFirst = 0x2000;
-constexpr uint32_t kConfigEnd = 0x2080;
+constexpr uint32_t kConfigEnd = kConfigFirst + kConfigWords;
 constexpr uint16_t kWordBits = 0x3FFF;
 
 std::string hex4(uint32_t value) {
@@ -49,7 +48,8 @@ bool checkBinarySize(const std::string& path, const BufferParts& device, const c
 }
 
 bool checkLoadedImage(const std::string& path, const MemoryImage& image, const ImageMask& named,
-                      uint32_t codeWords, const char* deviceName, std::string& problem) {
+                      uint32_t codeWords, const char* deviceName, std::string& problem,
+                      const ImageLayout& layout) {
     if (named.none()) {
         problem = path + " names no location of the chip";
         return false;
@@ -62,13 +62,13 @@ bool checkLoadedImage(const std::string& path, const MemoryImage& image, const I
         }
         return false;
     };
-    for (uint32_t w = 0; w < codeWords && w < kConfigArea / 2; ++w) {
-        if (tooWide(w, codeOffset(w))) {
+    for (uint32_t w = 0; w < codeWords && w < layout.codeSlots; ++w) {
+        if (tooWide(w, layout.codeOffset(w))) {
             return false;
         }
     }
     for (uint32_t a = kConfigFirst; a < kConfigEnd; ++a) {
-        const size_t offset = configOffset(a);
+        const size_t offset = layout.configOffset(a);
         if (tooWide(a, offset)) {
             return false;
         }

@@ -29,6 +29,7 @@ bool binarySizeFits(size_t size, size_t codeLength, size_t dataLength);
 // one line naming the file and the first location at fault.
 [[nodiscard]] bool checkLoadedImage(const std::string& path, const MemoryImage& image,
                                     const ImageMask& named, uint32_t codeWords,
-                                    const char* deviceName, std::string& problem);
+                                    const char* deviceName, std::string& problem,
+                                    const ImageLayout& layout = kClassicLayout);
 
 }  // namespace burnet

@@ -67,8 +67,13 @@ QChar byteCharacter(uint8_t byte) {
 // The painted part of the view, left of the scroll bar.
 class HexViewCanvas : public QWidget {
 public:
-    HexViewCanvas(const MemoryImage& image, const ViewPosition& position, QWidget* parent)
-        : QWidget(parent), image_(image), position_(position), font_(hexViewFont()) {
+    HexViewCanvas(const MemoryImage& image, const ViewPosition& position, const ImageLayout& layout,
+                  QWidget* parent)
+        : QWidget(parent),
+          image_(image),
+          position_(position),
+          layout_(layout),
+          font_(hexViewFont()) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
@@ -87,13 +92,13 @@ protected:
         const uint32_t first = position_.viewOffset;
         for (int r = 0; r < kHexViewRows; ++r) {
             const uint32_t o = first + kHexViewRowBytes * static_cast<uint32_t>(r);
-            if (o + kHexViewRowBytes > kChipBytes) {
+            if (o + kHexViewRowBytes > layout_.chipBytes()) {
                 break;
             }
             const int baseline = kFirstRowTop + kRowStep * r + ascent;
-            p.setPen(rowColour(rowArea(o)));
+            p.setPen(rowColour(rowArea(o, layout_)));
             p.drawText(kHexX, baseline, QString::fromStdString(rowHexText(image_, o)));
-            p.drawText(kAddressX, baseline, QString::fromStdString(rowAddressText(o)));
+            p.drawText(kAddressX, baseline, QString::fromStdString(rowAddressText(o, layout_)));
             // One cell per byte, so that no byte (a NUL, a control byte) can
             // shorten the row or shift the ones after it.
             const auto bytes = rowBytes(image_, o);
@@ -107,6 +112,7 @@ protected:
 private:
     const MemoryImage& image_;
     const ViewPosition& position_;
+    const ImageLayout& layout_;
     QFont font_;
 };
 
@@ -115,7 +121,7 @@ HexView::HexView(MemoryImage& image, Hooks hooks, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       image_(image),
       hooks_(std::move(hooks)),
-      canvas_(new HexViewCanvas(image_, position_, this)),
+      canvas_(new HexViewCanvas(image_, position_, shown_, this)),
       bar_(new QScrollBar(Qt::Vertical, this)) {
     setObjectName("hexview");
     setWindowTitle("HexView");
@@ -129,7 +135,8 @@ HexView::HexView(MemoryImage& image, Hooks hooks, QWidget* parent)
     canvas_->setGeometry(0, 0, kClientWidth - kScrollBarWidth, kClientHeight);
     bar_->setGeometry(kClientWidth - kScrollBarWidth, 0, kScrollBarWidth, kClientHeight);
     bar_->setFocusPolicy(Qt::NoFocus);
-    // The bar of range 0..133 with a page of 18 stops at 116.
+    // The bar of range 0..133 with a page of 18 stops at 116 (in the classic
+    // layout; a larger chip part has a longer range).
     bar_->setRange(0, kLargestScrollRow);
     bar_->setPageStep(kScrollPage);
     bar_->setSingleStep(1);
@@ -139,6 +146,7 @@ HexView::HexView(MemoryImage& image, Hooks hooks, QWidget* parent)
 
     liveTimer_.setInterval(kLiveRepaintMs);
     connect(&liveTimer_, &QTimer::timeout, canvas_, qOverload<>(&QWidget::update));
+    followLayout();
 }
 
 HexView::~HexView() = default;
@@ -147,7 +155,30 @@ QWidget* HexView::canvas() const {
     return canvas_;
 }
 
+ImageLayout HexView::layout() const {
+    return hooks_.layout ? hooks_.layout() : kClassicLayout;
+}
+
+void HexView::followLayout() {
+    const ImageLayout now = layout();
+    if (now == shown_) {
+        return;
+    }
+    shown_ = now;
+    // Another chip: the bar reaches its last row, and the view stays where it
+    // was as far as the new chip part allows.
+    if (position_.viewOffset > largestViewOffset(shown_)) {
+        position_.viewOffset = largestViewOffset(shown_);
+        position_.scrollRow = largestScrollRow(shown_);
+    }
+    settingBar_ = true;
+    bar_->setRange(0, largestScrollRow(shown_));
+    bar_->setSliderPosition(position_.scrollRow);
+    settingBar_ = false;
+}
+
 void HexView::refresh() {
+    followLayout();
     canvas_->repaint();
 }
 
@@ -180,7 +211,7 @@ void HexView::barValueChanged(int value) {
     // Every action has set the bar to the view's row already. A value set
     // without an action (the bar's "Scroll here") is none of the view's
     // scroll codes: the view stays where it is and the thumb goes back.
-    const int row = std::clamp(position_.scrollRow, 0, kLargestScrollRow);
+    const int row = std::clamp(position_.scrollRow, 0, largestScrollRow(shown_));
     if (settingBar_ || value == row) {
         return;
     }
@@ -190,7 +221,8 @@ void HexView::barValueChanged(int value) {
 }
 
 void HexView::applyScroll(int code, int32_t thumb) {
-    if (applyScrollCode(position_, code, thumb)) {
+    followLayout();
+    if (applyScrollCode(position_, code, thumb, shown_)) {
         refresh();
     }
     // The bar shows the view's own row count, not where the action took it.
@@ -218,7 +250,8 @@ void HexView::keyPressEvent(QKeyEvent* event) {
     if (key == 0x1B) {
         close();
     } else if (key == '+' || key == '-') {
-        applyViewKey(position_, static_cast<char>(key));
+        followLayout();
+        applyViewKey(position_, static_cast<char>(key), shown_);
         refresh();
     } else if (key == 'C') {
         editImage(clearChipBytes);
@@ -227,11 +260,12 @@ void HexView::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void HexView::editImage(void (*edit)(MemoryImage&)) {
+void HexView::editImage(void (*edit)(MemoryImage&, const ImageLayout&)) {
     if (hooks_.editsAllowed && !hooks_.editsAllowed()) {
         return;
     }
-    edit(image_);
+    followLayout();
+    edit(image_, shown_);
     refresh();
     if (hooks_.afterEdit) {
         hooks_.afterEdit();

@@ -44,6 +44,9 @@ public:
         // Runs after "C" and "F" have changed the image and the view has
         // repainted (the configuration word follows the image).
         std::function<void()> afterEdit;
+        // The layout of the image now (the selected chip's); the classic
+        // layout when not given.
+        std::function<ImageLayout()> layout;
     };
 
     HexView(MemoryImage& image, Hooks hooks, QWidget* parent = nullptr);
@@ -76,7 +79,10 @@ private:
     void scrollAction(int action);
     void barValueChanged(int value);
     void applyScroll(int code, int32_t thumb);
-    void editImage(void (*edit)(MemoryImage&));
+    void editImage(void (*edit)(MemoryImage&, const ImageLayout&));
+    ImageLayout layout() const;
+    // The bar's range and the view's place for the layout shown now.
+    void followLayout();
 
     MemoryImage& image_;
     Hooks hooks_;
@@ -85,6 +91,7 @@ private:
     QScrollBar* bar_;
     QTimer liveTimer_;
     bool settingBar_ = false;
+    ImageLayout shown_ = kClassicLayout;
 };
 
 }  // namespace burnet

@@ -5,11 +5,22 @@
 
 namespace burnet {
 
-RowArea rowArea(uint32_t offset) {
-    if (offset >= kDataArea) {
+uint32_t largestViewOffset(const ImageLayout& layout) {
+    const auto end = static_cast<uint32_t>(layout.chipBytes() + kHexViewRowBytes - 1) /
+                     kHexViewRowBytes * kHexViewRowBytes;
+    const uint32_t shown = kHexViewRows * kHexViewRowBytes;
+    return end > shown ? end - shown : 0;
+}
+
+int32_t largestScrollRow(const ImageLayout& layout) {
+    return static_cast<int32_t>(largestViewOffset(layout) / kHexViewRowBytes);
+}
+
+RowArea rowArea(uint32_t offset, const ImageLayout& layout) {
+    if (offset >= layout.dataArea) {
         return RowArea::Data;
     }
-    if (offset >= kConfigArea) {
+    if (offset >= layout.configArea) {
         return RowArea::Config;
     }
     return RowArea::Code;
@@ -24,13 +35,20 @@ uint32_t rowBias(RowArea area) {
     return 0;
 }
 
-uint16_t rowAddress(uint32_t offset) {
-    return static_cast<uint16_t>(((offset + rowBias(rowArea(offset))) >> 1) & 0xFFFF);
+uint16_t rowAddress(uint32_t offset, const ImageLayout& layout) {
+    switch (rowArea(offset, layout)) {
+        case RowArea::Data:
+            return static_cast<uint16_t>(kCellAddressBase + (offset - layout.dataArea) / 2);
+        case RowArea::Config:
+            return static_cast<uint16_t>(kConfigFirst + (offset - layout.configArea) / 2);
+        case RowArea::Code: break;
+    }
+    return static_cast<uint16_t>((offset >> 1) & 0xFFFF);
 }
 
-std::string rowAddressText(uint32_t offset) {
+std::string rowAddressText(uint32_t offset, const ImageLayout& layout) {
     char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(rowAddress(offset)));
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(rowAddress(offset, layout)));
     return text;
 }
 
@@ -55,7 +73,9 @@ std::array<uint8_t, kHexViewRowBytes> rowBytes(const MemoryImage& image, uint32_
     return bytes;
 }
 
-bool applyScrollCode(ViewPosition& p, int code, int32_t thumb) {
+bool applyScrollCode(ViewPosition& p, int code, int32_t thumb, const ImageLayout& layout) {
+    const uint32_t lastOffset = largestViewOffset(layout);
+    const int32_t lastRow = largestScrollRow(layout);
     bool repaint = false;
     switch (code) {
         case kScrollLineUp:
@@ -66,7 +86,7 @@ bool applyScrollCode(ViewPosition& p, int code, int32_t thumb) {
             }
             break;
         case kScrollLineDown:
-            if (p.viewOffset + 16 <= kLargestViewOffset) {
+            if (p.viewOffset + 16 <= lastOffset) {
                 p.viewOffset += 16;
                 p.scrollRow += 1;
                 repaint = true;
@@ -85,25 +105,25 @@ bool applyScrollCode(ViewPosition& p, int code, int32_t thumb) {
             }
             break;
         case kScrollPageDown:
-            if (p.viewOffset + 0x100 <= kLargestViewOffset) {
+            if (p.viewOffset + 0x100 <= lastOffset) {
                 p.viewOffset += 0x100;
                 p.scrollRow += 16;
                 repaint = true;
             }
-            if (p.viewOffset + 0x100 > kLargestViewOffset) {
-                p.viewOffset = kLargestViewOffset;
-                p.scrollRow = kLargestScrollRow;
+            if (p.viewOffset + 0x100 > lastOffset) {
+                p.viewOffset = lastOffset;
+                p.scrollRow = lastRow;
                 repaint = true;
             }
             break;
         case kScrollThumbTrack:
-            // The bar only offers 0 to 116; a position outside would show
+            // The bar only offers 0 to the last row; a position outside would show
             // bytes beyond the chip part of the image.
             if (thumb < 0) {
                 thumb = 0;
             }
-            if (thumb > kLargestScrollRow) {
-                thumb = kLargestScrollRow;
+            if (thumb > lastRow) {
+                thumb = lastRow;
             }
             p.scrollRow = thumb;
             p.viewOffset = static_cast<uint32_t>(thumb) * 16;
@@ -114,9 +134,10 @@ bool applyScrollCode(ViewPosition& p, int code, int32_t thumb) {
     return repaint;
 }
 
-bool applyViewKey(ViewPosition& p, char key) {
+bool applyViewKey(ViewPosition& p, char key, const ImageLayout& layout) {
+    const uint32_t lastOffset = largestViewOffset(layout);
     if (key == '+') {
-        if (p.viewOffset + 16 <= kLargestViewOffset) {
+        if (p.viewOffset + 16 <= lastOffset) {
             p.viewOffset += 16;
         }
         return true;
@@ -130,14 +151,14 @@ bool applyViewKey(ViewPosition& p, char key) {
     return false;
 }
 
-void clearChipBytes(MemoryImage& image) {
-    for (size_t i = 0; i < kChipBytes; ++i) {
+void clearChipBytes(MemoryImage& image, const ImageLayout& layout) {
+    for (size_t i = 0; i < layout.chipBytes(); ++i) {
         image.put(i, 0x00);
     }
 }
 
-void fillChipWords(MemoryImage& image) {
-    for (size_t i = 0; i < kChipBytes; i += 2) {
+void fillChipWords(MemoryImage& image, const ImageLayout& layout) {
+    for (size_t i = 0; i < layout.chipBytes(); i += 2) {
         image.put(i, 0x3F);
         image.put(i + 1, 0xFF);
     }

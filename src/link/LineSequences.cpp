@@ -50,6 +50,21 @@ void checkFault(LinkState& s, LinePins& pins) {
 }  // namespace
 
 void pinsEnterProgramMode(LinkState& s, LinePins& pins, const MclrWaits& waits) {
+    if (waits.vppFirst) {
+        // The chip unpowered with MCLR low, then the programming voltage,
+        // then the supply: the chip wakes up in programming mode.
+        PinLevels off = mclrTo(MclrDrive::Gnd);
+        off.vdd = false;
+        pins.set(off);
+        s.clock->sleepMs(waits.vccMs + waits.gndMs);
+        pins.set(mclrTo(MclrDrive::Vpp));
+        PinLevels on;
+        on.vdd = true;
+        pins.set(on);
+        checkFault(s, pins);
+        s.clock->sleepMs(waits.vppMs);
+        return;
+    }
     pins.set(mclrTo(MclrDrive::Vcc));
     s.clock->sleepMs(waits.vccMs);
     pins.set(mclrTo(MclrDrive::Gnd));

@@ -12,10 +12,15 @@ namespace burnet {
 
 // How long the printer-port adapter holds each MCLR level on the way into
 // programming mode, in milliseconds. The serial programmer times its own.
+// vppFirst: the chip's supply is off while MCLR is held low and comes on
+// only once MCLR is at the programming voltage, for a chip whose own program
+// could otherwise start first (on an adapter that switches the supply; the
+// others keep powering the chip and take the MCLR levels alone).
 struct MclrWaits {
     uint32_t vccMs;
     uint32_t gndMs;
     uint32_t vppMs;
+    bool vppFirst = false;
 };
 
 // The waits every chip operation enters with.

@@ -18,8 +18,10 @@ enum class BoxStyle {
 
 enum class BoxAnswer { Ok, Cancel, Yes, No };
 
-// The seven fuse controls of the main window.
-enum class FuseControl { LP, XT, HS, RC, PWRTE, WDTE, CP };
+// A fuse control of the main window, by its place among the controls the
+// selected chip's configuration word offers (its profile's list: a radio
+// button per value of a field of several values, a box per flag).
+using FuseControl = int;
 
 class UserInterface {
 public:

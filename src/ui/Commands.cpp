@@ -6,8 +6,10 @@
 #include "chip/ConfigWordControls.h"
 #include "chip/Confirmations.h"
 #include "chip/DeviceId.h"
+#include "chip/ImageRelayout.h"
 #include "chip/ReadWarnings.h"
 #include "chip/Sessions.h"
+#include "chip/profiles/Pic16F8x.h"
 #include "files/BufferFiles.h"
 #include "files/OptionsFile.h"
 #include "hwtest/HardwareAids.h"
@@ -98,7 +100,7 @@ void read(CommandContext& c, const CommandRow&) {
     // A chip with a device ID that reads all ones or all zeros is no chip at
     // all: said in the status bar, as the command-line tool warns of it.
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
-    if (s.sessionFailed == 0 && row.deviceId != 0) {
+    if (s.sessionFailed == 0 && row.caps.deviceId != 0) {
         for (const std::string& warning : readWarnings(s.image, row, s.ui->codeMemChecked())) {
             if (warning == kNoChipWarning) {
                 setStatus(s, "No chip answers: the device ID at 0x2006 reads 0x%04X",
@@ -140,8 +142,7 @@ void wiring(CommandContext& c, const CommandRow&) {
     saveWiringSetup(c.state, c.settingsDir);
 }
 void fuse(CommandContext& c, const CommandRow& row) {
-    fuseClicked(c.state, *row.fuse);
-    refreshOpenHexView(c.state);
+    fuseControlClicked(c, *row.fuse);
 }
 
 // Every command id and clickable control: the menu command, the control that
@@ -170,13 +171,13 @@ const CommandRow kCommandTable[] = {
     {kCmdHelp, Control::HexViewButton, std::nullopt, hexView, false},
     {kCmdInfo, std::nullopt, std::nullopt, info, false},
     {kCmdWiring, std::nullopt, std::nullopt, wiring, true},
-    {kNoCommand, Control::LP, FuseControl::LP, fuse, false},
-    {kNoCommand, Control::XT, FuseControl::XT, fuse, false},
-    {kNoCommand, Control::HS, FuseControl::HS, fuse, false},
-    {kNoCommand, Control::RC, FuseControl::RC, fuse, false},
-    {kNoCommand, Control::PWRTE, FuseControl::PWRTE, fuse, false},
-    {kNoCommand, Control::WDTE, FuseControl::WDTE, fuse, false},
-    {kNoCommand, Control::CP, FuseControl::CP, fuse, false},
+    {kNoCommand, Control::LP, f8x::LP, fuse, false},
+    {kNoCommand, Control::XT, f8x::XT, fuse, false},
+    {kNoCommand, Control::HS, f8x::HS, fuse, false},
+    {kNoCommand, Control::RC, f8x::RC, fuse, false},
+    {kNoCommand, Control::PWRTE, f8x::PWRTE, fuse, false},
+    {kNoCommand, Control::WDTE, f8x::WDTE, fuse, false},
+    {kNoCommand, Control::CP, f8x::CP, fuse, false},
 };
 
 }  // namespace
@@ -200,7 +201,13 @@ void clickControl(CommandContext& c, Control control) {
     }
 }
 
+void fuseControlClicked(CommandContext& c, FuseControl control) {
+    fuseClicked(c.state, control);
+    refreshOpenHexView(c.state);
+}
+
 void deviceSelectionChanged(CommandContext& c) {
+    adoptSelectedLayout(c.state);
     syncConfigWord(c.state);
     refreshOpenHexView(c.state);
 }
@@ -268,6 +275,7 @@ void startUp(CommandContext& c) {
         ui.setDataMemChecked(true);
     }
     ui.setSelectedDevice(o.deviceIndex > kHighestDeviceIndex ? 0 : o.deviceIndex);
+    adoptSelectedLayout(s);
     if (usesPrinterPort(s)) {
         // A program without its adapter still starts quietly.
         if (PortIo* port = acquirePrinterPort(s, false)) {

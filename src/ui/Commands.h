@@ -81,7 +81,7 @@ struct CommandRow {
 const CommandRow* commandRow(int command);
 const CommandRow* controlRow(Control control);
 
-// The control that is the given fuse control.
+// The control of the classic chips' window that is the given fuse control.
 std::optional<Control> controlOfFuse(FuseControl fuse);
 
 // Runs a menu command; an id without an action does nothing.
@@ -90,7 +90,13 @@ void runCommand(CommandContext& c, int command);
 // A click on a control (after the control has changed its own state).
 void clickControl(CommandContext& c, Control control);
 
-// The device list's selection changed.
+// A click on a fuse control, by its place in the selected chip's list (after
+// the control has changed its own state): its rule, then an open hex view
+// repainted.
+void fuseControlClicked(CommandContext& c, FuseControl control);
+
+// The device list's selection changed: the image moves to the chip's layout
+// if it has another, then the fuse controls and an open hex view follow.
 void deviceSelectionChanged(CommandContext& c);
 
 // Whether a command or click does chip work (a session, the erase, the

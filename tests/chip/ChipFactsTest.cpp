@@ -23,10 +23,10 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {0, "PIC16C84", 20, 20, 0, 10, 0, false},
-    {1, "PIC16F84", 20, 20, 0, 10, 0, false},
-    {2, "PIC16F83", 20, 20, 0, 10, 0, false},
-    {3, "PIC16F84A", 8, 8, 4, 10, 0x0560, true},
+    {0, "PIC16C84", 20, 20, 0, 10, 0, false},      {1, "PIC16F84", 20, 20, 0, 10, 0, false},
+    {2, "PIC16F83", 20, 20, 0, 10, 0, false},      {3, "PIC16F84A", 8, 8, 4, 10, 0x0560, true},
+    {4, "PIC16F627A", 3, 6, 0, 10, 0x1040, false}, {5, "PIC16F628A", 3, 6, 0, 10, 0x1060, false},
+    {6, "PIC16F648A", 3, 6, 0, 10, 0x1100, false},
 };
 
 bool sourced(const char* source) {
@@ -46,7 +46,7 @@ TEST(ChipFacts, EachDeviceRowCarriesItsChipsFiguresAndTheirSources) {
         EXPECT_EQ(f.programOnly.ms, r.programOnlyMs);
         EXPECT_EQ(f.eraseCycle.ms, r.eraseMs);
         EXPECT_EQ(f.deviceId, r.deviceId);
-        EXPECT_EQ(row.deviceId, r.deviceId);
+        EXPECT_EQ(row.caps.deviceId, r.deviceId);
         EXPECT_EQ(f.deviceIdMask, 0x3FE0);
         EXPECT_EQ(f.dataEraseBlockedWhenProtected, r.dataEraseBlocked);
         EXPECT_EQ(row.cycle.cycleMs, r.wordMs);

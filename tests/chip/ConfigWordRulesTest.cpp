@@ -8,14 +8,13 @@
 #include "chip/ConfigWordControls.h"
 #include "chip/ConfigWordRules.h"
 #include "chip/MemoryImage.h"
+#include "chip/profiles/Pic16F8x.h"
 #include "support/ScriptedUi.h"
 
 namespace burnet {
 namespace {
 
-constexpr FuseControl kAll[] = {FuseControl::LP, FuseControl::XT,    FuseControl::HS,
-                                FuseControl::RC, FuseControl::PWRTE, FuseControl::WDTE,
-                                FuseControl::CP};
+constexpr FuseControl kAll[] = {f8x::LP, f8x::XT, f8x::HS, f8x::RC, f8x::PWRTE, f8x::WDTE, f8x::CP};
 constexpr int kC84 = 0;
 constexpr int kF84 = 1;
 
@@ -79,8 +78,8 @@ TEST_F(ConfigWordControls, WordsAndControlsAsTheDevicesShowThem) {
         start(c.device, c.before);
         switch (c.action) {
             case Sync: break;
-            case ClickCp: click(FuseControl::CP); break;
-            case ClickRc: click(FuseControl::RC); break;
+            case ClickCp: click(f8x::CP); break;
+            case ClickRc: click(f8x::RC); break;
             case ToC84:
                 ui.device = kC84;
                 syncConfigWord(image, ui);
@@ -101,7 +100,7 @@ TEST_F(ConfigWordControls, SyncSetsTheBoxesThenTheRadios) {
 
 TEST_F(ConfigWordControls, RadioClickMarksItselfBeforeTheWordChanges) {
     start(kF84, 0x3FF0);
-    click(FuseControl::HS);
+    click(f8x::HS);
     const std::vector<std::string> marks(ui.calls.begin(), ui.calls.begin() + 4);
     EXPECT_EQ(marks, (std::vector<std::string>{"fuse LP uncheck", "fuse XT uncheck",
                                                "fuse HS check", "fuse RC uncheck"}));

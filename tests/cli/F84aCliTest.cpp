@@ -42,6 +42,11 @@ TEST_F(F84aCli, AnAssembledProgramIsWrittenVerifiedAndReadBack) {
     const RunResult written = cli(with({"--yes", "write", "count84a.hex"}));
     ASSERT_EQ(written.exit, 0) << written.err;
     EXPECT_NE(written.err.find("Reading device ID..."), std::string::npos) << written.err;
+    // Its configuration stage verifies the four ID words and the configuration word.
+    EXPECT_NE(written.err.find("verified 1024 program words, 5 configuration words, 64 EEPROM "
+                               "cells"),
+              std::string::npos)
+        << written.err;
 
     const RunResult same = cli(with({"verify", "count84a.hex"}));
     EXPECT_EQ(same.exit, 0) << same.err;
@@ -136,7 +141,8 @@ TEST(F84aOptions, DeviceAndForceAreTakenAndOtherNamesRefused) {
     ASSERT_TRUE(dir.ok());
     const RunResult unknown = runCliProgram({"--device", "16F84B", "dump"}, dir.path());
     EXPECT_EQ(unknown.exit, 2);
-    EXPECT_NE(unknown.err.find("(16C84, 16F84, 16F83 or 16F84A)"), std::string::npos)
+    EXPECT_NE(unknown.err.find("(16C84, 16F84, 16F83, 16F84A, 16F627A, 16F628A or 16F648A)"),
+              std::string::npos)
         << unknown.err;
     const RunResult help = runCliProgram({"--help"}, dir.path());
     EXPECT_EQ(help.exit, 0);

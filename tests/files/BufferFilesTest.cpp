@@ -9,6 +9,7 @@
 
 #include <random>
 
+#include "chip/profiles/Pic16F8x.h"
 #include "files/BufferFiles.h"
 #include "files/HexReader.h"
 #include "files/HexWriter.h"
@@ -295,11 +296,11 @@ TEST_F(BufferFiles, LoadedConfigurationWordIsShownNormalised) {
     ui.device = 1;
     load(dir.file("fuses.hex"));
     EXPECT_EQ(s.image.word(kConfigWordHigh), 0x3FF5);
-    EXPECT_TRUE(ui.fuses[FuseControl::XT]);
-    EXPECT_FALSE(ui.fuses[FuseControl::LP]);
-    EXPECT_TRUE(ui.fuses[FuseControl::PWRTE]);
-    EXPECT_TRUE(ui.fuses[FuseControl::WDTE]);
-    EXPECT_FALSE(ui.fuses[FuseControl::CP]);
+    EXPECT_TRUE(ui.fuses[f8x::XT]);
+    EXPECT_FALSE(ui.fuses[f8x::LP]);
+    EXPECT_TRUE(ui.fuses[f8x::PWRTE]);
+    EXPECT_TRUE(ui.fuses[f8x::WDTE]);
+    EXPECT_FALSE(ui.fuses[f8x::CP]);
 }
 
 TEST_F(BufferFiles, HexErrorsReplaceTheLoadingText) {

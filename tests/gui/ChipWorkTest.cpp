@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "chip/ConfigWordRules.h"
+#include "chip/profiles/Pic16F8x.h"
 #include "gui/GuiFixture.h"
 #include "sim/ChipFile.h"
 #include "sim/SimPort.h"
@@ -75,7 +76,7 @@ protected:
             ++seen.eventsHandled;
             seen.controlsOpen |= window->control(Control::ReadButton)->isEnabled() ||
                                  window->deviceList()->isEnabled() ||
-                                 window->fuseButton(FuseControl::LP)->isEnabled();
+                                 window->fuseButton(f8x::LP)->isEnabled();
             seen.menuOpen |= window->menuBar()->isEnabled();
             if (!triedQuit) {
                 triedQuit = true;
@@ -118,10 +119,10 @@ TEST_F(ChipWorkTest, ReadRunsWhileTheWindowStaysLiveAndClosedToCommands) {
 
     EXPECT_EQ(window->statusText(), "Reading config complete...");
     expectImageReadFromChip();
-    EXPECT_TRUE(window->fuseChecked(FuseControl::XT));
-    EXPECT_TRUE(window->fuseChecked(FuseControl::WDTE));
-    EXPECT_FALSE(window->fuseChecked(FuseControl::PWRTE));
-    EXPECT_FALSE(window->fuseChecked(FuseControl::CP));
+    EXPECT_TRUE(window->fuseChecked(f8x::XT));
+    EXPECT_TRUE(window->fuseChecked(f8x::WDTE));
+    EXPECT_FALSE(window->fuseChecked(f8x::PWRTE));
+    EXPECT_FALSE(window->fuseChecked(f8x::CP));
 
     EXPECT_GT(seen.eventsHandled, 0);
     EXPECT_FALSE(seen.controlsOpen);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 
 #include "chip/ConfigWordRules.h"
+#include "chip/profiles/Pic16F8x.h"
 #include "gui/GuiFixture.h"
 #include "support/Assembler.h"
 
@@ -89,10 +90,10 @@ TEST_F(F84aWindowTest, AnAssembledProgramIsWrittenVerifiedAndReadBack) {
     }
     EXPECT_EQ(state.image.word(configOffset(0x2006)), 0x0562);  // the chip's device ID
     EXPECT_EQ(readConfigWord(state.image).value(), 0x3FF6);
-    EXPECT_TRUE(window->fuseChecked(FuseControl::HS));
-    EXPECT_TRUE(window->fuseChecked(FuseControl::WDTE));
-    EXPECT_TRUE(window->fuseChecked(FuseControl::PWRTE));
-    EXPECT_FALSE(window->fuseChecked(FuseControl::CP));
+    EXPECT_TRUE(window->fuseChecked(f8x::HS));
+    EXPECT_TRUE(window->fuseChecked(f8x::WDTE));
+    EXPECT_TRUE(window->fuseChecked(f8x::PWRTE));
+    EXPECT_FALSE(window->fuseChecked(f8x::CP));
 }
 
 TEST_F(F84aWindowTest, WrittenAsA16F84ItGetsTheAdvice) {

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "chip/ConfigWordRules.h"
+#include "chip/profiles/Pic16F8x.h"
 #include "gui/GuiFixture.h"
 #include "hexview/HexViewRows.h"
 
@@ -190,15 +191,15 @@ TEST_F(HexViewTest, ClearAndFillKeysChangeTheImage) {
     }
     // The word is then brought in line with the 16C84 and the controls.
     EXPECT_EQ(readConfigWord(state.image).value(), 0x3FE0);
-    EXPECT_TRUE(window->fuseChecked(FuseControl::CP));
+    EXPECT_TRUE(window->fuseChecked(f8x::CP));
 
     QTest::keyClicks(view, "F");
     for (size_t i = 0; i < kChipBytes; i += 2) {
         ASSERT_EQ(state.image.word(i), 0x3FFF) << i;
     }
     EXPECT_EQ(state.image.at(0x950), 0x42);
-    EXPECT_FALSE(window->fuseChecked(FuseControl::CP));
-    EXPECT_TRUE(window->fuseChecked(FuseControl::RC));
+    EXPECT_FALSE(window->fuseChecked(f8x::CP));
+    EXPECT_TRUE(window->fuseChecked(f8x::RC));
 }
 
 TEST_F(HexViewTest, KeysHeldWithAltAreNoCharacters) {

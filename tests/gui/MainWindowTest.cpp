@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "chip/ConfigWordRules.h"
+#include "chip/profiles/Pic16F8x.h"
 #include "gui/GuiFixture.h"
 
 namespace burnet::test {
@@ -51,9 +52,8 @@ TEST_F(MainWindowTest, StartsWithoutOptionsFileOnTheDefaults) {
         FuseControl fuse;
         bool checked;
     } fuses[] = {
-        {FuseControl::LP, true},  {FuseControl::XT, false},    {FuseControl::HS, false},
-        {FuseControl::RC, false}, {FuseControl::PWRTE, false}, {FuseControl::WDTE, false},
-        {FuseControl::CP, true},
+        {f8x::LP, true},     {f8x::XT, false},   {f8x::HS, false}, {f8x::RC, false},
+        {f8x::PWRTE, false}, {f8x::WDTE, false}, {f8x::CP, true},
     };
     for (const auto& f : fuses) {
         EXPECT_EQ(window->fuseButton(f.fuse)->isChecked(), f.checked) << fuseName(f.fuse);
@@ -136,11 +136,14 @@ TEST_F(MainWindowTest, ControlsSitWhereTheWindowWasLaidOut) {
     QComboBox* list = window->deviceList();
     EXPECT_EQ(list->mapTo(client, QPoint(0, 0)), QPoint(245, 160));
     EXPECT_EQ(list->width(), 120);
-    ASSERT_EQ(list->count(), 4);
+    ASSERT_EQ(list->count(), 7);
     EXPECT_EQ(list->itemText(0), "PIC 16C84");
     EXPECT_EQ(list->itemText(1), "PIC 16F84");
     EXPECT_EQ(list->itemText(2), "PIC 16F83");
     EXPECT_EQ(list->itemText(3), "PIC 16F84A");
+    EXPECT_EQ(list->itemText(4), "PIC 16F627A");
+    EXPECT_EQ(list->itemText(5), "PIC 16F628A");
+    EXPECT_EQ(list->itemText(6), "PIC 16F648A");
 
     // The progress bar: one scroll-bar height above the bottom, client wide.
     EXPECT_EQ(window->progressBar()->geometry(), QRect(0, 226 - 16, 394, 40));
@@ -441,9 +444,8 @@ TEST_F(MainWindowTest, LoadOfHexFileSetsTheFuseControls) {
         FuseControl fuse;
         bool checked;
     } fuses[] = {
-        {FuseControl::LP, false}, {FuseControl::XT, false},    {FuseControl::HS, true},
-        {FuseControl::RC, false}, {FuseControl::PWRTE, false}, {FuseControl::WDTE, true},
-        {FuseControl::CP, false},
+        {f8x::LP, false},    {f8x::XT, false},  {f8x::HS, true},  {f8x::RC, false},
+        {f8x::PWRTE, false}, {f8x::WDTE, true}, {f8x::CP, false},
     };
     for (const auto& f : fuses) {
         EXPECT_EQ(window->fuseButton(f.fuse)->isChecked(), f.checked) << fuseName(f.fuse);
@@ -456,19 +458,19 @@ TEST_F(MainWindowTest, FuseClicksRunTheirRules) {
     // 16C84 at 0x3FE0: RC, then CP off, then the power-up timer on.
     click(Control::RC);
     EXPECT_EQ(readConfigWord(state.image).value(), 0x3FE3);
-    for (FuseControl f : {FuseControl::LP, FuseControl::XT, FuseControl::HS}) {
+    for (FuseControl f : {f8x::LP, f8x::XT, f8x::HS}) {
         EXPECT_FALSE(window->fuseButton(f)->isChecked()) << fuseName(f);
     }
-    EXPECT_TRUE(window->fuseButton(FuseControl::RC)->isChecked());
+    EXPECT_TRUE(window->fuseButton(f8x::RC)->isChecked());
     // A click on the marked radio leaves it marked.
     click(Control::RC);
-    EXPECT_TRUE(window->fuseButton(FuseControl::RC)->isChecked());
+    EXPECT_TRUE(window->fuseButton(f8x::RC)->isChecked());
     click(Control::CP);
     EXPECT_EQ(readConfigWord(state.image).value(), 0x3FF3);
-    EXPECT_FALSE(window->fuseButton(FuseControl::CP)->isChecked());
+    EXPECT_FALSE(window->fuseButton(f8x::CP)->isChecked());
     click(Control::PWRTE);
     EXPECT_EQ(readConfigWord(state.image).value(), 0x3FFB);
-    EXPECT_TRUE(window->fuseButton(FuseControl::PWRTE)->isChecked());
+    EXPECT_TRUE(window->fuseButton(f8x::PWRTE)->isChecked());
 }
 
 TEST_F(MainWindowTest, DeviceChoiceRenormalisesTheConfigurationWord) {
@@ -489,10 +491,10 @@ TEST_F(MainWindowTest, DeviceChoiceRenormalisesTheConfigurationWord) {
                         {static_cast<uint8_t>(r.word >> 8), static_cast<uint8_t>(r.word & 0xFF)});
         QTest::keyClick(window->deviceList(), static_cast<Qt::Key>(r.keyTo));
         EXPECT_EQ(readConfigWord(state.image).value(), r.expected) << std::hex << r.word;
-        EXPECT_EQ(window->fuseChecked(FuseControl::PWRTE), r.pwrte) << std::hex << r.word;
-        EXPECT_EQ(window->fuseChecked(FuseControl::WDTE), r.wdte) << std::hex << r.word;
-        EXPECT_EQ(window->fuseChecked(FuseControl::CP), r.cp) << std::hex << r.word;
-        EXPECT_EQ(window->fuseChecked(FuseControl::RC), r.rc) << std::hex << r.word;
+        EXPECT_EQ(window->fuseChecked(f8x::PWRTE), r.pwrte) << std::hex << r.word;
+        EXPECT_EQ(window->fuseChecked(f8x::WDTE), r.wdte) << std::hex << r.word;
+        EXPECT_EQ(window->fuseChecked(f8x::CP), r.cp) << std::hex << r.word;
+        EXPECT_EQ(window->fuseChecked(f8x::RC), r.rc) << std::hex << r.word;
     }
 }
 

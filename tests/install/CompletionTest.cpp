@@ -68,7 +68,7 @@ TEST_F(Completion, OffersWhatEachPlaceOfTheLineTakes) {
         {"burnet-cli write --f", {"--fast", "--force", "--format"}},
         {"burnet-cli verify --fa", {}},
         // Devices, after a space or an equals sign.
-        {"burnet-cli --device 16F", {"16F84", "16F83", "16F84A"}},
+        {"burnet-cli --device 16F", {"16F84", "16F83", "16F84A", "16F627A", "16F628A", "16F648A"}},
         {"burnet-cli --device=16C", {"16C84"}},
         // Ports: names, addresses, the emulated chip and its file and chip.
         {"burnet-cli --port lpt", {"lpt1", "lpt2", "lpt3"}},

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "EmulatedBench.h"
+#include "chip/profiles/Pic16F8x.h"
 #include "ui/Commands.h"
 
 namespace burnet {
@@ -145,10 +146,10 @@ TEST_F(CommandsTest, StartUpWithoutOptionsFile) {
     EXPECT_EQ(adapter.readData(), 0x80);
     // The all-zero image on the 16C84.
     EXPECT_EQ(s.image.word(configOffset(0x2007)), 0x3FE0);
-    EXPECT_TRUE(ui.fuses[FuseControl::LP]);
-    EXPECT_TRUE(ui.fuses[FuseControl::CP]);
-    EXPECT_FALSE(ui.fuses[FuseControl::PWRTE]);
-    EXPECT_FALSE(ui.fuses[FuseControl::WDTE]);
+    EXPECT_TRUE(ui.fuses[f8x::LP]);
+    EXPECT_TRUE(ui.fuses[f8x::CP]);
+    EXPECT_FALSE(ui.fuses[f8x::PWRTE]);
+    EXPECT_FALSE(ui.fuses[f8x::WDTE]);
 }
 
 TEST_F(CommandsTest, StartUpAppliesTheOptionsFile) {
@@ -162,7 +163,9 @@ TEST_F(CommandsTest, StartUpAppliesTheOptionsFile) {
         {std::string("\x00\x00\x00\x02\x00\x01\x02", 7), 0x3BC, 2, true},
         {std::string("\x01\x01\x01\x05\x01\x01\x01", 7), 3, 1, false},  // serial: no port byte
         {std::string("\x01\x01\x01\x07\x01\x01\x03", 7), 0, 3, false},  // no port, the 16F84A
-        {std::string("\x01\x01\x01\x07\x01\x01\x04", 7), 0, 0, false},  // above 3: device 0
+        {std::string("\x01\x01\x01\x07\x01\x01\x04", 7), 0, 4, false},  // the 16F627A
+        {std::string("\x01\x01\x01\x07\x01\x01\x06", 7), 0, 6, false},  // the 16F648A
+        {std::string("\x01\x01\x01\x07\x01\x01\x07", 7), 0, 0, false},  // above 6: device 0
         {std::string("\x01\x00\x00\x00\x01\x00\x00", 7), 0x378, 0, true},
     };
     for (const auto& c : cases) {
@@ -225,10 +228,9 @@ TEST(CommandTable, EachFuseControlIsItsOwnControl) {
         FuseControl fuse;
         Control control;
     } cases[] = {
-        {FuseControl::LP, Control::LP},       {FuseControl::XT, Control::XT},
-        {FuseControl::HS, Control::HS},       {FuseControl::RC, Control::RC},
-        {FuseControl::PWRTE, Control::PWRTE}, {FuseControl::WDTE, Control::WDTE},
-        {FuseControl::CP, Control::CP},
+        {f8x::LP, Control::LP}, {f8x::XT, Control::XT},       {f8x::HS, Control::HS},
+        {f8x::RC, Control::RC}, {f8x::PWRTE, Control::PWRTE}, {f8x::WDTE, Control::WDTE},
+        {f8x::CP, Control::CP},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(controlOfFuse(c.fuse), c.control) << static_cast<int>(c.fuse);

@@ -6,6 +6,7 @@
 #include "EmulatedBench.h"
 #include "chip/FastWriteSession.h"
 #include "chip/Sessions.h"
+#include "chip/profiles/Pic16F8x.h"
 
 namespace burnet {
 namespace {
@@ -39,10 +40,10 @@ TEST_F(SessionsTest, ReadEndsWithTheFuseControlsAndAnOpenHexViewUpToDate) {
     ui.hexView = true;
     ReadSession(s);
     EXPECT_EQ(ui.hexViewRefreshes, 1);
-    EXPECT_TRUE(ui.fuses[FuseControl::XT]);
-    EXPECT_FALSE(ui.fuses[FuseControl::PWRTE]);
-    EXPECT_FALSE(ui.fuses[FuseControl::CP]);
-    EXPECT_TRUE(ui.fuses[FuseControl::WDTE] == false);
+    EXPECT_TRUE(ui.fuses[f8x::XT]);
+    EXPECT_FALSE(ui.fuses[f8x::PWRTE]);
+    EXPECT_FALSE(ui.fuses[f8x::CP]);
+    EXPECT_TRUE(ui.fuses[f8x::WDTE] == false);
 
     ui.hexView = false;
     ui.calls.clear();

@@ -14,16 +14,17 @@ namespace burnet::test {
 
 using HexContents = std::map<size_t, uint8_t>;
 
-inline HexContents hexContents(const std::string& path) {
+inline HexContents hexContents(const std::string& path,
+                               const ImageLayout& layout = kClassicLayout) {
     MemoryImage image;
     ImageMask named;
     char status[kStatusTextSize] = {};
     if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        loadHexFile(file, image, kImageSize, status, &named);
+        loadHexFile(file, image, layout, status, &named);
         std::fclose(file);
     }
     HexContents contents;
-    for (size_t i = 0; i < kImageSize; ++i) {
+    for (size_t i = 0; i < layout.imageBytes; ++i) {
         if (named[i]) {
             contents[i] = image.at(i);
         }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/ScriptedUi.h"
+#include "chip/profiles/Pic16F8x.h"
 
 namespace burnet::test {
 
@@ -29,13 +30,13 @@ const char* answerName(BoxAnswer answer) {
 
 const char* fuseName(FuseControl control) {
     switch (control) {
-        case FuseControl::LP: return "LP";
-        case FuseControl::XT: return "XT";
-        case FuseControl::HS: return "HS";
-        case FuseControl::RC: return "RC";
-        case FuseControl::PWRTE: return "PWRTE";
-        case FuseControl::WDTE: return "WDTE";
-        case FuseControl::CP: return "CP";
+        case f8x::LP: return "LP";
+        case f8x::XT: return "XT";
+        case f8x::HS: return "HS";
+        case f8x::RC: return "RC";
+        case f8x::PWRTE: return "PWRTE";
+        case f8x::WDTE: return "WDTE";
+        case f8x::CP: return "CP";
     }
     return "?";
 }

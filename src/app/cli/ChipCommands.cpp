@@ -88,22 +88,29 @@ bool explainDeviceIdStop(CommandContext& c, const State& s, const std::string& w
     return false;
 }
 
+// The file's image into the chip's state, in the layout both are in.
+void copyImage(const State& from, State& to) {
+    for (size_t i = 0; i < MemoryImage::size(); ++i) {
+        to.image.put(i, from.image.at(i));
+    }
+    to.imageLayout = from.imageLayout;
+}
+
 // write --fast: the locations of FILE that the chip does not hold yet, each
 // read back; the boxes leave program memory or the cells out.
 int runFastWrite(CommandContext& c, const State& files, const ImageLoad& loaded) {
     const std::string& path = c.o.files[0];
     ImageMask named = loaded.named;
-    for (size_t i = 0; i < kImageSize; ++i) {
-        const bool code = i < kConfigArea;
-        const bool data = i >= kDataArea;
+    const ImageLayout& layout = deviceRow(files.devices, c.o.device).layout;
+    for (size_t i = 0; i < layout.imageBytes; ++i) {
+        const bool code = i < layout.configArea;
+        const bool data = i >= layout.dataArea;
         if ((code && c.o.noCode) || (data && c.o.noData)) {
             named.reset(i);
         }
     }
     State& s = c.chip();
-    for (size_t i = 0; i < kImageSize; ++i) {
-        s.image.put(i, files.image.at(i));
-    }
+    copyImage(files, s);
     const FastWriteResult result = FastWriteSession(s, named);
     const std::string device = deviceName(s, c.o.device);
     if (result.cancelled) {
@@ -164,11 +171,10 @@ int runWriteCommand(CommandContext& c) {
     if (c.o.fast) {
         return runFastWrite(c, files, loaded);
     }
-    const bool holdsCells = loaded.hexText && namesCells(loaded.named);
+    const DeviceEntry& row = deviceRow(files.devices, c.o.device);
+    const bool holdsCells = loaded.hexText && namesCells(loaded.named, row.layout);
     State& s = c.chip();
-    for (size_t i = 0; i < kImageSize; ++i) {
-        s.image.put(i, files.image.at(i));
-    }
+    copyImage(files, s);
     c.ui.codeMem = !c.o.noCode;
     c.ui.dataMem = holdsCells && !c.o.noData;
     WriteSession(s);
@@ -185,11 +191,13 @@ int runWriteCommand(CommandContext& c) {
     }
     // The session verifies each program and configuration word as it writes
     // it, the cells it does not: they are read back here.
+    // The configuration stage verifies sixteen words, or the ID words and the
+    // configuration word on a chip with a device ID.
+    const uint32_t configWords =
+        row.algorithm.configStage == ConfigStage::SixteenWords ? kConfigWordsWritten : 5;
     std::string verified =
-        (c.ui.codeMem
-             ? std::to_string(deviceRow(s.devices, c.o.device).codeWords) + " program words, "
-             : std::string()) +
-        std::to_string(kConfigWordsWritten) + " configuration words";
+        (c.ui.codeMem ? std::to_string(row.codeWords) + " program words, " : std::string()) +
+        std::to_string(configWords) + " configuration words";
     if (c.ui.dataMem) {
         runReadStages(s, ReadStages{false, true});
         if (s.sessionFailed) {
@@ -198,6 +206,7 @@ int runWriteCommand(CommandContext& c) {
         CompareParts cells;
         cells.code = false;
         cells.config = false;
+        cells.layout = row.layout;
         const std::vector<ImageDifference> differences =
             compareImages(files.image, s.image, loaded.named, cells);
         if (!differences.empty()) {
@@ -207,7 +216,7 @@ int runWriteCommand(CommandContext& c) {
                 (differences.size() == 1 ? " EEPROM cell differs" : " EEPROM cells differ") +
                 " from " + path);
         }
-        verified += ", " + std::to_string(kDataCells) + " EEPROM cells";
+        verified += ", " + std::to_string(row.dataBytes) + " EEPROM cells";
     }
     c.ui.note("wrote " + path + " into the " + deviceName(s, c.o.device) + "; verified " +
               verified);
@@ -222,9 +231,11 @@ int runVerifyCommand(CommandContext& c) {
         return kExitFailed;
     }
     CompareParts parts;
-    parts.codeWords = deviceRow(files.devices, c.o.device).codeWords;
-    parts.code = !c.o.noCode && namesCode(loaded.named, parts.codeWords);
-    parts.data = !c.o.noData && namesCells(loaded.named);
+    const DeviceEntry& row = deviceRow(files.devices, c.o.device);
+    parts.codeWords = row.codeWords;
+    parts.layout = row.layout;
+    parts.code = !c.o.noCode && namesCode(loaded.named, parts.codeWords, row.layout);
+    parts.data = !c.o.noData && namesCells(loaded.named, row.layout);
     if (comparedLocations(loaded.named, parts) == 0) {
         return c.failed("nothing to compare: " + path + " names no location that is compared");
     }
@@ -273,7 +284,8 @@ int runDumpCommand(CommandContext& c) {
     if (c.o.files.empty()) {
         warnAboutTheRead(c, *s);
     }
-    const std::string text = dumpImage(s->image, deviceRow(s->devices, c.o.device).codeWords);
+    const DeviceEntry& row = deviceRow(s->devices, c.o.device);
+    const std::string text = dumpImage(s->image, row.layout, row.codeWords);
     std::fputs(text.c_str(), c.io.out);
     std::fflush(c.io.out);
     return kExitDone;

@@ -62,8 +62,7 @@ const OptionRow kOptionRows[] = {
     {nullptr, "--wiring", "a 5-byte brn.set to use instead of the default wiring", nullptr,
      &CliOptions::wiringFile},
     {nullptr, "--yes,-y", "write and erase without asking", &CliOptions::yes, nullptr},
-    {nullptr, "--force",
-     "write or erase a chip even when its device ID names another chip (16F84A)",
+    {nullptr, "--force", "write or erase a chip even when its device ID names another chip",
      &CliOptions::force, nullptr},
     {nullptr, "--quiet,-q", "print only errors and results", &CliOptions::quiet, nullptr},
     {nullptr, "--trace",
@@ -146,7 +145,9 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     app.add_option("--device", device,
                    chipList(devices(), ChipNameForm::Short, " or ") + " (default 16F84)");
     addOptions(app, nullptr, o);
-    app.add_option("--format", format, "read, convert: raw-image saves all 4096 image bytes")
+    app.add_option("--format", format,
+                   "read, convert: raw-image saves every byte of the chip's image (4096 on "
+                   "the first four chips)")
         ->check(CLI::IsMember({"raw-image"}));
 
     for (const CliCommand& command : cliCommands()) {

@@ -163,8 +163,10 @@ public:
     State& chip() override {
         if (!rig_) {
             rig_ = std::make_unique<ChipRig>(o, choice_, io, ui);
-            rig_->state().wiring = wiring_;
-            fillAsErasedChip(rig_->state().image);
+            State& s = rig_->state();
+            s.wiring = wiring_;
+            s.imageLayout = deviceRow(s.devices, o.device).layout;
+            fillAsErasedChip(s.image, s.imageLayout);
         }
         return rig_->state();
     }
@@ -207,7 +209,8 @@ private:
             }
         }
         if (c == "config") {
-            if (!o.fuseSettings.empty() && !parseFuseSettings(o.fuseSettings, fuses, problem)) {
+            if (!o.fuseSettings.empty() &&
+                !parseFuseSettings(o.fuseSettings, fuses, problem, o.device)) {
                 return usage(problem);
             }
             if (!o.fuseSettings.empty() && o.files.empty() && !o.toChip) {

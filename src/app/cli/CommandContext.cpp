@@ -24,7 +24,9 @@ CommandContext::CommandContext(const CliOptions& options, const CliIo& streams)
 State& CommandContext::fileState() {
     if (!files_) {
         files_ = openProgrammer(noPortChoice(), {.ui = &ui, .time = ProgrammerTime::Virtual});
-        fillAsErasedChip(files_->state().image);
+        State& s = files_->state();
+        s.imageLayout = deviceRow(s.devices, o.device).layout;
+        fillAsErasedChip(s.image, s.imageLayout);
     }
     return files_->state();
 }
@@ -110,11 +112,11 @@ bool CommandContext::loadCommandFile(ImageLoad& loaded) {
     }
     const DeviceEntry& row = deviceRow(fileState().devices, o.device);
     if (!checkLoadedImage(o.files[0], fileState().image, loaded.named, row.codeWords, row.name,
-                          problem)) {
+                          problem, row.layout)) {
         ui.error(problem);
         return false;
     }
-    const size_t beyond = namedWordsFrom(loaded.named, row.codeWords);
+    const size_t beyond = namedWordsFrom(loaded.named, row.codeWords, row.layout);
     if (beyond > 0) {
         ui.note("warning: " + o.files[0] + " holds " + std::to_string(beyond) +
                 " program words beyond the " + std::to_string(row.codeWords) + " of the " +

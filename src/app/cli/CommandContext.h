@@ -45,8 +45,8 @@ public:
     ImageLoad loadFile(State& s, const std::string& path);
 
     // Saves s's image to path as Read does: a ".hex" path as the complete
-    // INHX8M file, any other as Save writes it; --format raw-image: all 4096
-    // image bytes.
+    // INHX8M file, any other as Save writes it; --format raw-image: every
+    // byte of the chip's image layout (4096 on the first chips).
     ImageSave saveFile(State& s, const std::string& path);
 
     // The image of the command's FILE, loaded over an erased chip, or of the

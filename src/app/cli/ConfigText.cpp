@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "chip/DeviceTable.h"
+
 namespace burnet::cli {
 
 namespace {
@@ -44,55 +46,85 @@ const char* onOffText(bool on) {
     return on ? "on" : "off";
 }
 
+// The device's control for a field's value (a choice) or for the field (a flag).
+FuseControl controlFor(const ConfigWordFields& config, size_t field, size_t value) {
+    for (size_t i = 0; i < config.controls.size(); ++i) {
+        const FieldControl& c = config.controls[i];
+        if (c.field == field && (!config.fields[field].isChoice() || c.value == value)) {
+            return static_cast<FuseControl>(i);
+        }
+    }
+    return -1;
+}
+
+// "LP, XT, HS or RC".
+std::string valueList(const ConfigField& field) {
+    std::string text;
+    for (size_t v = 0; v < field.values.size(); ++v) {
+        if (v > 0) {
+            text += v + 1 == field.values.size() ? " or " : ", ";
+        }
+        text += field.values[v].name;
+    }
+    return text;
+}
+
 }  // namespace
 
 bool parseFuseSettings(const std::string& text, std::vector<FuseSetting>& settings,
-                       std::string& error) {
+                       std::string& error, int device) {
+    const ConfigWordFields& config = configWordFields(device);
     std::vector<FuseSetting> out;
     std::vector<std::pair<std::string, std::string>> seen;  // key, item
     for (const std::string& item : splitAt(text, ',')) {
         const size_t equals = item.find('=');
         const std::string key = lower(item.substr(0, equals));
+        size_t field = 0;
+        while (field < config.fields.size() && key != config.fields[field].key) {
+            ++field;
+        }
+        const bool known = field < config.fields.size();
+        const bool choice = known && config.fields[field].isChoice();
         // Two values for one setting: which was meant is not for us to guess.
         for (const auto& [earlierKey, earlier] : seen) {
             if (earlierKey == key) {
-                error = "--set: " + std::string(key == "osc" ? "the oscillator" : key) +
-                        " is set twice (" + earlier + ", " + item + ")";
+                error =
+                    "--set: " + (choice ? "the " + std::string(config.fields[field].name) : key) +
+                    " is set twice (" + earlier + ", " + item + ")";
                 return false;
             }
         }
         seen.emplace_back(key, item);
         const std::string value =
             equals == std::string::npos ? std::string() : lower(item.substr(equals + 1));
-        bool on = false;
-        if (key == "osc") {
-            static const std::pair<const char*, FuseControl> kModes[] = {{"lp", FuseControl::LP},
-                                                                         {"xt", FuseControl::XT},
-                                                                         {"hs", FuseControl::HS},
-                                                                         {"rc", FuseControl::RC}};
+        if (!known) {
+            std::string keys;
+            for (size_t f = 0; f < config.fields.size(); ++f) {
+                keys += std::string(f == 0 ? "" : ", ") + config.fields[f].key + "=";
+            }
+            error = "--set: \"" + item + "\" is none of " + keys;
+            return false;
+        }
+        const ConfigField& f = config.fields[field];
+        if (choice) {
             bool found = false;
-            for (const auto& [name, control] : kModes) {
-                if (value == name) {
-                    out.push_back({control, true});
+            for (size_t v = 0; v < f.values.size(); ++v) {
+                if (value == lower(f.values[v].name)) {
+                    out.push_back({controlFor(config, field, v), true});
                     found = true;
                 }
             }
             if (!found) {
-                error = "--set: \"" + item + "\": the oscillator is LP, XT, HS or RC";
+                error = "--set: \"" + item + "\": the " + f.name + " is " + valueList(f);
                 return false;
             }
-        } else if (key == "wdte" || key == "pwrte" || key == "cp") {
+        } else {
+            bool on = false;
             if (!onOff(value, on)) {
                 error = "--set: \"" + item + "\": " + key + " is on or off";
                 return false;
             }
-            const FuseControl control = key == "wdte"    ? FuseControl::WDTE
-                                        : key == "pwrte" ? FuseControl::PWRTE
-                                                         : FuseControl::CP;
-            out.push_back({control, on});
-        } else {
-            error = "--set: \"" + item + "\" is none of osc=, wdte=, pwrte=, cp=";
-            return false;
+            out.push_back({controlFor(config, field, 0), on});
         }
     }
     settings = out;
@@ -110,30 +142,33 @@ ConfigWord applyFuseSettings(int device, ConfigWord word,
 }
 
 std::string describeConfigWord(int device, const char* deviceName, ConfigWord word) {
+    const ConfigWordFields& config = configWordFields(device);
     const ConfigWord shown = normaliseConfigWord(device, word);
-    const char* oscillator = "LP";
-    for (const auto& [control, name] :
-         {std::pair{FuseControl::XT, "XT"}, std::pair{FuseControl::HS, "HS"},
-          std::pair{FuseControl::RC, "RC"}}) {
-        if (fuseShownChecked(device, shown.low, control)) {
-            oscillator = name;
-        }
-    }
     char held[48] = "";
     if (!(shown == word)) {
         std::snprintf(held, sizeof held, ", which the device holds as 0x%04X", shown.value());
     }
-    char text[400];
-    std::snprintf(text, sizeof text,
-                  "Configuration word 0x%04X (%s)%s\n"
-                  "  oscillator  %s\n"
-                  "  WDTE        %-3s (watchdog timer)\n"
-                  "  PWRTE       %-3s (power-up timer)\n"
-                  "  CP          %-3s (code protection)\n",
-                  word.value(), deviceName, held, oscillator,
-                  onOffText(fuseShownChecked(device, shown.low, FuseControl::WDTE)),
-                  onOffText(fuseShownChecked(device, shown.low, FuseControl::PWRTE)),
-                  onOffText(fuseShownChecked(device, shown.low, FuseControl::CP)));
+    char line[160];
+    std::snprintf(line, sizeof line, "Configuration word 0x%04X (%s)%s\n", word.value(), deviceName,
+                  held);
+    std::string text = line;
+    for (size_t field = 0; field < config.fields.size(); ++field) {
+        const ConfigField& f = config.fields[field];
+        if (f.isChoice()) {
+            const char* name = f.values[0].name;
+            for (size_t v = 0; v < f.values.size(); ++v) {
+                if ((shown.value() & f.mask) == f.values[v].bits) {
+                    name = f.values[v].name;
+                }
+            }
+            std::snprintf(line, sizeof line, "  %-12s%s\n", f.name, name);
+        } else {
+            const bool on = fuseShownChecked(device, shown, controlFor(config, field, 0));
+            std::snprintf(line, sizeof line, "  %-12s%-3s (%s)\n", f.name, onOffText(on),
+                          f.meaning);
+        }
+        text += line;
+    }
     return text;
 }
 

@@ -16,17 +16,19 @@ struct FuseSetting {
     bool checked;  // ignored for the radio buttons
 };
 
-// Reads "osc=XT,wdte=off,pwrte=on,cp=off" (names and values in any case);
-// false with a one-line error naming the item it cannot read.
+// Reads "osc=XT,wdte=off,pwrte=on,cp=off" (names and values in any case),
+// the keys and values being the device's configuration fields; false with a
+// one-line error naming the item it cannot read.
 [[nodiscard]] bool parseFuseSettings(const std::string& text, std::vector<FuseSetting>& settings,
-                                     std::string& error);
+                                     std::string& error, int device = 1);
 
 // The word normalised for the device, then each setting's click rule in
 // order, then normalised again, as the fuse controls would leave it.
 ConfigWord applyFuseSettings(int device, ConfigWord word, const std::vector<FuseSetting>& settings);
 
-// Several lines: the word in hex for the device's name, then oscillator,
-// WDTE, PWRTE and CP, each on or off as the fuse controls show them.
+// Several lines: the word in hex for the device's name, then each of its
+// configuration fields (on the classic chips oscillator, WDTE, PWRTE and
+// CP), each flag on or off as the fuse controls show it.
 std::string describeConfigWord(int device, const char* deviceName, ConfigWord word);
 
 }  // namespace burnet::cli

@@ -110,10 +110,10 @@ void checkChip(CommandContext& c, const Found& found, int& problems) {
     const uint32_t id = s.image.word(configOffset(kDeviceIdAddress));
     const uint32_t config = s.image.word(configOffset(0x2007));
     char text[160];
-    if (isF84aDeviceId(static_cast<uint16_t>(id))) {
+    if (const DeviceEntry* served = servedChipByDeviceId(static_cast<uint16_t>(id))) {
         std::snprintf(text, sizeof text,
-                      "chip: a PIC16F84A answers (device ID 0x%04X, configuration word 0x%04X)", id,
-                      config);
+                      "chip: a PIC%s answers (device ID 0x%04X, configuration word 0x%04X)",
+                      served->shortName, id, config);
         say(c, text);
     } else if (config == 0x3FFF && id == 0x3FFF) {
         ++problems;

@@ -9,19 +9,24 @@ namespace burnet::cli {
 namespace {
 
 constexpr uint32_t kRowBytes = 16;
-constexpr uint32_t kConfigBias = 0x3800;
-constexpr uint32_t kDataBias = 0x3900;
 
-uint32_t rowLabel(uint32_t offset) {
-    const uint32_t bias = offset >= kDataArea ? kDataBias : offset >= kConfigArea ? kConfigBias : 0;
-    return ((offset + bias) >> 1) & 0xFFFF;
+// The chip address of a row: program word, configuration word, or 0x2100
+// plus half the cell (two cells to a word, as the hex view shows them).
+uint32_t rowLabel(const ImageLayout& layout, uint32_t offset) {
+    if (offset >= layout.dataArea) {
+        return kCellAddressBase + static_cast<uint32_t>(offset - layout.dataArea) / 2;
+    }
+    if (offset >= layout.configArea) {
+        return kConfigFirst + static_cast<uint32_t>(offset - layout.configArea) / 2;
+    }
+    return offset / 2;
 }
 
 }  // namespace
 
-std::string dumpRow(const MemoryImage& image, uint32_t offset) {
+std::string dumpRow(const MemoryImage& image, uint32_t offset, const ImageLayout& layout) {
     char text[96];
-    int at = std::snprintf(text, sizeof text, "%04X  ", rowLabel(offset));
+    int at = std::snprintf(text, sizeof text, "%04X  ", rowLabel(layout, offset));
     for (uint32_t j = 0; j < kRowBytes; j += 2) {
         at += std::snprintf(text + at, sizeof text - static_cast<size_t>(at), "%02X%02X ",
                             image.at(offset + j), image.at(offset + j + 1));
@@ -35,24 +40,29 @@ std::string dumpRow(const MemoryImage& image, uint32_t offset) {
     return row;
 }
 
-std::string dumpImage(const MemoryImage& image, uint32_t codeWords) {
+std::string dumpImage(const MemoryImage& image, const ImageLayout& layout, uint32_t codeWords) {
     std::string out;
-    const uint32_t codeEnd = std::min<uint32_t>(2 * codeWords, kConfigArea);
+    const uint32_t codeEnd = std::min<uint32_t>(2 * codeWords, 2 * layout.codeSlots);
     out += "Program memory, words 0000-" + [&] {
         char hex[8];
         std::snprintf(hex, sizeof hex, "%04X", codeEnd / 2 - 1);
         return std::string(hex);
     }() + "\n";
     for (uint32_t o = 0; o < codeEnd; o += kRowBytes) {
-        out += dumpRow(image, o) + "\n";
+        out += dumpRow(image, o, layout) + "\n";
     }
     out += "Configuration memory, words 2000-207F (IDs 2000-2003, configuration word 2007)\n";
-    for (uint32_t o = kConfigArea; o < kDataArea; o += kRowBytes) {
-        out += dumpRow(image, o) + "\n";
+    const auto configArea = static_cast<uint32_t>(layout.configArea);
+    const auto dataArea = static_cast<uint32_t>(layout.dataArea);
+    for (uint32_t o = configArea; o < dataArea; o += kRowBytes) {
+        out += dumpRow(image, o, layout) + "\n";
     }
-    out += "Data EEPROM, cells 00-3F, 16 cells a row\n";
-    for (uint32_t o = kDataArea; o < kChipBytes; o += kRowBytes) {
-        out += dumpRow(image, o) + "\n";
+    char cells[64];
+    std::snprintf(cells, sizeof cells, "Data EEPROM, cells 00-%02X, 16 cells a row\n",
+                  layout.dataCells - 1);
+    out += cells;
+    for (uint32_t o = dataArea; o < layout.chipBytes(); o += kRowBytes) {
+        out += dumpRow(image, o, layout) + "\n";
     }
     return out;
 }

@@ -36,7 +36,8 @@ int rewriteFileConfigWord(CommandContext& c, State& s, uint16_t word) {
     if (isHexPath(path) || checkHexText(bytes, ignored)) {
         bytes = withConfigWord(bytes, word);
         // Read back as the reader reads it: the word must be there.
-        const std::optional<uint16_t> stored = hexConfigWord(bytes);
+        const std::optional<uint16_t> stored =
+            hexConfigWord(bytes, deviceRow(s.devices, c.o.device).layout);
         if (stored != word) {
             return c.failed("the configuration word could not be set in " + path +
                             "; it was left as it was");
@@ -82,7 +83,8 @@ int runConfigCommand(CommandContext& c) {
     if (!s) {
         return kExitFailed;
     }
-    ConfigWord word = readConfigWord(s->image);
+    const ImageLayout& layout = deviceRow(s->devices, c.o.device).layout;
+    ConfigWord word = readConfigWord(s->image, layout);
     if (!c.fuses.empty()) {
         word = applyFuseSettings(c.o.device, word, c.fuses);
     }
@@ -91,11 +93,11 @@ int runConfigCommand(CommandContext& c) {
     if (c.o.toChip) {
         State& chip = c.chip();
         if (&chip != s) {
-            for (size_t i = kConfigArea; i < kDataArea; ++i) {
+            for (size_t i = layout.configArea; i < layout.dataArea; ++i) {
                 chip.image.put(i, s->image.at(i));
             }
         }
-        storeConfigWord(chip.image, word);
+        storeConfigWord(chip.image, layout, word);
         return writeConfigToChip(c, chip);
     }
     if (!c.fuses.empty()) {

@@ -21,9 +21,11 @@
 #include <algorithm>
 
 #include "chip/ConfigWordControls.h"
+#include "chip/DeviceTable.h"
 #include "link/SerialLink.h"
 #include "link/SerialLinkState.h"
 #include "link/SlowReplyNotice.h"
+#include "ui/window/FieldRow.h"
 #include "ui/window/MainMenu.h"
 #include "ui/window/QtUserInterface.h"
 #include "ui/window/SmallCheckBox.h"
@@ -67,16 +69,29 @@ const BoxRow kBoxTable[] = {
     {Control::CP, false, 350, 60, 12},
 };
 
-// The labels the window paints beside them (text top-left).
+// The labels the window paints beside them (text top-left); the fuse
+// controls' only while the selected chip has the first chips' seven.
 struct LabelRow {
     const char* text;
     int x, y;
+    bool fuse;
 };
 const LabelRow kLabelTable[] = {
-    {"Code mem", 25, 158}, {"Data mem", 145, 158}, {"LP", 25, 56},
-    {"XT", 65, 56},        {"HS", 105, 56},        {"RC", 145, 56},
-    {"PWRTE", 195, 56},    {"WDTE", 285, 56},      {"CP", 365, 56},
+    {"Code mem", 25, 158, false}, {"Data mem", 145, 158, false}, {"LP", 25, 56, true},
+    {"XT", 65, 56, true},         {"HS", 105, 56, true},         {"RC", 145, 56, true},
+    {"PWRTE", 195, 56, true},     {"WDTE", 285, 56, true},       {"CP", 365, 56, true},
 };
+
+// The first chips' seven fuse controls, in the order of their profile.
+constexpr Control kClassicFuses[] = {Control::LP,    Control::XT,   Control::HS, Control::RC,
+                                     Control::PWRTE, Control::WDTE, Control::CP};
+
+// Whether a chip's configuration fields are the first chips' (a choice of
+// four and three flags), which the window's own row of controls shows.
+bool hasClassicControls(const ConfigWordFields& config) {
+    return config.controls.size() == std::size(kClassicFuses) && config.fields.size() == 4 &&
+           config.fields[0].values.size() == 4;
+}
 
 const QRect kGroupBoxRect(3, 43, 391, 37);
 const QPoint kLogoPosition(20, 0);
@@ -97,6 +112,13 @@ class ControlPane : public QWidget {
 public:
     explicit ControlPane(QWidget* parent) : QWidget(parent), logo_(":/burnet/logo.png") {}
 
+    void showFuseLabels(bool shown) {
+        if (shown != fuseLabels_) {
+            fuseLabels_ = shown;
+            update();
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
@@ -104,6 +126,9 @@ protected:
         p.setPen(palette().color(QPalette::Active, QPalette::WindowText));
         const QFontMetrics metrics(font());
         for (const LabelRow& label : kLabelTable) {
+            if (label.fuse && !fuseLabels_) {
+                continue;
+            }
             p.drawText(label.x, label.y + metrics.ascent(), label.text);
         }
         p.drawPixmap(kLogoPosition, logo_);
@@ -111,6 +136,7 @@ protected:
 
 private:
     QPixmap logo_;
+    bool fuseLabels_ = true;
 };
 
 MainWindow::MainWindow(State& state, QtUserInterface& ui, Dialogs& dialogs, std::string settingsDir)
@@ -285,7 +311,32 @@ void MainWindow::createControls() {
         const Control control = row.control;
         connect(box, &QAbstractButton::clicked, this, [this, control] { clickOn(control); });
     }
+    // The other chips' fuse row, where the first chips' controls sit.
+    fieldRow_ = new FieldRow(pane_, [this](FuseControl control) { clickFuse(control); });
+    fieldRow_->setGeometry(kGroupBoxRect);
+    fieldRow_->hide();
     progressBar_->raise();
+}
+
+void MainWindow::arrangeFuses() {
+    const ConfigWordFields& config = configWordFields(selectedDevice());
+    const bool classic = hasClassicControls(config);
+    for (const Control control : kClassicFuses) {
+        controls_[control]->setVisible(classic);
+    }
+    pane_->showFuseLabels(classic);
+    if (!classic && config.fields.data() != shownFields_) {
+        fieldRow_->showFields(config);
+    }
+    shownFields_ = classic ? nullptr : config.fields.data();
+    fieldRow_->setVisible(!classic);
+}
+
+void MainWindow::clickFuse(FuseControl control) {
+    if (busy_) {
+        return;
+    }
+    fuseControlClicked(context_, control);
 }
 
 void MainWindow::start() {
@@ -319,6 +370,7 @@ void MainWindow::deviceChosen() {
     if (busy_) {
         return;
     }
+    arrangeFuses();
     deviceSelectionChanged(context_);
 }
 
@@ -404,6 +456,7 @@ int MainWindow::selectedDevice() const {
 
 void MainWindow::setSelectedDevice(int index) {
     deviceList_->setCurrentIndex(index >= 0 && index < deviceList_->count() ? index : -1);
+    arrangeFuses();
 }
 
 bool MainWindow::codeMemChecked() const {
@@ -423,10 +476,17 @@ void MainWindow::setDataMemChecked(bool checked) {
 }
 
 bool MainWindow::fuseChecked(FuseControl fuse) const {
+    if (fieldRow_->isVisibleTo(pane_)) {
+        return fieldRow_->checked(fuse);
+    }
     return fuseButton(fuse)->isChecked();
 }
 
 void MainWindow::setFuseChecked(FuseControl fuse, bool checked) {
+    if (fieldRow_->isVisibleTo(pane_)) {
+        fieldRow_->setChecked(fuse, checked);
+        return;
+    }
     fuseButton(fuse)->setChecked(checked);
 }
 
@@ -487,6 +547,7 @@ void MainWindow::startHexView() {
     HexView::Hooks hooks;
     hooks.editsAllowed = [this] { return !busy_; };
     hooks.afterEdit = [this] { syncConfigWord(state_); };
+    hooks.layout = [this] { return state_.imageLayout; };
     hexView_ = new HexView(state_.image, std::move(hooks));
     connect(hexView_, &HexView::closed, this, [this] { hexViewRunning_ = false; });
     hexView_->setLive(busy_);

@@ -35,6 +35,7 @@ namespace burnet {
 
 class QtUserInterface;
 class ControlPane;
+class FieldRow;
 
 // One row of the ButtonTable: a push button's label and client position.
 struct ButtonRow {
@@ -105,6 +106,9 @@ public:
     QWidget* client() const { return client_; }
     QAbstractButton* control(Control control) const;
     QAbstractButton* fuseButton(FuseControl control) const;
+    // The fuse row of the chips whose configuration fields are not the
+    // first chips' seven controls (shown only while one is selected).
+    FieldRow* fieldRow() const { return fieldRow_; }
     QGroupBox* groupBox() const { return groupBox_; }
     QComboBox* deviceList() const { return deviceList_; }
     QStatusBar* statusBarWidget() const { return statusBar_; }
@@ -130,6 +134,10 @@ private:
     void runChipWork(std::function<void()> job);
     void setBusy(bool busy);
     void showMark(int command);
+    // Shows the fuse controls of the selected chip: the first chips' row, or
+    // the field row made from the chip's configuration fields.
+    void arrangeFuses();
+    void clickFuse(FuseControl control);
 
     State& state_;
     QtUserInterface& ui_;
@@ -143,6 +151,8 @@ private:
     std::map<int, bool> marks_;  // the check marks by command id, items or not
     std::map<Control, QAbstractButton*> controls_;
     QGroupBox* groupBox_ = nullptr;
+    FieldRow* fieldRow_ = nullptr;
+    const ConfigField* shownFields_ = nullptr;
     QComboBox* deviceList_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     QLabel* statusLabel_ = nullptr;
