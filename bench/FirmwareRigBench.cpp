@@ -251,7 +251,8 @@ void blockSession(benchmark::State& state, const BlockJob& job) {
         }
         const DeviceEntry& row = deviceRow(s.devices, job.device);
         const ChipFacts& facts = row.facts ? *row.facts : kF84Facts;
-        const uint32_t configWords = row.configStage == ConfigStage::IdsAndConfigWord ? 5 : 16;
+        const uint32_t configWords =
+            row.algorithm.configStage == ConfigStage::IdsAndConfigWord ? 5 : 16;
         // The session's own pauses: what the host slept.
         const uint64_t pausesMs = clock.sleptMs();
         double floorNs = 0;
