@@ -63,6 +63,11 @@ void BoardPins::setVdd(bool on) {
     }
 }
 
+// The pump alone, the socket still without supply; setVdd(false) stops it.
+void BoardPins::raiseVppAlone() {
+    startPump();
+}
+
 // The stage that is on goes off first; the other comes on only after the
 // dead time, once the first has let go (its transistor's storage time), so
 // the two never conduct together. With neither on, MCLR rests at 0 V on its

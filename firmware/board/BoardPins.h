@@ -4,6 +4,7 @@
 //   D8  (PB0)  clock to RB6
 //   D9  (PB1)  data to and from RB7 (10 k pull-up to the socket's VDD)
 //   D4  (PD4)  high: the socket's VDD on; the 13 V pump runs meanwhile
+//              (and, for an entry with VPP first, from just before)
 //   D2  (PD2)  high: MCLR to the programming voltage (13 V)
 //   D3  (PD3)  high: MCLR pulled to 0 V
 //   D6, D5     the pump's two phases (timer 0: OC0A, OC0B)
@@ -33,6 +34,7 @@ public:
     bool readData() override;
     void waitUs(uint16_t us) override;
     void waitMs(uint16_t ms) override;
+    void raiseVppAlone() override;
     void clockOut(uint16_t value, uint8_t count) override;
     uint16_t clockInWord() override;
 

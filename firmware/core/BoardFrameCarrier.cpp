@@ -54,6 +54,7 @@ void ProgrammerCore::carryOutBoardFrame(const uint8_t* payload, uint8_t length) 
             }
             return;
         case kBoardSpeed: changeSpeed(payload, length, line); return;
+        case kBoardEntryOrder: setEntryOrder(payload, length, line); return;
         case kBoardProgramWords:
         case kBoardProgramCells:
         case kBoardReadItems: runBlock(letter, payload, length, line); return;
@@ -85,6 +86,17 @@ void ProgrammerCore::changeSpeed(const uint8_t* payload, uint8_t length, BoardLi
     line.end();
     speed_->set(baud);
     baud_ = baud;
+}
+
+void ProgrammerCore::setEntryOrder(const uint8_t* payload, uint8_t length, BoardLine& line) {
+    if (length != 1 || payload[0] > kEntryVppFirst) {
+        line.refuse(kBoardEntryOrder);
+        return;
+    }
+    vppFirst_ = payload[0] == kEntryVppFirst;
+    line.begin(kBoardEntryOrder);
+    line.hex8(payload[0]);
+    line.end();
 }
 
 void ProgrammerCore::returnToBaseSpeed() {

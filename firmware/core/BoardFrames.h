@@ -40,6 +40,12 @@
 //        rate the board already has is answered the same way; as the board
 //        answers in order, the host uses it to know that every answer to what
 //        it sent before has come.
+//   'E'  the order of the next programming-mode entry. Payload: 1 byte, 00
+//        for the usual one (VDD on with MCLR low, then MCLR to VPP), 01 for
+//        VPP first (VDD off and MCLR low, MCLR to VPP, then VDD on), which a
+//        chip needs when its configuration may turn MCLR off and run its
+//        internal oscillator. Reply "#E" and the same 2 digits. It holds for
+//        the next "6P" only; a reset or that entry puts the usual order back.
 //   'C'  program words at the chip's address counter. Payload: the Begin
 //        Programming command (8 or 24), the programming wait in ms (1 byte),
 //        the count N (1 to kMaxBlockWords), then N words. For each word the
@@ -70,6 +76,7 @@ const uint8_t kBoardLead = '#';
 const uint8_t kBoardAnnounce = 'A';
 const uint8_t kBoardIdentify = 'I';
 const uint8_t kBoardSpeed = 'S';
+const uint8_t kBoardEntryOrder = 'E';
 const uint8_t kBoardProgramWords = 'C';
 const uint8_t kBoardProgramCells = 'D';
 const uint8_t kBoardReadItems = 'G';
@@ -78,6 +85,10 @@ const uint8_t kBoardLevels = 'L';
 const uint8_t kBoardFault = 'F';
 // The third byte of a line that refuses a frame.
 const uint8_t kBoardRefused = '?';
+
+// The payloads of the entry-order frame.
+const uint8_t kEntryVddFirst = 0;
+const uint8_t kEntryVppFirst = 1;
 
 // What the board says of itself.
 #define BURNET_BOARD_NAME "burnet-board"

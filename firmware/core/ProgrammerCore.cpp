@@ -54,6 +54,7 @@ void ProgrammerCore::start() {
     programming_ = false;
     length_ = 0;
     boardFrameOpen_ = false;
+    vppFirst_ = false;
     baud_ = kBoardBaseBaud;
     if (identifies_) {
         firstReply_ = true;
@@ -165,6 +166,10 @@ void ProgrammerCore::carryOut() {
 // MCLR held low and clock and data low, then MCLR rises to the programming
 // voltage, which resets the chip's address counter.
 bool ProgrammerCore::enterProgramMode() {
+    if (vppFirst_) {
+        vppFirst_ = false;
+        return enterVppFirst();
+    }
     pins_.setMclr(Mclr::Gnd);
     pins_.setClock(false);
     pins_.driveData(false);
@@ -177,6 +182,33 @@ bool ProgrammerCore::enterProgramMode() {
     }
     pins_.setMclr(Mclr::Vpp);
     pins_.waitMs(kVppSettleMs);
+    programming_ = true;
+    return true;
+}
+
+// A chip whose configuration may turn MCLR off and run its internal
+// oscillator must see VPP before it has supply, or it starts running first:
+// with VDD off and MCLR low, VPP is brought up and checked, MCLR rises to it,
+// then VDD comes on and both supplies are checked again.
+bool ProgrammerCore::enterVppFirst() {
+    pins_.setMclr(Mclr::Gnd);
+    pins_.setClock(false);
+    pins_.driveData(false);
+    pins_.setVdd(false);
+    pins_.raiseVppAlone();
+    if (supplies_ && !suppliesReady(*supplies_, pins_, replies_, false)) {
+        pins_.setVdd(false);
+        programming_ = false;
+        return false;
+    }
+    pins_.setMclr(Mclr::Vpp);
+    pins_.waitMs(kVppSettleMs);
+    pins_.setVdd(true);
+    pins_.waitMs(kPowerUpMs);
+    if (supplies_ && !suppliesReady(*supplies_, pins_, replies_)) {
+        leaveProgramMode();
+        return false;
+    }
     programming_ = true;
     return true;
 }

@@ -45,6 +45,10 @@ public:
     // Busy waits of at least the time given.
     virtual void waitUs(uint16_t us) = 0;
     virtual void waitMs(uint16_t ms) = 0;
+    // Brings the programming voltage up with the chip's supply still off, for
+    // an entry that puts VPP on MCLR first; setVdd(false) takes it down again.
+    // A board whose VPP exists without VDD needs nothing here.
+    virtual void raiseVppAlone() {}
 
     // Clocks count bits of value out, least significant first: for each, the
     // clock rises, the data line takes the bit, a half period, the clock
@@ -135,7 +139,9 @@ private:
     void identify(uint8_t letter);
     void receiveBoardByte(uint8_t byte);
     void carryOutBoardFrame(const uint8_t* payload, uint8_t length);
+    bool enterVppFirst();
     void changeSpeed(const uint8_t* payload, uint8_t length, BoardLine& line);
+    void setEntryOrder(const uint8_t* payload, uint8_t length, BoardLine& line);
     void runBlock(uint8_t letter, const uint8_t* payload, uint8_t length, BoardLine& line);
     void returnToBaseSpeed();
 
@@ -155,6 +161,7 @@ private:
     BoardFrameHandler* handlers_[kMaxHandlers];
     uint8_t handlerCount_ = 0;
     bool boardFrameOpen_ = false;
+    bool vppFirst_ = false;  // the next "6P" only: VPP on MCLR before VDD
     BoardFrameParser parser_;
 };
 

@@ -37,11 +37,12 @@ bool vddFits(uint16_t mv) {
     return mv >= kVddMinMv;
 }
 
-bool awaitSupplies(SupplyMonitor& monitor, ProgrammerPins& pins, uint16_t& vppMv, uint16_t& vddMv) {
+bool awaitSupplies(SupplyMonitor& monitor, ProgrammerPins& pins, uint16_t& vppMv, uint16_t& vddMv,
+                   bool withVdd) {
     for (uint16_t waited = 0;; waited = static_cast<uint16_t>(waited + kSupplyStepMs)) {
         vppMv = monitor.vppMv();
         vddMv = monitor.vddMv();
-        if (vppFits(vppMv) && vddFits(vddMv)) {
+        if (vppFits(vppMv) && (!withVdd || vddFits(vddMv))) {
             return true;
         }
         if (waited >= kSupplyWaitMs) {
@@ -51,10 +52,10 @@ bool awaitSupplies(SupplyMonitor& monitor, ProgrammerPins& pins, uint16_t& vppMv
     }
 }
 
-bool suppliesReady(SupplyMonitor& monitor, ProgrammerPins& pins, ReplySink& sink) {
+bool suppliesReady(SupplyMonitor& monitor, ProgrammerPins& pins, ReplySink& sink, bool withVdd) {
     uint16_t vpp = 0;
     uint16_t vdd = 0;
-    if (awaitSupplies(monitor, pins, vpp, vdd)) {
+    if (awaitSupplies(monitor, pins, vpp, vdd, withVdd)) {
         return true;
     }
     BoardLine line(sink);

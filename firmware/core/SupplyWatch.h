@@ -38,9 +38,12 @@ bool vddFits(uint16_t mv);
 
 // Waits until both supplies fit, for at most kSupplyWaitMs; the last
 // readings stay in vppMv and vddMv.
-bool awaitSupplies(SupplyMonitor& monitor, ProgrammerPins& pins, uint16_t& vppMv, uint16_t& vddMv);
+// Without withVdd only VPP is awaited: the socket's supply is still off.
+bool awaitSupplies(SupplyMonitor& monitor, ProgrammerPins& pins, uint16_t& vppMv, uint16_t& vddMv,
+                   bool withVdd = true);
 // The same, with the fault line sent when they do not fit.
-bool suppliesReady(SupplyMonitor& monitor, ProgrammerPins& pins, ReplySink& sink);
+bool suppliesReady(SupplyMonitor& monitor, ProgrammerPins& pins, ReplySink& sink,
+                   bool withVdd = true);
 
 // "VPP 13.05 V, VDD 4.60 V"
 void describeSupplies(BoardLine& line, uint16_t vppMv, uint16_t vddMv);

@@ -59,6 +59,20 @@ protected:
         return at;
     }
 
+    // The first time from fromNs on that the record shows the line bit of
+    // PORTD going on, or 0.
+    uint64_t firstOnNs(uint8_t portDBit, uint64_t fromNs) const {
+        bool was = true;
+        for (const auto& r : board.lineRecord()) {
+            const bool on = (r.ddrD & r.portD & portDBit) != 0;
+            if (r.ns >= fromNs && !was && on) {
+                return r.ns;
+            }
+            was = on;
+        }
+        return 0;
+    }
+
     sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
     rig::SimavrBoard board{chip};
     std::string pending_;
@@ -103,6 +117,83 @@ TEST_F(BoardSafetyTest, ProgrammingModeIsRefusedWithTheMeasuredSupplyOutOfRange)
         send("6O");
         runMs(20);
         EXPECT_EQ(lines(), std::vector<std::string>{"OK"});
+    }
+    EXPECT_TRUE(chip.violations().empty());
+}
+
+// The entry-order frame: VPP on MCLR before the socket's supply for the next
+// entry only; the usual entry raises VDD first.
+TEST_F(BoardSafetyTest, TheEntryOrderFrameDecidesWhetherVppOrVddComesOnFirst) {
+    struct Case {
+        const char* what;
+        const char* frame;
+        std::vector<std::string> replies;
+        bool vppFirst;
+    };
+    const Case cases[] = {
+        {"no frame", "", {"#Iburnet-board 1.0 1", "POK"}, false},
+        {"VDD first", "#E00\r", {"#E00", "#Iburnet-board 1.0 1", "POK"}, false},
+        {"VPP first", "#E01\r", {"#E01", "#Iburnet-board 1.0 1", "POK"}, true},
+        {"an order it does not know", "#E02\r", {"#E?", "#Iburnet-board 1.0 1", "POK"}, false},
+        {"VPP first, then the usual entry again", "", {"#Iburnet-board 1.0 1", "POK"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t from = board.nowNs();
+        send(std::string(c.frame) + "6P");
+        runMs(400);
+        EXPECT_EQ(lines(), c.replies);
+        ASSERT_TRUE(chip.inProgrammingMode());
+        const uint64_t vppOn = firstOnNs(kVppOnBit, from);
+        const uint64_t vddOn = firstOnNs(kVddOnBit, from);
+        ASSERT_NE(vppOn, 0u);
+        ASSERT_NE(vddOn, 0u);
+        if (c.vppFirst) {
+            EXPECT_LT(vppOn, vddOn) << "VPP on MCLR before VDD";
+        } else {
+            EXPECT_LT(vddOn, vppOn) << "VDD before VPP on MCLR";
+        }
+        send("6O");
+        runMs(20);
+        EXPECT_EQ(lines(), std::vector<std::string>{"OK"});
+        EXPECT_FALSE(board.vddOn());
+        EXPECT_FALSE(board.pumpRunning());
+    }
+    EXPECT_TRUE(chip.violations().empty());
+}
+
+// With VPP first the pump is checked before MCLR sees it, and VDD once it is on.
+TEST_F(BoardSafetyTest, AVppFirstEntryIsRefusedWithTheMeasuredSupplyOutOfRange) {
+    struct Case {
+        const char* what;
+        rig::BoardSupplies supplies;
+        std::string fault;
+        bool vddCameOn;
+    };
+    const Case cases[] = {
+        {"VPP low",
+         {11230, 4400, 4600},
+         "#Fthe programmer board measures VPP 11.2 V (12.5-13.5 V needed)",
+         false},
+        {"VDD low",
+         {13050, 4400, 4380},
+         "#Fthe programmer board measures VDD 4.3 V (4.5 V or more needed)",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board.setSupplies(c.supplies);
+        const uint64_t from = board.nowNs();
+        send("#E01\r6P");
+        runMs(600);
+        const std::vector<std::string> expected = {"#E01", c.fault, "#Iburnet-board 1.0 1", "OK"};
+        EXPECT_EQ(lines(), expected);
+        EXPECT_FALSE(chip.inProgrammingMode());
+        EXPECT_FALSE(board.vppOnMclr());
+        EXPECT_FALSE(board.vddOn());
+        EXPECT_FALSE(board.pumpRunning());
+        EXPECT_EQ(firstOnNs(kVppOnBit, from) != 0, c.vddCameOn);
+        EXPECT_EQ(firstOnNs(kVddOnBit, from) != 0, c.vddCameOn);
     }
     EXPECT_TRUE(chip.violations().empty());
 }
