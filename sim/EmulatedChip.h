@@ -5,8 +5,8 @@
 // change with the time it happened and behaves as a chip in serial
 // programming mode does.
 //
-// Where the rules come from: Microchip's PIC16F8X EEPROM Memory Programming
-// Specification (DS30262; DS30189 for the 16C84), the PIC16F84A data sheet
+// Where the rules come from: Microchip's PIC16F8X EEPROM memory programming
+// document (DS30262; DS30189 for the 16C84), the PIC16F84A data sheet
 // (DS35007), and the scripts Microchip's own programmer runs on these chips.
 // The cycle times are the chips' facts (chip/ChipFacts.h), each with its
 // source.

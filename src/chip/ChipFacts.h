@@ -4,7 +4,7 @@
 // with where it comes from. The chip operations, the fast Write, the emulated
 // chip and the serial programmer's firmware all take their waits from here.
 //
-// The sources: Microchip's PIC16F8X EEPROM Memory Programming Specification
+// The sources: Microchip's PIC16F8X EEPROM memory programming document
 // (DS30262; DS30189 for the 16C84), the PIC16F84A data sheet (DS35007), and
 // the scripts Microchip's own programmer runs on each chip (named by their
 // script names). Where they differ the longer documented figure is the one
