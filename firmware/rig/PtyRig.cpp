@@ -18,6 +18,16 @@ namespace {
 constexpr uint64_t kSliceNs = 100000;
 // The most a quiet board catches up at once on the real time it waited.
 constexpr uint64_t kMaxCatchUpNs = 5000000;
+// The most a board that fell behind is run on before it takes the host's
+// bytes: longer than any wait of the host's on a line it has just read (the
+// pause before it sends at a new rate).
+constexpr uint64_t kMaxLagMadeUpNs = 200000000;
+
+uint64_t nsSince(std::chrono::steady_clock::time_point then) {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now() - then)
+                                     .count());
+}
 
 }  // namespace
 
@@ -131,6 +141,13 @@ void PtyRig::serve() {
             if (ends_.master() >= 0 && (!resetOnOpen_ || hostOpen_)) {
                 const ssize_t n = ::read(ends_.master(), buffer, sizeof buffer);
                 if (n > 0) {
+                    if (toHostOnce_) {
+                        const uint64_t due =
+                            toHostAtNs_ + std::min(nsSince(toHostAt_), kMaxLagMadeUpNs);
+                        if (board_.nowNs() < due) {
+                            board_.runUntilNs(due);
+                        }
+                    }
                     uint64_t allowed = hangUpAfter_ - hostBytes_;
                     const size_t taken = static_cast<uint64_t>(n) < allowed
                                              ? static_cast<size_t>(n)
@@ -156,6 +173,9 @@ void PtyRig::serve() {
                 const ssize_t n = ::write(ends_.master(), pending.data(), pending.size());
                 if (n > 0) {
                     pending.erase(pending.begin(), pending.begin() + n);
+                    toHostAt_ = std::chrono::steady_clock::now();
+                    toHostAtNs_ = board_.nowNs();
+                    toHostOnce_ = true;
                 }
             } else if (ends_.master() < 0) {
                 pending.clear();
