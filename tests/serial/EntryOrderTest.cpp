@@ -190,25 +190,36 @@ TEST(SerialEntryOrder, EveryEntryOfAFastWriteThroughTheBoardIsMadeWithVppFirst) 
 
 // A board that the opening of the port reset: its announcement comes in
 // place of the answer to the first "6P", and the link asks for VPP first
-// before it sends "6P" again. A board that refuses the frame, or does not
-// answer it, fails the entry as any board frame does.
+// before it sends "6P" again; when the board took the first "6P" after all,
+// it is left and entered again with VPP first. A board that refuses the
+// frame, or does not answer it, fails the entry as any board frame does.
 TEST(SerialEntryOrder, AfterTheBoardsAnnouncementTheEntryOrderFrameGoesBeforeTheSecond6P) {
     struct Case {
         const char* what;
         const char* answerToE;  // nullptr: no answer
+        bool firstTakenAfterAnnouncing;
         Writes writes;
         std::vector<std::string> boxes;
     };
     const Case cases[] = {
-        {"the board takes it", "#E01\n\r", {"6P", kAskVppFirst, "6P", "#S00004B00\r"}, {}},
+        {"the board takes it", "#E01\n\r", false, {"6P", kAskVppFirst, "6P", "#S00004B00\r"}, {}},
         {"the board refuses it",
          "#E?\n\r",
+         false,
          {"6P", kAskVppFirst},
          {"Fatal error:\n\nInvalid reply from programmer !!!\n\n"}},
         {"nothing answers it",
          nullptr,
+         false,
          {"6P", kAskVppFirst},
          {"Fatal error:\n\nTimeout at com port !!!\n\n"}},
+        // The first "6P" reached the board once it had started: it entered
+        // VDD first, and is made to leave and enter again.
+        {"the board took the first 6P after its announcement",
+         "#E01\n\r",
+         true,
+         {"6P", "6O", kAskVppFirst, "6P"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -225,6 +236,11 @@ TEST(SerialEntryOrder, AfterTheBoardsAnnouncementTheEntryOrderFrameGoesBeforeThe
             const std::string text(frame.begin(), frame.end());
             if (text == "6P" && ++readies == 1) {
                 sc.sendAfter(1, "#Aburnet-board 1.0 1\n\r");
+                if (c.firstTakenAfterAnnouncing) {
+                    sc.sendAfter(60, "#Iburnet-board 1.0 1\n\rPOK\n\r");
+                }
+            } else if (text == "6O") {
+                sc.sendAfter(1, "OK\n\r");
             } else if (text == "6P") {
                 sc.sendAfter(60, "#Iburnet-board 1.0 1\n\rPOK\n\r");
             } else if (text == kAskVppFirst && c.answerToE) {
