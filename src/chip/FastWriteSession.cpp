@@ -335,7 +335,7 @@ bool checkNoWrap(Job& j, uint32_t words) {
     // answers; short of it, a fresh entry puts it there.
     if (end != words) {
         leaveProgramMode(s);
-        enterProgramMode(s, kFastMclrWaits);
+        enterChipProgramMode(s, kFastMclrWaits);
         if (j.linkFailed()) {
             return false;
         }

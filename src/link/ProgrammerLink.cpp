@@ -13,9 +13,10 @@ bool isSerialPortNumber(uint32_t portAddress) {
     return !isPrinterPortAddress(portAddress);
 }
 
-// The serial programmer switches MCLR itself, with waits of its own.
-void serialEnterWithItsOwnWaits(LinkState& s, const MclrWaits&) {
-    serialEnterProgramMode(s);
+// The serial programmer switches MCLR itself, with waits of its own; of the
+// waits only the order of the entry goes to it.
+void serialEnterWithItsOwnWaits(LinkState& s, const MclrWaits& waits) {
+    serialEnterProgramMode(s, waits.vppFirst);
 }
 
 constexpr LinkKind kLinkTable[] = {

@@ -15,7 +15,8 @@ namespace burnet {
 // vppFirst: the chip's supply is off while MCLR is held low and comes on
 // only once MCLR is at the programming voltage, for a chip whose own program
 // could otherwise start first (on an adapter that switches the supply; the
-// others keep powering the chip and take the MCLR levels alone).
+// others keep powering the chip and take the MCLR levels alone). The serial
+// link asks a programmer board that has said who it is for this order.
 struct MclrWaits {
     uint32_t vccMs;
     uint32_t gndMs;

@@ -19,6 +19,8 @@ namespace {
 constexpr uint8_t kLf = 0x0A;
 constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kFrameStart = '6';
+// The entry-order frame's payload for VPP on MCLR before VDD.
+constexpr uint8_t kEntryVppFirst = 1;
 
 constexpr char kErrorTitle[] = "Burnet Error";
 constexpr char kOpenFailed[] = "Fatal error:\n\nCould not open com port !!!\n\n";
@@ -205,25 +207,54 @@ WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement) {
     return WaitEnd::Acknowledged;
 }
 
+// Whether the programmer that answered may be asked for the order of its
+// next entry: only a board that has said who it is knows the frame.
+bool takesEntryOrder(const SerialLinkState& l) {
+    return l.board && l.board->protocolVersion >= 1;
+}
+
+// Asks the board for VPP on MCLR before VDD at its next "6P"; false after a
+// failure (its box has been shown).
+bool askVppFirst(LinkState& s) {
+    return exchangeBoardFrame(s, 'E', {kEntryVppFirst}).has_value();
+}
+
+// How "6P" was answered: ready or not, and whether the entry it answered was
+// asked for VPP first.
+struct EntryAnswer {
+    bool ready = false;
+    bool vppFirst = false;
+};
+
 // Awaits the acknowledgement of "6P". A board reset by the opening of the
 // port (DTR) loses the frame in its reset and its bootloader; our firmware
 // announces itself when it starts, and a frame it has not had by then is
-// sent again. A frame it did have is answered within its power-up time, so
-// the link first lets that time pass in silence before it sends again.
-WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool& ready) {
+// sent again (after the entry-order frame, when VPP first is wanted: the
+// reset has put the usual order back). A frame it did have is answered
+// within its power-up time, so the link first lets that time pass in silence
+// before it sends again.
+WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool vppFirst, EntryAnswer& answer) {
     bool sentAgain = false;
     for (int announcements = 0;; ++announcements) {
         const WaitEnd end = waitForReply(s, announcements < kMaxAnnouncementsAwaited);
         if (end == WaitEnd::Announced) {
+            // The board has started afresh: whatever order it was asked for is gone.
+            answer.vppFirst = false;
             const uint32_t quietFrom = s.clock->nowMs();
             if (!port.waitReadable(*s.clock, quietFrom, kAnswerAfterAnnouncementMs)) {
+                if (vppFirst && takesEntryOrder(*s.serial)) {
+                    if (!askVppFirst(s)) {
+                        return WaitEnd::Failed;
+                    }
+                    answer.vppFirst = true;
+                }
                 sendFrame(port, {kFrameStart, 'P'});
                 sentAgain = true;
             }
             continue;
         }
         // P before the acknowledgement: the programmer is ready.
-        ready = s.serial->replyWindow[2] == 'P';
+        answer.ready = s.serial->replyWindow[2] == 'P';
         if (end == WaitEnd::Acknowledged && sentAgain) {
             // The first "6P" may have been taken after all, only answered
             // late: its answer must not stand in for a later frame's. The
@@ -240,6 +271,22 @@ WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool& ready) {
         }
         return end;
     }
+}
+
+// A board that said who it is only in its answer to the first "6P" has
+// entered in its usual order, VDD first: it leaves programming mode, is asked
+// for VPP first and enters again.
+WaitEnd enterAgainVppFirst(LinkState& s, SerialDevice& port, EntryAnswer& answer) {
+    sendFrame(port, {kFrameStart, 'O'});
+    if (awaitReply(s) == ReplyResult::TimedOut) {
+        return WaitEnd::TimedOut;
+    }
+    if (!askVppFirst(s)) {
+        return WaitEnd::Failed;
+    }
+    sendFrame(port, {kFrameStart, 'P'});
+    answer = EntryAnswer{false, true};
+    return awaitReady(s, port, true, answer);
 }
 
 // Lets the board switch its rate before anything more is sent: a wait on
@@ -275,7 +322,7 @@ void speedUpBoardLine(LinkState& s, SerialDevice& port) {
 
 }  // namespace
 
-void serialEnterProgramMode(LinkState& s) {
+void serialEnterProgramMode(LinkState& s, bool vppFirst) {
     if (!s.serial) {
         fatalBox(s, kOpenFailed);
         s.sessionFailed = 1;
@@ -322,8 +369,12 @@ void serialEnterProgramMode(LinkState& s) {
     l.baud = kBoardBaseBaud;
     l.boardFault.clear();
     sendFrame(port, {kFrameStart, 'P'});
-    bool ready = false;
-    const WaitEnd end = awaitReady(s, port, ready);
+    EntryAnswer answer;
+    WaitEnd end = awaitReady(s, port, vppFirst, answer);
+    if (end == WaitEnd::Acknowledged && answer.ready && vppFirst && !answer.vppFirst &&
+        takesEntryOrder(l)) {
+        end = enterAgainVppFirst(s, port, answer);
+    }
     if (end == WaitEnd::Failed) {
         return;
     }
@@ -331,7 +382,7 @@ void serialEnterProgramMode(LinkState& s) {
         timedOut(s);
         return;
     }
-    if (!ready) {
+    if (!answer.ready) {
         if (l.boardFault.empty()) {
             fatalBox(s, kNotInitialized);  // the port stays open
         } else {

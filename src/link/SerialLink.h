@@ -40,7 +40,10 @@ inline constexpr uint32_t kBoardFastBaud = 1000000;
 // new rate or closes the port (the board switches within 4 ms).
 inline constexpr uint32_t kBoardSpeedSettleMs = 20;
 
-void serialEnterProgramMode(LinkState& s);
+// vppFirst: the chip wants VPP on MCLR before VDD. A board that has said who
+// it is is asked for that order with its entry-order frame; any other
+// programmer gets exactly the frames it always gets and enters as it does.
+void serialEnterProgramMode(LinkState& s, bool vppFirst = false);
 void serialLeaveProgramMode(LinkState& s);
 void serialSendCommand(LinkState& s, uint8_t command);
 void serialSendDataWord(LinkState& s, uint16_t word);

@@ -3,11 +3,12 @@
 // gpasm assembled for each (code up to the chip's last word, ID words,
 // __config, EEPROM up to its last cell) written, verified, read back
 // identically and changed with write --fast, on the emulated printer-port
-// adapter and through the programmer board's firmware in simavr; and a
-// protected PIC16F628A erased by its bulk erases.
+// adapter; written fast and verified through the programmer board's firmware
+// in simavr; and a protected PIC16F628A erased by its bulk erases.
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "CliTestSupport.h"
@@ -129,10 +130,13 @@ TEST_F(AssembledChipsCli, AProtectedPic16F628AIsErasedAndWritten) {
     EXPECT_EQ(cli({"verify", "prog.hex"}).exit, 0);
 }
 
-// Through the firmware of the programmer board in simavr: the programs of
-// the PIC16F627A, 16F628A and 16F648A written fast and read back, one chip a
-// test, so that they run side by side (the first chips' whole images go
-// through the firmware in FirmwareRigTest).
+// Through the firmware of the programmer board in simavr, one chip a test so
+// that they run side by side: each chip's program written fast and verified
+// (the board enters the PIC16F627A, 16F628A and 16F648A with VPP before VDD,
+// the first chips with VDD first). The 16F62xA programs are also read back;
+// the first chips' whole images are read back through the firmware in
+// FirmwareRigTest. Every step reads or writes only what the program names or
+// one pass over the chip: no whole write.
 class AssembledChipsRig : public AssembledChipsCli, public ::testing::WithParamInterface<int> {};
 
 TEST_P(AssembledChipsRig, ThroughTheFirmware) {
@@ -149,15 +153,22 @@ TEST_P(AssembledChipsRig, ThroughTheFirmware) {
     };
     const RunResult fast = cli({"--yes", "write", "--fast", "prog.hex"});
     ASSERT_EQ(fast.exit, 0) << fast.err;
-    const RunResult read = cli({"read", "back.hex"});
-    ASSERT_EQ(read.exit, 0) << read.err;
-    const DeviceEntry& row = builtInDevices()[static_cast<size_t>(chip.device)];
-    EXPECT_EQ(expectSameContents(dir.file("prog.hex"), dir.file("back.hex"), row.layout),
-              2 * (1 + 6 + 1) + 2 * 5 + row.dataBytes);
+    const RunResult verified = cli({"verify", "prog.hex"});
+    EXPECT_EQ(verified.exit, 0) << verified.err;
+    EXPECT_NE(verified.err.find("the chip holds every location of prog.hex"), std::string::npos)
+        << verified.err;
+    if (chip.configWord == burnet::test::kPic16F62xAConfigWord) {
+        const RunResult read = cli({"read", "back.hex"});
+        ASSERT_EQ(read.exit, 0) << read.err;
+        const DeviceEntry& row = builtInDevices()[static_cast<size_t>(chip.device)];
+        EXPECT_EQ(expectSameContents(dir.file("prog.hex"), dir.file("back.hex"), row.layout),
+                  2 * (1 + 6 + 1) + 2 * 5 + row.dataBytes);
+    }
     EXPECT_EQ(rig.stop(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, AssembledChipsRig, ::testing::Range(4, 7),
+INSTANTIATE_TEST_SUITE_P(Chips, AssembledChipsRig,
+                         ::testing::Range(0, static_cast<int>(std::size(kChips))),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string("PIC") + kChips[info.param].name;
                          });
