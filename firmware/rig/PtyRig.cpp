@@ -18,16 +18,9 @@ namespace {
 constexpr uint64_t kSliceNs = 100000;
 // The most a quiet board catches up at once on the real time it waited.
 constexpr uint64_t kMaxCatchUpNs = 5000000;
-// The most a board that fell behind is run on before it takes the host's
-// bytes: longer than any wait of the host's on a line it has just read (the
-// pause before it sends at a new rate).
-constexpr uint64_t kMaxLagMadeUpNs = 200000000;
-
-uint64_t nsSince(std::chrono::steady_clock::time_point then) {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now() - then)
-                                     .count());
-}
+// How long a host that has switched its rate waits before it sends at the
+// new one (the board switches within 4 ms of its last reply).
+constexpr uint64_t kHostSwitchWaitNs = 20000000;
 
 }  // namespace
 
@@ -141,12 +134,16 @@ void PtyRig::serve() {
             if (ends_.master() >= 0 && (!resetOnOpen_ || hostOpen_)) {
                 const ssize_t n = ::read(ends_.master(), buffer, sizeof buffer);
                 if (n > 0) {
-                    if (toHostOnce_) {
-                        const uint64_t due =
-                            toHostAtNs_ + std::min(nsSince(toHostAt_), kMaxLagMadeUpNs);
-                        if (board_.nowNs() < due) {
-                            board_.runUntilNs(due);
-                        }
+                    // The host sets its rate before it sends, perhaps
+                    // after the look above: looked at again now, the line's
+                    // rate is the one these bytes were sent at.
+                    watchHost();
+                    // The host sent at its new rate after its wait; a board
+                    // behind the wall clock may not have switched yet in its
+                    // own time, and is run on to the end of that wait first.
+                    const uint64_t switchedBy = toHostAtNs_ + kHostSwitchWaitNs;
+                    while (!board_.ratesMatch() && board_.nowNs() < switchedBy) {
+                        board_.runUntilNs(board_.nowNs() + kSliceNs);
                     }
                     uint64_t allowed = hangUpAfter_ - hostBytes_;
                     const size_t taken = static_cast<uint64_t>(n) < allowed
@@ -173,9 +170,7 @@ void PtyRig::serve() {
                 const ssize_t n = ::write(ends_.master(), pending.data(), pending.size());
                 if (n > 0) {
                     pending.erase(pending.begin(), pending.begin() + n);
-                    toHostAt_ = std::chrono::steady_clock::now();
                     toHostAtNs_ = board_.nowNs();
-                    toHostOnce_ = true;
                 }
             } else if (ends_.master() < 0) {
                 pending.clear();

@@ -4,13 +4,9 @@
 // its USB serial port: the slave side is the port to open (point BURNET_COM3
 // at slavePath()); a thread of its own runs the board and carries the bytes.
 // The board runs as fast as the simulation goes; once it has been quiet for
-// kQuietNs (waiting for the host), it waits for the host in real time. What
-// the host sends reaches the board no sooner after the board's last bytes, in
-// the board's time, than it came after them in real time, so that the host's
-// waits hold on a board that falls behind the wall clock (a loaded machine).
+// kQuietNs (waiting for the host), it waits for the host in real time.
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -70,11 +66,8 @@ private:
     bool dtrUp_ = false;     // DTR stayed up since the host's last close
     bool hostHupcl_ = true;  // the host's port drops DTR when it closes
     std::atomic<uint64_t> openingResets_{0};
-    // When the board's last bytes went to the host: in real time, and in the
-    // board's time.
-    std::chrono::steady_clock::time_point toHostAt_{};
+    // The board's time when its last bytes went to the host.
     uint64_t toHostAtNs_ = 0;
-    bool toHostOnce_ = false;
 };
 
 }  // namespace burnet::rig
