@@ -18,10 +18,6 @@ namespace {
 constexpr uint64_t kSliceNs = 100000;
 // The most a quiet board catches up at once on the real time it waited.
 constexpr uint64_t kMaxCatchUpNs = 5000000;
-// How long a host that has switched its rate waits before it sends at the
-// new one (the board switches within 4 ms of its last reply).
-constexpr uint64_t kHostSwitchWaitNs = 20000000;
-
 }  // namespace
 
 PtyRig::~PtyRig() {
@@ -138,13 +134,6 @@ void PtyRig::serve() {
                     // after the look above: looked at again now, the line's
                     // rate is the one these bytes were sent at.
                     watchHost();
-                    // The host sent at its new rate after its wait; a board
-                    // behind the wall clock may not have switched yet in its
-                    // own time, and is run on to the end of that wait first.
-                    const uint64_t switchedBy = toHostAtNs_ + kHostSwitchWaitNs;
-                    while (!board_.ratesMatch() && board_.nowNs() < switchedBy) {
-                        board_.runUntilNs(board_.nowNs() + kSliceNs);
-                    }
                     uint64_t allowed = hangUpAfter_ - hostBytes_;
                     const size_t taken = static_cast<uint64_t>(n) < allowed
                                              ? static_cast<size_t>(n)
@@ -170,7 +159,6 @@ void PtyRig::serve() {
                 const ssize_t n = ::write(ends_.master(), pending.data(), pending.size());
                 if (n > 0) {
                     pending.erase(pending.begin(), pending.begin() + n);
-                    toHostAtNs_ = board_.nowNs();
                 }
             } else if (ends_.master() < 0) {
                 pending.clear();

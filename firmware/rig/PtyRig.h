@@ -66,8 +66,6 @@ private:
     bool dtrUp_ = false;     // DTR stayed up since the host's last close
     bool hostHupcl_ = true;  // the host's port drops DTR when it closes
     std::atomic<uint64_t> openingResets_{0};
-    // The board's time when its last bytes went to the host.
-    uint64_t toHostAtNs_ = 0;
 };
 
 }  // namespace burnet::rig

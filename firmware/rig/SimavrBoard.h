@@ -104,8 +104,6 @@ public:
     uint32_t lineBaud() const { return lineBaud_; }
     // The rate the board's USART is set to.
     uint32_t boardBaud() const;
-    // Whether the board's serial port runs at the line's rate (within 3 %).
-    bool ratesMatch() const;
     // The program counter, in bytes (in the bootloader or the firmware).
     uint32_t pc() const;
     uint64_t swallowedBytes() const { return swallowed_; }
@@ -157,6 +155,7 @@ private:
     uint64_t lastCycle_ = 0;      // to notice resets the chip does itself (watchdog)
     bool bootloaderLoaded_ = false;
     uint32_t lineBaud_ = kLineBaud;
+    bool ratesMatch() const;
     bool uartReady_ = true;  // simavr's XON/XOFF
     std::deque<Pending> in_;
     uint64_t lastInNs_ = 0;
