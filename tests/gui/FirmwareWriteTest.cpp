@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The desktop program's Write and Read of a PIC16F628A program gpasm
-// assembled, through the programmer board's firmware in simavr, on the
+// The desktop program's Write and Read of a program gpasm assembled for each
+// of the PIC16F627A, 16F628A and 16F648A (the first chips' Write and Read go
+// through the firmware in FirmwareReadTest and the bootloader board's window
+// test), through the programmer board's firmware in simavr, on the
 // board's own time (the host's waits between its frames, an erase's, pass on
 // the board as they would in real time): the board erases the chip with its
 // bulk erases and programs it at its pace, and the program reads back into an
@@ -20,9 +22,7 @@
 namespace burnet::test {
 namespace {
 
-constexpr int kPic16F628A = 5;
-
-class FirmwareWriteTest : public GuiTest {
+class FirmwareWriteTest : public GuiTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         if (!gpasmInstalled()) {
@@ -44,7 +44,7 @@ protected:
         }
     }
 
-    const AssembledChip chipInfo = kAssembledChips[kPic16F628A];
+    const AssembledChip chipInfo = kAssembledChips[GetParam()];
     const DeviceEntry& row = builtInDevices()[static_cast<size_t>(chipInfo.device)];
     sim::EmulatedChip boardChip{static_cast<sim::ChipKind>(chipInfo.device)};
     rig::SimavrBoard board{boardChip};
@@ -52,7 +52,7 @@ protected:
     SerialLinkState serial{rig::boardSerialOpener(board, rig::OpenReset::None)};
 };
 
-TEST_F(FirmwareWriteTest, AnAssembledPic16F628AProgramIsWrittenAndReadBack) {
+TEST_P(FirmwareWriteTest, AnAssembledProgramIsWrittenAndReadBack) {
     const std::string hexPath = settings.path() + "/prog.hex";
     ASSERT_TRUE(assembleFor(chipInfo, 0x55, hexPath));
     window->menuAction(kCmdPortCom1)->trigger();
@@ -84,6 +84,11 @@ TEST_F(FirmwareWriteTest, AnAssembledPic16F628AProgramIsWrittenAndReadBack) {
         ASSERT_EQ(state.image.at(offset), value) << "image byte 0x" << std::hex << offset;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Chips, FirmwareWriteTest, ::testing::Range(4, 7),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string("PIC") + kAssembledChips[info.param].name;
+                         });
 
 }  // namespace
 }  // namespace burnet::test
