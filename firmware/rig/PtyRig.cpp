@@ -18,6 +18,15 @@ namespace {
 constexpr uint64_t kSliceNs = 100000;
 // The most a quiet board catches up at once on the real time it waited.
 constexpr uint64_t kMaxCatchUpNs = 5000000;
+// The longest wait the host times itself between its frames (a 20 ms
+// programming cycle, its pause before it sends at a new rate), with room.
+constexpr uint64_t kLongestHostWaitNs = 30000000;
+
+uint64_t nsSince(std::chrono::steady_clock::time_point then) {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now() - then)
+                                     .count());
+}
 }  // namespace
 
 PtyRig::~PtyRig() {
@@ -134,6 +143,17 @@ void PtyRig::serve() {
                     // after the look above: looked at again now, the line's
                     // rate is the one these bytes were sent at.
                     watchHost();
+                    // The host timed its waits (a programming cycle) from
+                    // the board's last bytes in real time; a board that
+                    // runs behind the wall clock is first run on by as much
+                    // of the board's time, so that the wait holds on it.
+                    // Not behind a bootloader, whose own timing decides what
+                    // becomes of the bytes of an opening.
+                    const uint64_t due =
+                        toHostAtNs_ + std::min(nsSince(toHostAt_), kLongestHostWaitNs);
+                    if (!resetOnOpen_ && board_.nowNs() < due) {
+                        board_.runUntilNs(due);
+                    }
                     uint64_t allowed = hangUpAfter_ - hostBytes_;
                     const size_t taken = static_cast<uint64_t>(n) < allowed
                                              ? static_cast<size_t>(n)
@@ -159,6 +179,8 @@ void PtyRig::serve() {
                 const ssize_t n = ::write(ends_.master(), pending.data(), pending.size());
                 if (n > 0) {
                     pending.erase(pending.begin(), pending.begin() + n);
+                    toHostAt_ = std::chrono::steady_clock::now();
+                    toHostAtNs_ = board_.nowNs();
                 }
             } else if (ends_.master() < 0) {
                 pending.clear();

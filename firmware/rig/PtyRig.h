@@ -7,6 +7,7 @@
 // kQuietNs (waiting for the host), it waits for the host in real time.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -66,6 +67,10 @@ private:
     bool dtrUp_ = false;     // DTR stayed up since the host's last close
     bool hostHupcl_ = true;  // the host's port drops DTR when it closes
     std::atomic<uint64_t> openingResets_{0};
+    // When the board's last bytes went to the host, in real time and in the
+    // board's.
+    std::chrono::steady_clock::time_point toHostAt_{};
+    uint64_t toHostAtNs_ = 0;
 };
 
 }  // namespace burnet::rig
