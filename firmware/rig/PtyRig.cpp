@@ -149,10 +149,9 @@ void PtyRig::serve() {
                     // of the board's time, so that the wait holds on it.
                     // Not behind a bootloader, whose own timing decides what
                     // becomes of the bytes of an opening.
-                    const uint64_t due =
-                        toHostAtNs_ + std::min(nsSince(toHostAt_), kLongestHostWaitNs);
-                    if (!resetOnOpen_ && board_.nowNs() < due) {
-                        board_.runUntilNs(due);
+                    if (!resetOnOpen_) {
+                        board_.runUntilNs(toHostAtNs_ +
+                                          std::min(nsSince(toHostAt_), kLongestHostWaitNs));
                     }
                     uint64_t allowed = hangUpAfter_ - hostBytes_;
                     const size_t taken = static_cast<uint64_t>(n) < allowed
