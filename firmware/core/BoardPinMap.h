@@ -32,6 +32,14 @@ constexpr BoardPin kPgmLow{"D7", Port::D, 7, "d7"};    // low: RB4/PGM held at 0
 constexpr BoardPin kVppSense{"A0", Port::C, 0, "a0"};  // ADC0: VPP through R26/R27
 constexpr BoardPin kVddSense{"A1", Port::C, 1, "a1"};  // ADC1: VDD through R28/R29
 
+// Lines of the second board (the 9 V mode, the second PGM place, the ICSP
+// header's PGM, the USB supply's measurement). They join kAllPins when the
+// netlist wires them.
+constexpr BoardPin kVpp9V{"D10", Port::B, 2, "d10"};    // high: the clamp set to about 9 V
+constexpr BoardPin kPgmRb3{"D11", Port::B, 3, "d11"};   // PGM on RB3 (socket pin 9)
+constexpr BoardPin kIcspPgm{"D12", Port::B, 4, "d12"};  // PGM on the ICSP header's pin 6
+constexpr BoardPin kUsbSense{"A2", Port::C, 2, "a2"};   // ADC2: the Nano's 5V through a divider
+
 constexpr BoardPin kAllPins[] = {kClock, kData,  kVppOn,  kMclrLow,  kVddOn,
                                  kPumpB, kPumpA, kPgmLow, kVppSense, kVddSense};
 
