@@ -54,6 +54,9 @@ constexpr uint32_t kVppDividerBottom = 18000;  // R27
 constexpr uint32_t kVddDividerTop = 12000;     // R28
 constexpr uint32_t kVddDividerBottom = 10000;  // R29
 constexpr uint16_t kArefMv = 2495;
+// The divider from the Nano's 5V to A2 (the second board's USB measurement).
+constexpr uint32_t kUsbDividerTop = 12000;
+constexpr uint32_t kUsbDividerBottom = 10000;
 
 // Millivolts on the measured line for an ADC reading (0 to 1023): the
 // dividers are whole kilo-ohms, so the product fits 32 bits.
