@@ -60,6 +60,14 @@ uint16_t lowestBit(uint16_t bits) {
 
 }  // namespace
 
+std::vector<ChipKind> chipKinds() {
+    std::vector<ChipKind> kinds;
+    for (int i = 0; i < deviceCount(); ++i) {
+        kinds.push_back(static_cast<ChipKind>(i));
+    }
+    return kinds;
+}
+
 const DeviceEntry& profileOf(ChipKind kind) {
     return deviceRow(builtInDevices(), static_cast<int>(kind));
 }
@@ -77,8 +85,7 @@ const char* chipName(ChipKind kind) {
 }
 
 const ChipFacts& chipFacts(ChipKind kind) {
-    const DeviceEntry& row = profileOf(kind);
-    return row.facts != nullptr ? *row.facts : kF84Facts;
+    return *profileOf(kind).facts;
 }
 
 EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
@@ -602,11 +609,11 @@ void EmulatedChip::beginCycle(int command, uint64_t ns) {
         lengthMs = facts.eraseCycle.ms;
     }
     uint64_t length = uint64_t{lengthMs} * kNsPerMs;
-    const bool firstThree =
-        kind_ == ChipKind::PIC16C84 || kind_ == ChipKind::PIC16F84 || kind_ == ChipKind::PIC16F83;
-    if (!switches_.longestCycles && firstThree &&
+    // A chip whose facts give a typical cycle takes it unless told to take
+    // the longest (the 16C84, 16F84 and 16F83).
+    if (!switches_.longestCycles && facts.typicalCycle.ms != 0 &&
         (kind == CycleKind::Write || kind == CycleKind::ProgramOnly)) {
-        length = std::min(length, kTypicalCycleNs);
+        length = std::min(length, uint64_t{facts.typicalCycle.ms} * kNsPerMs);
     }
     bulkArmed_.reset();
     cycle_ = Cycle{kind, ns, ns + length, address_, latch_, {}, {}, {}, 0, {}};

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SettingsFolder.h"
 
+#include "platform/UserConfigFolder.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +13,6 @@ namespace burnet {
 
 namespace {
 
-bool absolute(const char* path) {
-    return path != nullptr && path[0] == '/';
-}
-
 std::string systemError(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
@@ -22,11 +20,9 @@ std::string systemError(const std::string& what, const std::string& path) {
 }  // namespace
 
 std::string userSettingsFolder(const char* xdgConfigHome, const char* home, std::string& error) {
-    if (absolute(xdgConfigHome)) {
-        return std::string(xdgConfigHome) + "/burnet";
-    }
-    if (absolute(home)) {
-        return std::string(home) + "/.config/burnet";
+    std::string folder = userConfigFolder(xdgConfigHome, home);
+    if (!folder.empty()) {
+        return folder;
     }
     error = "neither XDG_CONFIG_HOME nor HOME names an absolute folder for the settings";
     return {};

@@ -17,6 +17,7 @@
 #include "app/DesktopArguments.h"
 #include "app/SettingsFolder.h"
 #include "app/programmer/Programmer.h"
+#include "chip/chipfile/LoadedChips.h"
 #include "platform/SerialDeviceMapping.h"
 #include "ui/window/Dialogs.h"
 #include "ui/window/MainWindow.h"
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
         case DesktopStart::Help: std::fputs(desktopHelpText().c_str(), stdout); return 0;
         case DesktopStart::Version: std::fputs(desktopVersionText().c_str(), stdout); return 0;
         case DesktopStart::Run: break;
+    }
+    // A chip file that could not be read costs its own chips only.
+    for (const std::string& line : chipFileFaultLines(loadedChips())) {
+        std::fprintf(stderr, "burnet: %s\n", line.c_str());
     }
     std::string settingsError;
     if (arguments.userSettings) {

@@ -263,8 +263,8 @@ void MainWindow::createControls() {
     deviceList_ = new QComboBox(pane_);
     deviceList_->setObjectName("deviceList");
     deviceList_->setGeometry(245, 160, 120, deviceList_->sizeHint().height());
-    for (int i = 0; i <= kHighestDeviceIndex; ++i) {
-        deviceList_->addItem(state_.devices[static_cast<size_t>(i)].name);
+    for (const DeviceEntry& row : state_.devices) {
+        deviceList_->addItem(row.name);
     }
     deviceList_->setCurrentIndex(0);
     // No tab stop: the list takes the keys only once it is clicked, so no
