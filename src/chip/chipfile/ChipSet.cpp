@@ -17,9 +17,21 @@ namespace {
 // A chip file is a few kilobytes; anything this large is not one.
 constexpr std::uintmax_t kLargestChipFile = 1 << 20;
 
+// Values taken from another chip stand, for faults, on the "like" line.
+void relabel(DataValue& value, int line) {
+    value.line = line;
+    for (auto& member : value.members) {
+        relabel(member.second, line);
+    }
+    for (DataValue& item : value.items) {
+        relabel(item, line);
+    }
+}
+
 // The stanza with its "like": the base's keys, then its own in their place.
-DataValue merged(const DataValue& base, const DataValue& own) {
+DataValue merged(const DataValue& base, const DataValue& own, int likeLine) {
     DataValue table = base;
+    relabel(table, likeLine);
     table.line = own.line;
     for (const auto& [key, value] : own.members) {
         if (key == "like") {
@@ -116,7 +128,7 @@ bool ChipSet::addText(const std::string& text, const std::string& path, bool use
                 fault(like->line, "\"like\" names no chip read before this one");
                 continue;
             }
-            table = merged(base->table, item);
+            table = merged(base->table, item, like->line);
         }
         const std::string name = nameOf(table);
         for (const auto& other : read) {

@@ -365,7 +365,7 @@ public:
                     image)) {
             return;
         }
-        const DataValue& at = *table.find("image");
+        const DataValue& at = *table.find(table.find("program_words") ? "program_words" : "image");
         if (image == Image::Classic) {
             row.layout = kClassicLayout;
             if (words > kClassicLayout.codeSlots || cells != kClassicLayout.dataCells) {
