@@ -250,7 +250,7 @@ void blockSession(benchmark::State& state, const BlockJob& job) {
             return;
         }
         const DeviceEntry& row = deviceRow(s.devices, job.device);
-        const ChipFacts& facts = row.facts ? *row.facts : kF84Facts;
+        const ChipFacts& facts = *row.facts;
         const uint32_t configWords =
             row.algorithm.configStage == ConfigStage::IdsAndConfigWord ? 5 : 16;
         // The session's own pauses: what the host slept.
