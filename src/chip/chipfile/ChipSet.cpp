@@ -48,6 +48,17 @@ DataValue merged(const DataValue& base, const DataValue& own, int likeLine) {
     return table;
 }
 
+// A fault's words as a terminal may show them: the file's own text in them
+// (a name, a family) has its control characters replaced.
+std::string printable(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
 std::string nameOf(const DataValue& table) {
     const DataValue* name = table.find("name");
     return name != nullptr && name->kind == DataValue::Kind::Text ? name->text : std::string();
@@ -66,18 +77,18 @@ bool ChipSet::addFile(const std::string& path, bool user) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error || !std::filesystem::is_regular_file(path, error)) {
-        faults_.push_back({path, 0, "cannot be read as a file"});
+        addFault(path, 0, "cannot be read as a file");
         return false;
     }
     if (size > kLargestChipFile) {
-        faults_.push_back({path, 0, "is too large for a chip file"});
+        addFault(path, 0, "is too large for a chip file");
         return false;
     }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     if (!in) {
-        faults_.push_back({path, 0, "cannot be read"});
+        addFault(path, 0, "cannot be read");
         return false;
     }
     return addText(text.str(), path, user);
@@ -86,11 +97,11 @@ bool ChipSet::addFile(const std::string& path, bool user) {
 bool ChipSet::addText(const std::string& text, const std::string& path, bool user) {
     const DataFile file = parseDataText(text, path);
     if (!file.ok) {
-        faults_.push_back({path, file.errorLine, "not TOML: " + file.error});
+        addFault(path, file.errorLine, "not TOML: " + file.error);
         return false;
     }
     const size_t faultsBefore = faults_.size();
-    auto fault = [&](int line, const std::string& what) { faults_.push_back({path, line, what}); };
+    auto fault = [&](int line, const std::string& what) { addFault(path, line, what); };
     for (const auto& [key, value] : file.root.members) {
         if (key != "chip") {
             fault(value.line, "unknown table \"" + key + "\" (a chip file holds [[chip]] tables)");
@@ -187,11 +198,15 @@ void ChipSet::addFolder(const std::string& folder, bool user) {
     std::sort(files.begin(), files.end());
     // The user may have no chips of their own; the program has its own.
     if (files.empty() && !user) {
-        faults_.push_back({folder, 0, "holds no chip files (*.toml)"});
+        addFault(folder, 0, "holds no chip files (*.toml)");
     }
     for (const std::string& file : files) {
         addFile(file, user);
     }
+}
+
+void ChipSet::addFault(const std::string& file, int line, const std::string& what) {
+    faults_.push_back({printable(file), line, printable(what)});
 }
 
 std::vector<ChipFileFault> checkChipFile(const std::string& path,

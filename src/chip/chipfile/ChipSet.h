@@ -55,6 +55,8 @@ public:
     struct Stored;
 
 private:
+    void addFault(const std::string& file, int line, const std::string& what);
+
     std::deque<std::unique_ptr<Stored>> stored_;
     std::vector<const Stored*> current_;  // by row
     DeviceTable rows_;

@@ -264,8 +264,10 @@ public:
         }
         if (stanza_.fields.empty() || stanza_.fields.size() > 255) {
             fault(*list, "the configuration word needs 1 to 255 fields");
+            return;
         }
         fieldBits_ = held;
+        fieldsRead_ = true;
     }
 
     void readValues(const DataValue& options, const ConfigField& field,
@@ -321,7 +323,8 @@ public:
     void controls(const DataValue& table) {
         const DataValue* list = member(table, "controls", Kind::Array);
         const DataValue* sync = member(table, "sync", Kind::Array);
-        if (list == nullptr || sync == nullptr) {
+        // Without good fields the controls name nothing: the fields' fault says it.
+        if (list == nullptr || sync == nullptr || !fieldsRead_) {
             return;
         }
         std::set<std::string> names;
@@ -396,7 +399,7 @@ public:
         if (const DataValue* protection = member(table, "protection", Kind::Table)) {
             bits(*protection, "code", caps.codeProtection);
             bits(*protection, "data", caps.dataProtection);
-            if (((caps.codeProtection | caps.dataProtection) & ~fieldBits_) != 0) {
+            if (fieldsRead_ && ((caps.codeProtection | caps.dataProtection) & ~fieldBits_) != 0) {
                 fault(*protection, "protection bits lie outside the configuration fields");
             }
         }
@@ -544,6 +547,7 @@ private:
     ChipStanza& stanza_;
     std::vector<StanzaFault>& faults_;
     uint16_t fieldBits_ = 0;
+    bool fieldsRead_ = false;
 };
 
 }  // namespace
