@@ -54,6 +54,10 @@ std::string text(const char* format, double value) {
     return buffer;
 }
 
+// A chip of no family the emulated chip knows takes its commands 0 to 8 and
+// nothing else.
+constexpr FamilyModel kNoModel{"", false, false};
+
 uint16_t lowestBit(uint16_t bits) {
     return static_cast<uint16_t>(bits & (~bits + 1));
 }
@@ -91,7 +95,7 @@ const ChipFacts& chipFacts(ChipKind kind) {
 EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
     : kind_(kind),
       profile_(&profileOf(kind)),
-      bulkErasesTimeThemselves_(profile_->algorithm.erase == EraseKind::BulkErases),
+      model_(familyModelOf(*profile_) != nullptr ? *familyModelOf(*profile_) : kNoModel),
       switches_(switches),
       program_(programWordsOf(kind), kErasedWord),
       data_(dataCellsOf(kind), kErasedCell) {
@@ -539,7 +543,7 @@ void EmulatedChip::finishCommand(uint64_t ns) {
             break;
         case kBulkEraseProgram:
         case kBulkEraseData:
-            if (bulkErasesTimeThemselves_) {
+            if (model_.bulkErasesTimeThemselves) {
                 bulkEraseNow(command, ns);
             } else {
                 armBulkErase(command, ns);
@@ -594,9 +598,9 @@ void EmulatedChip::beginCycle(int command, uint64_t ns) {
         lengthMs = facts.programOnly.ms;
     }
     // The protection erase: 1 and 7 before 8 at 0x2007, on the chips that have it.
-    const bool protectionErase = profile_->algorithm.erase == EraseKind::ProtectionErase;
-    if (protectionErase && command == kBeginProgramming && previous_[0] == kProtectEraseFirst &&
-        previous_[1] == kProtectEraseSecond && address_ == kConfigWordAddress) {
+    if (model_.protectionErase && command == kBeginProgramming &&
+        previous_[0] == kProtectEraseFirst && previous_[1] == kProtectEraseSecond &&
+        address_ == kConfigWordAddress) {
         // After a Load Data for data memory of all ones the same steps erase
         // the data memory alone (Microchip's MR_ChpErase87x).
         const bool dataLoaded = latch_ && latch_->target == Target::Data && !latch_->corrupt &&
@@ -693,7 +697,7 @@ void EmulatedChip::startCycle(Cycle& cycle) {
             return;
         }
         case CycleKind::BulkProgram:
-            if (bulkErasesTimeThemselves_ && cycle.address >= kConfigBase) {
+            if (model_.bulkErasesTimeThemselves && cycle.address >= kConfigBase) {
                 // With the counter in configuration memory the erase takes the
                 // ID words and the configuration word too, protected or not
                 // (DS41196).

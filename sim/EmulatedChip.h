@@ -115,6 +115,7 @@
 #include "chip/DeviceTable.h"
 
 #include "chip/ChipFacts.h"
+#include "sim/families/FamilyModel.h"
 
 namespace burnet::sim {
 
@@ -298,7 +299,7 @@ private:
 
     ChipKind kind_;
     const DeviceEntry* profile_;
-    bool bulkErasesTimeThemselves_;  // 9 and 11 erase at once, with no Begin Programming
+    FamilyModel model_;  // the rules of the chip's family
     ChipModelSwitches switches_;
     std::vector<uint16_t> program_;
     uint16_t config_[8];
