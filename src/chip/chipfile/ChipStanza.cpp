@@ -125,11 +125,13 @@ public:
         return keep(value->text);
     }
 
-    SourcedMs sourcedMs(const DataValue& table, const std::string& key, bool required = true) {
+    // A wait; least: 1 for a cycle every chip has, 0 for one it may not.
+    SourcedMs sourcedMs(const DataValue& table, const std::string& key, int64_t least,
+                        bool required = true) {
         SourcedMs figure{0, keep("")};
         if (const DataValue* value = member(table, key, Kind::Table, required)) {
             int64_t ms = 0;
-            integer(*value, "ms", 0, 1000, ms);
+            integer(*value, "ms", least, 1000, ms);
             figure = SourcedMs{static_cast<uint16_t>(ms), source(*value, key)};
         }
         return figure;
@@ -272,8 +274,8 @@ public:
 
     void readValues(const DataValue& options, const ConfigField& field,
                     std::vector<FieldValue>& values) {
-        if (options.kind != Kind::Array || options.items.empty()) {
-            fault(options, "a field's \"values\" is not a list of [name, bits]");
+        if (options.kind != Kind::Array || options.items.empty() || options.items.size() > 255) {
+            fault(options, "a field's \"values\" is not a list of 1 to 255 [name, bits]");
             return;
         }
         for (const DataValue& option : options.items) {
@@ -327,6 +329,10 @@ public:
         if (list == nullptr || sync == nullptr || !fieldsRead_) {
             return;
         }
+        if (list->items.empty() || list->items.size() > 255) {
+            fault(*list, "\"controls\" needs 1 to 255 controls");
+            return;
+        }
         std::set<std::string> names;
         for (const DataValue& item : list->items) {
             FieldControl c{};
@@ -359,7 +365,7 @@ public:
         int64_t words = 0;
         int64_t cells = 0;
         integer(table, "program_words", 1, kConfigMemory, words);
-        integer(table, "data_cells", 0, 256, cells);
+        integer(table, "data_cells", 1, 256, cells);
         DeviceEntry& row = stanza_.row;
         row.codeWords = static_cast<uint32_t>(words);
         row.dataBytes = static_cast<uint32_t>(cells);
@@ -447,11 +453,11 @@ public:
 
     void programmingFacts(const DataValue& table) {
         ChipFacts& f = stanza_.facts;
-        f.wordCycle = sourcedMs(table, "word_cycle");
-        f.cellCycle = sourcedMs(table, "cell_cycle");
-        f.programOnly = sourcedMs(table, "program_only");
-        f.eraseCycle = sourcedMs(table, "erase_cycle");
-        f.typicalCycle = sourcedMs(table, "typical_cycle", false);
+        f.wordCycle = sourcedMs(table, "word_cycle", 1);
+        f.cellCycle = sourcedMs(table, "cell_cycle", 1);
+        f.programOnly = sourcedMs(table, "program_only", 0);
+        f.eraseCycle = sourcedMs(table, "erase_cycle", 1);
+        f.typicalCycle = sourcedMs(table, "typical_cycle", 0, false);
         f.chipErase = erase(table, "chip_erase", stanza_.chipErase);
         f.programErase = erase(table, "program_erase", stanza_.programErase);
         f.dataErase = erase(table, "data_erase", stanza_.dataErase);
