@@ -8,7 +8,7 @@
 // Where the rules come from: Microchip's PIC16F8X EEPROM memory programming
 // document (DS30262; DS30189 for the 16C84), the PIC16F84A data sheet
 // (DS35007), and the scripts Microchip's own programmer runs on these chips.
-// The cycle times are the chips' facts (chip/ChipFacts.h), each with its
+// The cycle times are the chips' facts (their chip file), each with its
 // source.
 //
 // What the chip does:
