@@ -174,5 +174,26 @@ TEST(ChipLists, AUserChipJoinsTheProgramsLists) {
 #endif
 }
 
+// A user's chip file that cannot be read leaves the lists as the shipped
+// chips make them.
+TEST(ChipLists, ABrokenUserFileLeavesTheShippedChipsInTheLists) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("config/burnet/chips"));
+    cli::test::writeBytes(dir.file("config/burnet/chips/broken.toml"),
+                          "[[chip]]\nname = \"PIC16F628A-X\"\nlike = \"PIC16F628A\"\n"
+                          "family = \"PIC18F\"\n");
+    const std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", dir.file("config")}};
+    std::vector<const char*> programs = {BURNET_CLI};
+#ifdef BURNET_DESKTOP
+    programs.push_back(BURNET_DESKTOP);
+#endif
+    for (const char* program : programs) {
+        const cli::test::RunResult run = runProgram(program, {"--help"}, dir.path(), env);
+        EXPECT_EQ(run.exit, 0) << program << ": " << run.err;
+        expectEveryListWhole(std::string(program) + " --help", run.out);
+        EXPECT_EQ(run.out.find("16F628A-X"), std::string::npos) << run.out;
+    }
+}
+
 }  // namespace
 }  // namespace burnet::install::test
