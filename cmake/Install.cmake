@@ -20,7 +20,7 @@ endif()
 install(FILES ${BURNET_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES resources/bash-completion/burnet-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-install(FILES README.md docs/README.Debian DESTINATION ${BURNET_DOC_DIR})
+install(FILES README.md docs/README.Debian docs/chip-files.md DESTINATION ${BURNET_DOC_DIR})
 # The licence as Debian states it (machine-readable), and the changelog.
 install(FILES cmake/debian/copyright ${BURNET_CHANGELOG_GZ} DESTINATION ${BURNET_DOC_DIR})
 
