@@ -188,12 +188,15 @@ TEST_F(UserChips, CheckTellsEachFaultWithItsLineAndChangesNothing) {
     const RunResult good = cli({"chips", "--check", work_.file("good.toml")});
     EXPECT_EQ(good.exit, 0) << good.out;
     EXPECT_EQ(good.out, work_.file("good.toml") + ": no faults\n");
+    // A file may start a chip like one of a file read before it.
     writeBytes(chips() + "/a.toml", kGoodStart);
     writeBytes(chips() + "/b.toml", kGoodStart + "family = \"PIC18F\"\n");
+    writeBytes(chips() + "/c.toml", "[[chip]]\nname = \"PIC16F628A-Z\"\nlike = \"PIC16F628A-Y\"\n");
     const RunResult folder = cli({"chips", "--check"});
     EXPECT_EQ(folder.exit, 1);
     EXPECT_NE(folder.out.find(chips() + "/b.toml:4 "), std::string::npos) << folder.out;
     EXPECT_NE(folder.out.find(chips() + "/a.toml: no faults\n"), std::string::npos) << folder.out;
+    EXPECT_NE(folder.out.find(chips() + "/c.toml: no faults\n"), std::string::npos) << folder.out;
 }
 
 TEST_F(UserChips, ABrokenUserFileCostsItsOwnChipsAndTheShippedOnesServe) {

@@ -93,17 +93,23 @@ std::string chipCheckReport(const std::vector<std::string>& files, const std::st
     faulty = false;
     std::vector<std::vector<std::string>> rows = {{"FILE:LINE", "FAULT"}};
     std::string good;
+    // As the program reads them: the shipped chips, then each file in turn,
+    // so that a file may start its chips "like" one of a file before it.
+    ChipSet set;
+    set.addFolder(shippedFolder, false);
     for (const std::string& file : files) {
-        const std::vector<ChipFileFault> faults = checkChipFile(file, shippedFolder);
-        for (const ChipFileFault& fault : faults) {
+        const size_t before = set.faults().size();
+        set.addFile(file, true);
+        for (size_t i = before; i < set.faults().size(); ++i) {
+            const ChipFileFault& fault = set.faults()[i];
             rows.push_back(
                 {fault.line > 0 ? fault.file + ":" + std::to_string(fault.line) : fault.file,
                  fault.what});
         }
-        if (faults.empty()) {
+        if (set.faults().size() == before) {
             good += file + ": no faults\n";
         }
-        faulty = faulty || !faults.empty();
+        faulty = faulty || set.faults().size() != before;
     }
     return (rows.size() > 1 ? table(rows) : std::string()) + good;
 }

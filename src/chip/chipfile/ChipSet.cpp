@@ -209,13 +209,4 @@ void ChipSet::addFault(const std::string& file, int line, const std::string& wha
     faults_.push_back({printable(file), line, printable(what)});
 }
 
-std::vector<ChipFileFault> checkChipFile(const std::string& path,
-                                         const std::string& shippedFolder) {
-    ChipSet set;
-    set.addFolder(shippedFolder, false);
-    const size_t shippedFaults = set.faults().size();
-    set.addFile(path, true);
-    return {set.faults().begin() + static_cast<std::ptrdiff_t>(shippedFaults), set.faults().end()};
-}
-
 }  // namespace burnet

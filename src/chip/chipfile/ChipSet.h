@@ -64,9 +64,4 @@ private:
     std::vector<ChipFileFault> faults_;
 };
 
-// Checks a file as addFile would read it after the chips of the shipped
-// folder (a chip may start "like" one of them, or replace one): its faults,
-// none when the file is good. Nothing is kept.
-std::vector<ChipFileFault> checkChipFile(const std::string& path, const std::string& shippedFolder);
-
 }  // namespace burnet
