@@ -32,7 +32,10 @@ const std::set<std::string>& knownKeys() {
 }
 
 std::string hex(int64_t value) {
-    char text[16];
+    if (value < 0) {
+        return std::to_string(value);
+    }
+    char text[24];
     std::snprintf(text, sizeof text, "0x%04llX", static_cast<unsigned long long>(value));
     return text;
 }
