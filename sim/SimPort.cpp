@@ -21,13 +21,13 @@ bool parseChip(const std::string& text, ChipKind& kind) {
     if (name.rfind("PIC", 0) == 0) {
         name = name.substr(3);
     }
-    for (ChipKind k : chipKinds()) {
-        if (name == chipName(k)) {
-            kind = k;
-            return true;
-        }
+    // A chip's short name or one of its chip file's aliases.
+    const int index = deviceIndexByShortName(name.c_str());
+    if (index < 0) {
+        return false;
     }
-    return false;
+    kind = static_cast<ChipKind>(index);
+    return true;
 }
 
 }  // namespace

@@ -138,6 +138,15 @@ TEST_F(UserChips, AUserChipOfAShippedNameTakesItsPlaceAndIsMarked) {
     EXPECT_LT(listed.out.find("16F84 "), listed.out.find("16F83 "));
 }
 
+TEST_F(UserChips, AnAliasNamesTheChipForTheDeviceAndTheEmulatedChip) {
+    writeBytes(chips() + "/mine.toml",
+               "[[chip]]\nname = \"PIC16F84-Z\"\nlike = \"PIC16F84A\"\n"
+               "aliases = [\"16F84Z\"]\n");
+    const RunResult dump = cli({"--device", "16f84z", "--port", "sim:chip.bin,16f84z", "dump"});
+    EXPECT_EQ(dump.exit, 0) << dump.err;
+    EXPECT_NE(dump.err.find("PIC 16F84-Z"), std::string::npos) << dump.err;
+}
+
 struct BrokenFile {
     const char* what;
     std::string text;
