@@ -10,12 +10,10 @@ namespace {
 constexpr ChipFamily kFamilies[] = {
     // DS30262 and DS30189: commands 0 to 8 and the protection erase (1, 7,
     // 8 at 0x2007); the 16F84A adds Begin Programming Only (24).
-    {"PIC16F8X", "the PIC16F8X EEPROM and flash chips (DS30262, DS30189)",
-     EraseKind::ProtectionErase, 0x2007, 4},
+    {"PIC16F8X", EraseKind::ProtectionErase, 0x2007},
     // DS41196: bulk erases (9, 11) that time themselves, from the
     // configuration memory for a whole chip.
-    {"PIC16F62xA", "the PIC16F627A/628A/648A flash chips (DS41196)", EraseKind::BulkErases, 0x2007,
-     4},
+    {"PIC16F62xA", EraseKind::BulkErases, 0x2007},
 };
 
 bool sameName(const std::string& a, const char* b) {

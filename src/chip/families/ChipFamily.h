@@ -16,10 +16,8 @@ namespace burnet {
 
 struct ChipFamily {
     const char* name;  // as a chip file names it: "PIC16F8X"
-    const char* about;
     EraseKind erase;
     uint32_t configWordAddress;  // the one configuration word
-    uint32_t idWords;            // the ID words from 0x2000
 };
 
 std::span<const ChipFamily> chipFamilies();
