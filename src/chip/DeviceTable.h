@@ -33,6 +33,7 @@ struct DeviceEntry {
 };
 
 inline constexpr uint32_t kDeviceIdAddress = 0x2006;
+inline constexpr uint32_t kConfigWordAddress = 0x2007;
 inline constexpr uint16_t kDeviceIdMask = 0x3FE0;  // bits 0-4 are the silicon revision
 
 inline constexpr int kHighestDeviceIndex = kProfileCount - 1;

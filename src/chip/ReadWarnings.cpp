@@ -25,29 +25,50 @@ bool everyWordIs(const MemoryImage& image, const DeviceEntry& row, bool codeRead
     return readConfigWord(image, row.layout).value() == value;
 }
 
+// Whether the protection bit the chip reads is clear and every location
+// of that memory reads zero.
+bool protectedAndZero(const MemoryImage& image, const DeviceEntry& row, uint16_t protection,
+                      bool cells) {
+    const uint16_t bit = static_cast<uint16_t>(protection & (~protection + 1));
+    if ((readConfigWord(image, row.layout).value() & bit) != 0) {
+        return false;
+    }
+    const uint32_t count = cells ? row.dataBytes : row.codeWords;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t value =
+            cells ? image.at(row.layout.dataOffset(i)) : image.word(row.layout.codeOffset(i));
+        if (value != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> readWarnings(const MemoryImage& image, const DeviceEntry& row,
-                                      bool codeRead) {
+                                      ReadParts parts) {
     if (row.caps.deviceId != 0) {
         const uint16_t id = image.word(row.layout.configOffset(kDeviceIdAddress));
         for (const uint16_t blank : {uint16_t{0x3FFF}, uint16_t{0x0000}}) {
-            if (id == blank && everyWordIs(image, row, codeRead, blank)) {
+            if (id == blank && everyWordIs(image, row, parts.code, blank)) {
                 return {kNoChipWarning};
             }
         }
     }
-    // The lowest protection bit says, on every chip: clear, the code is protected.
-    const uint16_t protectBit = row.caps.codeProtection & (~row.caps.codeProtection + 1);
-    if (!codeRead || (readConfigWord(image, row.layout).value() & protectBit) != 0) {
-        return {};
+    // The lowest protection bit says, on every chip: clear, the memory is
+    // protected. Where no bit of its own protects the data memory, code
+    // protection keeps it from the programmer too.
+    std::vector<std::string> warnings;
+    if (parts.code && protectedAndZero(image, row, row.caps.codeProtection, false)) {
+        warnings.push_back(kProtectedWarning);
     }
-    for (uint32_t w = 0; w < row.codeWords; ++w) {
-        if (image.word(row.layout.codeOffset(w)) != 0) {
-            return {};
-        }
+    const uint16_t dataBits =
+        row.caps.dataProtection != 0 ? row.caps.dataProtection : row.caps.codeProtection;
+    if (parts.data && row.dataBytes != 0 && protectedAndZero(image, row, dataBits, true)) {
+        warnings.push_back(kDataProtectedWarning);
     }
-    return {kProtectedWarning};
+    return warnings;
 }
 
 }  // namespace burnet

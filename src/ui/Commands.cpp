@@ -101,7 +101,8 @@ void read(CommandContext& c, const CommandRow&) {
     // all: said in the status bar, as the command-line tool warns of it.
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
     if (s.sessionFailed == 0 && row.caps.deviceId != 0) {
-        for (const std::string& warning : readWarnings(s.image, row, s.ui->codeMemChecked())) {
+        for (const std::string& warning : readWarnings(
+                 s.image, row, ReadParts{s.ui->codeMemChecked(), s.ui->dataMemChecked()})) {
             if (warning == kNoChipWarning) {
                 setStatus(s, "No chip answers: the device ID at 0x2006 reads 0x%04X",
                           static_cast<unsigned>(s.image.word(configOffset(kDeviceIdAddress))));

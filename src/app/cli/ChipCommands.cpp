@@ -59,8 +59,8 @@ void readWithTheBoxes(State& chip) {
 
 // Says what a chip that read all alike can only mean; the read stands.
 void warnAboutTheRead(CommandContext& c, const State& s) {
-    for (const std::string& warning :
-         readWarnings(s.image, deviceRow(s.devices, c.o.device), c.ui.codeMem)) {
+    for (const std::string& warning : readWarnings(s.image, deviceRow(s.devices, c.o.device),
+                                                   ReadParts{c.ui.codeMem, c.ui.dataMem})) {
         c.ui.error("warning: " + warning);
     }
 }
@@ -234,6 +234,7 @@ int runVerifyCommand(CommandContext& c) {
     const DeviceEntry& row = deviceRow(files.devices, c.o.device);
     parts.codeWords = row.codeWords;
     parts.layout = row.layout;
+    parts.configWordBits = row.caps.configImplemented;
     parts.code = !c.o.noCode && namesCode(loaded.named, parts.codeWords, row.layout);
     parts.data = !c.o.noData && namesCells(loaded.named, row.layout);
     if (comparedLocations(loaded.named, parts) == 0) {

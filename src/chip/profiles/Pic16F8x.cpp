@@ -43,13 +43,18 @@ constexpr ConfigWordFields kC84Config{kC84Fields, kControls, kSyncOrder};
 // The 16F84A's data sheet gives its word the same bits as the 16F84's.
 constexpr ConfigWordFields kFlashConfig{kFlashFields, kControls, kSyncOrder};
 
+// The configuration word keeps all 14 bits: on the F parts CP bits 13-4,
+// PWRTE, WDTE and FOSC1:0 (DS30262, section 3.0); Microchip's device file
+// gives every one of the four config_masks 0x3fff. Code protection covers
+// the data memory as well (DS30262, section 4.0).
+constexpr uint16_t kAllBits = 0x3FFF;
 constexpr ChipCapabilities kC84Caps{
-    kC84Facts.deviceId, kC84Facts.deviceIdMask, 0x0010, 0, nullptr, 0};
+    kC84Facts.deviceId, kC84Facts.deviceIdMask, 0x0010, 0, nullptr, kAllBits};
 constexpr ChipCapabilities kFlashCaps{
-    kF84Facts.deviceId, kF84Facts.deviceIdMask, 0x3FF0, 0, nullptr, 0};
+    kF84Facts.deviceId, kF84Facts.deviceIdMask, 0x3FF0, 0, nullptr, kAllBits};
 // Device ID 0x0560 in bits 5-13 of 0x2006, the revision in bits 0-4.
 constexpr ChipCapabilities kF84aCaps{
-    kF84aFacts.deviceId, kF84aFacts.deviceIdMask, 0x3FF0, 0, nullptr, 0};
+    kF84aFacts.deviceId, kF84aFacts.deviceIdMask, 0x3FF0, 0, nullptr, kAllBits};
 
 // The Write session's fixed 12 ms after every Begin Erase/Programming and
 // after each half of the erase.
