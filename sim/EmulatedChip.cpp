@@ -141,8 +141,8 @@ bool EmulatedChip::dataProtected() const {
 }
 
 bool EmulatedChip::dataHidden() const {
-    const bool byCode = profile_->caps.dataProtection == 0 && writesBlocked();
-    return byCode || dataProtected();
+    return switches_.protectedCodeReadsZero &&
+           dataMemoryProtected(*profile_, config_[kConfigWordAddress - kConfigBase]);
 }
 
 uint16_t EmulatedChip::deviceId() const {

@@ -25,14 +25,8 @@ bool everyWordIs(const MemoryImage& image, const DeviceEntry& row, bool codeRead
     return readConfigWord(image, row.layout).value() == value;
 }
 
-// Whether the protection bit the chip reads is clear and every location
-// of that memory reads zero.
-bool protectedAndZero(const MemoryImage& image, const DeviceEntry& row, uint16_t protection,
-                      bool cells) {
-    const uint16_t bit = static_cast<uint16_t>(protection & (~protection + 1));
-    if ((readConfigWord(image, row.layout).value() & bit) != 0) {
-        return false;
-    }
+// Whether every word of program memory (or every cell of data memory) reads zero.
+bool allZero(const MemoryImage& image, const DeviceEntry& row, bool cells) {
     const uint32_t count = cells ? row.dataBytes : row.codeWords;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t value =
@@ -56,16 +50,14 @@ std::vector<std::string> readWarnings(const MemoryImage& image, const DeviceEntr
             }
         }
     }
-    // The lowest protection bit says, on every chip: clear, the memory is
-    // protected. Where no bit of its own protects the data memory, code
-    // protection keeps it from the programmer too.
+    // A protected memory reads as zeros.
     std::vector<std::string> warnings;
-    if (parts.code && protectedAndZero(image, row, row.caps.codeProtection, false)) {
+    const uint16_t word = readConfigWord(image, row.layout).value();
+    if (parts.code && codeMemoryProtected(row, word) && allZero(image, row, false)) {
         warnings.push_back(kProtectedWarning);
     }
-    const uint16_t dataBits =
-        row.caps.dataProtection != 0 ? row.caps.dataProtection : row.caps.codeProtection;
-    if (parts.data && row.dataBytes != 0 && protectedAndZero(image, row, dataBits, true)) {
+    if (parts.data && row.dataBytes != 0 && dataMemoryProtected(row, word) &&
+        allZero(image, row, true)) {
         warnings.push_back(kDataProtectedWarning);
     }
     return warnings;

@@ -6,6 +6,7 @@
 #include "app/cli/DumpRows.h"
 #include "app/cli/FastWriteReport.h"
 #include "chip/ChipOperations.h"
+#include "chip/ConfigWordRules.h"
 #include "chip/DeviceId.h"
 #include "chip/FastWriteSession.h"
 #include "chip/ImageCompare.h"
@@ -198,6 +199,14 @@ int runWriteCommand(CommandContext& c) {
     std::string verified =
         (c.ui.codeMem ? std::to_string(row.codeWords) + " program words, " : std::string()) +
         std::to_string(configWords) + " configuration words";
+    // A chip the written word protects keeps its cells from the programmer.
+    if (c.ui.dataMem && dataMemoryProtected(row, readConfigWord(s.image, row.layout).value())) {
+        c.ui.note("wrote " + path + " into the " + deviceName(s, c.o.device) + "; verified " +
+                  verified + "; the " + std::to_string(row.dataBytes) +
+                  " EEPROM cells were written, but a protected chip does not let them be read "
+                  "back");
+        return kExitDone;
+    }
     if (c.ui.dataMem) {
         runReadStages(s, ReadStages{false, true});
         if (s.sessionFailed) {
