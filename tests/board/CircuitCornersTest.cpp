@@ -227,9 +227,16 @@ TEST(BoardCircuit, TheFirstBoardsChoicesMissTheWindows) {
          {4.75, Corner::Low, VppMode::V9},
          "MCLR at"},
     };
+    std::vector<SweepPoint> points;
+    std::vector<std::string> netlists;
+    for (const Case& c : cases) {
+        points.push_back(c.point);
+        netlists.push_back(c.netlist);
+    }
+    const auto results = runSweep(points, netlists, kModels);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
-        const auto r = runSweep({cases[i].point}, cases[i].netlist, kModels).front();
+        const SweepResult& r = results[i];
         std::printf("%s: %s\n", cases[i].what, describe(r).c_str());
         ASSERT_TRUE(r.ran) << r.error;
         std::string all;

@@ -102,7 +102,7 @@ std::string harnessFor(const PinSequence& seq, const std::string& netlistPath) {
     h << ".save v(mclr) v(vdd) v(rb6) v(rb7) v(rb4) @q.xb.q4[ic] @q.xb.q5[ic] i(vusb) "
          "v(xb.vpp)\n";
     h << ".options method=gear reltol=1e-3\n";
-    h << ".tran 50n " << (seq.endNs - seq.startNs) * 1e-9 << " 0 200n\n";
+    h << ".tran 50n " << (seq.endNs - seq.startNs) * 1e-9 << " 0 500n\n";
     h << ".control\nset filetype=binary\nrun\n";
     h << "write circuit.raw v(mclr) v(vdd) v(rb6) v(rb7) v(rb4) @q.xb.q4[ic] @q.xb.q5[ic] "
          "i(vusb) v(xb.vpp)\n";

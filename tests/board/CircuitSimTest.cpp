@@ -100,7 +100,7 @@ std::string sequenceBlock(const CircuitMargins& m) {
                   "20 us dead time |\n"
                   "| VPP switch, highest | %.1f mA | 26 mA |\n"
                   "| USB, highest | %.0f mA | 500 mA |\n"
-                  "| set-up, hold (%d bits) | %.2f us, %.2f us | 0.1 us each |\n",
+                  "| set-up, hold (%d bits) | %.1f us, %.1f us | 0.1 us each |\n",
                   m.mclrMax, m.mclrProgMin, m.mclrProgMax, m.linesAtMclrRise, m.vilAtMclrRise,
                   m.vddProgMin, m.aboveVddMax, m.aboveVddPin, m.overlapChargeMax * 1e9,
                   m.highSideLetGoMax * 1e6, m.vppSwitchMax * 1e3, m.usbMax * 1e3, m.bitsChecked,

@@ -262,11 +262,17 @@ std::string sweepHarness(const SweepPoint& p) {
 
 std::vector<SweepResult> runSweep(const std::vector<SweepPoint>& points, const std::string& netlist,
                                   const std::string& models) {
+    return runSweep(points, std::vector<std::string>(points.size(), netlist), models);
+}
+
+std::vector<SweepResult> runSweep(const std::vector<SweepPoint>& points,
+                                  const std::vector<std::string>& netlists,
+                                  const std::string& models) {
     std::vector<SweepResult> results(points.size());
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t i = next++; i < points.size(); i = next++) {
-            results[i] = runPoint(points[i], netlist, models);
+            results[i] = runPoint(points[i], netlists[i], models);
         }
     };
     std::thread a(worker), b(worker);

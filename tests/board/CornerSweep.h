@@ -62,8 +62,12 @@ std::string cornerNetlist(const std::string& netlist, Corner corner);
 std::string cornerModels(const std::string& models, Corner corner);
 std::string sweepHarness(const SweepPoint& point);
 
-// Runs every point on the netlist and models given (as text).
+// Runs every point on the netlist and models given (as text); or each
+// point on its own netlist.
 std::vector<SweepResult> runSweep(const std::vector<SweepPoint>& points, const std::string& netlist,
+                                  const std::string& models);
+std::vector<SweepResult> runSweep(const std::vector<SweepPoint>& points,
+                                  const std::vector<std::string>& netlists,
                                   const std::string& models);
 
 // A point's figures in one line, and each window it misses.
