@@ -95,6 +95,17 @@ std::string readingsBlock(const std::vector<SweepResult>& results) {
                       vddLo, vddHi, rise * 1e3, a1Lo, a1Hi);
         out += line;
     }
+    {
+        double idleLo = 1e9, idleHi = 0;
+        for (const auto& r : results) {
+            idleLo = std::min(idleLo, r.vppIdle);
+            idleHi = std::max(idleHi, r.vppIdle);
+        }
+        std::snprintf(line, sizeof line,
+                      "| VPP idle (the pump still), USB 4.40-5.25 V | %.2f-%.2f V | | |\n", idleLo,
+                      idleHi);
+        out += line;
+    }
     for (double usb : {4.75, 4.4}) {
         double idleLo = 1e9, idleHi = 0;
         int a2Lo = 1023, a2Hi = 0;
