@@ -96,6 +96,17 @@ std::string readingsBlock(const std::vector<SweepResult>& results) {
         out += line;
     }
     {
+        double released = 0;
+        for (const auto& r : results) {
+            released = std::max(released, r.releasedMax);
+        }
+        std::snprintf(line, sizeof line,
+                      "| the socket's and the header's lines, every pin an input | at most %.3f V "
+                      "| | |\n",
+                      released);
+        out += line;
+    }
+    {
         double idleLo = 1e9, idleHi = 0;
         for (const auto& r : results) {
             idleLo = std::min(idleLo, r.vppIdle);

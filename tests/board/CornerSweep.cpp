@@ -110,6 +110,9 @@ SweepResult runPoint(const SweepPoint& p, const std::string& netlist, const std:
     r.vddRiseS = get("t_vdd") - 1e-3;
     r.vppRiseS = get("t_vpp") - 1e-3;
     r.vppIdle = get("vpp_idle");
+    for (const char* line : {"mclr", "vdd", "rb6", "rb7", "rb3", "rb4", "icsp_pgm"}) {
+        r.releasedMax = std::max(r.releasedMax, get(("released_" + std::string(line)).c_str()));
+    }
     r.fiveVoltIdle = get("v5_idle");
     r.a2Idle = reading(get("a2_idle"), get("aref_idle"));
     const double imin = p.corner == Corner::Low ? 1e-3 : 0.4e-3;
@@ -216,8 +219,11 @@ std::string sweepHarness(const SweepPoint& p) {
     const char* driven[][2] = {{"p6", "d6"},   {"p5", "d5"},   {"p4", "d4"},  {"p2", "d2"},
                                {"p10", "d10"}, {"0", "d3"},    {"pgm", "d7"}, {"0", "d8"},
                                {"0", "d9"},    {"pgm", "d11"}, {"pgm", "d12"}};
+    // Inputs (the ATmega in reset) for the first 0.4 ms, then outputs.
+    h << ".model pinsw sw (vt=0.5 vh=0.1 ron=40 roff=1G)\n";
+    h << "Vdrive drive 0 PWL(0 0 0.4m 0 0.401m 1)\n";
     for (const auto& d : driven) {
-        h << "Rpin_" << d[1] << " " << d[0] << " " << d[1] << " 40\n";
+        h << "S_" << d[1] << " " << d[0] << " " << d[1] << " drive 0 pinsw\n";
     }
     h << "Xb v5 d2 d3 d4 d5 d6 d7 d8 d9 d10 d11 d12 a0 a1 a2 aref mclr rb3 rb4 rb6 rb7 vdd "
          "icsp_pgm programmer_board\n";
@@ -253,6 +259,10 @@ std::string sweepHarness(const SweepPoint& p) {
     h << "meas tran t_vdd when v(vdd)=4.5 rise=1\n";
     h << "meas tran t_vpp when v(xb.vpp)=" << (p.mode == VppMode::V13 ? 12.5 : 8.5) << " rise=1\n";
     h << "meas tran vpp_idle avg v(xb.vpp) " << idle << "\n";
+    // The socket's and the header's lines while every pin is an input.
+    for (const char* line : {"mclr", "vdd", "rb6", "rb7", "rb3", "rb4", "icsp_pgm"}) {
+        h << "meas tran released_" << line << " max v(" << line << ") from=0.2m to=0.4m\n";
+    }
     h << "meas tran v5_idle avg v(v5) " << idle << "\n";
     h << "meas tran a2_idle avg v(a2) " << idle << "\n";
     h << "meas tran aref_idle avg v(aref) " << idle << "\n";
@@ -322,6 +332,8 @@ std::vector<std::string> windowFailures(const SweepResult& r) {
     add(r.vddMax > Windows::kVddMax, "VDD at %.3f V", r.vddMax);
     add(lvp && r.pgmMin < Windows::kVih * r.vddMax, "PGM at %.3f V", r.pgmMin);
     add(lvp && r.vppMax > Windows::kMclr9Max, "VPP at %.3f V", r.vppMax);
+    add(r.releasedMax > Windows::kReleased, "a line at %.3f V with every pin an input",
+        r.releasedMax);
     add(r.usbPeak > Windows::kUsbPeak, "%.0f mA from USB", r.usbPeak * 1e3);
     add(r.clampHeadroomMin < Windows::kClampHeadroom, "the clamp starved: %.2f mA over its minimum",
         r.clampHeadroomMin * 1e3);

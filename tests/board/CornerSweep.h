@@ -42,6 +42,7 @@ struct SweepResult {
     double vddRiseS = 0, vppRiseS = 0;
     // Before anything is on.
     double vppIdle = 0;
+    double releasedMax = 0;  // the highest socket or header line, every pin an input
     double fiveVoltIdle = 0;
     int a2Idle = 0;
 };
@@ -81,6 +82,7 @@ struct Windows {
     static constexpr double kClampHeadroom = 0.25e-3;
     static constexpr double kUsbFrom = 4.75;
     static constexpr double kUsbPeak = 0.5;
+    static constexpr double kReleased = 0.1;
     static constexpr double kVih = 0.8;  // of VDD, MCLR's and PGM's Schmitt triggers
 };
 
