@@ -337,6 +337,7 @@ def parts_md(parts, header, socket, icsp):
               "below |",
               "| socket | | 18-pin DIP socket (a ZIF socket is easier), 0.3 inch | pins below |",
               "| J1 | | 6-pin header, 2.54 mm (the ICSP header) | pins below |",
+              "| U3 socket | | 14-pin DIP socket, 0.3 inch, for U3 | U3's pins |",
               "", "## Wiring, net by net", "",
               "Every pin in a row is wired to every other in it.", ""]
     for node, pins in nets(parts, header, socket, icsp).items():
