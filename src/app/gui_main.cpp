@@ -115,6 +115,9 @@ int main(int argc, char** argv) {
                          Qt::QueuedConnection);
         stopSignals.closeOnSignal(window);
         window.watchSerialLink(serialProgrammerName());
+        std::string noFolder;
+        window.useWindowSettings(windowSettingsFile(
+            userSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), noFolder)));
         dialogs.keepUnownedAbove(&window);
         window.show();
         window.start();

@@ -9,6 +9,7 @@
 #include "chip/ImageRelayout.h"
 #include "chip/ReadWarnings.h"
 #include "chip/Sessions.h"
+#include "chip/VerifySession.h"
 #include "chip/profiles/Pic16F8x.h"
 #include "files/BufferFiles.h"
 #include "files/OptionsFile.h"
@@ -88,8 +89,15 @@ void refreshOpenHexView(State& s) {
 void load(CommandContext& c, const CommandRow&) {
     loadBuffer(c.state);
 }
-void saveAs(CommandContext& c, const CommandRow&) {
-    saveBuffer(c.state);
+void save(CommandContext& c, const CommandRow&) {
+    if (c.saveAndVerify) {
+        saveBuffer(c.state);
+    }
+}
+void verify(CommandContext& c, const CommandRow&) {
+    if (c.saveAndVerify) {
+        VerifySession(c.state);
+    }
 }
 void quitProgram(CommandContext& c, const CommandRow&) {
     c.state.ui->quit();
@@ -150,12 +158,12 @@ void fuse(CommandContext& c, const CommandRow& row) {
 // without a row (and rows without an action) do nothing.
 const CommandRow kCommandTable[] = {
     {kCmdLoad, Control::LoadButton, std::nullopt, load, false},
-    {kCmdSave, std::nullopt, std::nullopt, nullptr, false},
-    {kCmdSaveAs, Control::SaveButton, std::nullopt, saveAs, false},
+    {kCmdSave, std::nullopt, std::nullopt, save, false},
+    {kCmdSaveAs, Control::SaveButton, std::nullopt, save, false},
     {kCmdQuit, std::nullopt, std::nullopt, quitProgram, false},
     {kCmdRead, Control::ReadButton, std::nullopt, read, true},
     {kCmdWrite, Control::WriteButton, std::nullopt, write, true},
-    {kCmdVerify, Control::VerifyButton, std::nullopt, nullptr, false},
+    {kCmdVerify, Control::VerifyButton, std::nullopt, verify, true},
     {kCmdErase, std::nullopt, std::nullopt, erase, true},
     {kCmdHardwareTest, std::nullopt, std::nullopt, hardwareTest, true},
     {kCmdAutoChipErase, std::nullopt, std::nullopt, toggleAutoChipErase, false},

@@ -34,6 +34,7 @@ enum CommandId : int {
     kCmdPortCom4 = 29,
     kCmdHelp = 30,
     kCmdInfo = 31,
+    kCmdSaveAndVerify = 32,  // the window's own setting, not a command of this table
     kCmdWiring = 55,
 };
 
@@ -58,9 +59,12 @@ enum class Control {
 };
 
 // Where the command files live ("brn.ini", "brn.set"): the current directory.
+// Save and Verify do their work only while saveAndVerify is on (the
+// window's "Enable Save and Verify"); off, as shipped, they do nothing.
 struct CommandContext {
     State& state;
     std::string settingsDir = ".";
+    bool saveAndVerify = false;
 };
 
 inline constexpr int kNoCommand = 0;  // a control's row without a menu command

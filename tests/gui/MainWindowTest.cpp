@@ -275,6 +275,7 @@ TEST_F(MainWindowTest, MenuHasItsItemsIdsAndGrayedStates) {
         "&Options/Port/COM (serial programmer)=26",
         "&Options/-",
         "&Options/Save &Options=22",
+        "&Options/Enable Save and Verify=32",
         "&?/&Help=30 (grayed)",
         "&?/&Info=31",
     };

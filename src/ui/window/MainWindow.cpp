@@ -160,6 +160,7 @@ MainWindow::MainWindow(State& state, QtUserInterface& ui, Dialogs& dialogs, std:
     }
 
     createControls();
+    applySaveAndVerify();
     setCentralWidget(client_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ui_.attach(this);
@@ -291,8 +292,6 @@ void MainWindow::createControls() {
         const Control control = row.control;
         connect(button, &QPushButton::clicked, this, [this, control] { clickOn(control); });
     }
-    controls_[Control::VerifyButton]->setEnabled(false);
-    controls_[Control::SaveButton]->setEnabled(false);
 
     for (const BoxRow& row : kBoxTable) {
         QAbstractButton* box;
@@ -341,11 +340,46 @@ void MainWindow::clickFuse(FuseControl control) {
 
 void MainWindow::start() {
     startUp(context_);
+    applySaveAndVerify();
+}
+
+void MainWindow::useWindowSettings(const std::string& file) {
+    settingsFile_ = file;
+    settings_ = loadWindowSettings(file);
+    applySaveAndVerify();
+}
+
+void MainWindow::applySaveAndVerify() {
+    const bool on = settings_.saveAndVerify;
+    context_.saveAndVerify = on;
+    for (const Control c : {Control::SaveButton, Control::VerifyButton}) {
+        controls_.at(c)->setEnabled(on);
+    }
+    for (const int command : {kCmdSave, kCmdSaveAs, kCmdVerify}) {
+        menuAction(command)->setEnabled(on);
+    }
+    checkMenuItem(kCmdSaveAndVerify, on);
+}
+
+void MainWindow::toggleSaveAndVerify() {
+    settings_.saveAndVerify = !settings_.saveAndVerify;
+    applySaveAndVerify();
+    if (settingsFile_.empty()) {
+        return;
+    }
+    std::string error;
+    if (!saveWindowSettings(settingsFile_, settings_, error)) {
+        statusLabel_->setText(QString::fromStdString("Error storing settings: " + error));
+    }
 }
 
 void MainWindow::chooseCommand(int command) {
     showMark(command);  // the mark is the command's to change, not the click's
     if (busy_) {
+        return;
+    }
+    if (command == kCmdSaveAndVerify) {
+        toggleSaveAndVerify();
         return;
     }
     if (isChipWork(command)) {

@@ -20,6 +20,7 @@
 #include "ui/Commands.h"
 #include "ui/window/ChipWorker.h"
 #include "ui/window/Dialogs.h"
+#include "ui/window/WindowSettings.h"
 
 class QAbstractButton;
 class QAction;
@@ -63,6 +64,12 @@ public:
 
     // Start-up once the window is shown: options, port, boxes, device, fuses.
     void start();
+
+    // The window's own settings file (WindowSettings.h): read now, applied
+    // to the menu and the controls, written whenever a setting changes.
+    // Without one the settings are the defaults and kept for this run only.
+    void useWindowSettings(const std::string& file);
+    const WindowSettings& windowSettings() const { return settings_; }
 
     // Menu items and clicks, as the person gives them.
     void chooseCommand(int command);
@@ -138,11 +145,16 @@ private:
     // the field row made from the chip's configuration fields.
     void arrangeFuses();
     void clickFuse(FuseControl control);
+    // "Enable Save and Verify": the commands and their controls on or off.
+    void applySaveAndVerify();
+    void toggleSaveAndVerify();
 
     State& state_;
     QtUserInterface& ui_;
     Dialogs& dialogs_;
     CommandContext context_;
+    WindowSettings settings_;
+    std::string settingsFile_;
 
     QWidget* client_ = nullptr;
     ControlPane* pane_ = nullptr;
