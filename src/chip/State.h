@@ -5,6 +5,8 @@
 // command-line tool and each test own one.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "chip/DeviceTable.h"
 #include "chip/MemoryImage.h"
@@ -36,6 +38,15 @@ enum class DeviceIdCheck {
     LinkFailed,      // the serial link failed before the ID was read
 };
 
+// How far one chip operation got: the status text it began with, how many
+// of its locations it has done, of how many, and whether it ended well.
+struct OperationProgress {
+    std::string text;
+    uint32_t done = 0;
+    uint32_t total = 0;
+    bool complete = false;
+};
+
 struct State : LinkState {
     State(Clock& c, PortBank& p, UserInterface& u) : LinkState(c, p, u) {}
 
@@ -53,6 +64,9 @@ struct State : LinkState {
     DeviceIdCheck lastIdCheck = DeviceIdCheck::NotRead;
     int32_t lastDeviceId =
         -1;  // what the last configuration stage of a chip with an ID read at 0x2006
+    // The operations since the holder last cleared the list, in order: what
+    // work that was cut short had done.
+    std::vector<OperationProgress> operations;
 };
 
 }  // namespace burnet

@@ -22,6 +22,7 @@
 
 #include "chip/ConfigWordControls.h"
 #include "chip/DeviceTable.h"
+#include "chip/WrittenSoFar.h"
 #include "link/SerialLink.h"
 #include "link/SerialLinkState.h"
 #include "link/SlowReplyNotice.h"
@@ -412,14 +413,36 @@ void MainWindow::runChipWork(std::function<void()> job) {
     // A wait given up for a close stays given up until this work; a close
     // ends the program, so no work comes after one.
     giveUpWait_->store(false);
+    state_.operations.clear();
     setBusy(true);
     worker_->run([this, job = std::move(job)] {
         job();
         // One Read, Write or Erase holds the serial port from its first
         // operation to its last, and no longer.
         endSerialSession(state_);
-        ui_.mailbox().post([this] { setBusy(false); });
+        // A wait given up for a close failed the work: what it had done.
+        const bool cutShort = giveUpWait_->load() && state_.sessionFailed != 0;
+        std::string done = cutShort ? writtenSoFar(state_.operations) : std::string();
+        ui_.mailbox().post([this, done = std::move(done)] {
+            if (!done.empty()) {
+                reportCutShort(done);
+            }
+            setBusy(false);
+        });
     });
+}
+
+void MainWindow::reportCutShort(const std::string& done) {
+    cutShortReport_ = std::string(kStoppedByClose) + "\n\n" + done;
+    statusLabel_->setText(kStoppedByClose);
+    if (!closedBySignal_) {
+        dialogs_.messageBox(cutShortReport_, "Burnet Info", BoxStyle::Information, this);
+    }
+}
+
+void MainWindow::closeForStopSignal() {
+    closedBySignal_ = true;
+    close();
 }
 
 void MainWindow::setBusy(bool busy) {

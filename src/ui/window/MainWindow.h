@@ -49,6 +49,8 @@ extern const ButtonRow kButtonTable[6];
 
 inline constexpr const char* kWindowTitle = "(Win-) Burnet 84";
 inline constexpr const char* kWelcomeText = "Welcome to (Win-) Burnet 84";
+inline constexpr const char* kStoppedByClose =
+    "Stopped: the window was closed while waiting for the programmer";
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -79,6 +81,13 @@ public:
     bool busy() const { return busy_; }
     // A close asked for while chip work runs, carried out when it has ended.
     bool closePending() const { return closePending_; }
+    // A close for a stop signal: as the close box, but no box is shown.
+    void closeForStopSignal();
+    // Whether a close cut chip work short (a wait for the serial programmer
+    // given up), and what its report said: the program then ends with a
+    // status other than 0.
+    bool workCutShort() const { return !cutShortReport_.empty(); }
+    const std::string& cutShortReport() const { return cutShortReport_; }
 
     // Watches the serial programmer's replies: a wait that lasts shows in
     // the status bar what it waits for, on device, and for how long, the
@@ -140,6 +149,9 @@ private:
     void endSerialWait();
     void runChipWork(std::function<void()> job);
     void setBusy(bool busy);
+    // The close gave up a wait: what the work had done to the chip, in the
+    // status bar and (unless a stop signal closed the window) in a box.
+    void reportCutShort(const std::string& writtenSoFar);
     void showMark(int command);
     // Shows the fuse controls of the selected chip: the first chips' row, or
     // the field row made from the chip's configuration fields.
@@ -173,6 +185,8 @@ private:
     bool hexViewRunning_ = false;
     bool busy_ = false;
     bool closePending_ = false;
+    bool closedBySignal_ = false;
+    std::string cutShortReport_;
 
     // The serial wait being shown, and what it covered.
     bool serialWaitShown_ = false;
