@@ -47,11 +47,26 @@ struct OperationProgress {
     bool complete = false;
 };
 
+// What a switch of the device set aside of the image: the image as it was
+// in the chip it came from, for a switch back to that chip.
+struct SetAside {
+    bool held = false;
+    int device = -1;  // the chip the image came from
+    std::array<uint8_t, kImageCapacity> bytes{};
+    // The fewest program words and data cells that every chip since held:
+    // those beyond went, and come back from bytes.
+    uint32_t codeKept = 0;
+    uint32_t cellsKept = 0;
+    uint16_t wordLeft = 0;  // the configuration word as the last switch left it
+};
+
 struct State : LinkState {
     State(Clock& c, PortBank& p, UserInterface& u) : LinkState(c, p, u) {}
 
     MemoryImage image;
     ImageLayout imageLayout = kClassicLayout;  // where the image's areas lie now
+    int imageDevice = -1;  // the device whose layout and word the image follows; -1: none yet
+    SetAside setAside;     // until the next Load or Read
     DeviceTable devices = builtInDevices();
     Options options;
     VerifyFailure lastVerify;

@@ -6,6 +6,7 @@
 #include "chip/ConfigWordControls.h"
 #include "chip/Confirmations.h"
 #include "chip/DeviceId.h"
+#include "chip/DeviceSwitch.h"
 #include "chip/ImageRelayout.h"
 #include "chip/ReadWarnings.h"
 #include "chip/Sessions.h"
@@ -88,6 +89,7 @@ void refreshOpenHexView(State& s) {
 
 void load(CommandContext& c, const CommandRow&) {
     loadBuffer(c.state);
+    c.state.setAside = SetAside{};  // the buffer is the file's now
 }
 void save(CommandContext& c, const CommandRow&) {
     if (c.saveAndVerify) {
@@ -105,6 +107,7 @@ void quitProgram(CommandContext& c, const CommandRow&) {
 void read(CommandContext& c, const CommandRow&) {
     State& s = c.state;
     ReadSession(s);
+    s.setAside = SetAside{};  // the buffer is the chip's now
     // A chip with a device ID that reads all ones or all zeros is no chip at
     // all: said in the status bar, as the command-line tool warns of it.
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
@@ -215,9 +218,19 @@ void fuseControlClicked(CommandContext& c, FuseControl control) {
 }
 
 void deviceSelectionChanged(CommandContext& c) {
-    adoptSelectedLayout(c.state);
-    syncConfigWord(c.state);
-    refreshOpenHexView(c.state);
+    State& s = c.state;
+    const int to = s.ui->selectedDevice();
+    const std::string question = deviceSwitchQuestion(s, to);
+    if (!question.empty() && s.ui->messageBox(question, kRequestTitle, BoxStyle::OkCancelQuestion,
+                                              true) != BoxAnswer::Ok) {
+        // The device the image follows stays selected, its controls shown.
+        s.ui->setSelectedDevice(s.imageDevice);
+        syncConfigWord(s);
+        return;
+    }
+    switchImageToDevice(s, to);
+    syncConfigWord(s);
+    refreshOpenHexView(s);
 }
 
 bool isChipWork(int command) {

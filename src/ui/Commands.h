@@ -100,7 +100,10 @@ void clickControl(CommandContext& c, Control control);
 void fuseControlClicked(CommandContext& c, FuseControl control);
 
 // The device list's selection changed: the image moves to the chip's layout
-// if it has another, then the fuse controls and an open hex view follow.
+// and its configuration word to the chip's fields (chip/DeviceSwitch.h),
+// after a "Burnet Request" box when something would go (Cancel selects the
+// device the image follows again), then the fuse controls and an open hex
+// view follow.
 void deviceSelectionChanged(CommandContext& c);
 
 // Whether a command or click does chip work (a session, the erase, the
