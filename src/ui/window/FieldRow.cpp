@@ -50,7 +50,7 @@ void FieldRow::showFields(const ConfigWordFields& config) {
                 list->addItem(value.name);
             }
             list->setGeometry(kListX, kListY, kListWidth, kListHeight);
-            list->setFocusPolicy(Qt::ClickFocus);
+            list->setFocusPolicy(Qt::StrongFocus);
             QPalette dropDown = list->view()->palette();
             for (auto role : {QPalette::Base, QPalette::Window}) {
                 dropDown.setColor(role, kDropDownBlue);
@@ -75,7 +75,7 @@ void FieldRow::showFields(const ConfigWordFields& config) {
         const int x = kFirstFlagX + kFlagStep * (flag % kFlagsPerLine);
         const int y = kFirstLineY + kLineStep * (flag / kFlagsPerLine) + kLabelRise;
         box->setGeometry(x, y, kBoxSize, kBoxSize);
-        box->setFocusPolicy(Qt::NoFocus);
+        box->setFocusPolicy(Qt::StrongFocus);
         QPalette palette = box->palette();
         palette.setColor(QPalette::Window, kRedBrush);
         palette.setColor(QPalette::Button, kRedBrush);
@@ -131,6 +131,14 @@ QWidget* FieldRow::widgetOf(FuseControl control) const {
         return lists_[c.field];
     }
     return boxes_[c.field];
+}
+
+std::vector<QWidget*> FieldRow::focusOrder() const {
+    std::vector<QWidget*> order;
+    for (size_t f = 0; f < lists_.size(); ++f) {
+        order.push_back(lists_[f] != nullptr ? static_cast<QWidget*>(lists_[f]) : boxes_[f]);
+    }
+    return order;
 }
 
 QComboBox* FieldRow::listOf(FuseControl control) const {

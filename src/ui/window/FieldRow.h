@@ -34,6 +34,10 @@ public:
     QWidget* widgetOf(FuseControl control) const;
     QComboBox* listOf(FuseControl control) const;
 
+    // The row's lists and boxes in the order the keyboard visits them: the
+    // fields' order, as they read from left to right.
+    std::vector<QWidget*> focusOrder() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
+#include <vector>
 
 #include "chip/ConfigWordControls.h"
 #include "chip/DeviceTable.h"
@@ -106,6 +108,38 @@ void paintOn(QWidget* widget, const QColor& colour) {
 }
 
 }  // namespace
+
+// Arrow keys on one of the oscillator's radio buttons choose the next or
+// the one before, as a group of radio buttons does; the click runs its rule.
+class RadioArrows final : public QObject {
+public:
+    RadioArrows(QObject* parent, std::vector<QAbstractButton*> radios)
+        : QObject(parent), radios_(std::move(radios)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int step = key == Qt::Key_Right || key == Qt::Key_Down ? 1
+                         : key == Qt::Key_Left || key == Qt::Key_Up  ? -1
+                                                                     : 0;
+        const auto at = std::find(radios_.begin(), radios_.end(), watched);
+        if (step == 0 || at == radios_.end()) {
+            return false;
+        }
+        const int count = static_cast<int>(radios_.size());
+        QAbstractButton* next = radios_[static_cast<size_t>(
+            (static_cast<int>(at - radios_.begin()) + step + count) % count)];
+        next->setFocus(Qt::TabFocusReason);
+        next->click();
+        return true;
+    }
+
+private:
+    std::vector<QAbstractButton*> radios_;
+};
 
 // The surface the controls sit on: it paints the fuse row's red ground, the
 // labels and the logo beneath them.
@@ -269,9 +303,7 @@ void MainWindow::createControls() {
         deviceList_->addItem(state_.devices[static_cast<size_t>(i)].name);
     }
     deviceList_->setCurrentIndex(0);
-    // No tab stop: the list takes the keys only once it is clicked, so no
-    // control has the focus at start-up and no key changes the device unasked.
-    deviceList_->setFocusPolicy(Qt::ClickFocus);
+    deviceList_->setFocusPolicy(Qt::StrongFocus);
     QPalette dropDown = deviceList_->view()->palette();
     for (auto role : {QPalette::Base, QPalette::Window}) {
         dropDown.setColor(role, kDropDownBlue);
@@ -288,7 +320,7 @@ void MainWindow::createControls() {
         auto* button = new QPushButton(row.label, pane_);
         button->setGeometry(row.x, row.y, 100, 25);
         button->setAutoDefault(false);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::StrongFocus);
         controls_[row.control] = button;
         const Control control = row.control;
         connect(button, &QPushButton::clicked, this, [this, control] { clickOn(control); });
@@ -305,17 +337,52 @@ void MainWindow::createControls() {
             box = new SmallCheckBox(pane_);
         }
         box->setGeometry(row.x, row.y, row.size, row.size);
-        box->setFocusPolicy(Qt::NoFocus);
+        box->setFocusPolicy(Qt::StrongFocus);
         paintOn(box, kRedBrush);
         controls_[row.control] = box;
         const Control control = row.control;
         connect(box, &QAbstractButton::clicked, this, [this, control] { clickOn(control); });
+    }
+    std::vector<QAbstractButton*> radios;
+    for (const Control c : {Control::LP, Control::XT, Control::HS, Control::RC}) {
+        radios.push_back(controls_[c]);
+    }
+    auto* arrows = new RadioArrows(this, radios);
+    for (QAbstractButton* radio : radios) {
+        radio->installEventFilter(arrows);
     }
     // The other chips' fuse row, where the first chips' controls sit.
     fieldRow_ = new FieldRow(pane_, [this](FuseControl control) { clickFuse(control); });
     fieldRow_->setGeometry(kGroupBoxRect);
     fieldRow_->hide();
     progressBar_->raise();
+    // At start-up the keyboard's place is the pane itself, which shows no
+    // frame: the window looks as it always has until Tab moves it.
+    pane_->setFocusPolicy(Qt::ClickFocus);
+    pane_->setFocus(Qt::OtherFocusReason);
+    orderTabStops();
+}
+
+void MainWindow::orderTabStops() {
+    std::vector<QWidget*> order{pane_};
+    if (fieldRow_->isVisibleTo(pane_)) {
+        for (QWidget* w : fieldRow_->focusOrder()) {
+            order.push_back(w);
+        }
+    } else {
+        for (const Control c : kClassicFuses) {
+            order.push_back(controls_[c]);
+        }
+    }
+    for (const Control c :
+         {Control::LoadButton, Control::SaveButton, Control::HexViewButton, Control::ReadButton,
+          Control::WriteButton, Control::VerifyButton, Control::CodeMemBox, Control::DataMemBox}) {
+        order.push_back(controls_[c]);
+    }
+    order.push_back(deviceList_);
+    for (size_t i = 0; i + 1 < order.size(); ++i) {
+        QWidget::setTabOrder(order[i], order[i + 1]);
+    }
 }
 
 void MainWindow::arrangeFuses() {
@@ -330,6 +397,7 @@ void MainWindow::arrangeFuses() {
     }
     shownFields_ = classic ? nullptr : config.fields.data();
     fieldRow_->setVisible(!classic);
+    orderTabStops();
 }
 
 void MainWindow::clickFuse(FuseControl control) {

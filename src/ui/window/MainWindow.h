@@ -156,6 +156,9 @@ private:
     // Shows the fuse controls of the selected chip: the first chips' row, or
     // the field row made from the chip's configuration fields.
     void arrangeFuses();
+    // The order Tab visits the controls in, as they read: the fuse row,
+    // the two rows of buttons, the two boxes, the device list.
+    void orderTabStops();
     void clickFuse(FuseControl control);
     // "Enable Save and Verify": the commands and their controls on or off.
     void applySaveAndVerify();
