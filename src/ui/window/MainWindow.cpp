@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
@@ -146,6 +147,8 @@ private:
 class ControlPane : public QWidget {
 public:
     explicit ControlPane(QWidget* parent) : QWidget(parent), logo_(":/burnet/logo.png") {}
+
+    QRect logoRect() const { return QRect(kLogoPosition, logo_.deviceIndependentSize().toSize()); }
 
     void showFuseLabels(bool shown) {
         if (shown != fuseLabels_) {
@@ -615,6 +618,10 @@ void MainWindow::setFuseChecked(FuseControl fuse, bool checked) {
     fuseButton(fuse)->setChecked(checked);
 }
 
+QRect MainWindow::logoRect() const {
+    return pane_->logoRect();
+}
+
 QAbstractButton* MainWindow::control(Control control) const {
     const auto found = controls_.find(control);
     return found == controls_.end() ? nullptr : found->second;
@@ -674,6 +681,9 @@ void MainWindow::startHexView() {
     hooks.afterEdit = [this] { syncConfigWord(state_); };
     hooks.layout = [this] { return state_.imageLayout; };
     hexView_ = new HexView(state_.image, std::move(hooks));
+    if (const QScreen* on = screen()) {
+        hexView_->fitInto(on->availableGeometry());
+    }
     connect(hexView_, &HexView::closed, this, [this] { hexViewRunning_ = false; });
     hexView_->setLive(busy_);
     hexView_->show();

@@ -125,6 +125,8 @@ public:
     // The fuse row of the chips whose configuration fields are not the
     // first chips' seven controls (shown only while one is selected).
     FieldRow* fieldRow() const { return fieldRow_; }
+    // Where the logo is drawn, in the client area.
+    QRect logoRect() const;
     QGroupBox* groupBox() const { return groupBox_; }
     QComboBox* deviceList() const { return deviceList_; }
     QStatusBar* statusBarWidget() const { return statusBar_; }
