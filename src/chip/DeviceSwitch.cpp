@@ -14,7 +14,6 @@ namespace burnet {
 namespace {
 
 constexpr uint16_t kErasedWord = 0x3FFF;
-constexpr uint32_t kConfigWordAddress = 0x2007;
 constexpr char kLowVoltageKey[] = "lvp";
 
 bool classicPair(const State& s, int from, int to) {

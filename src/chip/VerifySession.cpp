@@ -12,7 +12,6 @@ namespace {
 
 constexpr size_t kListedDifferences = 16;  // as many lines as a box shows well
 constexpr uint32_t kIdWords = 4;
-constexpr uint32_t kConfigWordAddress = 0x2007;
 
 void copyInto(MemoryImage& image, const std::array<uint8_t, kImageCapacity>& bytes) {
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -50,6 +49,7 @@ std::vector<ImageDifference> VerifySession(State& s) {
     parts.data = stages.data;
     parts.codeWords = row.codeWords;
     parts.layout = row.layout;
+    parts.configWordBits = row.caps.configImplemented;
     const ImageMask named = verifiedLocations(row.layout, row.codeWords, parts.code, parts.data);
 
     // The read fills the image (an open hex view shows the chip meanwhile);
