@@ -144,6 +144,32 @@ TEST_F(BoardFramesTest, AWordThatDoesNotReadBackFailsTheBlockWriteWithTheVerifyB
     EXPECT_FALSE(chip.inProgrammingMode());
 }
 
+// The configuration stage in blocks stops at 0x2006 to read the chip when
+// the image holds a device ID there: a PIC16F84A written as a PIC 16F84 gets
+// the advice, and neither its ID word nor its configuration word is written.
+TEST_F(BoardFramesTest, TheConfigurationBlocksReadTheChipsDeviceIdWhateverTheImageHolds) {
+    chip = sim::EmulatedChip(ChipKind::PIC16F84A);
+    chip.setLineLogging(false);
+    programmer.saysWhoItIs(true);
+    ui.device = 1;
+    for (uint32_t k = 0; k < 4; ++k) {
+        s.image.putWord(configOffset(0x2000 + k), 0x3F00 + k);
+    }
+    s.image.putWord(configOffset(0x2004), 0x0000);  // as the chip reads them
+    s.image.putWord(configOffset(0x2005), 0x0000);
+    s.image.putWord(configOffset(0x2006), 0x0562);
+    s.image.putWord(configOffset(0x2007), 0x3FF2);
+    writeConfig(s);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.substr(0, 62),
+              "The chip is a PIC16F84A (device ID 0x0562), not a PIC 16F84.\n\n");
+    EXPECT_TRUE(s.lastVerify.wrongDevice);
+    EXPECT_EQ(chip.configWord(0x2005), 0x0000);
+    EXPECT_EQ(chip.configWord(0x2003), 0x3F03);
+    EXPECT_EQ(chip.configWord(0x2007), sim::kErasedWord);
+    EXPECT_FALSE(chip.inProgrammingMode());
+}
+
 TEST_F(BoardFramesTest, PlainFramesKeepTheLinksOwnFramesWithABoardThatSaysWhoItIs) {
     programmer.saysWhoItIs(true);
     serial.boardFramesAllowed = false;

@@ -296,6 +296,10 @@ int writeConfigToChip(CommandContext& c, State& s) {
         return c.notConfirmed("config --to-chip");
     }
     s.sessionFailed = 0;
+    // The configuration stage runs alone: what it reports as written before
+    // it leaves the boxes' stages out.
+    c.ui.codeMem = false;
+    c.ui.dataMem = false;
     if (deviceIdAllowsWork(s, deviceRow(s.devices, c.o.device), ChipWork::Write)) {
         writeConfig(s);
     }
