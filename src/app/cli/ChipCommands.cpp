@@ -15,6 +15,7 @@
 #include "files/OptionsFile.h"
 #include "hwtest/BoardTest.h"
 #include "hwtest/HardwareAids.h"
+#include "platform/StopSignals.h"
 
 namespace burnet::cli {
 
@@ -329,6 +330,9 @@ int runWiringCommand(CommandContext& c) {
     State& s = c.chip();
     c.ui.waitOnNotices = true;
     WiringWizard(s);
+    if (stopSignal() != 0) {
+        return kExitFailed;  // stopped at a question: brn.set is not written
+    }
     if (!s.ports->isOpen()) {
         return c.failed("the printer port could not be opened; brn.set was not changed");
     }
