@@ -37,8 +37,9 @@ inline constexpr int kMaxAnnouncementsAwaited = 3;
 inline constexpr uint32_t kBoardFastBaud = 1000000;
 // How long after the board's answer to the line-speed frame, and after its
 // acknowledgement of "6O", the host waits on the line before it sends at the
-// new rate or closes the port (the board switches within 4 ms).
-inline constexpr uint32_t kBoardSpeedSettleMs = 20;
+// new rate or closes the port: twice the 4 ms within which the board
+// switches (its last byte out, then 2 ms).
+inline constexpr uint32_t kBoardSpeedSettleMs = 8;
 
 // vppFirst: the chip wants VPP on MCLR before VDD. A board that has said who
 // it is is asked for that order with its entry-order frame; any other

@@ -203,6 +203,67 @@ TEST_F(BoardFramesTest, AFastWriteReadsAndPassesUnchangedWordsInBlocks) {
     EXPECT_LT(programmer.framesReceived(), 200u);
 }
 
+// Rising clock edges after the chip's last entry into programming mode.
+size_t clocksOfTheLastEntry(const sim::EmulatedChip& chip) {
+    size_t rises = 0;
+    bool clock = false;
+    for (const sim::LineChange& change : chip.lineLog()) {
+        if (change.line == 'M' && change.level) {
+            rises = 0;
+        } else if (change.line == 'C') {
+            rises += change.level && !clock ? 1 : 0;
+            clock = change.level;
+        }
+    }
+    return rises;
+}
+
+// A one-word write --fast through blocks: the first entry's read of program
+// memory shows whether a smaller chip could be in the socket (its counter
+// would wrap: word a + 512 of a 16F83 reads as word a). When it cannot, the
+// second entry steps no further than the word it writes, which its block
+// reads back; when it can, every word is passed again so that the wrap
+// check finds the counter where word 0 answers.
+TEST_F(BoardFramesTest, AOneWordFastWriteStopsAtTheWordUnlessASmallerChipMayBeThere) {
+    struct Case {
+        const char* what;
+        uint32_t period;  // the image repeats every so many words
+        bool passesAll;
+    };
+    const Case cases[] = {{"halves differ", 1024, false}, {"halves alike", 512, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chip = sim::EmulatedChip(ChipKind::PIC16F84);
+        chip.setLineLogging(true);
+        programmer.saysWhoItIs(true);
+        ui.boxes.clear();
+        s.options.autoChipErase = 1;
+        ImageMask named;
+        for (uint32_t w = 0; w < 1024; ++w) {
+            const uint16_t word = static_cast<uint16_t>(((w % c.period) * 0x2D + 0x1357) & 0x3FFF);
+            chip.setProgramWord(w, word);
+            s.image.putWord(codeOffset(w), word);
+            named[codeOffset(w)] = named[codeOffset(w) + 1] = true;
+        }
+        s.image.putWord(codeOffset(77), 0x0123);
+        const FastWriteResult result = FastWriteSession(s, named);
+        EXPECT_EQ(s.sessionFailed, 0);
+        EXPECT_EQ(result.wordsProgrammed, 1u);
+        EXPECT_EQ(result.wordsSkipped, 1023u);
+        EXPECT_TRUE(result.mismatches.empty());
+        EXPECT_EQ(chip.programWord(77), 0x0123);
+        EXPECT_EQ(chip.programWord(589), s.image.word(codeOffset(589)));
+        // A word passed costs 28 clocks (Read Data, the word, Increment Address).
+        const size_t clocks = clocksOfTheLastEntry(chip);
+        if (c.passesAll) {
+            EXPECT_GT(clocks, 1024u * 28);
+        } else {
+            EXPECT_LT(clocks, 200u * 28);
+        }
+        EXPECT_FALSE(chip.inProgrammingMode());
+    }
+}
+
 // A board that announced itself just after the opening, and then answers the
 // first "6P" late, after the link has sent it again: the two answers must
 // not stand in for the frames that follow.
