@@ -40,14 +40,19 @@ double firmwarePowerUpMs() {
     return firmware::kPowerUpMs + firmware::kVppSettleMs;
 }
 
-// The board's line, counting the bytes that cross it.
+// The board's line, counting the bytes that cross it and the entries into
+// programming mode ("6P") sent on it.
 class CountingLine final : public SerialDevice {
 public:
-    CountingLine(rig::SimavrBoard& board, uint64_t& bytes) : line_(board), bytes_(bytes) {}
+    CountingLine(rig::SimavrBoard& board, uint64_t& bytes, uint32_t* entries = nullptr)
+        : line_(board), bytes_(bytes), entries_(entries) {}
     [[nodiscard]] bool setImmediateReads() override { return true; }
     [[nodiscard]] bool setLineParameters() override { return line_.setLineParameters(); }
     [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override {
         bytes_ += count;
+        for (size_t i = 0; entries_ && i + 1 < count; ++i) {
+            *entries_ += bytes[i] == '6' && bytes[i + 1] == 'P' ? 1 : 0;
+        }
         return line_.write(bytes, count);
     }
     [[nodiscard]] bool setBaud(uint32_t baud) override { return line_.setBaud(baud); }
@@ -65,6 +70,7 @@ public:
 private:
     rig::BoardSerialDevice line_;
     uint64_t& bytes_;
+    uint32_t* entries_;
 };
 
 void firmwareSession(benchmark::State& state, bool write) {
@@ -202,8 +208,7 @@ void blockSession(benchmark::State& state, const BlockJob& job) {
         ui.device = job.device;
         State s{clock, ports, ui};
         SerialLinkState serial{[&](const std::string&, SerialOpenFailure&) {
-            ++entries;
-            return std::make_unique<CountingLine>(board, bytes);
+            return std::make_unique<CountingLine>(board, bytes, &entries);
         }};
         s.portAddress = 3;
         s.serial = &serial;

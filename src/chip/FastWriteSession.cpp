@@ -283,7 +283,7 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
     } else if (!j.held.empty() && eraseIsQuicker(j, row)) {
         j.result.programMemoryErased = true;  // at the start of the second period
     }
-    leaveProgramMode(s);
+    // Programming mode is left by the entry of the second period.
     return !j.linkFailed();
 }
 
@@ -420,8 +420,7 @@ bool checkNoWrap(Job& j, uint32_t words) {
     // Past the last word of the whole memory the counter is where word 0
     // answers; short of it, a fresh entry puts it there.
     if (end != words) {
-        leaveProgramMode(s);
-        enterChipProgramMode(s, kFastMclrWaits);
+        enterChipProgramModeAgain(s, kFastMclrWaits);
         if (j.linkFailed()) {
             return false;
         }
@@ -504,7 +503,7 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     int32_t chipConfigWord = 0;
     bool done = readConfigWordAndErase(job, row, words, chipConfigWord);
     if (done) {
-        enterChipProgramMode(s, kFastMclrWaits);
+        enterChipProgramModeAgain(s, kFastMclrWaits);
         done = !job.linkFailed() && writeCodeAndData(job, row, words, cells) &&
                checkNoWrap(job, words) && writeConfigArea(job, chipConfigWord);
         if (done) {

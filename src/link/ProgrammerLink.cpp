@@ -67,6 +67,17 @@ void leaveProgramMode(LinkState& s) {
     linkFor(s).leaveProgramMode(s);
 }
 
+void enterProgramModeAgain(LinkState& s, const MclrWaits& waits) {
+    if (stopped(s)) {
+        return;
+    }
+    if (!waits.vppFirst && !usesPrinterPort(s) && serialEnterAgain(s)) {
+        return;
+    }
+    leaveProgramMode(s);
+    enterProgramMode(s, waits);
+}
+
 void sendCommand(LinkState& s, uint8_t command) {
     if (stopped(s)) {
         return;
