@@ -74,7 +74,12 @@ void enterProgramModeAgain(LinkState& s, const MclrWaits& waits) {
     if (!waits.vppFirst && !usesPrinterPort(s) && serialEnterAgain(s)) {
         return;
     }
+    // A leave that failed has said so; the chip is not entered again then.
+    const uint8_t failedBefore = s.sessionFailed;
     leaveProgramMode(s);
+    if (s.linkTimeout != 0 || s.sessionFailed != failedBefore) {
+        return;
+    }
     enterProgramMode(s, waits);
 }
 
