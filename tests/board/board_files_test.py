@@ -1,0 +1,196 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The board's schematic (Lepton) and PCB (KiCad) against the netlist they
+are made from: the same nets, part by part and pin by pin; the PCB's
+design-rule check clean, with every pad connected; and the committed files
+those the generators make today.
+
+    /usr/bin/python3 tests/board/board_files_test.py DOCS_BOARD_DIR"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+import pcbnew
+
+BOARD_DIR = Path(sys.argv.pop(1) if len(sys.argv) > 1 else
+                 Path(__file__).resolve().parents[2] / "docs" / "board").resolve()
+sys.path.insert(0, str(BOARD_DIR))
+sys.path.insert(0, str(BOARD_DIR / "schematic"))
+sys.path.insert(0, str(BOARD_DIR / "pcb"))
+import boardnet  # noqa: E402
+import make_schematic  # noqa: E402
+
+SCHEMATIC = BOARD_DIR / "programmer-board.sch"
+PCB = BOARD_DIR / "programmer-board.kicad_pcb"
+LEPTON = dict(os.environ, GUILE_AUTO_COMPILE="0")
+
+
+def schematic_pins(sch):
+    """(refdes, pin number) -> net, as lepton-netlist reads a schematic."""
+    with tempfile.TemporaryDirectory() as scratch:
+        out = Path(scratch) / "nets"
+        run = subprocess.run(["lepton-netlist", "-g", "geda", "-o", str(out), str(sch)],
+                             capture_output=True, text=True, env=LEPTON, cwd=scratch)
+        if run.returncode != 0:
+            raise AssertionError(f"lepton-netlist failed: {run.stderr[-2000:]}")
+        text = out.read_text()
+    block = text[text.index("START nets"):text.index("END nets")]
+    pins = {}
+    for line in block.splitlines()[1:]:
+        if " : " not in line:
+            continue
+        net, members = line.split(" : ", 1)
+        for member in members.split(", "):
+            ref, number = member.split()
+            pins[(ref, int(number))] = net.strip()
+    return pins
+
+
+def pcb_pins(board):
+    """(reference, pad number) -> net of every pad on a net."""
+    pins = {}
+    for fp in board.GetFootprints():
+        for pad in fp.Pads():
+            if pad.GetNetname() and pad.GetNumber().isdigit():
+                pins[(fp.GetReference(), int(pad.GetNumber()))] = pad.GetNetname()
+    return pins
+
+
+def drc(board):
+    """(violations, unconnected pads, the report) of KiCad's design-rule check."""
+    with tempfile.TemporaryDirectory() as scratch:
+        report = Path(scratch) / "drc.rpt"
+        pcbnew.WriteDRCReport(board, str(report), pcbnew.EDA_UNITS_MILLIMETRES, True)
+        text = report.read_text()
+    found = dict((what, int(n)) for n, what in
+                 re.findall(r"\*\* Found (\d+) (DRC violations|unconnected pads) \*\*", text))
+    return found["DRC violations"], found["unconnected pads"], text
+
+
+def moved(text, element, old, new):
+    """The netlist with one node of one element changed."""
+    changed = re.sub(rf"^({element}(?: \S+)*?) {old}\b", rf"\1 {new}", text, count=1,
+                     flags=re.M)
+    assert changed != text, f"{element} has no node {old}"
+    return changed
+
+
+class Nets(unittest.TestCase):
+    def setUp(self):
+        self.board = boardnet.Board()
+        self.expected = self.board.pins()
+
+    def test_the_schematics_nets_are_the_netlists(self):
+        self.assertIsNone(boardnet.first_difference(self.expected, schematic_pins(SCHEMATIC),
+                                                    "schematic"))
+
+    def test_the_pcbs_nets_are_the_netlists(self):
+        board = pcbnew.LoadBoard(str(PCB))
+        self.assertIsNone(boardnet.first_difference(self.expected, pcb_pins(board), "PCB"))
+
+    def test_every_pin_of_the_netlist_is_compared(self):
+        # Each part's every node, and the connectors' pins, are in the table.
+        for part in self.board.parts:
+            for number in part.numbers:
+                self.assertIn((part.ref, number), self.expected)
+        self.assertIn(("A1", boardnet.NANO_PINS["D2"]), self.expected)
+        self.assertIn(("U3", 4), self.expected)
+
+    def test_a_changed_netlist_is_named_at_its_first_difference(self):
+        # A netlist that differs from the drawings in one pin: the schematic
+        # drawn from it, and the committed schematic and PCB, disagree at
+        # that pin and the message names it.
+        text = self.board.text
+        cases = [
+            ("R5", "d2", "d3", "R5 pin 1: on net d3 in the netlist, on net d2 in the"),
+            ("Q3", "t3b", "t5b", "Q3 pin 2: on net t5b in the netlist, on net t3b in the"),
+            ("D1", "v5", "p2", "D1 pin 2: on net p2 in the netlist, on net v5 in the"),
+        ]
+        pcb = pcb_pins(pcbnew.LoadBoard(str(PCB)))
+        committed = schematic_pins(SCHEMATIC)
+        for element, old, new, message in cases:
+            with self.subTest(element=element):
+                changed = boardnet.Board(moved(text, element, old, new)).pins()
+                for what, pins in (("schematic", committed), ("PCB", pcb)):
+                    self.assertEqual(boardnet.first_difference(changed, pins, what),
+                                     f"{message} {what}")
+                # And the schematic drawn from the changed netlist carries it.
+                with tempfile.TemporaryDirectory() as scratch:
+                    sch = Path(scratch) / "changed.sch"
+                    sch.write_text(make_schematic.Sheet(boardnet.Board(moved(
+                        text, element, old, new))).draw())
+                    self.assertIsNone(boardnet.first_difference(changed, schematic_pins(sch),
+                                                                "schematic"))
+
+    def test_a_pin_left_out_or_added_is_named(self):
+        expected = {("R1", 1): "d6", ("R1", 2): "pa"}
+        self.assertEqual(boardnet.first_difference(expected, {("R1", 1): "d6"}, "PCB"),
+                         "R1 pin 2: on net pa in the netlist, unconnected in the PCB")
+        self.assertEqual(boardnet.first_difference(expected, {**expected, ("R2", 1): "d5"},
+                                                   "PCB"),
+                         "R2 pin 1: on net d5 in the PCB, not in the netlist")
+
+
+class DesignRules(unittest.TestCase):
+    def test_the_pcb_passes_its_design_rule_check_with_every_pad_connected(self):
+        violations, unconnected, report = drc(pcbnew.LoadBoard(str(PCB)))
+        self.assertEqual((violations, unconnected), (0, 0), report)
+
+    def test_the_check_sees_a_missing_track_and_a_short(self):
+        # Without the tracks of one net its pads are unconnected; a track
+        # laid across the pads of two nets is a short.
+        text = PCB.read_text()
+        net = re.search(r'\(net (\d+) "t3b"\)', text).group(1)
+        kept = [line for line in text.splitlines(keepends=True)
+                if not re.match(rf"\s*\((segment|via) .*\(net {net}\)", line)]
+        self.assertLess(len(kept), len(text.splitlines()))
+        with tempfile.TemporaryDirectory() as scratch:
+            cut = Path(scratch) / "cut.kicad_pcb"
+            cut.write_text("".join(kept))
+            self.assertGreater(drc(pcbnew.LoadBoard(str(cut)))[1], 0)
+
+        board = pcbnew.LoadBoard(str(PCB))
+        r5 = board.FindFootprintByReference("R5")
+        pads = {int(p.GetNumber()): p for p in r5.Pads()}
+        short = pcbnew.PCB_TRACK(board)
+        short.SetStart(pads[1].GetPosition())
+        short.SetEnd(pads[2].GetPosition())
+        short.SetWidth(pcbnew.FromMM(0.4))
+        short.SetLayer(pcbnew.F_Cu)
+        short.SetNet(pads[1].GetNet())
+        board.Add(short)
+        self.assertGreater(drc(board)[0], 0)
+
+    def test_every_part_has_its_footprint_and_the_board_its_outline_and_holes(self):
+        board = pcbnew.LoadBoard(str(PCB))
+        refs = {fp.GetReference() for fp in board.GetFootprints()}
+        want = {p.ref for p in boardnet.Board().parts} | {"A1", "U3"}
+        self.assertLessEqual(want, refs)
+        self.assertEqual(len([r for r in refs if r.startswith("H")]), 4)
+        for fp in board.GetFootprints():
+            for pad in fp.Pads():
+                self.assertNotEqual(pad.GetAttribute(), pcbnew.PAD_ATTRIB_SMD,
+                                    fp.GetReference())
+        edges = [d for d in board.GetDrawings() if d.GetLayer() == pcbnew.Edge_Cuts]
+        self.assertEqual(len(edges), 4)
+
+
+class Generators(unittest.TestCase):
+    def test_the_committed_schematic_and_its_pictures_are_made_from_todays_netlist(self):
+        drawn = make_schematic.Sheet(boardnet.Board()).draw()
+        self.assertEqual(SCHEMATIC.read_text(), drawn, "run ./dev board")
+        with tempfile.TemporaryDirectory() as scratch:
+            svg = Path(scratch) / "schematic.svg"
+            subprocess.run(["lepton-cli", "export", "-o", str(svg), str(SCHEMATIC)],
+                           check=True, capture_output=True, env=LEPTON, cwd=scratch)
+            self.assertEqual((BOARD_DIR / "schematic.svg").read_bytes(), svg.read_bytes(),
+                             "run ./dev board")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
