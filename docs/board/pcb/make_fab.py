@@ -49,6 +49,7 @@ def gerbers(board, out):
     plot.ClosePlot()
     for path in out.glob("*.gbr"):
         same_each_run(path, "TF.CreationDate")
+        same_each_run(path, "Created by KiCad")
 
 
 def same_each_run(path, marker):
@@ -103,6 +104,31 @@ def placement(board, out):
                          f"{fp.GetOrientationDegrees():.0f}", "top"])
 
 
+def order_sheet(board, out):
+    """What a board house's order form asks, in a line each."""
+    box = board.GetBoardEdgesBoundingBox()
+    rules = board.GetDesignSettings().GetNetClasses().GetDefault()
+    holes = sorted({pad.GetDrillSize().x for fp in board.GetFootprints() for pad in fp.Pads()
+                    if pad.GetDrillSize().x} |
+                   {via.GetDrillValue() for via in board.GetTracks()
+                    if isinstance(via, pcbnew.PCB_VIA)})
+    lines = [
+        "Burnet 84 programmer board: fabrication files",
+        f"size: {box.GetWidth() / 1e6:.2f} x {box.GetHeight() / 1e6:.2f} mm",
+        "layers: 2 (F_Cu top, B_Cu bottom), 1.6 mm FR-4, 35 um copper, solder mask and "
+        "silkscreen on both sides",
+        f"smallest track {rules.GetTrackWidth() / 1e6:.2f} mm, smallest clearance "
+        f"{rules.GetClearance() / 1e6:.2f} mm, vias {rules.GetViaDiameter() / 1e6:.2f} mm "
+        f"with a {rules.GetViaDrill() / 1e6:.2f} mm drill",
+        "holes (mm): " + ", ".join(f"{h / 1e6:.2f}" for h in holes),
+        "files: programmer-board-F_Cu.gbr, -B_Cu.gbr (copper), -F_Mask.gbr, -B_Mask.gbr "
+        "(solder masks), -F_SilkS.gbr, -B_SilkS.gbr (silkscreens), -Edge_Cuts.gbr (outline), "
+        "programmer-board.drl (Excellon, metric, plated and unplated holes), bom.csv, "
+        "placement.csv (mm from the board's lower left corner, top side)",
+    ]
+    (out / "README.txt").write_text("\n".join(lines) + "\n")
+
+
 def natural(ref):
     head = ref.rstrip("0123456789")
     return head, int(ref[len(head):] or 0)
@@ -111,6 +137,7 @@ def natural(ref):
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
+    pcbnew.KIID.SeedGenerator(84)
     board = pcbnew.LoadBoard(sys.argv[1])
     out = Path(sys.argv[2]).resolve()
     out.mkdir(parents=True, exist_ok=True)
@@ -118,6 +145,7 @@ def main():
     drill(board, out)
     bom(board, out)
     placement(board, out)
+    order_sheet(board, out)
     return 0
 
 

@@ -284,6 +284,8 @@ class Layout:
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
+    # The same identifiers each run, so the same netlist makes the same file.
+    pcbnew.KIID.SeedGenerator(84)
     layout = Layout(boardnet.Board())
     layout.build()
     failed = layout.route()
