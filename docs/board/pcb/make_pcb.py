@@ -125,8 +125,9 @@ class Layout:
         self.place("U3", *CONNECTOR_FOOTPRINTS["U3"], x_socket, MARGIN + 10.16, 0,
                    "DIP-18 socket", {n: pins[("U3", n)] for (r, n) in pins if r == "U3"})
         if any(r == "J1" for r, _ in pins):
-            self.place("J1", *CONNECTOR_FOOTPRINTS["J1"], x_socket + 7.62 + 7.62,
-                       height - MARGIN - 2.54 - 5 * 2.54, 0, "ICSP",
+            # Below the socket, away from the corner's mounting hole.
+            self.place("J1", *CONNECTOR_FOOTPRINTS["J1"], x_socket + 7.62,
+                       MARGIN + 10.16 + 8 * 2.54 + 12.7, 0, "ICSP",
                        {n: pins[("J1", n)] for (r, n) in pins if r == "J1"})
         for k, part in enumerate(stage_parts):
             col, row = k // ROWS, k % ROWS
