@@ -64,7 +64,8 @@ class Part:
         self.value = value
         self.group = annotation["group"]
         self.pol = annotation.get("pol", "")
-        self.at = tuple(annotation.get("at", "0,0,h").split(","))
+        # The perfboard place (column, row, direction), where the netlist gives one.
+        self.at = tuple(annotation["at"].split(",")) if "at" in annotation else None
 
     @property
     def polarised(self):

@@ -47,18 +47,37 @@ def layout(board):
     which part goes near which and nothing more: the lines are not wire
     runs, and they cross pads; the PCB, or the net list, is what to build
     from."""
+    header = [(pin, board.header[pin]) for pin in HEADER_ORDER if pin in board.header]
+    right = [(f"{pin} {boardnet.SOCKET_NAMES[pin]}", node) for pin, node in board.socket.items()]
+    right += [(f"ICSP {pin} {boardnet.ICSP_NAMES[pin]}", node) for pin, node in board.icsp.items()]
     pitch, ox, oy = 22, 40, 104
-    cols, rows = 40, 34
+    cols, rows = 40, max(34, 4 + 2 * max(len(header), len(right)))
     holes, body, taken = {}, [], {}
-    for part in board.parts:
-        c, r, d = int(part.at[0]), int(part.at[1]), part.at[2]
+    def cells(c, r, d, length):
+        return [(c + k, r) if d == "h" else (c, r + k) for k in range(length + 1)]
+
+    def free(c, r, d, length):
+        return all(cell not in taken and 0 < cell[0] < cols - 1 and cell[1] < rows
+                   for cell in cells(c, r, d, length))
+
+    # Parts with a place of their own first, then the others in the first
+    # free row space.
+    placed = sorted(board.parts, key=lambda part: part.at is None)
+    for part in placed:
         n = len(part.nodes)
         span = 1 if n == 3 else (2 if part.kind in "DC" else 4)
         if part.polarised:
             span = 1
+        length = 2 if n == 3 else span
+        if part.at is None:
+            c, r = next((c, r) for r in range(2, rows) for c in range(2, cols - 2)
+                        if free(c - 1, r, "h", length + 2) and free(c, r - 1, "h", length)
+                        and free(c, r + 1, "h", length))
+            d = "h"
+        else:
+            c, r, d = int(part.at[0]), int(part.at[1]), part.at[2]
         # No two parts may sit on the same hole, nor one part's body on another's.
-        for k in range((2 if n == 3 else span) + 1):
-            cell = (c + k, r) if d == "h" else (c, r + k)
+        for cell in cells(c, r, d, length):
             if cell in taken or cell[0] >= cols - 1 or cell[1] >= rows:
                 sys.exit(f"{part.ref} at {cell} collides with "
                          f"{taken.get(cell, 'the board edge')}")
@@ -76,13 +95,10 @@ def layout(board):
                     f'{part.ref}</text>')
     # The Nano's header along the left edge, the socket and the ICSP header
     # along the right.
-    header = [(pin, board.header[pin]) for pin in HEADER_ORDER if pin in board.header]
     for i, (pin, node) in enumerate(header):
         holes.setdefault(node, []).append((0, 2 + i * 2))
         body.append(f'<text x="{ox - 6}" y="{oy + (2 + i * 2) * pitch + 4}" text-anchor="end" '
                     f'font-size="10">{pin}</text>')
-    right = [(f"{pin} {boardnet.SOCKET_NAMES[pin]}", node) for pin, node in board.socket.items()]
-    right += [(f"ICSP {pin} {boardnet.ICSP_NAMES[pin]}", node) for pin, node in board.icsp.items()]
     for i, (name, node) in enumerate(right):
         holes.setdefault(node, []).append((cols - 1, 2 + i * 2))
         body.append(f'<text x="{ox + (cols - 1) * pitch + 8}" y="{oy + (2 + i * 2) * pitch + 4}" '
