@@ -191,6 +191,21 @@ class Generators(unittest.TestCase):
             self.assertEqual((BOARD_DIR / "schematic.svg").read_bytes(), svg.read_bytes(),
                              "run ./dev board")
 
+    def test_the_committed_pcb_and_its_fabrication_files_are_made_from_todays_netlist(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            pcb = Path(scratch) / PCB.name
+            subprocess.run([sys.executable, str(BOARD_DIR / "pcb" / "make_pcb.py"), str(pcb)],
+                           check=True, capture_output=True)
+            subprocess.run([sys.executable, str(BOARD_DIR / "pcb" / "make_fab.py"), str(pcb),
+                            str(Path(scratch) / "fab")], check=True, capture_output=True)
+            self.assertEqual(PCB.read_bytes(), pcb.read_bytes(), "run ./dev board")
+            made = sorted(p.name for p in (Path(scratch) / "fab").iterdir())
+            for name in made:
+                with self.subTest(name=name):
+                    self.assertEqual((BOARD_DIR / "fab" / name).read_bytes(),
+                                     (Path(scratch) / "fab" / name).read_bytes(),
+                                     "run ./dev board")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
