@@ -22,7 +22,9 @@ BOARD_DIR = Path(sys.argv.pop(1) if len(sys.argv) > 1 else
 sys.path.insert(0, str(BOARD_DIR))
 sys.path.insert(0, str(BOARD_DIR / "schematic"))
 sys.path.insert(0, str(BOARD_DIR / "pcb"))
+sys.path.insert(0, str(BOARD_DIR / "perfboard"))
 import boardnet  # noqa: E402
+import make_perfboard  # noqa: E402
 import make_schematic  # noqa: E402
 
 SCHEMATIC = BOARD_DIR / "programmer-board.sch"
@@ -78,6 +80,97 @@ def moved(text, element, old, new):
                      flags=re.M)
     assert changed != text, f"{element} has no node {old}"
     return changed
+
+
+def holes_of(a, b):
+    """The holes a straight wire from a to b passes, ends included."""
+    (c0, r0), (c1, r1) = a, b
+    if c0 != c1 and r0 != r1:
+        raise AssertionError(f"a wire from {a} to {b} is not along a row or a column")
+    n = max(abs(c1 - c0), abs(r1 - r0))
+    return [(c0 + (c1 > c0) * k - (c1 < c0) * k, r0 + (r1 > r0) * k - (r1 < r0) * k)
+            for k in range(n + 1)]
+
+
+def perfboard_fault(pads, pins, wires):
+    """The first way a perfboard plan cannot be followed, or None: a wire
+    over another net's pin, two nets' wires meeting other than crossing at
+    right angles, a net whose pins its wires do not join."""
+    net_at = {place: pins.get(pin) for pin, place in pads.items()}
+    ref_at = {place: pin for pin, place in pads.items()}
+    passing = {}  # hole -> [(net, "row" or "column", interior)]
+    for net, a, b in wires:
+        holes = holes_of(a, b)
+        way = "row" if a[1] == b[1] else "column"
+        for k, hole in enumerate(holes):
+            if hole in net_at and net_at[hole] != net:
+                ref, number = ref_at[hole]
+                return f"a wire of {net} passes over {ref} pin {number} ({net_at[hole]})"
+            passing.setdefault(hole, []).append((net, way, 0 < k < len(holes) - 1))
+    for hole, here in sorted(passing.items()):
+        for i, (net_a, way_a, inside_a) in enumerate(here):
+            for net_b, way_b, inside_b in here[i + 1:]:
+                if net_a != net_b and not (inside_a and inside_b and way_a != way_b):
+                    return f"wires of {net_a} and {net_b} meet at hole {hole}"
+    parent = {}
+
+    def root(x):
+        while parent.setdefault(x, x) != x:
+            x = parent[x]
+        return x
+
+    for net, a, b in wires:
+        holes = holes_of(a, b)
+        for h0, h1 in zip(holes, holes[1:]):
+            parent[root((net, h0))] = root((net, h1))
+    for net, members in boardnet.Board().nets().items():
+        roots = {root((net, pads[pin])) for pin in members if pin in pads}
+        if len(roots) > 1:
+            return f"the wires of {net} do not join all its pins"
+    return None
+
+
+class Perfboard(unittest.TestCase):
+    def setUp(self):
+        self.board = boardnet.Board()
+        self.plan = make_perfboard.make(self.board)
+        self.pins = self.board.pins()
+
+    def test_the_plan_can_be_followed(self):
+        self.assertIsNone(perfboard_fault(self.plan.pads, self.pins, self.plan.wires))
+
+    def test_every_pin_has_its_hole_and_no_two_share_one(self):
+        self.assertLessEqual(set(self.pins), set(self.plan.pads))
+        places = list(self.plan.pads.values())
+        self.assertEqual(len(places), len(set(places)))
+        # The Nano's rows 0.6 inch apart, the socket's 0.3 inch, as the parts are.
+        pads = self.plan.pads
+        self.assertEqual(pads[("A1", 30)][0] - pads[("A1", 1)][0], 6)
+        self.assertEqual(pads[("A1", 15)][1] - pads[("A1", 1)][1], 14)
+        self.assertEqual(pads[("U3", 18)][0] - pads[("U3", 1)][0], 3)
+        self.assertEqual(pads[("U3", 9)][1] - pads[("U3", 1)][1], 8)
+
+    def test_the_check_finds_each_fault(self):
+        pads, wires = self.plan.pads, self.plan.wires
+        r5 = pads[("R5", 1)]
+        d3 = next(w for w in wires if w[0] == "d3")
+        # A stretch of a GND wire that passes no pin, for another net to run along.
+        taken = set(pads.values())
+        along = next((a, b) for net, a0, b0 in wires if net == "GND"
+                     for a, b in [holes_of(a0, b0)[1:3]] if len(holes_of(a0, b0)) > 3
+                     and a not in taken and b not in taken)
+        cases = [
+            ("over a pin", [("vpp", (r5[0] - 1, r5[1]), (r5[0] + 1, r5[1]))], [],
+             "a wire of vpp passes over R5 pin 1 (d2)"),
+            ("along a wire", [("vpp", *along)], [], "wires of GND and vpp meet at hole"),
+            ("a wire taken out", [], [d3], "the wires of d3 do not join all its pins"),
+        ]
+        for name, add, remove, message in cases:
+            with self.subTest(name):
+                changed = [w for w in wires if w not in remove] + add
+                fault = perfboard_fault(pads, self.pins, changed)
+                self.assertIsNotNone(fault)
+                self.assertIn(message, fault)
 
 
 class Nets(unittest.TestCase):

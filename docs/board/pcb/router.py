@@ -12,8 +12,12 @@ BLOCKED = -2
 
 
 class Grid:
-    def __init__(self, width, height, pitch, clearance, track, via):
+    def __init__(self, width, height, pitch, clearance, track, via, strict=False):
+        """strict: layer 0 runs along rows only, layer 1 along columns only
+        (a perfboard's wires, which change direction at a hole)."""
         self.pitch = pitch
+        self.strict = strict
+        self.via_cost = 12
         self.cols = int(width / pitch) + 1
         self.rows = int(height / pitch) + 1
         self.owner = [[FREE] * (self.cols * self.rows) for _ in range(2)]
@@ -123,16 +127,18 @@ class Grid:
             layer, i = state
             c = i % cols
             steps = []
-            if c > 0:
+            rows_ok = not self.strict or layer == 0
+            columns_ok = not self.strict or layer == 1
+            if c > 0 and rows_ok:
                 steps.append((layer, i - 1, 1 if layer == 0 else 3))
-            if c < cols - 1:
+            if c < cols - 1 and rows_ok:
                 steps.append((layer, i + 1, 1 if layer == 0 else 3))
-            if i >= cols:
+            if i >= cols and columns_ok:
                 steps.append((layer, i - cols, 3 if layer == 0 else 1))
-            if i + cols < len(owner[0]):
+            if i + cols < len(owner[0]) and columns_ok:
                 steps.append((layer, i + cols, 3 if layer == 0 else 1))
             if self.via_allowed(i, net):
-                steps.append((1 - layer, i, 12))
+                steps.append((1 - layer, i, self.via_cost))
             for nl, ni, step in steps:
                 if owner[nl][ni] not in (FREE, net):
                     continue

@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Makes the programmer board's perfboard plan (layout.svg) from its
+netlist: the real hole patterns of the Nano (2 x 15, 0.6 inch apart), the
+socket (DIP-18, 0.3 inch) and every part, and a wire for every net, run on
+the solder side along the rows and columns of holes. No wire passes over a
+hole of another net's pin, and no two nets' wires run along each other:
+where two wires meet they cross at right angles.
+
+    python3 docs/board/perfboard/make_perfboard.py OUT.svg"""
+
+import sys
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent))
+sys.path.insert(0, str(HERE.parent / "pcb"))
+import boardnet  # noqa: E402
+import router  # noqa: E402
+
+SLOT_W, SLOT_H = 7, 3  # a part's place, in holes
+ROWS = 11
+TOP = 2
+
+
+def pattern(part):
+    """A part's holes as {pin number: (column, row)} from its first pin."""
+    if part.kind in "RD":
+        # A diode's cathode, pin 1, on the left.
+        return {1: (0, 0), 2: (4, 0)}
+    if part.kind == "C":
+        return {1: (0, 0), 2: (1, 0)} if part.polarised else {1: (0, 0), 2: (2, 0)}
+    return {1: (0, 0), 2: (1, 0), 3: (2, 0)}
+
+
+def nano_pattern():
+    holes = {n: (0, n - 1) for n in range(1, 16)}
+    holes.update({n: (6, 30 - n) for n in range(16, 31)})
+    return holes
+
+
+def socket_pattern():
+    holes = {n: (0, n - 1) for n in range(1, 10)}
+    holes.update({n: (3, 18 - n) for n in range(10, 19)})
+    return holes
+
+
+class Plan:
+    def __init__(self, board):
+        self.board = board
+        self.pads = {}      # (ref, pin) -> (column, row)
+        self.bodies = []    # (ref, label, column, row, width, height, kind)
+        self.wires = []     # (net, (c0, r0), (c1, r1))
+        self.joints = []    # (column, row) where a net's wires join off a pin
+        self.place()
+
+    def put(self, ref, holes, c, r):
+        for number, (dc, dr) in holes.items():
+            self.pads[(ref, number)] = (c + dc, r + dr)
+
+    def place(self):
+        board = self.board
+        self.put("A1", nano_pattern(), 1, TOP)
+        stage_parts = [p for g in boardnet.GROUPS for p in board.parts if p.group == g]
+        cols = -(-len(stage_parts) // ROWS)
+        x0 = 11
+        for k, part in enumerate(stage_parts):
+            col, row = k // ROWS, k % ROWS
+            holes = pattern(part)
+            span = max(dc for dc, _ in holes.values())
+            self.put(part.ref, holes, x0 + col * SLOT_W + (SLOT_W - 1 - span) // 2,
+                     TOP + 1 + row * SLOT_H)
+        x_socket = x0 + cols * SLOT_W + 2
+        self.put("U3", socket_pattern(), x_socket, TOP + 1)
+        if board.icsp:
+            self.put("J1", {n: (0, n - 1) for n in range(1, 7)}, x_socket + 3, TOP + 13)
+        self.width = x_socket + 3 + 6
+        self.height = TOP + 1 + ROWS * SLOT_H + 1
+
+    def route(self):
+        pins = self.board.pins()
+        grid = router.Grid(self.width, self.height, 1, 0, 0, 1, strict=True)
+        grid.via_cost = 2
+        nets = sorted(set(pins.values()))
+        ids = {net: k for k, net in enumerate(nets)}
+        terminals = {}
+        for pin, (c, r) in self.pads.items():
+            net = pins.get(pin)
+            i = grid.index(c, r)
+            if net is None:
+                grid.claim([i], router.BLOCKED)
+                grid.claim_via([i], router.BLOCKED)
+                continue
+            grid.claim([i], ids[net])
+            grid.claim_via([i], ids[net])
+            terminals.setdefault(net, []).append([i])
+        order = sorted(terminals, key=lambda n: spread(grid, terminals[n]))
+        failed = []
+        for net in order:
+            pads = terminals[net]
+            tree = {(layer, i) for i in pads[0] for layer in (0, 1)}
+            pad_cells = {i for cells in pads for i in cells}
+            for cells in sorted(pads[1:], key=lambda cells: distance(grid, pads[0][0], cells[0])):
+                if any((layer, i) in tree for i in cells for layer in (0, 1)):
+                    continue
+                goal = (cells[0] % grid.cols, cells[0] // grid.cols)
+                path = grid.route(ids[net], tree, [(layer, i) for i in cells for layer in (0, 1)],
+                                  goal)
+                if path is None:
+                    failed.append(net)
+                    continue
+                grid.commit(ids[net], path)
+                start = path[0][1]
+                if start not in pad_cells:
+                    self.joints.append((start % grid.cols, start // grid.cols))
+                runs, _ = router.segments(path)
+                for _, a, b in runs:
+                    self.wires.append((net, (a % grid.cols, a // grid.cols),
+                                       (b % grid.cols, b // grid.cols)))
+                tree |= set(path) | {(layer, i) for i in cells for layer in (0, 1)}
+        return failed
+
+
+def spread(grid, pads):
+    xs = [i % grid.cols for cells in pads for i in cells]
+    ys = [i // grid.cols for cells in pads for i in cells]
+    return (max(xs) - min(xs)) + (max(ys) - min(ys))
+
+
+def distance(grid, a, b):
+    return abs(a % grid.cols - b % grid.cols) + abs(a // grid.cols - b // grid.cols)
+
+
+def esc(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+PALETTE = ["#c03030", "#1f5fbf", "#2a8a2a", "#8030c0", "#e08000", "#008080", "#a05020",
+           "#d0309a", "#607000", "#3050a0"]
+
+
+def svg(plan):
+    pitch, ox, oy = 20, 40, 110
+    board = plan.board
+    w, h = ox * 2 + plan.width * pitch, oy + plan.height * pitch + 30
+
+    def xy(c, r):
+        return ox + c * pitch, oy + r * pitch
+
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '
+           f'viewBox="0 0 {w} {h}" font-family="DejaVu Sans, sans-serif" font-size="10">',
+           f'<rect width="{w}" height="{h}" fill="white"/>',
+           '<text x="20" y="28" font-size="17" font-weight="bold">Burnet 84 programmer board: '
+           f'perfboard plan, {plan.width} x {plan.height} holes of 0.1 inch, seen from the '
+           'component side</text>',
+           '<text x="20" y="48" font-size="11">Each coloured line is one insulated wire on the '
+           'solder side (seen through the board), bent at the holes where it turns; black is '
+           'GND. Wires that cross do not</text>',
+           '<text x="20" y="63" font-size="11">connect; a dot off a pin is a joint: solder the '
+           'two wires there. No wire passes over another net\'s pin. Solder each wire to the '
+           'pins at its ends, then tick its net</text>',
+           '<text x="20" y="78" font-size="11">off parts.md. Transistors and TL431s: flat face '
+           'towards the bottom edge, pins as labelled. Diodes: band (K) on the left. '
+           'C4: + on the left.</text>']
+    for c in range(plan.width):
+        for r in range(plan.height):
+            x, y = xy(c, r)
+            out.append(f'<circle cx="{x}" cy="{y}" r="1.6" fill="#c8c8c8"/>')
+    labels = ['<g stroke="white" stroke-width="3" paint-order="stroke">']
+    # Bodies: the connectors, then each part over its holes.
+    groups = {}
+    for (ref, number), place in plan.pads.items():
+        groups.setdefault(ref, {})[number] = place
+    described = {p.ref: p for p in board.parts}
+    for ref, holes in groups.items():
+        cs = [c for c, _ in holes.values()]
+        rs = [r for _, r in holes.values()]
+        x0, y0 = xy(min(cs), min(rs))
+        x1, y1 = xy(max(cs), max(rs))
+        fill = "#e8eef8" if ref in ("A1", "U3", "J1") else "#f4f0d8"
+        out.append(f'<rect x="{x0 - 8}" y="{y0 - 8}" width="{x1 - x0 + 16}" '
+                   f'height="{y1 - y0 + 16}" rx="4" fill="{fill}" stroke="#555"/>')
+        part = described.get(ref)
+        name = {"A1": "A1 Arduino Nano (USB this end)", "U3": "U3 socket",
+                "J1": "J1 ICSP"}.get(ref, ref)
+        if part is not None and part.value:
+            name += f" {part.value}"
+        if ref == "A1":
+            labels.append(f'<text x="{x0 - 6}" y="{y1 + 22}" font-weight="bold">{esc(name)}</text>')
+        else:
+            labels.append(f'<text x="{x0 - 8}" y="{y0 - 11}" font-weight="bold">{esc(name)}</text>')
+        if part is not None and part.kind == "D":
+            out.append(f'<rect x="{x0 + 6}" y="{y0 - 8}" width="4" height="16" fill="#333"/>')
+        if part is not None and part.polarised:
+            labels.append(f'<text x="{x0 - 3}" y="{y0 + 19}" font-weight="bold">+</text>')
+        if part is not None and part.kind in "QXM":
+            for number, (c, r) in holes.items():
+                x, y = xy(c, r)
+                label = part.names[part.numbers.index(number)]
+                labels.append(f'<text x="{x}" y="{y + 19}" text-anchor="middle" font-size="8">'
+                           f'{label}</text>')
+    # The connectors' pin names.
+    for (ref, number), (c, r) in plan.pads.items():
+        x, y = xy(c, r)
+        if ref == "A1":
+            label = boardnet.nano_label(number)
+            anchor, dx = ("start", 10) if number <= 15 else ("end", -10)
+        elif ref == "U3":
+            label = f"{number} {boardnet.SOCKET_NAMES[number]}"
+            anchor, dx = ("end", -10) if number <= 9 else ("start", 10)
+        elif ref == "J1":
+            label = f"{number} {boardnet.ICSP_NAMES[number]}"
+            anchor, dx = "start", 10
+        else:
+            continue
+        labels.append(f'<text x="{x + dx}" y="{y + 3}" text-anchor="{anchor}" font-size="8">'
+                   f'{esc(label)}</text>')
+    colours = {}
+    for net, a, b in plan.wires:
+        colour = "#000000" if net == "GND" else colours.setdefault(
+            net, PALETTE[len(colours) % len(PALETTE)])
+        xa, ya = xy(*a)
+        xb, yb = xy(*b)
+        out.append(f'<line x1="{xa}" y1="{ya}" x2="{xb}" y2="{yb}" stroke="{colour}" '
+                   f'stroke-width="2.2" stroke-linecap="round"><title>{esc(net)}</title></line>')
+    for (ref, number), (c, r) in plan.pads.items():
+        x, y = xy(c, r)
+        square = number == 1 and ref in ("A1", "U3", "J1")
+        if square:
+            out.append(f'<rect x="{x - 4}" y="{y - 4}" width="8" height="8" fill="#333"/>')
+        else:
+            out.append(f'<circle cx="{x}" cy="{y}" r="4" fill="#333"/>')
+    for c, r in plan.joints:
+        x, y = xy(c, r)
+        out.append(f'<circle cx="{x}" cy="{y}" r="3.5" fill="#ff00ff" stroke="#000"/>')
+    out += labels + ["</g>", "</svg>"]
+    return "\n".join(out) + "\n"
+
+
+def make(board):
+    plan = Plan(board)
+    failed = plan.route()
+    if failed:
+        sys.exit("the perfboard plan could not wire: " + ", ".join(sorted(set(failed))))
+    return plan
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    Path(sys.argv[1]).write_text(svg(make(boardnet.Board())))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
