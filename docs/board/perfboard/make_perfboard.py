@@ -21,6 +21,7 @@ import router  # noqa: E402
 SLOT_W, SLOT_H = 7, 3  # a part's place, in holes
 ROWS = 11
 TOP = 2
+NANO_LEFT = 4
 
 
 def pattern(part):
@@ -60,10 +61,12 @@ class Plan:
 
     def place(self):
         board = self.board
-        self.put("A1", nano_pattern(), 1, TOP)
+        # Room on the Nano's left for the wires of its left row, whose right
+        # is walled off by its other row.
+        self.put("A1", nano_pattern(), NANO_LEFT, TOP + 1)
         stage_parts = [p for g in boardnet.GROUPS for p in board.parts if p.group == g]
         cols = -(-len(stage_parts) // ROWS)
-        x0 = 11
+        x0 = NANO_LEFT + 6 + 4
         for k, part in enumerate(stage_parts):
             col, row = k // ROWS, k % ROWS
             holes = pattern(part)
@@ -78,7 +81,19 @@ class Plan:
         self.height = TOP + 1 + ROWS * SLOT_H + 1
 
     def route(self):
+        """Wires every net; the nets that found no way go first in the next
+        try, on a fresh board, until all are wired or the tries run out."""
         pins = self.board.pins()
+        first = []
+        for _ in range(12):
+            failed = self.route_in_order(pins, first)
+            if not failed:
+                return []
+            first = list(dict.fromkeys(failed + first))
+        return failed
+
+    def route_in_order(self, pins, first):
+        self.wires, self.joints = [], []
         grid = router.Grid(self.width, self.height, 1, 0, 0, 1, strict=True)
         grid.via_cost = 2
         nets = sorted(set(pins.values()))
@@ -94,7 +109,8 @@ class Plan:
             grid.claim([i], ids[net])
             grid.claim_via([i], ids[net])
             terminals.setdefault(net, []).append([i])
-        order = sorted(terminals, key=lambda n: spread(grid, terminals[n]))
+        order = sorted(terminals, key=lambda n: (n not in first, first.index(n) if n in first
+                                                 else 0, spread(grid, terminals[n])))
         failed = []
         for net in order:
             pads = terminals[net]
