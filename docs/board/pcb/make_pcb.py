@@ -203,6 +203,20 @@ class Layout:
         self.text("Burnet 84 programmer", self.width / 2, self.height - 1.8, 1.2)
 
     def route(self):
+        """Routes every net; the nets that found no way go first in the next
+        try, on a fresh grid, until all are routed or the tries run out.
+        The tracks go on the board once all are found."""
+        first = []
+        for _ in range(8):
+            failed, found = self.route_in_order(first)
+            if not failed:
+                break
+            first = list(dict.fromkeys(failed + first))
+        for grid, name, path in found:
+            self.emit(grid, name, path)
+        return failed
+
+    def route_in_order(self, first):
         grid = router.Grid(self.width, self.height, PITCH, CLEARANCE, TRACK, VIA)
         grid.block_outside(EDGE_KEEP, EDGE_KEEP, self.width - EDGE_KEEP, self.height - EDGE_KEEP)
         ids = {name: k for k, name in enumerate(sorted(self.nets))}
@@ -219,13 +233,15 @@ class Layout:
                     inside = [i for i in grid.near(rect, 0.0001)
                               if pad.HitTest(point(*grid.at(i % grid.cols, i // grid.cols)))]
                     terminals.setdefault(name, []).append(inside)
-        # Short nets first: they have the fewest ways round.
-        order = sorted(terminals, key=lambda n: self.spread(grid, terminals[n]))
-        failed = []
+        # Short nets first, they have the fewest ways round; but those that
+        # failed a try before all of them.
+        order = sorted(terminals, key=lambda n: (n not in first, first.index(n) if n in first
+                                                 else 0, self.spread(grid, terminals[n])))
+        failed, found = [], []
         for name in order:
-            if not self.route_net(grid, ids[name], name, terminals[name]):
+            if not self.route_net(grid, ids[name], name, terminals[name], found):
                 failed.append(name)
-        return failed
+        return failed, found
 
     @staticmethod
     def spread(grid, pads):
@@ -233,7 +249,7 @@ class Layout:
         ys = [i // grid.cols for cells in pads for i in cells]
         return (max(xs) - min(xs)) + (max(ys) - min(ys))
 
-    def route_net(self, grid, net, name, pads):
+    def route_net(self, grid, net, name, pads, found):
         def centre(cells):
             return (sum(i % grid.cols for i in cells) / len(cells),
                     sum(i // grid.cols for i in cells) / len(cells))
@@ -256,7 +272,7 @@ class Layout:
                 ok = False
                 continue
             grid.commit(net, path)
-            self.emit(grid, name, path)
+            found.append((grid, name, path))
             tree |= set(path)
             tree |= {(layer, i) for i in cells for layer in (0, 1)}
         return ok
