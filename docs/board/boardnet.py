@@ -19,10 +19,12 @@ NETLIST = HERE / "programmer-board.cir"
 
 # The stages, in the order the schematic and the board lay them out.
 GROUPS = OrderedDict([
-    ("pump", "13 V: charge pump on timer 0"),
-    ("clamp", "13 V: reservoir and TL431 clamp"),
-    ("mclr", "MCLR switch"),
-    ("vdd", "VDD switch"),
+    ("drive", "The pumps' drive"),
+    ("pump", "VPP: charge pump on timer 0"),
+    ("clamp", "VPP: reservoir and TL431 clamp"),
+    ("vpp9", "VPP: the 9 V mode"),
+    ("mclr", "MCLR: VPP switch and pull-down"),
+    ("vdd", "VDD: supply and switch"),
     ("lines", "Clock, data and PGM lines"),
     ("sense", "The board measures itself"),
 ])
@@ -56,10 +58,15 @@ class Part:
         self.ref = ref
         self.kind = kind
         self.nodes = nodes
-        # Pin numbers in node order, and the names the data sheet gives them.
-        self.numbers = pins
-        self.names = ROLES.get(kind, [])[:len(nodes)] or (
-            ["+", "-"] if annotation.get("pins") == "+,-" else ["1", "2"])
+        # The pin numbers of each node (a node may join several pins, as
+        # gates in parallel), and the names the data sheet gives them.
+        self.pin_groups = pins
+        self.numbers = [group[0] for group in pins]
+        roles = annotation.get("roles")
+        self.names = roles.split(",") if roles else (
+            ROLES.get(kind, [])[:len(nodes)] or
+            (["+", "-"] if annotation.get("pins") == "+,-" else ["1", "2"]))
+        self.roles_given = bool(roles)
         self.part = annotation["part"]
         self.value = value
         self.group = annotation["group"]
@@ -71,8 +78,23 @@ class Part:
     def polarised(self):
         return self.kind == "C" and self.names[0] == "+"
 
+    @property
+    def physical_pins(self):
+        """(pin number, node) of every pin."""
+        return [(n, node) for group, node in zip(self.pin_groups, self.nodes) for n in group]
+
+    def physical_pin_text(self, number):
+        """One pin by its number: "B (pin 2)", "1A-3A (pin 3)", "pin 1", "+"."""
+        i = next(k for k, group in enumerate(self.pin_groups) if number in group)
+        if self.kind in ROLES or self.roles_given:
+            return f"{self.names[i]} (pin {number})"
+        return self.names[i] if self.polarised else f"pin {number}"
+
     def pin_text(self, i):
-        if self.kind in ROLES:
+        group = self.pin_groups[i]
+        if len(group) > 1:
+            return f"{self.names[i]} (pins {', '.join(map(str, group))})"
+        if self.kind in ROLES or self.roles_given:
             return f"{self.names[i]} (pin {self.numbers[i]})"
         if self.polarised:
             return self.names[i]
@@ -94,8 +116,15 @@ class Board:
     def _parse(self):
         params = dict(re.findall(r"\.param\s+(\w+)=(\S+)", self.text))
         annotation, inside = None, False
+        lines = []
         for raw in self.text.splitlines():
             line = raw.strip()
+            # A "+" line goes on with the line before it.
+            if line.startswith("+") and lines:
+                lines[-1] += " " + line[1:].strip()
+            else:
+                lines.append(line)
+        for line in lines:
             if line.startswith("*@header"):
                 self.header = OrderedDict(kv.split("=") for kv in line.split()[1:])
             elif line.startswith("*@socket"):
@@ -116,6 +145,9 @@ class Board:
             elif inside and line and not line.startswith(("*", ".")) and annotation:
                 self._element(line, annotation, params)
                 annotation = None
+        clash = {p.ref for p in self.parts} & set(CONNECTORS)
+        if clash:
+            sys.exit(f"the netlist's {', '.join(sorted(clash))} is a connector's reference")
 
     def _element(self, line, annotation, params):
         fields = line.split()
@@ -130,10 +162,22 @@ class Board:
         if value.startswith("{"):
             value = params[value.strip("{}")]
         if names:
-            pins = [int(p) if p.isdigit() else PIN_NUMBER_OF_NAME[p] for p in names.split(",")]
+            pins = [[int(n) for n in p.split("+")] if p[0].isdigit() else [PIN_NUMBER_OF_NAME[p]]
+                    for p in names.split(",")]
         else:
-            pins = list(range(1, count + 1))
+            pins = [[n] for n in range(1, count + 1)]
         self.parts.append(Part(ref, kind, nodes, pins, annotation, value))
+
+    def stages(self):
+        """(group, title, parts) of every stage, in the board's order; a
+        group the list above does not know comes last, under its own name."""
+        groups = list(GROUPS) + [g for g in dict.fromkeys(p.group for p in self.parts)
+                                 if g not in GROUPS]
+        return [(g, GROUPS.get(g, g), [p for p in self.parts if p.group == g]) for g in groups
+                if any(p.group == g for p in self.parts)]
+
+    def stage_parts(self):
+        return [p for _, _, parts in self.stages() for p in parts]
 
     def part(self, ref):
         return next(p for p in self.parts if p.ref == ref)
@@ -149,7 +193,7 @@ class Board:
     def connectors(self):
         """(reference, pin number, node) of the Nano, socket and ICSP header."""
         pins = [("A1", number, node) for number, node in self.nano_pins()]
-        pins += [("U3", number, node) for number, node in self.socket.items()]
+        pins += [(SOCKET, number, node) for number, node in self.socket.items()]
         pins += [("J1", number, node) for number, node in self.icsp.items()]
         return pins
 
@@ -157,7 +201,7 @@ class Board:
         """Every wired pin as (reference, pin number) -> net name."""
         table = {}
         for part in self.parts:
-            for number, node in zip(part.numbers, part.nodes):
+            for number, node in part.physical_pins:
                 table[(part.ref, number)] = net_name(node)
         for ref, number, node in self.connectors():
             table[(ref, number)] = net_name(node)
@@ -178,9 +222,10 @@ def net_name(node):
 
 
 # The connectors' references and what they are.
+SOCKET = "J2"
 CONNECTORS = OrderedDict([
     ("A1", "Arduino Nano (A000005) on two 1 x 15 female headers, 2.54 mm"),
-    ("U3", "18-pin DIP socket, 7.62 mm (a ZIF socket fits the same holes)"),
+    (SOCKET, "18-pin DIP socket, 7.62 mm (a ZIF socket fits the same holes)"),
     ("J1", "1 x 6 pin header, 2.54 mm (ICSP: 1 MCLR/VPP, 2 VDD, 3 VSS, 4 ICSPDAT, "
            "5 ICSPCLK, 6 PGM)"),
 ])

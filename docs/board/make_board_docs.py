@@ -26,12 +26,12 @@ def pin_names(board):
     "Nano D2 (pin 5)", "socket pin 4 (MCLR)"."""
     names = {}
     for part in board.parts:
-        for i, number in enumerate(part.numbers):
-            names[(part.ref, number)] = f"{part.ref} {part.pin_text(i)}"
+        for number, _ in part.physical_pins:
+            names[(part.ref, number)] = f"{part.ref} {part.physical_pin_text(number)}"
     for ref, number, _ in board.connectors():
         if ref == "A1":
             names[(ref, number)] = f"Nano {boardnet.nano_label(number)} (A1 pin {number})"
-        elif ref == "U3":
+        elif ref == boardnet.SOCKET:
             names[(ref, number)] = f"socket pin {number} ({boardnet.SOCKET_NAMES[number]})"
         else:
             names[(ref, number)] = f"ICSP pin {number} ({boardnet.ICSP_NAMES[number]})"

@@ -131,10 +131,11 @@ def perfboard_fault(pads, pins, wires):
 
 
 class Perfboard(unittest.TestCase):
-    def setUp(self):
-        self.board = boardnet.Board()
-        self.plan = make_perfboard.make(self.board)
-        self.pins = self.board.pins()
+    @classmethod
+    def setUpClass(cls):
+        cls.board = boardnet.Board()
+        cls.plan = make_perfboard.make(cls.board)
+        cls.pins = cls.board.pins()
 
     def test_the_plan_can_be_followed(self):
         self.assertIsNone(perfboard_fault(self.plan.pads, self.pins, self.plan.wires))
@@ -147,8 +148,8 @@ class Perfboard(unittest.TestCase):
         pads = self.plan.pads
         self.assertEqual(pads[("A1", 30)][0] - pads[("A1", 1)][0], 6)
         self.assertEqual(pads[("A1", 15)][1] - pads[("A1", 1)][1], 14)
-        self.assertEqual(pads[("U3", 18)][0] - pads[("U3", 1)][0], 3)
-        self.assertEqual(pads[("U3", 9)][1] - pads[("U3", 1)][1], 8)
+        self.assertEqual(pads[(boardnet.SOCKET, 18)][0] - pads[(boardnet.SOCKET, 1)][0], 3)
+        self.assertEqual(pads[(boardnet.SOCKET, 9)][1] - pads[(boardnet.SOCKET, 1)][1], 8)
 
     def test_the_check_finds_each_fault(self):
         pads, wires = self.plan.pads, self.plan.wires
@@ -189,24 +190,30 @@ class Nets(unittest.TestCase):
     def test_every_pin_of_the_netlist_is_compared(self):
         # Each part's every node, and the connectors' pins, are in the table.
         for part in self.board.parts:
-            for number in part.numbers:
+            for number, _ in part.physical_pins:
                 self.assertIn((part.ref, number), self.expected)
         self.assertIn(("A1", boardnet.NANO_PINS["D2"]), self.expected)
-        self.assertIn(("U3", 4), self.expected)
+        self.assertIn((boardnet.SOCKET, 4), self.expected)
 
     def test_a_changed_netlist_is_named_at_its_first_difference(self):
         # A netlist that differs from the drawings in one pin: the schematic
         # drawn from it, and the committed schematic and PCB, disagree at
         # that pin and the message names it.
         text = self.board.text
-        cases = [
-            ("R5", "d2", "d3", "R5 pin 1: on net d3 in the netlist, on net d2 in the"),
-            ("Q3", "t3b", "t5b", "Q3 pin 2: on net t5b in the netlist, on net t3b in the"),
-            ("D1", "v5", "p2", "D1 pin 2: on net p2 in the netlist, on net v5 in the"),
-        ]
+        # A resistor's first pin, a transistor's base, a diode's anode, each
+        # moved to the net of a part elsewhere on the board.
+        elsewhere = self.board.part("R20").nodes[0]
+        cases = []
+        for ref, index in (("R5", 0), ("Q3", 1), ("D1", 0)):
+            part = self.board.part(ref)
+            old = part.nodes[index]
+            cases.append((part, old, elsewhere,
+                          f"{ref} pin {part.pin_groups[index][0]}: on net {elsewhere} in the "
+                          f"netlist, on net {boardnet.net_name(old)} in the"))
         pcb = pcb_pins(pcbnew.LoadBoard(str(PCB)))
         committed = schematic_pins(SCHEMATIC)
-        for element, old, new, message in cases:
+        for part, old, new, message in cases:
+            element = ("X" if part.kind == "X" else "") + part.ref
             with self.subTest(element=element):
                 changed = boardnet.Board(moved(text, element, old, new)).pins()
                 for what, pins in (("schematic", committed), ("PCB", pcb)):
@@ -238,7 +245,8 @@ class DesignRules(unittest.TestCase):
         # Without the tracks of one net its pads are unconnected; a track
         # laid across the pads of two nets is a short.
         text = PCB.read_text()
-        net = re.search(r'\(net (\d+) "t3b"\)', text).group(1)
+        name = boardnet.Board().pins()[("R5", 2)]
+        net = re.search(rf'\(net (\d+) "{name}"\)', text).group(1)
         kept = [line for line in text.splitlines(keepends=True)
                 if not re.match(rf"\s*\((segment|via) .*\(net {net}\)", line)]
         self.assertLess(len(kept), len(text.splitlines()))
@@ -262,7 +270,7 @@ class DesignRules(unittest.TestCase):
     def test_every_part_has_its_footprint_and_the_board_its_outline_and_holes(self):
         board = pcbnew.LoadBoard(str(PCB))
         refs = {fp.GetReference() for fp in board.GetFootprints()}
-        want = {p.ref for p in boardnet.Board().parts} | {"A1", "U3"}
+        want = {p.ref for p in boardnet.Board().parts} | {"A1", boardnet.SOCKET}
         self.assertLessEqual(want, refs)
         self.assertEqual(len([r for r in refs if r.startswith("H")]), 4)
         for fp in board.GetFootprints():

@@ -34,10 +34,16 @@ MARGIN = 5.08
 
 def footprint_of(part):
     """KiCad library and footprint for a part of the netlist."""
+    if part.kind == "R" and "0.5 W" in part.part:
+        return "Resistor_THT", "R_Axial_DIN0309_L9.0mm_D3.2mm_P12.70mm_Horizontal"
     if part.kind == "R":
         return "Resistor_THT", "R_Axial_DIN0207_L6.3mm_D2.5mm_P10.16mm_Horizontal"
+    if part.kind == "D" and "DO-34" in part.part:
+        return "Diode_THT", "D_DO-34_SOD68_P7.62mm_Horizontal"
     if part.kind == "D":
         return "Diode_THT", "D_DO-41_SOD81_P10.16mm_Horizontal"
+    if "DIP-14" in part.part:
+        return "Package_DIP", "DIP-14_W7.62mm"
     if part.kind == "C" and part.polarised:
         return "Capacitor_THT", "CP_Radial_D5.0mm_P2.00mm"
     if part.kind == "C":
@@ -49,7 +55,7 @@ def footprint_of(part):
 
 CONNECTOR_FOOTPRINTS = {
     "A1": ("Module", "Arduino_Nano"),
-    "U3": ("Package_DIP", "DIP-18_W7.62mm_Socket"),
+    boardnet.SOCKET: ("Package_DIP", "DIP-18_W7.62mm_Socket"),
     "J1": ("Connector_PinHeader_2.54mm", "PinHeader_1x06_P2.54mm_Vertical"),
 }
 
@@ -110,8 +116,18 @@ class Layout:
 
     def build(self):
         pins = self.net.pins()
-        stage_parts = [p for g in boardnet.GROUPS for p in self.net.parts if p.group == g]
-        cols = math.ceil(len(stage_parts) / ROWS)
+        # Each part takes as many places of a column as its pads need.
+        places, col, row = [], 0, 0
+        for part in self.net.stage_parts():
+            fp = load(*footprint_of(part))
+            xs = [p.GetPosition().x / 1e6 for p in fp.Pads()]
+            ys = [p.GetPosition().y / 1e6 for p in fp.Pads()]
+            need = math.ceil((max(ys) - min(ys) + 5.08) / SLOT_H)
+            if row + need > ROWS:
+                col, row = col + 1, 0
+            places.append((part, col, row, max(xs) - min(xs)))
+            row += need
+        cols = col + 1
         nano_w = 15.24
         x_slots = MARGIN + nano_w + 7.62
         x_socket = x_slots + cols * SLOT_W + 5.08
@@ -122,24 +138,21 @@ class Layout:
         # The Nano along the left edge, USB towards the bottom edge.
         self.place("A1", *CONNECTOR_FOOTPRINTS["A1"], MARGIN + 2.54, y_nano, 0,
                    "Arduino Nano", {n: pins[("A1", n)] for (r, n) in pins if r == "A1"})
-        self.place("U3", *CONNECTOR_FOOTPRINTS["U3"], x_socket, MARGIN + 10.16, 0,
-                   "DIP-18 socket", {n: pins[("U3", n)] for (r, n) in pins if r == "U3"})
+        socket = boardnet.SOCKET
+        self.place(socket, *CONNECTOR_FOOTPRINTS[socket], x_socket, MARGIN + 10.16, 0,
+                   "DIP-18 socket", {n: pins[(socket, n)] for (r, n) in pins if r == socket})
         if any(r == "J1" for r, _ in pins):
             # Below the socket, away from the corner's mounting hole.
             self.place("J1", *CONNECTOR_FOOTPRINTS["J1"], x_socket + 7.62,
                        MARGIN + 10.16 + 8 * 2.54 + 12.7, 0, "ICSP",
                        {n: pins[("J1", n)] for (r, n) in pins if r == "J1"})
-        for k, part in enumerate(stage_parts):
-            col, row = k // ROWS, k % ROWS
-            lib, name = footprint_of(part)
-            fp = load(lib, name)
-            pads = [p.GetPosition().x for p in fp.Pads()]
-            span = (max(pads) - min(pads)) / 1e6
+        for part, col, row, span in places:
             # Pads on the 2.54 mm grid, the part in the middle of its place.
             x = x_slots + col * SLOT_W + round((SLOT_W - span) / 2 / 2.54) * 2.54
             y = MARGIN + row * SLOT_H + 3.81
-            self.place(part.ref, lib, name, x, y, 0, part.value or part.part.split(" (")[0],
-                       dict(zip(part.numbers, map(boardnet.net_name, part.nodes))))
+            self.place(part.ref, *footprint_of(part), x, y, 0,
+                       part.value or part.part.split(" (")[0],
+                       {n: boardnet.net_name(node) for n, node in part.physical_pins})
         for i, (x, y) in enumerate([(3.5, 3.5), (width - 3.5, 3.5), (3.5 + 22, height - 3.5),
                                     (width - 3.5, height - 3.5)]):
             self.place(f"H{i + 1}", "MountingHole", "MountingHole_3.2mm_M3", x, y, 0,
@@ -171,13 +184,13 @@ class Layout:
         """The silkscreen beyond the footprints' own: the transistors' and
         TL431s' pins, the header pins' names, the board's name."""
         for part in self.net.parts:
-            if part.kind in "QXM":
+            if part.kind in "QXM" and len(part.nodes) == 3:
                 fp = self.board.FindFootprintByReference(part.ref)
                 names = {n: name for n, name in zip(part.numbers, part.names)}
                 for pad in fp.Pads():
                     p = pad.GetPosition()
-                    self.text(names.get(int(pad.GetNumber()), ""), p.x / 1e6, p.y / 1e6 + 2.9,
-                              0.8)
+                    self.text(names.get(int(pad.GetNumber()), ""), p.x / 1e6, p.y / 1e6 + 2.45,
+                              0.7)
         nano = self.board.FindFootprintByReference("A1")
         for pad in nano.Pads():
             name = boardnet.nano_label(int(pad.GetNumber()))
@@ -187,7 +200,7 @@ class Layout:
             inward = p.y / 1e6 - nano.GetPosition().y / 1e6 < 28
             side = (1 if left else -1) * (1 if inward else -1)
             self.text(name, p.x / 1e6 + 3.2 * side, p.y / 1e6, 0.8)
-        socket = self.board.FindFootprintByReference("U3")
+        socket = self.board.FindFootprintByReference(boardnet.SOCKET)
         for pad in socket.Pads():
             number = int(pad.GetNumber())
             if number in self.net.socket:

@@ -19,16 +19,23 @@ import boardnet  # noqa: E402
 import router  # noqa: E402
 
 SLOT_W, SLOT_H = 7, 3  # a part's place, in holes
-ROWS = 11
+ROWS = range(11, 18)  # places in a column: the fewest that can be wired
+TRIES = 40
 TOP = 2
 NANO_LEFT = 4
 
 
 def pattern(part):
     """A part's holes as {pin number: (column, row)} from its first pin."""
+    if "DIP-14" in part.part:
+        holes = {n: (0, n - 1) for n in range(1, 8)}
+        holes.update({n: (3, 14 - n) for n in range(8, 15)})
+        return holes
     if part.kind in "RD":
-        # A diode's cathode, pin 1, on the left.
-        return {1: (0, 0), 2: (4, 0)}
+        # A diode's cathode, pin 1, on the left; a 0.5 W resistor is longer,
+        # a DO-34 diode shorter.
+        span = 5 if "0.5 W" in part.part else 3 if "DO-34" in part.part else 4
+        return {1: (0, 0), 2: (span, 0)}
     if part.kind == "C":
         return {1: (0, 0), 2: (1, 0)} if part.polarised else {1: (0, 0), 2: (2, 0)}
     return {1: (0, 0), 2: (1, 0), 3: (2, 0)}
@@ -47,8 +54,9 @@ def socket_pattern():
 
 
 class Plan:
-    def __init__(self, board):
+    def __init__(self, board, rows):
         self.board = board
+        self.rows = rows
         self.pads = {}      # (ref, pin) -> (column, row)
         self.bodies = []    # (ref, label, column, row, width, height, kind)
         self.wires = []     # (net, (c0, r0), (c1, r1))
@@ -64,28 +72,34 @@ class Plan:
         # Room on the Nano's left for the wires of its left row, whose right
         # is walled off by its other row.
         self.put("A1", nano_pattern(), NANO_LEFT, TOP + 1)
-        stage_parts = [p for g in boardnet.GROUPS for p in board.parts if p.group == g]
-        cols = -(-len(stage_parts) // ROWS)
-        x0 = NANO_LEFT + 6 + 4
-        for k, part in enumerate(stage_parts):
-            col, row = k // ROWS, k % ROWS
+        # Each part takes as many places of a column as its holes need.
+        places, col, row = [], 0, 0
+        for part in board.stage_parts():
             holes = pattern(part)
+            need = -(-(max(dr for _, dr in holes.values()) + 2) // SLOT_H)
+            if row + need > self.rows:
+                col, row = col + 1, 0
+            places.append((part, holes, col, row))
+            row += need
+        cols = col + 1
+        x0 = NANO_LEFT + 6 + 4
+        for part, holes, col, row in places:
             span = max(dc for dc, _ in holes.values())
             self.put(part.ref, holes, x0 + col * SLOT_W + (SLOT_W - 1 - span) // 2,
                      TOP + 1 + row * SLOT_H)
         x_socket = x0 + cols * SLOT_W + 2
-        self.put("U3", socket_pattern(), x_socket, TOP + 1)
+        self.put(boardnet.SOCKET, socket_pattern(), x_socket, TOP + 1)
         if board.icsp:
             self.put("J1", {n: (0, n - 1) for n in range(1, 7)}, x_socket + 3, TOP + 13)
         self.width = x_socket + 3 + 6
-        self.height = TOP + 1 + ROWS * SLOT_H + 1
+        self.height = TOP + 1 + self.rows * SLOT_H + 1
 
     def route(self):
         """Wires every net; the nets that found no way go first in the next
         try, on a fresh board, until all are wired or the tries run out."""
         pins = self.board.pins()
         first = []
-        for _ in range(12):
+        for _ in range(TRIES):
             failed = self.route_in_order(pins, first)
             if not failed:
                 return []
@@ -193,11 +207,11 @@ def svg(plan):
         rs = [r for _, r in holes.values()]
         x0, y0 = xy(min(cs), min(rs))
         x1, y1 = xy(max(cs), max(rs))
-        fill = "#e8eef8" if ref in ("A1", "U3", "J1") else "#f4f0d8"
+        fill = "#e8eef8" if ref in boardnet.CONNECTORS else "#f4f0d8"
         out.append(f'<rect x="{x0 - 8}" y="{y0 - 8}" width="{x1 - x0 + 16}" '
                    f'height="{y1 - y0 + 16}" rx="4" fill="{fill}" stroke="#555"/>')
         part = described.get(ref)
-        name = {"A1": "A1 Arduino Nano (USB this end)", "U3": "U3 socket",
+        name = {"A1": "A1 Arduino Nano (USB this end)", boardnet.SOCKET: f"{boardnet.SOCKET} socket",
                 "J1": "J1 ICSP"}.get(ref, ref)
         if part is not None and part.value:
             name += f" {part.value}"
@@ -209,10 +223,11 @@ def svg(plan):
             out.append(f'<rect x="{x0 + 6}" y="{y0 - 8}" width="4" height="16" fill="#333"/>')
         if part is not None and part.polarised:
             labels.append(f'<text x="{x0 - 3}" y="{y0 + 19}" font-weight="bold">+</text>')
-        if part is not None and part.kind in "QXM":
+        if part is not None and len(holes) == 3 and (part.kind in "QXM" or part.roles_given):
             for number, (c, r) in holes.items():
                 x, y = xy(c, r)
-                label = part.names[part.numbers.index(number)]
+                label = part.names[next(k for k, group in enumerate(part.pin_groups)
+                                        if number in group)]
                 labels.append(f'<text x="{x}" y="{y + 19}" text-anchor="middle" font-size="8">'
                            f'{label}</text>')
     # The connectors' pin names.
@@ -221,7 +236,7 @@ def svg(plan):
         if ref == "A1":
             label = boardnet.nano_label(number)
             anchor, dx = ("start", 10) if number <= 15 else ("end", -10)
-        elif ref == "U3":
+        elif ref == boardnet.SOCKET:
             label = f"{number} {boardnet.SOCKET_NAMES[number]}"
             anchor, dx = ("end", -10) if number <= 9 else ("start", 10)
         elif ref == "J1":
@@ -241,7 +256,7 @@ def svg(plan):
                    f'stroke-width="2.2" stroke-linecap="round"><title>{esc(net)}</title></line>')
     for (ref, number), (c, r) in plan.pads.items():
         x, y = xy(c, r)
-        square = number == 1 and ref in ("A1", "U3", "J1")
+        square = number == 1 and (ref in boardnet.CONNECTORS or len(groups[ref]) > 3)
         if square:
             out.append(f'<rect x="{x - 4}" y="{y - 4}" width="8" height="8" fill="#333"/>')
         else:
@@ -254,11 +269,13 @@ def svg(plan):
 
 
 def make(board):
-    plan = Plan(board)
-    failed = plan.route()
-    if failed:
-        sys.exit("the perfboard plan could not wire: " + ", ".join(sorted(set(failed))))
-    return plan
+    """The plan on the shortest board its wires fit."""
+    for rows in ROWS:
+        plan = Plan(board, rows)
+        failed = plan.route()
+        if not failed:
+            return plan
+    sys.exit("the perfboard plan could not wire: " + ", ".join(sorted(set(failed))))
 
 
 def main():

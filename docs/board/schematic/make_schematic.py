@@ -21,7 +21,7 @@ PART_STEP = 1000
 SHEET_WIDTH = 27000
 
 # The stages of the schematic: the netlist's, then the connectors.
-AREAS = list(boardnet.GROUPS.items()) + [
+AREAS = [
     ("nano", "The Arduino Nano"),
     ("socket", "The 18-pin socket and the ICSP header"),
 ]
@@ -240,14 +240,22 @@ class Sheet:
 
     def members_of(self, group):
         board = self.board
-        if group in boardnet.GROUPS:
+        if group not in ("nano", "socket"):
             for part in (p for p in board.parts if p.group == group):
-                symbol = two_pin(part) if len(part.nodes) == 2 else three_pin(part)
+                if len(part.nodes) == 2:
+                    symbol = two_pin(part)
+                elif part.kind == "Q" or (len(part.nodes) == 3 and not part.roles_given):
+                    symbol = three_pin(part)
+                else:
+                    # An IC: a box with a pin for each of its pins, named.
+                    symbol = connector(part.ref, [(n, part.names[k])
+                                                  for k, group in enumerate(part.pin_groups)
+                                                  for n in group])
                 attrs = [("refdes", part.ref, 1)]
                 if part.value:
                     attrs.append(("value", part.value, 1))
                 attrs += [("device", shorten(part), 1), ("description", part.part, 0)]
-                nets = dict(zip(part.numbers, map(boardnet.net_name, part.nodes)))
+                nets = {n: boardnet.net_name(node) for n, node in part.physical_pins}
                 yield symbol, part.ref, attrs, nets
             return
         if group == "nano":
@@ -259,8 +267,9 @@ class Sheet:
             return
         socket = list(board.socket.items())
         symbol = connector("socket", [(n, boardnet.SOCKET_NAMES[n]) for n, _ in socket])
-        yield symbol, "U3", [("refdes", "U3", 1), ("device", "DIP-18 socket", 1),
-                             ("description", boardnet.CONNECTORS["U3"], 0)], \
+        yield symbol, boardnet.SOCKET, [("refdes", boardnet.SOCKET, 1),
+                                        ("device", "DIP-18 socket", 1),
+                                        ("description", boardnet.CONNECTORS[boardnet.SOCKET], 0)], \
             {n: boardnet.net_name(node) for n, node in socket}
         if board.icsp:
             icsp = list(board.icsp.items())
@@ -273,7 +282,7 @@ class Sheet:
         # Areas in rows, left to right, each row as high as its highest.
         x, y, row_height = 0, 0, 0
         placed = []
-        for group, title in AREAS:
+        for group, title in [(g, t) for g, t, _ in self.board.stages()] + AREAS:
             members = list(self.members_of(group))
             if not members:
                 continue
