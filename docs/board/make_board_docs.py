@@ -42,6 +42,55 @@ def esc(text):
     return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
 
 
+def solder_order(board):
+    """The steps of the assembly, kind by kind, each naming its parts."""
+    def natural(part):
+        head = part.ref.rstrip("0123456789")
+        return head, int(part.ref[len(head):] or 0)
+
+    def refs(parts):
+        return ", ".join(f"{p.ref} ({p.value})" if p.value else p.ref
+                         for p in sorted(parts, key=natural))
+
+    def pins_left_to_right(part):
+        order = sorted((n, part.names[k]) for k, group in enumerate(part.pin_groups)
+                       for n in group)
+        return "-".join(name for _, name in order)
+
+    kinds = [
+        ([p for p in board.parts if p.kind == "R"],
+         "The resistors {}: measure each before it goes in, the colour bands of 1 % and "
+         "0.1 % parts are easy to misread."),
+        ([p for p in board.parts if p.kind == "D"],
+         "The diodes {}: the band is the cathode, pin 1 (the square pad on the PCB, the "
+         "left hole on the perfboard plan)."),
+        ([p for p in board.parts if p.kind == "C" and not p.polarised],
+         "The ceramic capacitors {}."),
+        ([p for p in board.parts if "DIP" in p.part],
+         "A socket of the IC's size for each of {} (the IC goes in last, its notch as "
+         "the silkscreen draws it)."),
+    ]
+    steps = [text.format(refs(parts)) for parts, text in kinds if parts]
+    to92 = [p for p in board.parts if len(p.nodes) == 3 and p.kind in "QXM"]
+    if to92:
+        types = {}
+        for p in to92:
+            types.setdefault((p.part.split(" (")[0], pins_left_to_right(p)), []).append(p)
+        steps.append("The TO-92 parts, flat face as the silkscreen draws it, pins 1-2-3 from "
+                     "the left: " + "; ".join(f"{name} ({pins}): {refs(r)}"
+                                              for (name, pins), r in types.items()) +
+                     ". Parts that look alike have different pins: read each one's print.")
+    polar = [p for p in board.parts if p.polarised]
+    if polar:
+        steps.append(f"The electrolytic capacitors {refs(polar)}: the + leg in the pad marked "
+                     "+, the stripe (minus) towards the other.")
+    steps.append(f"The 18-pin socket {boardnet.SOCKET}, its notch (pin 1, the square pad) as "
+                 "the silkscreen draws it" + (", and the ICSP header J1." if board.icsp else "."))
+    steps.append("The Nano's two 1 x 15 female headers (A1): push them onto the Nano, put it "
+                 "in the board and solder them so, for them to line up.")
+    return steps
+
+
 def parts_md(board):
     names = pin_names(board)
     lines = ["# Programmer board: parts and wiring", "",
@@ -60,6 +109,10 @@ def parts_md(board):
     for ref, what in boardnet.CONNECTORS.items():
         if ref != "J1" or board.icsp:
             lines.append(f"| {ref} | | {what} | pins below |")
+    lines += ["", "## Solder in this order", "",
+              "Lowest parts first, so that the board lies flat on the bench while you solder.",
+              ""]
+    lines += [f"{k}. {step}" for k, step in enumerate(solder_order(board), 1)]
     lines += ["", "## Wiring, net by net", "",
               "Every pin in a row is wired to every other in it.", ""]
     for net, pins in board.nets().items():

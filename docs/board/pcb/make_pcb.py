@@ -43,7 +43,8 @@ def footprint_of(part):
     if part.kind == "D":
         return "Diode_THT", "D_DO-41_SOD81_P10.16mm_Horizontal"
     if "DIP-14" in part.part:
-        return "Package_DIP", "DIP-14_W7.62mm"
+        # The IC goes in a socket: the footprint draws the socket's outline.
+        return "Package_DIP", "DIP-14_W7.62mm_Socket"
     if part.kind == "C" and part.polarised:
         return "Capacitor_THT", "CP_Radial_D5.0mm_P2.00mm"
     if part.kind == "C":
