@@ -189,9 +189,9 @@ def svg(plan):
            '<text x="20" y="63" font-size="11">connect; a dot off a pin is a joint: solder the '
            'two wires there. No wire passes over another net\'s pin. Solder each wire to the '
            'pins at its ends, then tick its net</text>',
-           '<text x="20" y="78" font-size="11">off parts.md. Transistors and TL431s: flat face '
-           'towards the bottom edge, pins as labelled. Diodes: band (K) on the left. '
-           'C4: + on the left.</text>']
+           '<text x="20" y="78" font-size="11">off parts.md. TO-92 parts: flat face towards '
+           'the bottom edge, pins as labelled. Diodes: band (K) on the left. Electrolytic '
+           'capacitors: + on the left. ICs: pin 1 at the square.</text>']
     for c in range(plan.width):
         for r in range(plan.height):
             x, y = xy(c, r)
