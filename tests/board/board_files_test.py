@@ -281,6 +281,30 @@ class DesignRules(unittest.TestCase):
         self.assertEqual(len(edges), 4)
 
 
+class Fabrication(unittest.TestCase):
+    def test_the_bom_names_every_part_and_the_placement_list_places_it(self):
+        import csv
+        fab = BOARD_DIR / "fab"
+        with open(fab / "bom.csv", newline="") as f:
+            bom = {ref: row for row in csv.DictReader(f) for ref in row["references"].split()}
+        with open(fab / "placement.csv", newline="") as f:
+            placed = {row["reference"]: row for row in csv.DictReader(f)}
+        for part in boardnet.Board().parts:
+            with self.subTest(part=part.ref):
+                self.assertEqual(bom[part.ref]["part"], part.part)
+                self.assertEqual(bom[part.ref]["value"], part.value)
+                self.assertIn(part.ref, placed)
+        for ref in boardnet.CONNECTORS:
+            if ref != "J1" or boardnet.Board().icsp:
+                self.assertIn(ref, bom)
+                self.assertIn(ref, placed)
+        for name in ("F_Cu", "B_Cu", "F_Mask", "B_Mask", "F_SilkS", "B_SilkS", "Edge_Cuts"):
+            gerber = (fab / f"programmer-board-{name}.gbr").read_text()
+            self.assertIn("%FSLA", gerber, name)
+            self.assertTrue(gerber.rstrip().endswith("M02*"), name)
+        self.assertTrue((fab / "programmer-board.drl").read_text().startswith("M48"))
+
+
 class Generators(unittest.TestCase):
     def test_the_committed_schematic_and_its_pictures_are_made_from_todays_netlist(self):
         drawn = make_schematic.Sheet(boardnet.Board()).draw()
