@@ -7,6 +7,7 @@ those the generators make today.
 
     /usr/bin/python3 tests/board/board_files_test.py DOCS_BOARD_DIR"""
 
+import csv
 import os
 import re
 import subprocess
@@ -283,7 +284,6 @@ class DesignRules(unittest.TestCase):
 
 class Fabrication(unittest.TestCase):
     def test_the_bom_names_every_part_and_the_placement_list_places_it(self):
-        import csv
         fab = BOARD_DIR / "fab"
         with open(fab / "bom.csv", newline="") as f:
             bom = {ref: row for row in csv.DictReader(f) for ref in row["references"].split()}
