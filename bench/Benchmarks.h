@@ -25,5 +25,6 @@ void registerFastWriteCliBenchmarks();
 void registerSerialWaitBenchmarks();
 void registerFirmwareRigBenchmarks();
 void registerHexFileBenchmarks();
+void registerChipFileBenchmarks();
 
 }  // namespace burnet::bench

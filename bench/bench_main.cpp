@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
     registerSerialWaitBenchmarks();
     registerFirmwareRigBenchmarks();
     registerHexFileBenchmarks();
+    registerChipFileBenchmarks();
 
     MachineInfo machine = describeMachine();
     ProgressReporter progress;

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts where: the programs in bin/, the desktop entry
-# and its icons, the man pages, the bash completion of burnet-cli and the
-# documents, and the serial programmer's firmware with its board's documents.
+# and its icons, the man pages, the bash completion of burnet-cli, the chip
+# files and the documents, and the serial programmer's firmware with its board's documents.
 include(GNUInstallDirs)
 
 # Debian names a package's documents after the package.
@@ -20,9 +20,14 @@ endif()
 install(FILES ${BURNET_MAN_FILES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES resources/bash-completion/burnet-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-install(FILES README.md docs/README.Debian DESTINATION ${BURNET_DOC_DIR})
+install(FILES README.md docs/README.Debian docs/chip-files.md DESTINATION ${BURNET_DOC_DIR})
 # The licence as Debian states it (machine-readable), and the changelog.
 install(FILES cmake/debian/copyright ${BURNET_CHANGELOG_GZ} DESTINATION ${BURNET_DOC_DIR})
+
+# The chips the programs serve, read at their start from share/burnet/chips
+# beside their bin folder.
+install(DIRECTORY resources/chips/ DESTINATION ${CMAKE_INSTALL_DATADIR}/burnet/chips
+        FILES_MATCHING PATTERN "*.toml")
 
 # The firmware for the ATmega328P board, ready for avrdude, and the board's
 # wiring picture and notes.

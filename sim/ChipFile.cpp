@@ -23,11 +23,22 @@ namespace {
 constexpr char kMagic[8] = {'B', '8', '4', 'C', 'H', 'I', 'P', '\x02'};
 constexpr char kUnnamedMagic[8] = {'B', '8', '4', 'C', 'H', 'I', 'P', '\x01'};
 constexpr size_t kNameSize = 8;
+// A chip of a longer name (a chip file's "16F628A-X") names it in a field
+// of its own size, after a magic of its own; the memory follows as above.
+constexpr char kLongNameMagic[8] = {'B', '8', '4', 'C', 'H', 'I', 'P', '\x03'};
+constexpr size_t kLongNameSize = 24;
 constexpr size_t kProgramSlots = 1024;
 constexpr size_t kConfigSlots = 8;
 constexpr size_t kMemorySize = 2 * kProgramSlots + 2 * kConfigSlots + kDataCells;
 constexpr size_t kLargestFile =
-    sizeof kMagic + kNameSize + 2 * size_t{4096} + 2 * kConfigSlots + 256;
+    sizeof kMagic + kLongNameSize + 2 * size_t{4096} + 2 * kConfigSlots + 256;
+
+size_t nameSizeOf(ChipKind kind) {
+    return std::strlen(chipName(kind)) <= kNameSize ? kNameSize : kLongNameSize;
+}
+const char* magicOf(ChipKind kind) {
+    return nameSizeOf(kind) == kNameSize ? kMagic : kLongNameMagic;
+}
 
 // The program-word slots and cells of a chip's file: 1024 and 64 for the
 // first chips, the chip's own where it has more.
@@ -272,15 +283,17 @@ int takeLock(const std::string& shown, const std::string& real, std::string& err
 }  // namespace
 
 size_t chipFileSize(ChipKind kind) {
-    return sizeof kMagic + kNameSize + 2 * programSlotsOf(kind) + 2 * kConfigSlots + cellsOf(kind);
+    return sizeof kMagic + nameSizeOf(kind) + 2 * programSlotsOf(kind) + 2 * kConfigSlots +
+           cellsOf(kind);
 }
 
 std::string encodeChipFile(const EmulatedChip& chip) {
     std::string bytes(chipFileSize(chip.kind()), '\0');
-    std::memcpy(bytes.data(), kMagic, sizeof kMagic);
+    std::memcpy(bytes.data(), magicOf(chip.kind()), sizeof kMagic);
     const std::string name = chipName(chip.kind());
-    std::memcpy(bytes.data() + sizeof kMagic, name.data(), std::min(name.size(), kNameSize));
-    size_t at = sizeof kMagic + kNameSize;
+    const size_t nameSize = nameSizeOf(chip.kind());
+    std::memcpy(bytes.data() + sizeof kMagic, name.data(), std::min(name.size(), nameSize));
+    size_t at = sizeof kMagic + nameSize;
     for (uint32_t i = 0; i < programSlotsOf(chip.kind()); ++i, at += 2) {
         putWord(bytes, at, i < chip.programWords() ? chip.programWord(i) : kErasedWord);
     }
@@ -295,25 +308,27 @@ std::string encodeChipFile(const EmulatedChip& chip) {
 
 bool decodeChipFile(const std::string& bytes, const std::string& path, EmulatedChip& chip,
                     std::string& error) {
-    const bool named = startsWith(bytes, kMagic);
+    const bool longName = startsWith(bytes, kLongNameMagic);
+    const bool named = longName || startsWith(bytes, kMagic);
+    const size_t nameSize = longName ? kLongNameSize : kNameSize;
     if (!named && !startsWith(bytes, kUnnamedMagic)) {
         error = path + " is not an emulated chip file (bad magic)";
         return false;
     }
     // A named file is checked for its chip first: its size is that chip's.
     const size_t size = named ? chipFileSize(chip.kind()) : kUnnamedSimFileSize;
-    if (bytes.size() < sizeof kMagic + kNameSize) {
+    if (bytes.size() < sizeof kMagic + nameSize) {
         error = path + " has the wrong size for an emulated chip file (" + std::to_string(size) +
                 " bytes expected)";
         return false;
     }
     size_t at = sizeof kMagic;
     if (named) {
-        std::string name = bytes.substr(at, kNameSize);
+        std::string name = bytes.substr(at, nameSize);
         name.resize(std::strlen(name.c_str()));
-        at += kNameSize;
+        at += nameSize;
         bool known = false;
-        for (ChipKind kind : kChipKinds) {
+        for (ChipKind kind : chipKinds()) {
             if (name == chipName(kind)) {
                 known = true;
                 if (kind != chip.kind()) {

@@ -54,11 +54,23 @@ std::string text(const char* format, double value) {
     return buffer;
 }
 
+// A chip of no family the emulated chip knows takes its commands 0 to 8 and
+// nothing else.
+constexpr FamilyModel kNoModel{"", false, false};
+
 uint16_t lowestBit(uint16_t bits) {
     return static_cast<uint16_t>(bits & (~bits + 1));
 }
 
 }  // namespace
+
+std::vector<ChipKind> chipKinds() {
+    std::vector<ChipKind> kinds;
+    for (int i = 0; i < deviceCount(); ++i) {
+        kinds.push_back(static_cast<ChipKind>(i));
+    }
+    return kinds;
+}
 
 const DeviceEntry& profileOf(ChipKind kind) {
     return deviceRow(builtInDevices(), static_cast<int>(kind));
@@ -77,14 +89,13 @@ const char* chipName(ChipKind kind) {
 }
 
 const ChipFacts& chipFacts(ChipKind kind) {
-    const DeviceEntry& row = profileOf(kind);
-    return row.facts != nullptr ? *row.facts : kF84Facts;
+    return *profileOf(kind).facts;
 }
 
 EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
     : kind_(kind),
       profile_(&profileOf(kind)),
-      bulkErasesTimeThemselves_(profile_->algorithm.erase == EraseKind::BulkErases),
+      model_(familyModelOf(*profile_) != nullptr ? *familyModelOf(*profile_) : kNoModel),
       switches_(switches),
       program_(programWordsOf(kind), kErasedWord),
       data_(dataCellsOf(kind), kErasedCell) {
@@ -538,7 +549,7 @@ void EmulatedChip::finishCommand(uint64_t ns) {
             break;
         case kBulkEraseProgram:
         case kBulkEraseData:
-            if (bulkErasesTimeThemselves_) {
+            if (model_.bulkErasesTimeThemselves) {
                 bulkEraseNow(command, ns);
             } else {
                 armBulkErase(command, ns);
@@ -593,9 +604,9 @@ void EmulatedChip::beginCycle(int command, uint64_t ns) {
         lengthMs = facts.programOnly.ms;
     }
     // The protection erase: 1 and 7 before 8 at 0x2007, on the chips that have it.
-    const bool protectionErase = profile_->algorithm.erase == EraseKind::ProtectionErase;
-    if (protectionErase && command == kBeginProgramming && previous_[0] == kProtectEraseFirst &&
-        previous_[1] == kProtectEraseSecond && address_ == kConfigWordAddress) {
+    if (model_.protectionErase && command == kBeginProgramming &&
+        previous_[0] == kProtectEraseFirst && previous_[1] == kProtectEraseSecond &&
+        address_ == kConfigWordAddress) {
         // After a Load Data for data memory of all ones the same steps erase
         // the data memory alone (Microchip's MR_ChpErase87x).
         const bool dataLoaded = latch_ && latch_->target == Target::Data && !latch_->corrupt &&
@@ -608,11 +619,11 @@ void EmulatedChip::beginCycle(int command, uint64_t ns) {
         lengthMs = facts.eraseCycle.ms;
     }
     uint64_t length = uint64_t{lengthMs} * kNsPerMs;
-    const bool firstThree =
-        kind_ == ChipKind::PIC16C84 || kind_ == ChipKind::PIC16F84 || kind_ == ChipKind::PIC16F83;
-    if (!switches_.longestCycles && firstThree &&
+    // A chip whose facts give a typical cycle takes it unless told to take
+    // the longest (the 16C84, 16F84 and 16F83).
+    if (!switches_.longestCycles && facts.typicalCycle.ms != 0 &&
         (kind == CycleKind::Write || kind == CycleKind::ProgramOnly)) {
-        length = std::min(length, kTypicalCycleNs);
+        length = std::min(length, uint64_t{facts.typicalCycle.ms} * kNsPerMs);
     }
     bulkArmed_.reset();
     cycle_ = Cycle{kind, ns, ns + length, address_, latch_, {}, {}, {}, 0, {}};
@@ -692,7 +703,7 @@ void EmulatedChip::startCycle(Cycle& cycle) {
             return;
         }
         case CycleKind::BulkProgram:
-            if (bulkErasesTimeThemselves_ && cycle.address >= kConfigBase) {
+            if (model_.bulkErasesTimeThemselves && cycle.address >= kConfigBase) {
                 // With the counter in configuration memory the erase takes the
                 // ID words and the configuration word too, protected or not
                 // (DS41196).

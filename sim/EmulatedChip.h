@@ -8,7 +8,7 @@
 // Where the rules come from: Microchip's PIC16F8X EEPROM memory programming
 // document (DS30262; DS30189 for the 16C84), the PIC16F84A data sheet
 // (DS35007), and the scripts Microchip's own programmer runs on these chips.
-// The cycle times are the chips' facts (chip/ChipFacts.h), each with its
+// The cycle times are the chips' facts (their chip file), each with its
 // source.
 //
 // What the chip does:
@@ -125,13 +125,16 @@
 #include "chip/DeviceTable.h"
 
 #include "chip/ChipFacts.h"
+#include "sim/families/FamilyModel.h"
 
 namespace burnet::sim {
 
-// The chip models, in the order of the device list: each model is its row's
-// profile (chip/profiles), whose index it has.
+// A chip model is its device-list row (the chip files' profile), whose
+// index it has: a chip of a known family read from a chip file is emulated
+// as static_cast<ChipKind>(its index). The names are the shipped chips'
+// places in the list.
 enum class ChipKind { PIC16C84, PIC16F84, PIC16F83, PIC16F84A, PIC16F627A, PIC16F628A, PIC16F648A };
-// Every kind, for whatever looks a kind up by its name.
+// The shipped chips' kinds; chipKinds() gives every loaded chip's.
 inline constexpr ChipKind kChipKinds[] = {
     ChipKind::PIC16C84,   ChipKind::PIC16F84,   ChipKind::PIC16F83,  ChipKind::PIC16F84A,
     ChipKind::PIC16F627A, ChipKind::PIC16F628A, ChipKind::PIC16F648A};
@@ -181,6 +184,9 @@ inline constexpr uint32_t kDeviceIdAddress = 0x2006;
 inline constexpr uint16_t kRevisionBits = 0x001F;
 inline constexpr size_t kLineLogLimit = size_t{1} << 20;
 inline constexpr size_t kViolationLimit = 10000;
+
+// Every loaded chip's kind, in device-list order.
+std::vector<ChipKind> chipKinds();
 
 // The profile a model keeps to, and what it gives.
 const DeviceEntry& profileOf(ChipKind kind);
@@ -311,7 +317,7 @@ private:
 
     ChipKind kind_;
     const DeviceEntry* profile_;
-    bool bulkErasesTimeThemselves_;  // 9 and 11 erase at once, with no Begin Programming
+    FamilyModel model_;  // the rules of the chip's family
     ChipModelSwitches switches_;
     std::vector<uint16_t> program_;
     uint16_t config_[8];

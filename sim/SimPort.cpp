@@ -21,25 +21,25 @@ bool parseChip(const std::string& text, ChipKind& kind) {
     if (name.rfind("PIC", 0) == 0) {
         name = name.substr(3);
     }
-    for (ChipKind k : kChipKinds) {
-        if (name == chipName(k)) {
-            kind = k;
-            return true;
-        }
+    // A chip's short name or one of its chip file's aliases.
+    const int index = deviceIndexByShortName(name.c_str());
+    if (index < 0) {
+        return false;
     }
-    return false;
+    kind = static_cast<ChipKind>(index);
+    return true;
 }
 
 }  // namespace
 
 std::string simChipList(const std::string& last, const std::string& between) {
     std::string text;
-    const size_t count = sizeof kChipKinds / sizeof kChipKinds[0];
-    for (size_t i = 0; i < count; ++i) {
+    const std::vector<ChipKind> kinds = chipKinds();
+    for (size_t i = 0; i < kinds.size(); ++i) {
         if (i > 0) {
-            text += i + 1 == count ? last : between;
+            text += i + 1 == kinds.size() ? last : between;
         }
-        text += chipName(kChipKinds[i]);
+        text += chipName(kinds[i]);
     }
     return text;
 }

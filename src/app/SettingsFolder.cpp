@@ -7,14 +7,11 @@
 #include <cstring>
 
 #include "platform/FolderPath.h"
+#include "platform/UserConfigFolder.h"
 
 namespace burnet {
 
 namespace {
-
-bool absolute(const char* path) {
-    return path != nullptr && path[0] == '/';
-}
 
 std::string systemError(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
@@ -23,11 +20,9 @@ std::string systemError(const std::string& what, const std::string& path) {
 }  // namespace
 
 std::string userSettingsFolder(const char* xdgConfigHome, const char* home, std::string& error) {
-    if (absolute(xdgConfigHome)) {
-        return std::string(xdgConfigHome) + "/burnet";
-    }
-    if (absolute(home)) {
-        return std::string(home) + "/.config/burnet";
+    std::string folder = userConfigFolder(xdgConfigHome, home);
+    if (!folder.empty()) {
+        return folder;
     }
     error = "neither XDG_CONFIG_HOME nor HOME names an absolute folder for the settings";
     return {};

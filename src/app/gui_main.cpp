@@ -17,6 +17,7 @@
 #include "app/DesktopArguments.h"
 #include "app/SettingsFolder.h"
 #include "app/programmer/Programmer.h"
+#include "chip/chipfile/LoadedChips.h"
 #include "platform/SerialDeviceMapping.h"
 #include "ui/window/Dialogs.h"
 #include "ui/window/MainWindow.h"
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
         case DesktopStart::Version: std::fputs(desktopVersionText().c_str(), stdout); return 0;
         case DesktopStart::Run: break;
     }
+    // A chip file that could not be read costs its own chips only.
+    for (const std::string& line : chipFileFaultLines(loadedChips())) {
+        std::fprintf(stderr, "burnet: %s\n", line.c_str());
+    }
     std::string settingsError;
     if (arguments.userSettings) {
         const std::string folder =
@@ -122,6 +127,12 @@ int main(int argc, char** argv) {
         dialogs.keepUnownedAbove(&window);
         window.show();
         window.start();
+        // Started from the desktop, no terminal shows the line above: the
+        // status bar says it too.
+        if (const std::vector<std::string> left = chipFileFaultLines(loadedChips());
+            !left.empty()) {
+            ui.showStatus(left.front().c_str());
+        }
         // A close during start-up (a box of its own) came before the loop.
         if (window.isVisible()) {
             app.exec();

@@ -19,6 +19,7 @@
 
 #include "app/programmer/Programmer.h"
 #include "chip/DeviceTable.h"
+#include "chip/chipfile/LoadedChips.h"
 #include "sim/SimPort.h"
 #include "sim/serial/PtyProgrammer.h"
 #include "sim/serial/SimSerialDevice.h"
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
     }
     if (!chip.empty()) {
         mapping += "," + chip;
+    }
+    // A chip file that could not be read costs its own chips only.
+    for (const std::string& line : burnet::chipFileFaultLines(burnet::loadedChips())) {
+        std::fprintf(stderr, "burnet-serial-sim: %s\n", line.c_str());
     }
     SimSpec simSpec;
     std::string error;

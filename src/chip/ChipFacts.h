@@ -1,18 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What each chip needs when it is programmed, one row per chip, every figure
-// with where it comes from. The chip operations, the fast Write, the emulated
-// chip and the serial programmer's firmware all take their waits from here.
-//
-// The sources: Microchip's PIC16F8X EEPROM memory programming document
-// (DS30262; DS30189 for the 16C84), the PIC16F84A data sheet (DS35007), and
-// the scripts Microchip's own programmer runs on each chip (named by their
-// script names). Where they differ the longer documented figure is the one
-// kept; the scripts' own margins (27.3 ms where a script's comment says
-// 20 ms) are not.
-//
-// Plain values and C++14 only: the firmware (avr-g++, no standard library)
-// includes this header as it is.
+// What each chip needs when it is programmed, every figure with where it
+// comes from: the form of the facts the chip files give (the shipped ones in
+// resources/chips, read by chip/chipfile). The chip operations, the fast
+// Write and the emulated chip all take their waits from here.
 
 #include <stdint.h>
 
@@ -78,6 +69,10 @@ struct ChipFacts {
     SourcedRange vdd;        // supply while programming
     uint16_t vddEraseMinMv;  // the least supply a bulk or chip erase needs
     const char* vddEraseSource;
+    // What most parts take for a word or cell, which the emulated chip
+    // takes unless told to take the full cycle; 0: the chip takes its
+    // cycle times.
+    SourcedMs typicalCycle;
 };
 
 namespace chipfacts {
@@ -94,180 +89,15 @@ constexpr uint8_t kBulkEraseProgram = 9;
 constexpr uint8_t kBulkEraseData = 11;
 constexpr uint8_t kBeginProgrammingOnly = 24;
 
-constexpr EraseStep kChipEraseSteps[] = {
-    {kLoadConfiguration, 0x3FFF, false},
-    {kIncrement, kNoData, false},
-    {kIncrement, kNoData, false},
-    {kIncrement, kNoData, false},
-    {kIncrement, kNoData, false},
-    {kIncrement, kNoData, false},
-    {kIncrement, kNoData, false},
-    {kIncrement, kNoData, false},
-    {kEraseSetup1, kNoData, false},
-    {kEraseSetup2, kNoData, false},
-    {kBeginProgramming, kNoData, true},
-    {kEraseSetup1, kNoData, false},
-    {kEraseSetup2, kNoData, true},
-    // An unprotected chip keeps its data memory through the erase above.
-    {kLoadData, 0x3FFF, false},
-    {kEraseSetup1, kNoData, false},
-    {kEraseSetup2, kNoData, false},
-    {kBeginProgramming, kNoData, true},
-    {kEraseSetup1, kNoData, false},
-    {kEraseSetup2, kNoData, true},
-};
-constexpr uint8_t kChipEraseStepCount = sizeof kChipEraseSteps / sizeof kChipEraseSteps[0];
-// Where the data-memory part of the chip erase starts.
-constexpr uint8_t kChipEraseDataStep = 13;
-
-constexpr EraseStep kProgramEraseSteps[] = {
-    {kLoadProgram, 0x3FFF, false},
-    {kBulkEraseProgram, kNoData, false},
-    {kBeginProgramming, kNoData, true},
-};
-constexpr EraseStep kDataEraseSteps[] = {
-    {kLoadData, 0x3FFF, false},
-    {kBulkEraseData, kNoData, false},
-    {kBeginProgramming, kNoData, true},
-};
-
-constexpr char kChipEraseSource[] =
-    "Microchip's script MR_ChpErase87x (\"Wont erase EE if no CP/DP set, so erase EE\"); "
-    "DS30262, disabling code protection";
-constexpr char kProgramEraseSource[] = "DS30262, Bulk Erase Program Memory (command 9)";
-constexpr char kDataEraseSource[] = "DS30262, Bulk Erase Data Memory (command 11)";
-
-constexpr EraseSequence kChipErase{kChipEraseSteps, kChipEraseStepCount, kChipEraseSource};
-constexpr EraseSequence kProgramErase{kProgramEraseSteps, 3, kProgramEraseSource};
-constexpr EraseSequence kDataErase{kDataEraseSteps, 3, kDataEraseSource};
-
-constexpr SourcedMs kNone{0,
-                          "no such cycle on this chip (DS30262 gives command 24 to the "
-                          "PIC16F84A only)"};
-constexpr SourcedMs kEraseWait{
-    10, "DS30262: wait 10 ms to complete the bulk erase; MR_ChpErase87x waits 10.9 ms"};
-constexpr SourcedRange kVpp{12000, 14000,
-                            "DS30262 and DS30189, VIHH; Microchip's programmer uses 12 V"};
-// Program-memory writes need 4.5-5.5 V on these chips (a wider range holds
-// only for running them).
-constexpr SourcedRange kVdd{4500, 5500,
-                            "DS30262E Table 5-1, VDDP supply voltage during programming "
-                            "4.5-5.5 V; DS30430C and DS35007B, D132 VPEW 4.5-5.5 V"};
-constexpr SourcedRange kC84Vdd{4500, 5500,
-                               "DS30445D, D132 VPEW 4.5-5.5 V for program-memory writes"};
-constexpr uint16_t kVddEraseMv = 4500;
-constexpr char kVddEraseSource[] =
-    "DS30262E section 2.3.1.10: \"All BULK ERASE operations must take place at 4.5 to 5.5 VDD "
-    "range\"";
-constexpr char kNoDeviceIdSource[] =
-    "DS30262: no device ID on the 16F83/16F84; DS30189: none on the 16C84; Microchip's "
-    "device file, family Midrange/NoDeviceId";
-
-// The three original chips: one erase/write cycle of 20 ms, for words and
-// cells alike.
-constexpr SourcedMs kC84Word{20,
-                             "DS30189; Microchip's script MR_ProgMemWr1Int.2 16C84 (\"int "
-                             "timed 20ms\", waits 27.3 ms)"};
-constexpr SourcedMs kC84Cell{20,
-                             "DS30189; Microchip's script MR_EEWr1Int.1 16C84 (\"int timed "
-                             "20ms\", waits 27.3 ms)"};
-constexpr SourcedMs kF8xWord{20,
-                             "DS30262; Microchip's script MR_ProgMemWr1Int.2 16C84, used on "
-                             "the 16F83/16F84 (\"int timed 20ms\", waits 27.3 ms)"};
-constexpr SourcedMs kF8xCell{20,
-                             "DS30262; Microchip's script MR_EEWr1Int.1 16C84, used on the "
-                             "16F83/16F84 (\"int timed 20ms\", waits 27.3 ms)"};
-
-// The 16F84A: the data sheet's longest erase/write cycle for command 8, the
-// script's 4 ms for Begin Programming Only.
-constexpr SourcedMs kF84aWord{8,
-                              "DS35007, erase/write cycle time of program memory (TPEW max "
-                              "8 ms); Microchip's scripts use command 24 instead"};
-constexpr SourcedMs kF84aCell{8,
-                              "DS35007, data EEPROM erase/write cycle time (TDEW max 8 ms); "
-                              "Microchip's script MR_EEWr1Int.1 waits 5.5 ms"};
-constexpr SourcedMs kF84aProgramOnly{4,
-                                     "Microchip's scripts MR_ProgMemWr1Int.2, MR_UsrIDWrInt.3 "
-                                     "and MR_CfgWr1Int.2_1 (\"int timed 4ms\", 4.00 ms)"};
-
-constexpr char kF84aDataEraseSource[] =
-    "DS30262: \"If the device is code-protected (PIC16F84A), the BULK ERASE command will not "
-    "work\"";
-constexpr char kF8xDataEraseSource[] = "DS30262, Bulk Erase Data Memory (command 11)";
-constexpr char kF84aDeviceIdSource[] =
-    "Microchip's device file, PIC16F84A device_id 0x0560 and family devid_mask 0x3FE0";
-
 }  // namespace chipfacts
 
-// In the order of the device list: 16C84, 16F84, 16F83, 16F84A.
-constexpr ChipFacts kC84Facts{"PIC16C84",
-                              chipfacts::kC84Word,
-                              chipfacts::kC84Cell,
-                              chipfacts::kNone,
-                              chipfacts::kEraseWait,
-                              chipfacts::kChipErase,
-                              chipfacts::kProgramErase,
-                              chipfacts::kDataErase,
-                              false,
-                              chipfacts::kF8xDataEraseSource,
-                              0,
-                              0x3FE0,
-                              chipfacts::kNoDeviceIdSource,
-                              chipfacts::kVpp,
-                              chipfacts::kC84Vdd,
-                              chipfacts::kVddEraseMv,
-                              chipfacts::kVddEraseSource};
-constexpr ChipFacts kF84Facts{"PIC16F84",
-                              chipfacts::kF8xWord,
-                              chipfacts::kF8xCell,
-                              chipfacts::kNone,
-                              chipfacts::kEraseWait,
-                              chipfacts::kChipErase,
-                              chipfacts::kProgramErase,
-                              chipfacts::kDataErase,
-                              false,
-                              chipfacts::kF8xDataEraseSource,
-                              0,
-                              0x3FE0,
-                              chipfacts::kNoDeviceIdSource,
-                              chipfacts::kVpp,
-                              chipfacts::kVdd,
-                              chipfacts::kVddEraseMv,
-                              chipfacts::kVddEraseSource};
-constexpr ChipFacts kF83Facts{"PIC16F83",
-                              chipfacts::kF8xWord,
-                              chipfacts::kF8xCell,
-                              chipfacts::kNone,
-                              chipfacts::kEraseWait,
-                              chipfacts::kChipErase,
-                              chipfacts::kProgramErase,
-                              chipfacts::kDataErase,
-                              false,
-                              chipfacts::kF8xDataEraseSource,
-                              0,
-                              0x3FE0,
-                              chipfacts::kNoDeviceIdSource,
-                              chipfacts::kVpp,
-                              chipfacts::kVdd,
-                              chipfacts::kVddEraseMv,
-                              chipfacts::kVddEraseSource};
-constexpr ChipFacts kF84aFacts{"PIC16F84A",
-                               chipfacts::kF84aWord,
-                               chipfacts::kF84aCell,
-                               chipfacts::kF84aProgramOnly,
-                               chipfacts::kEraseWait,
-                               chipfacts::kChipErase,
-                               chipfacts::kProgramErase,
-                               chipfacts::kDataErase,
-                               true,
-                               chipfacts::kF84aDataEraseSource,
-                               0x0560,
-                               0x3FE0,
-                               chipfacts::kF84aDeviceIdSource,
-                               chipfacts::kVpp,
-                               chipfacts::kVdd,
-                               chipfacts::kVddEraseMv,
-                               chipfacts::kVddEraseSource};
+// The 16F84's facts as the chip files give them, for whatever wants a
+// chip's facts with no chip chosen; read at the program's start.
+extern const ChipFacts& kF84Facts;
+
+// The facts of the chip of that part name ("PIC16F84"); facts of no cycles
+// and no sources when no chip file gives the part.
+const ChipFacts& chipFactsNamed(const char* part);
 
 // The longest command-8 wait of any chip: what a programmer that does not
 // know the chip must allow.

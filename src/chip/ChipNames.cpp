@@ -27,8 +27,7 @@ std::string nameIn(const DeviceEntry& row, ChipNameForm form) {
 }  // namespace
 
 const DeviceTable& servedDevices() {
-    static const DeviceTable table = makeDeviceTable();
-    return table;
+    return builtInDevices();
 }
 
 std::string chipShortName(const DeviceEntry& row) {
@@ -73,6 +72,16 @@ int deviceIndexOfShortName(const DeviceTable& table, const std::string& name) {
     for (size_t i = 0; i < table.size(); ++i) {
         if (chipShortName(table[i]) == upper) {
             return static_cast<int>(i);
+        }
+    }
+    for (size_t i = 0; i < table.size(); ++i) {
+        for (std::string alias : table[i].aliases) {
+            for (char& c : alias) {
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+            if (alias == upper) {
+                return static_cast<int>(i);
+            }
         }
     }
     return -1;

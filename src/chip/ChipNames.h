@@ -9,7 +9,7 @@
 
 namespace burnet {
 
-// The table of makeDeviceTable, made once.
+// The rows of the chip files (builtInDevices).
 const DeviceTable& servedDevices();
 
 // "16F84A" for the row "PIC 16F84A".
@@ -28,7 +28,8 @@ std::string chipList(const DeviceTable& table, ChipNameForm form, const std::str
 // The same over the rows without a device ID ("PIC16C84, PIC16F84 or PIC16F83").
 std::string chipsWithoutDeviceId(const DeviceTable& table, const std::string& last);
 
-// The row index of a short name in any case ("16f84a"); -1 for none.
+// The row index of a short name or alias in any case ("16f84a"); -1 for
+// none.
 int deviceIndexOfShortName(const DeviceTable& table, const std::string& name);
 
 }  // namespace burnet

@@ -7,8 +7,9 @@
 // its entry into programming mode and the waits after each cycle: the
 // chip's facts, ChipFacts.h, with their sources). Every
 // chip operation, session, file function, listing, fuse control and the
-// emulated chip read a chip's profile and nothing else; a new chip is one
-// more profile (src/chip/profiles).
+// emulated chip read a chip's profile and nothing else; the profiles are
+// read from the chip files (chip/chipfile), so a new chip of a known family
+// (chip/families) is one more [[chip]] table there.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,35 +4,65 @@
 #include <cctype>
 #include <string>
 
+#include "chip/chipfile/LoadedChips.h"
+
 namespace burnet {
 
-DeviceTable makeDeviceTable() {
-    DeviceTable table{};
-    size_t at = 0;
-    for (const ProfileFamily& family : kProfileFamilies) {
-        family.fill(table.data() + at);
-        at += static_cast<size_t>(family.rows);
+namespace {
+
+// The row of an empty table: no chip file could be read. Its sizes are
+// those of the first chips, so that nothing reads past an image.
+const DeviceEntry& blankRow() {
+    static const ChipFacts facts{};
+    static const DeviceEntry row = [] {
+        DeviceEntry r{};
+        r.codeWords = kClassicLayout.codeSlots;
+        r.dataBytes = kClassicLayout.dataCells;
+        r.shortName = "";
+        r.layout = kClassicLayout;
+        r.facts = &facts;
+        return r;
+    }();
+    return row;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    return table;
+    return text;
+}
+
+}  // namespace
+
+DeviceTable makeDeviceTable() {
+    return builtInDevices();
 }
 
 const DeviceTable& builtInDevices() {
-    static const DeviceTable table = makeDeviceTable();
-    return table;
+    return loadedChips().rows();
+}
+
+int deviceCount() {
+    return static_cast<int>(builtInDevices().size());
 }
 
 const DeviceEntry& deviceRow(const DeviceTable& table, int index) {
-    if (index < 0 || index > kHighestDeviceIndex) {
+    if (table.empty()) {
+        return blankRow();
+    }
+    if (index < 0 || static_cast<size_t>(index) >= table.size()) {
         return table[0];
     }
     return table[static_cast<size_t>(index)];
 }
 
 const ConfigWordFields& configWordFields(int index) {
-    if (index < 0 || index > kHighestDeviceIndex) {
-        return builtInDevices()[1].config;
+    const DeviceTable& table = builtInDevices();
+    if ((index < 0 || index > kHighestDeviceIndex) && table.size() > 1) {
+        return table[1].config;
     }
-    return builtInDevices()[static_cast<size_t>(index)].config;
+    return deviceRow(table, index).config;
 }
 
 const ImageLayout& imageLayout(int index) {
@@ -40,13 +70,18 @@ const ImageLayout& imageLayout(int index) {
 }
 
 int deviceIndexByShortName(const char* text) {
-    std::string wanted = text;
-    for (char& c : wanted) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string wanted = upper(text);
+    const DeviceTable& table = builtInDevices();
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (wanted == table[i].shortName) {
+            return static_cast<int>(i);
+        }
     }
-    for (int i = 0; i <= kHighestDeviceIndex; ++i) {
-        if (wanted == builtInDevices()[static_cast<size_t>(i)].shortName) {
-            return i;
+    for (size_t i = 0; i < table.size(); ++i) {
+        for (const char* alias : table[i].aliases) {
+            if (wanted == upper(alias)) {
+                return static_cast<int>(i);
+            }
         }
     }
     return -1;
@@ -54,9 +89,8 @@ int deviceIndexByShortName(const char* text) {
 
 std::string deviceShortNames(const char* separator) {
     std::string text;
-    for (int i = 0; i <= kHighestDeviceIndex; ++i) {
-        text += std::string(i > 0 ? separator : "") +
-                builtInDevices()[static_cast<size_t>(i)].shortName;
+    for (const DeviceEntry& row : builtInDevices()) {
+        text += std::string(text.empty() ? "" : separator) + row.shortName;
     }
     return text;
 }
@@ -82,11 +116,12 @@ bool dataMemoryProtected(const DeviceEntry& row, uint16_t configWord) {
 const char* deviceShortNameList() {
     static const std::string list = [] {
         std::string text;
-        for (int i = 0; i <= kHighestDeviceIndex; ++i) {
+        const DeviceTable& table = builtInDevices();
+        for (size_t i = 0; i < table.size(); ++i) {
             if (i > 0) {
-                text += i == kHighestDeviceIndex ? " or " : ", ";
+                text += i + 1 == table.size() ? " or " : ", ";
             }
-            text += builtInDevices()[static_cast<size_t>(i)].shortName;
+            text += table[i].shortName;
         }
         return text;
     }();

@@ -3,20 +3,22 @@
 // The chips served, in the order of the device list: one row per chip, with
 // its profile.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "chip/ChipFacts.h"
 #include "chip/ChipProfile.h"
-#include "chip/profiles/ProfileList.h"
 
 namespace burnet {
 
+struct ChipFamily;
+
 // One row per chip: the device list's name and sizes, then the chip's
-// profile (chip/ChipProfile.h). The rows are filled by the profile files
-// (chip/profiles), in the order of the device list.
+// profile (chip/ChipProfile.h). The rows are read from the chip files
+// (chip/chipfile), in the order of the device list.
 struct DeviceEntry {
     char name[20];
     uint32_t start;
@@ -28,24 +30,32 @@ struct DeviceEntry {
     ConfigWordFields config;
     ChipCapabilities caps;
     ChipAlgorithm algorithm;
-    ProgrammingCycle cycle;  // write --fast's pace, from the chip's facts
-    const ChipFacts* facts;  // waits, erase sequences, device ID and voltages, with their sources
+    ProgrammingCycle cycle;    // write --fast's pace, from the chip's facts
+    const ChipFacts* facts;    // waits, erase sequences, device ID and voltages, with their sources
+    const ChipFamily* family;  // the algorithm the chip is programmed with
+    std::span<const char* const> aliases;  // other names --device takes for it
 };
 
 inline constexpr uint32_t kDeviceIdAddress = 0x2006;
 inline constexpr uint32_t kConfigWordAddress = 0x2007;
 inline constexpr uint16_t kDeviceIdMask = 0x3FE0;  // bits 0-4 are the silicon revision
 
-inline constexpr int kHighestDeviceIndex = kProfileCount - 1;
-inline constexpr int kDeviceCount = kProfileCount;
+using DeviceTable = std::vector<DeviceEntry>;
 
-using DeviceTable = std::array<DeviceEntry, kDeviceCount>;
+// How many chips the loaded chip files give, and the highest device index
+// (kHighestDeviceIndex reads as an int wherever one is wanted).
+int deviceCount();
+struct HighestDeviceIndex {
+    operator int() const { return deviceCount() - 1; }
+};
+inline constexpr HighestDeviceIndex kHighestDeviceIndex{};
 
-// Fills the rows: "PIC 16C84", "PIC 16F84", "PIC 16F83", "PIC 16F84A",
-// "PIC 16F627A", "PIC 16F628A", "PIC 16F648A".
+// A copy of the rows: the shipped "PIC 16C84", "PIC 16F84", "PIC 16F83",
+// "PIC 16F84A", "PIC 16F627A", "PIC 16F628A", "PIC 16F648A", then the
+// user's own chips.
 DeviceTable makeDeviceTable();
 
-// The rows as the program was built with them (the table every State starts
+// The rows of the chip files, read once (the table every State starts
 // with).
 const DeviceTable& builtInDevices();
 
@@ -68,7 +78,8 @@ const ImageLayout& imageLayout(int index);
 bool codeMemoryProtected(const DeviceEntry& row, uint16_t configWord);
 bool dataMemoryProtected(const DeviceEntry& row, uint16_t configWord);
 
-// The row whose short name is text ("16f628a" in any case); -1 for none.
+// The row whose short name or alias is text ("16f628a" in any case); -1 for
+// none.
 int deviceIndexByShortName(const char* text);
 
 // The short names in device-list order, joined as "16C84, 16F84, ... or

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -151,6 +153,45 @@ TEST(ChipLists, ShippedTextsNameTheTablesChips) {
 #endif
     for (const std::string& file : files) {
         expectEveryListWhole(file, readBytes(file));
+    }
+}
+
+// A chip of the user's own chip file joins every list the programs print,
+// with no rebuild: the desktop program's help as its device list.
+TEST(ChipLists, AUserChipJoinsTheProgramsLists) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("config/burnet/chips"));
+    cli::test::writeBytes(dir.file("config/burnet/chips/mine.toml"),
+                          "[[chip]]\nname = \"PIC16F628A-X\"\nlike = \"PIC16F628A\"\n");
+    const std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", dir.file("config")}};
+    const std::string added =
+        chipList(servedDevices(), ChipNameForm::Part, ", ") + " and PIC16F628A-X chips";
+    EXPECT_NE(runProgram(BURNET_CLI, {"--help"}, dir.path(), env).out.find(added),
+              std::string::npos);
+#ifdef BURNET_DESKTOP
+    const cli::test::RunResult desktop = runProgram(BURNET_DESKTOP, {"--help"}, dir.path(), env);
+    EXPECT_NE(desktop.out.find(added), std::string::npos) << desktop.out;
+#endif
+}
+
+// A user's chip file that cannot be read leaves the lists as the shipped
+// chips make them.
+TEST(ChipLists, ABrokenUserFileLeavesTheShippedChipsInTheLists) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("config/burnet/chips"));
+    cli::test::writeBytes(dir.file("config/burnet/chips/broken.toml"),
+                          "[[chip]]\nname = \"PIC16F628A-X\"\nlike = \"PIC16F628A\"\n"
+                          "family = \"PIC18F\"\n");
+    const std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", dir.file("config")}};
+    std::vector<const char*> programs = {BURNET_CLI};
+#ifdef BURNET_DESKTOP
+    programs.push_back(BURNET_DESKTOP);
+#endif
+    for (const char* program : programs) {
+        const cli::test::RunResult run = runProgram(program, {"--help"}, dir.path(), env);
+        EXPECT_EQ(run.exit, 0) << program << ": " << run.err;
+        expectEveryListWhole(std::string(program) + " --help", run.out);
+        EXPECT_EQ(run.out.find("16F628A-X"), std::string::npos) << run.out;
     }
 }
 

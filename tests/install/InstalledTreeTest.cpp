@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What `cmake --install` lays down, installed into a folder of the test's
 // own: the programs, the desktop entry and its icon, the man pages, the
-// completion and the documents; and the programs' --version, which both take
+// completion, the chip files and the documents; and the programs' --version, which both take
 // from the project's one version number and answer without a display.
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chip/ChipNames.h"
 #include "cli/CliTestSupport.h"
 #include "install/DocFacts.h"
 
@@ -59,6 +60,7 @@ TEST_F(InstalledTree, HoldsEveryPartWhereTheSystemLooksForIt) {
         "share/doc/burnet/board/fab/bom.csv",
         "share/doc/burnet/board/fab/placement.csv",
         "share/burnet/firmware/burnet-programmer.hex",
+        "share/burnet/chips/midrange.toml",
     };
 #ifdef BURNET_DESKTOP
     for (const char* part :
@@ -118,6 +120,21 @@ TEST_F(InstalledTree, ProgramsPrintTheProjectVersionWithoutADisplay) {
         EXPECT_EQ(run.exit, 0) << program << ": " << run.err;
         EXPECT_EQ(run.out, program + " " + BURNET_VERSION + "\n");
         EXPECT_EQ(run.err, "") << program;
+    }
+}
+
+// The installed programs read the installed chip files, not the source
+// tree's: every chip of the list comes from share/burnet/chips.
+TEST_F(InstalledTree, TheInstalledProgramServesTheInstalledChips) {
+    const cli::test::RunResult run = runProgram(prefix_ + "/bin/burnet-cli", {"chips"}, dir_.path(),
+                                                {{"XDG_CONFIG_HOME", dir_.file("no-config")}});
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string file = fs::canonical(prefix_).string() + "/share/burnet/chips/midrange.toml";
+    const std::vector<std::string> rows = lines(run.out);
+    ASSERT_EQ(rows.size(), servedDevices().size() + 1) << run.out;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].substr(rows[i].size() - file.size()), file) << rows[i];
     }
 }
 

@@ -21,29 +21,35 @@ std::string layerName(const Layer& layer) {
 const std::vector<Layer>& layerTable() {
     static const std::vector<Layer> table = {
         {"src/platform", {}},
+        // Data files as plain values: the one folder that knows the TOML library.
+        {"src/datafile", {}},
         {"src/link", {"platform"}},
-        {"src/chip", {"platform", "link"}},
-        {"src/files", {"platform", "link", "chip"}},
+        {"src/chip", {"platform", "datafile", "link"}},
+        {"src/files", {"platform", "datafile", "link", "chip"}},
         {"src/hwtest", {"platform", "link"}},
-        {"src/hexview", {"platform", "link", "chip"}, true},
-        {"src/ui", {"platform", "link", "chip", "files", "hwtest"}},
-        {"src/ui/window", {"platform", "link", "chip", "files", "hwtest", "hexview", "ui"}, true},
+        {"src/hexview", {"platform", "datafile", "link", "chip"}, true},
+        {"src/ui", {"platform", "datafile", "link", "chip", "files", "hwtest"}},
+        {"src/ui/window",
+         {"platform", "datafile", "link", "chip", "files", "hwtest", "hexview", "ui"},
+         true},
         // The programmer board's protocol core builds for the board too: it
         // includes nothing of ours, and the emulated programmer sits on it.
         {"firmware/core", {}},
         {"firmware/board", {"firmware/core"}},
         // The emulated chip takes its facts from the chip layer.
-        {"sim", {"platform", "link", "chip", "firmware/core"}},
-        {"sim/serial", {"platform", "link", "chip", "sim", "firmware/core"}},
-        {"firmware/rig", {"platform", "link", "chip", "sim", "sim/serial", "firmware/core"}},
+        {"sim", {"platform", "datafile", "link", "chip", "firmware/core"}},
+        {"sim/serial", {"platform", "datafile", "link", "chip", "sim", "firmware/core"}},
+        {"firmware/rig",
+         {"platform", "datafile", "link", "chip", "sim", "sim/serial", "firmware/core"}},
         {"src/app/version", {}},
-        {"src/app/programmer", {"platform", "link", "chip", "sim", "sim/serial", "firmware/core"}},
+        {"src/app/programmer",
+         {"platform", "datafile", "link", "chip", "sim", "sim/serial", "firmware/core"}},
         {"src/app/cli",
-         {"platform", "link", "chip", "files", "hwtest", "sim", "sim/serial", "firmware/core",
-          "app/programmer", "app/version"}},
+         {"platform", "datafile", "link", "chip", "files", "hwtest", "sim", "sim/serial",
+          "firmware/core", "app/programmer", "app/version"}},
         {"src/app",
-         {"platform", "link", "chip", "files", "hwtest", "hexview", "ui", "ui/window", "sim",
-          "sim/serial", "firmware/core", "app/programmer", "app/version"},
+         {"platform", "datafile", "link", "chip", "files", "hwtest", "hexview", "ui", "ui/window",
+          "sim", "sim/serial", "firmware/core", "app/programmer", "app/version"},
          true},
     };
     return table;

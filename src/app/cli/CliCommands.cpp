@@ -3,6 +3,7 @@
 
 #include "app/cli/BoardCommands.h"
 #include "app/cli/ChipCommands.h"
+#include "app/cli/ChipsCommand.h"
 #include "app/cli/DoctorCommand.h"
 #include "app/cli/FileCommands.h"
 
@@ -66,6 +67,11 @@ constexpr CliCommand kCommands[] = {
      false, false, runBoardCommand,
      "  burnet-cli board flash /dev/ttyUSB0\n"
      "  burnet-cli board info\n"},
+    {"chips", "list the chips served, with their family, sizes, device ID and chip file",
+     FileArgs::Optional, "with --check: the chip file to check", nullptr, ChipUse::Never, false,
+     false, runChipsCommand,
+     "  burnet-cli chips\n"
+     "  burnet-cli chips --check ~/.config/burnet/chips/mine.toml\n"},
     {"doctor", "find the programmer board and check the path to the chip, with fixes",
      FileArgs::None, nullptr, nullptr, ChipUse::Never, false, false, runDoctorCommand,
      "  burnet-cli doctor\n"},

@@ -79,6 +79,10 @@ const OptionRow kOptionRows[] = {
      nullptr},
     {"write", "--fast", "program only what differs from FILE, at the chip's own pace, verified",
      &CliOptions::fast, nullptr},
+    {"chips", "--check",
+     "check FILE, or every file of the user's chip folder, as the program would read it: each "
+     "fault with its file and line; nothing is changed",
+     &CliOptions::checkChips, nullptr},
 };
 
 void addOptions(CLI::App& app, const char* command, CliOptions& o) {

@@ -27,6 +27,7 @@ struct CliOptions {
     std::string fuseSettings;  // config --set
     bool toChip = false;       // config --to-chip
     bool fast = false;         // write --fast
+    bool checkChips = false;   // chips --check
 };
 
 enum class ParseOutcome {

@@ -16,6 +16,7 @@
 #include "app/cli/VcdTrace.h"
 #include "app/programmer/Programmer.h"
 #include "chip/ErasedImage.h"
+#include "chip/chipfile/LoadedChips.h"
 #include "files/ImageFile.h"
 #include "files/WholeFiles.h"
 #include "link/SlowReplyNotice.h"
@@ -332,6 +333,13 @@ CliIo processIo() {
 }
 
 int runCli(const CliOptions& options, const CliIo& io) {
+    // A chip file that could not be read costs its own chips only; chips
+    // lists and checks them itself.
+    if (options.command != "chips") {
+        for (const std::string& line : chipFileFaultLines(loadedChips())) {
+            std::fprintf(io.err, "burnet-cli: %s\n", line.c_str());
+        }
+    }
     Runner runner(options, io);
     return runner.run();
 }

@@ -71,7 +71,7 @@ std::string fileOfSimMapping(const std::optional<std::string>& value) {
 }  // namespace
 
 std::string simMappingWithChip(const std::string& value, int device) {
-    if (value.find(',') != std::string::npos || device < 0 || device >= kDeviceCount) {
+    if (value.find(',') != std::string::npos || device < 0 || device >= deviceCount()) {
         return value;
     }
     return value + "," + chipShortName(servedDevices()[static_cast<size_t>(device)]);

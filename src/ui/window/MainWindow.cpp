@@ -26,6 +26,7 @@
 #include "chip/ConfigWordControls.h"
 #include "chip/DeviceTable.h"
 #include "chip/WrittenSoFar.h"
+#include "chip/chipfile/LoadedChips.h"
 #include "link/SerialLink.h"
 #include "link/SerialLinkState.h"
 #include "link/SlowReplyNotice.h"
@@ -302,8 +303,17 @@ void MainWindow::createControls() {
     deviceList_ = new QComboBox(pane_);
     deviceList_->setObjectName("deviceList");
     deviceList_->setGeometry(245, 160, 120, deviceList_->sizeHint().height());
-    for (int i = 0; i <= kHighestDeviceIndex; ++i) {
-        deviceList_->addItem(state_.devices[static_cast<size_t>(i)].name);
+    // A chip of the user's own chip files says where it comes from.
+    const ChipSet& loaded = loadedChips();
+    for (size_t i = 0; i < state_.devices.size(); ++i) {
+        const DeviceEntry& row = state_.devices[i];
+        deviceList_->addItem(row.name);
+        if (i < loaded.rows().size() && std::string(loaded.rows()[i].name) == row.name &&
+            loaded.origins()[i].user) {
+            deviceList_->setItemData(static_cast<int>(i),
+                                     QString::fromStdString("from " + loaded.origins()[i].file),
+                                     Qt::ToolTipRole);
+        }
     }
     deviceList_->setCurrentIndex(0);
     deviceList_->setFocusPolicy(Qt::StrongFocus);

@@ -1,0 +1,573 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "chip/chipfile/ChipStanza.h"
+
+#include <cstdio>
+#include <set>
+
+#include "chip/families/ChipFamily.h"
+
+namespace burnet {
+
+namespace {
+
+using Kind = DataValue::Kind;
+
+constexpr uint16_t kWordBits = 0x3FFF;
+constexpr uint32_t kConfigMemory = 0x2000;
+constexpr size_t kLongestPartName = sizeof(DeviceEntry::name) - 2;  // "PIC 16F84A" in the row
+
+// The keys a stanza may have; anything else is a typing mistake.
+const std::set<std::string>& knownKeys() {
+    static const std::set<std::string> keys = {
+        "name",         "like",          "family",      "aliases",
+        "flash",        "program_words", "data_cells",  "image",
+        "config_stage", "entry",         "config_word", "fields",
+        "controls",     "sync",          "protection",  "low_voltage_pin",
+        "write_waits",  "erases_first",  "device_id",   "word_cycle",
+        "cell_cycle",   "program_only",  "erase_cycle", "typical_cycle",
+        "chip_erase",   "program_erase", "data_erase",  "data_erase_blocked_when_protected",
+        "vpp",          "vdd",           "vdd_erase",
+    };
+    return keys;
+}
+
+std::string hex(int64_t value) {
+    if (value < 0) {
+        return std::to_string(value);
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%04llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+class Reader {
+public:
+    Reader(ChipStanza& stanza, std::vector<StanzaFault>& faults)
+        : stanza_(stanza), faults_(faults) {}
+
+    void fault(const DataValue& at, const std::string& what) { faults_.push_back({at.line, what}); }
+
+    const DataValue* member(const DataValue& table, const std::string& key, Kind kind,
+                            bool required = true) {
+        const DataValue* value = table.find(key);
+        if (value == nullptr) {
+            if (required) {
+                fault(table, "\"" + key + "\" is missing");
+            }
+            return nullptr;
+        }
+        if (value->kind != kind) {
+            fault(*value, "\"" + key + "\" is not " + kindName(kind));
+            return nullptr;
+        }
+        return value;
+    }
+
+    static std::string kindName(Kind kind) {
+        switch (kind) {
+            case Kind::Table: return "a table";
+            case Kind::Array: return "an array";
+            case Kind::Text: return "a text";
+            case Kind::Integer: return "a whole number";
+            case Kind::Boolean: return "true or false";
+            case Kind::Other: break;
+        }
+        return "a value";
+    }
+
+    bool integer(const DataValue& table, const std::string& key, int64_t low, int64_t high,
+                 int64_t& out, bool required = true) {
+        const DataValue* value = member(table, key, Kind::Integer, required);
+        if (value == nullptr) {
+            return false;
+        }
+        if (value->integer < low || value->integer > high) {
+            fault(*value, "\"" + key + "\" is " + std::to_string(value->integer) + ", outside " +
+                              std::to_string(low) + " to " + std::to_string(high));
+            return false;
+        }
+        out = value->integer;
+        return true;
+    }
+
+    // A bit mask of the 14-bit word.
+    bool bits(const DataValue& table, const std::string& key, uint16_t& out, bool required = true) {
+        const DataValue* value = member(table, key, Kind::Integer, required);
+        if (value == nullptr) {
+            return false;
+        }
+        if (value->integer < 0 || value->integer > kWordBits) {
+            fault(*value, "\"" + key + "\" " + hex(value->integer) + " is outside the word (" +
+                              hex(kWordBits) + ")");
+            return false;
+        }
+        out = static_cast<uint16_t>(value->integer);
+        return true;
+    }
+
+    const char* text(const DataValue& table, const std::string& key, bool required = true) {
+        const DataValue* value = member(table, key, Kind::Text, required);
+        if (value == nullptr) {
+            return nullptr;
+        }
+        if (value->text.empty()) {
+            fault(*value, "\"" + key + "\" is empty");
+            return nullptr;
+        }
+        return keep(value->text);
+    }
+
+    const char* keep(const std::string& text) { return stanza_.texts.emplace_back(text).c_str(); }
+
+    const char* source(const DataValue& figure, const std::string& key) {
+        const DataValue* value = figure.find("source");
+        if (value == nullptr || value->kind != Kind::Text || value->text.empty()) {
+            fault(figure, "\"" + key + "\" has no source");
+            return keep("");
+        }
+        return keep(value->text);
+    }
+
+    // A wait; least: 1 for a cycle every chip has, 0 for one it may not.
+    SourcedMs sourcedMs(const DataValue& table, const std::string& key, int64_t least,
+                        bool required = true) {
+        SourcedMs figure{0, keep("")};
+        if (const DataValue* value = member(table, key, Kind::Table, required)) {
+            int64_t ms = 0;
+            integer(*value, "ms", least, 1000, ms);
+            figure = SourcedMs{static_cast<uint16_t>(ms), source(*value, key)};
+        }
+        return figure;
+    }
+
+    SourcedRange sourcedRange(const DataValue& table, const std::string& key) {
+        SourcedRange range{0, 0, keep("")};
+        if (const DataValue* value = member(table, key, Kind::Table)) {
+            int64_t low = 0;
+            int64_t high = 0;
+            integer(*value, "min_mv", 0, 20000, low);
+            integer(*value, "max_mv", 0, 20000, high);
+            if (high < low) {
+                fault(*value, "\"" + key + "\" ends below its start");
+            }
+            range = SourcedRange{static_cast<uint16_t>(low), static_cast<uint16_t>(high),
+                                 source(*value, key)};
+        }
+        return range;
+    }
+
+    // An erase: { source = "...", steps = [[command], [command, data], [command, "wait"]] }.
+    EraseSequence erase(const DataValue& table, const std::string& key,
+                        std::vector<EraseStep>& steps) {
+        EraseSequence sequence{nullptr, 0, keep("")};
+        const DataValue* value = member(table, key, Kind::Table);
+        if (value == nullptr) {
+            return sequence;
+        }
+        sequence.source = source(*value, key);
+        const DataValue* list = member(*value, "steps", Kind::Array);
+        if (list == nullptr) {
+            return sequence;
+        }
+        if (list->items.empty() || list->items.size() > 255) {
+            fault(*list, "\"" + key + "\" needs 1 to 255 steps");
+        }
+        for (const DataValue& item : list->items) {
+            EraseStep step{0, kNoData, false};
+            bool good = item.kind == Kind::Array && !item.items.empty() && item.items.size() <= 3 &&
+                        item.items[0].kind == Kind::Integer && item.items[0].integer >= 0 &&
+                        item.items[0].integer < 64;
+            if (good) {
+                step.command = static_cast<uint8_t>(item.items[0].integer);
+                for (size_t i = 1; i < item.items.size(); ++i) {
+                    const DataValue& part = item.items[i];
+                    if (part.kind == Kind::Integer && part.integer >= 0 &&
+                        part.integer <= kWordBits && step.data == kNoData && i == 1) {
+                        step.data = static_cast<uint16_t>(part.integer);
+                    } else if (part.kind == Kind::Text && part.text == "wait" && !step.waitAfter) {
+                        step.waitAfter = true;
+                    } else {
+                        good = false;
+                    }
+                }
+            }
+            if (!good) {
+                fault(item, "a step of \"" + key +
+                                "\" is not [command 0-63], [command, data word] or [command, "
+                                "\"wait\"]");
+            }
+            steps.push_back(step);
+        }
+        sequence.steps = steps.data();
+        sequence.count = static_cast<uint8_t>(steps.size());
+        return sequence;
+    }
+
+    template <typename E>
+    bool choice(const DataValue& table, const std::string& key,
+                std::initializer_list<std::pair<const char*, E>> options, E& out) {
+        const DataValue* value = member(table, key, Kind::Text);
+        if (value == nullptr) {
+            return false;
+        }
+        std::string names;
+        for (const auto& [name, option] : options) {
+            if (value->text == name) {
+                out = option;
+                return true;
+            }
+            names += std::string(names.empty() ? "" : " or ") + "\"" + name + "\"";
+        }
+        fault(*value, "\"" + key + "\" is \"" + value->text + "\", not " + names);
+        return false;
+    }
+
+    void fields(const DataValue& table) {
+        const DataValue* list = member(table, "fields", Kind::Array);
+        if (list == nullptr) {
+            return;
+        }
+        stanza_.values.reserve(list->items.size());
+        uint16_t held = 0;
+        std::set<std::string> keys;
+        for (const DataValue& item : list->items) {
+            if (item.kind != Kind::Table) {
+                fault(item, "a field is not a table");
+                continue;
+            }
+            ConfigField field{};
+            field.name = text(item, "name");
+            field.key = text(item, "key");
+            field.meaning = text(item, "meaning");
+            if (!bits(item, "mask", field.mask)) {
+                continue;
+            }
+            if (field.mask == 0) {
+                fault(item, "the field's mask is empty");
+            }
+            if ((held & field.mask) != 0) {
+                fault(item,
+                      "the field's bits " + hex(held & field.mask) + " overlap another field's");
+            }
+            held = static_cast<uint16_t>(held | field.mask);
+            field.clickMask = field.mask;
+            bits(item, "click", field.clickMask, false);
+            if ((field.clickMask & ~field.mask) != 0 || field.clickMask == 0) {
+                fault(item, "the field's click bits are not within its mask");
+            }
+            if (field.key != nullptr && !keys.insert(field.key).second) {
+                fault(item, std::string("a second field has the key \"") + field.key + "\"");
+            }
+            std::vector<FieldValue>& values = stanza_.values.emplace_back();
+            if (const DataValue* options = item.find("values")) {
+                readValues(*options, field, values);
+            } else if (bits(item, "on", field.onBits) && (field.onBits & ~field.mask) != 0) {
+                fault(item, "the field's \"on\" bits are not within its mask");
+            }
+            field.values = values;
+            stanza_.fields.push_back(field);
+        }
+        if (stanza_.fields.empty() || stanza_.fields.size() > 255) {
+            fault(*list, "the configuration word needs 1 to 255 fields");
+            return;
+        }
+        fieldBits_ = held;
+        fieldsRead_ = true;
+    }
+
+    void readValues(const DataValue& options, const ConfigField& field,
+                    std::vector<FieldValue>& values) {
+        if (options.kind != Kind::Array || options.items.empty() || options.items.size() > 255) {
+            fault(options, "a field's \"values\" is not a list of 1 to 255 [name, bits]");
+            return;
+        }
+        for (const DataValue& option : options.items) {
+            if (option.kind != Kind::Array || option.items.size() != 2 ||
+                option.items[0].kind != Kind::Text || option.items[1].kind != Kind::Integer) {
+                fault(option, "a field's value is not [name, bits]");
+                continue;
+            }
+            const int64_t valueBits = option.items[1].integer;
+            if (valueBits < 0 || (valueBits & ~int64_t{field.mask}) != 0) {
+                fault(option, "the value " + option.items[0].text + " " + hex(valueBits) +
+                                  " is outside its field's mask " + hex(field.mask));
+                continue;
+            }
+            values.push_back({static_cast<uint16_t>(valueBits), keep(option.items[0].text)});
+        }
+    }
+
+    // A control by its name: "cp" for a flag, "osc=XT" for a value of a choice.
+    bool control(const DataValue& item, FieldControl& out) {
+        if (item.kind != Kind::Text) {
+            fault(item, "a control is not a text");
+            return false;
+        }
+        const size_t equals = item.text.find('=');
+        const std::string key = item.text.substr(0, equals);
+        for (size_t f = 0; f < stanza_.fields.size(); ++f) {
+            const ConfigField& field = stanza_.fields[f];
+            if (field.key == nullptr || key != field.key) {
+                continue;
+            }
+            if (!field.isChoice() && equals == std::string::npos) {
+                out = {static_cast<uint8_t>(f), 0};
+                return true;
+            }
+            for (size_t v = 0; equals != std::string::npos && v < field.values.size(); ++v) {
+                if (item.text.substr(equals + 1) == field.values[v].name) {
+                    out = {static_cast<uint8_t>(f), static_cast<uint8_t>(v)};
+                    return true;
+                }
+            }
+        }
+        fault(item, "the control \"" + item.text + "\" names no field or value");
+        return false;
+    }
+
+    void controls(const DataValue& table) {
+        const DataValue* list = member(table, "controls", Kind::Array);
+        const DataValue* sync = member(table, "sync", Kind::Array);
+        // Without good fields the controls name nothing: the fields' fault says it.
+        if (list == nullptr || sync == nullptr || !fieldsRead_) {
+            return;
+        }
+        if (list->items.empty() || list->items.size() > 255) {
+            fault(*list, "\"controls\" needs 1 to 255 controls");
+            return;
+        }
+        std::set<std::string> names;
+        for (const DataValue& item : list->items) {
+            FieldControl c{};
+            if (control(item, c)) {
+                if (!names.insert(item.text).second) {
+                    fault(item, "the control \"" + item.text + "\" stands twice");
+                }
+                stanza_.controls.push_back(c);
+            }
+        }
+        std::set<std::string> synced;
+        for (const DataValue& item : sync->items) {
+            size_t place = 0;
+            while (place < list->items.size() && list->items[place].text != item.text) {
+                ++place;
+            }
+            if (item.kind != Kind::Text || place == list->items.size() ||
+                !synced.insert(item.text).second) {
+                fault(item, "\"sync\" names a control that is not in \"controls\", or twice");
+                continue;
+            }
+            stanza_.syncOrder.push_back(static_cast<uint8_t>(place));
+        }
+        if (synced.size() != names.size()) {
+            fault(*sync, "\"sync\" does not set every control once");
+        }
+    }
+
+    void memories(const DataValue& table, const ChipFamily* family) {
+        int64_t words = 0;
+        int64_t cells = 0;
+        integer(table, "program_words", 1, kConfigMemory, words);
+        integer(table, "data_cells", 1, 256, cells);
+        DeviceEntry& row = stanza_.row;
+        row.codeWords = static_cast<uint32_t>(words);
+        row.dataBytes = static_cast<uint32_t>(cells);
+        enum class Image { Classic, Packed } image = Image::Packed;
+        if (!choice(table, "image", {{"classic", Image::Classic}, {"packed", Image::Packed}},
+                    image)) {
+            return;
+        }
+        const DataValue& at = *table.find(table.find("program_words") ? "program_words" : "image");
+        if (image == Image::Classic) {
+            row.layout = kClassicLayout;
+            if (words > kClassicLayout.codeSlots || cells != kClassicLayout.dataCells) {
+                fault(at, "the classic image holds up to 1024 program words and 64 data cells");
+            }
+        } else {
+            row.layout = packedLayout(row.codeWords, row.dataBytes);
+            if (row.layout.imageBytes > MemoryImage::size()) {
+                fault(at, "the memories do not fit the image (" +
+                              std::to_string(row.layout.imageBytes) + " bytes, " +
+                              std::to_string(MemoryImage::size()) + " at most)");
+            }
+        }
+        if (const DataValue* word = member(table, "config_word", Kind::Table)) {
+            int64_t address = 0;
+            if (integer(*word, "address", kConfigMemory, 0x3FFF, address) && family != nullptr &&
+                address != family->configWordAddress) {
+                fault(*word, std::string("the family ") + family->name +
+                                 " has its configuration word at " +
+                                 hex(family->configWordAddress));
+            }
+            bits(*word, "implemented", row.caps.configImplemented);
+        }
+    }
+
+    void capabilities(const DataValue& table) {
+        ChipCapabilities& caps = stanza_.row.caps;
+        if (const DataValue* protection = member(table, "protection", Kind::Table)) {
+            bits(*protection, "code", caps.codeProtection);
+            bits(*protection, "data", caps.dataProtection);
+            if (fieldsRead_ && ((caps.codeProtection | caps.dataProtection) & ~fieldBits_) != 0) {
+                fault(*protection, "protection bits lie outside the configuration fields");
+            }
+        }
+        // Every field's bits are bits the word keeps (and compares).
+        const DataValue* word = table.find("config_word");
+        if (word != nullptr && fieldsRead_ && (fieldBits_ & ~caps.configImplemented) != 0) {
+            fault(*word, "the configuration fields hold bits " +
+                             hex(fieldBits_ & ~caps.configImplemented) +
+                             " that \"implemented\" leaves out");
+        }
+        caps.lowVoltagePin =
+            table.find("low_voltage_pin") ? text(table, "low_voltage_pin") : nullptr;
+        ChipFacts& facts = stanza_.facts;
+        if (const DataValue* id = member(table, "device_id", Kind::Table)) {
+            bits(*id, "id", facts.deviceId);
+            bits(*id, "mask", facts.deviceIdMask);
+            facts.deviceIdSource = source(*id, "device_id");
+            if ((facts.deviceId & ~facts.deviceIdMask) != 0) {
+                fault(*id, "the device ID has bits outside its mask");
+            }
+        }
+        caps.deviceId = facts.deviceId;
+        caps.deviceIdMask = facts.deviceIdMask;
+    }
+
+    void algorithm(const DataValue& table, const ChipFamily* family) {
+        ChipAlgorithm& a = stanza_.row.algorithm;
+        a.erase = family != nullptr ? family->erase : EraseKind::ProtectionErase;
+        choice(table, "config_stage",
+               {{"sixteen-words", ConfigStage::SixteenWords},
+                {"ids-and-config-word", ConfigStage::IdsAndConfigWord}},
+               a.configStage);
+        choice(table, "entry",
+               {{"vdd-first", EntryOrder::VddFirst}, {"vpp-first", EntryOrder::VppFirst}}, a.entry);
+        if (const DataValue* waits = member(table, "write_waits", Kind::Table)) {
+            int64_t word = 0, cell = 0, config = 0, erase = 0;
+            integer(*waits, "word", 1, 1000, word);
+            integer(*waits, "cell", 1, 1000, cell);
+            integer(*waits, "config", 1, 1000, config);
+            integer(*waits, "erase", 1, 1000, erase);
+            a.wordWaitMs = static_cast<uint32_t>(word);
+            a.cellWaitMs = static_cast<uint32_t>(cell);
+            a.configWaitMs = static_cast<uint32_t>(config);
+            a.eraseWaitMs = static_cast<uint32_t>(erase);
+        }
+    }
+
+    void programmingFacts(const DataValue& table) {
+        ChipFacts& f = stanza_.facts;
+        f.wordCycle = sourcedMs(table, "word_cycle", 1);
+        f.cellCycle = sourcedMs(table, "cell_cycle", 1);
+        f.programOnly = sourcedMs(table, "program_only", 0);
+        f.eraseCycle = sourcedMs(table, "erase_cycle", 1);
+        f.typicalCycle = sourcedMs(table, "typical_cycle", 0, false);
+        f.chipErase = erase(table, "chip_erase", stanza_.chipErase);
+        f.programErase = erase(table, "program_erase", stanza_.programErase);
+        f.dataErase = erase(table, "data_erase", stanza_.dataErase);
+        if (const DataValue* blocked =
+                member(table, "data_erase_blocked_when_protected", Kind::Table)) {
+            if (const DataValue* value = member(*blocked, "value", Kind::Boolean)) {
+                f.dataEraseBlockedWhenProtected = value->boolean;
+            }
+            f.dataEraseSource = source(*blocked, "data_erase_blocked_when_protected");
+        }
+        f.vpp = sourcedRange(table, "vpp");
+        f.vdd = sourcedRange(table, "vdd");
+        if (const DataValue* erase = member(table, "vdd_erase", Kind::Table)) {
+            int64_t mv = 0;
+            integer(*erase, "min_mv", 0, 20000, mv);
+            f.vddEraseMinMv = static_cast<uint16_t>(mv);
+            f.vddEraseSource = source(*erase, "vdd_erase");
+        }
+        ProgrammingCycle& cycle = stanza_.row.cycle;
+        cycle.cycleMs = f.wordCycle.ms;
+        cycle.eraseMs = f.eraseCycle.ms;
+        if (const DataValue* first = member(table, "erases_first", Kind::Boolean)) {
+            cycle.erasesFirst = first->boolean;
+        }
+    }
+
+    void names(const DataValue& table) {
+        const char* name = text(table, "name");
+        if (name == nullptr) {
+            return;
+        }
+        const std::string part = name;
+        bool good = part.size() > 3 && part.size() <= kLongestPartName &&
+                    part.rfind("PIC", 0) == 0 && part[3] != '-';
+        for (const char c : part) {
+            good = good && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '-');
+        }
+        if (!good) {
+            fault(*table.find("name"), "the name \"" + part + "\" is not PIC and up to " +
+                                           std::to_string(kLongestPartName - 3) +
+                                           " capitals, digits or dashes");
+            return;
+        }
+        stanza_.partName = part;
+        std::snprintf(stanza_.row.name, sizeof stanza_.row.name, "PIC %s", part.c_str() + 3);
+        stanza_.row.shortName = keep(part.substr(3));
+        stanza_.facts.chip = keep(part);
+        if (const DataValue* aliases = member(table, "aliases", Kind::Array, false)) {
+            for (const DataValue& alias : aliases->items) {
+                if (alias.kind != Kind::Text || alias.text.empty()) {
+                    fault(alias, "an alias is not a name");
+                    continue;
+                }
+                stanza_.aliases.push_back(keep(alias.text));
+            }
+            stanza_.row.aliases = stanza_.aliases;
+        }
+    }
+
+    void read(const DataValue& table) {
+        for (const auto& [key, value] : table.members) {
+            if (knownKeys().count(key) == 0) {
+                fault(value, "unknown key \"" + key + "\"");
+            }
+        }
+        names(table);
+        const ChipFamily* family = nullptr;
+        if (const char* name = text(table, "family")) {
+            family = findChipFamily(name);
+            if (family == nullptr) {
+                fault(*table.find("family"),
+                      std::string("unknown family \"") + name + "\" (" + chipFamilyNames() + ")");
+            }
+        }
+        if (const DataValue* flash = member(table, "flash", Kind::Boolean)) {
+            stanza_.row.flash = flash->boolean ? 1 : 0;
+        }
+        fields(table);
+        controls(table);
+        memories(table, family);
+        capabilities(table);
+        algorithm(table, family);
+        programmingFacts(table);
+        ConfigWordFields& config = stanza_.row.config;
+        config.fields = stanza_.fields;
+        config.controls = stanza_.controls;
+        config.syncOrder = stanza_.syncOrder;
+        stanza_.row.family = family;
+        stanza_.row.facts = &stanza_.facts;
+    }
+
+private:
+    ChipStanza& stanza_;
+    std::vector<StanzaFault>& faults_;
+    uint16_t fieldBits_ = 0;
+    bool fieldsRead_ = false;
+};
+
+}  // namespace
+
+bool readChipStanza(const DataValue& table, ChipStanza& stanza, std::vector<StanzaFault>& faults) {
+    const size_t before = faults.size();
+    stanza.table = table;
+    Reader(stanza, faults).read(table);
+    return faults.size() == before;
+}
+
+}  // namespace burnet

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "chip/families/ChipFamily.h"
+
+#include <cctype>
+
+namespace burnet {
+
+namespace {
+
+constexpr ChipFamily kFamilies[] = {
+    // DS30262 and DS30189: commands 0 to 8 and the protection erase (1, 7,
+    // 8 at 0x2007); the 16F84A adds Begin Programming Only (24).
+    {"PIC16F8X", EraseKind::ProtectionErase, 0x2007},
+    // DS41196: bulk erases (9, 11) that time themselves, from the
+    // configuration memory for a whole chip.
+    {"PIC16F62xA", EraseKind::BulkErases, 0x2007},
+};
+
+bool sameName(const std::string& a, const char* b) {
+    const std::string other = b;
+    if (a.size() != other.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(other[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::span<const ChipFamily> chipFamilies() {
+    return kFamilies;
+}
+
+const ChipFamily* findChipFamily(const std::string& name) {
+    for (const ChipFamily& family : kFamilies) {
+        if (sameName(name, family.name)) {
+            return &family;
+        }
+    }
+    return nullptr;
+}
+
+std::string chipFamilyNames() {
+    std::string text;
+    for (size_t i = 0; i < std::size(kFamilies); ++i) {
+        text += std::string(i == 0                          ? ""
+                            : i + 1 == std::size(kFamilies) ? " or "
+                                                            : ", ") +
+                kFamilies[i].name;
+    }
+    return text;
+}
+
+}  // namespace burnet
