@@ -211,6 +211,11 @@ public:
     uint8_t dataCell(uint32_t cell) const;  // the cell index wraps on the chip's cells
     void setDataCell(uint32_t cell, uint8_t value);
     void eraseAll();  // every word 0x3FFF, every cell 0xFF, IDs included
+    // A chip as it leaves the factory: erased, with the calibration values
+    // its chip file gives (OSCCAL, the configuration word's BG bits, the
+    // calibration word at 0x2008).
+    void factoryState();
+    uint16_t calibrationWord() const { return calibrationWord_; }
     bool codeProtected() const;
     // What 0x2006 reads: the device ID; 0x0000 on the chips without one.
     uint16_t deviceId() const;
@@ -304,6 +309,10 @@ private:
     std::vector<uint16_t> program_;
     uint16_t config_[8];
     std::vector<uint16_t> upperConfig_;  // 0x2008-0x3FFF, kept only with the switch off
+    uint16_t calibrationWord_ = 0x3FFF;  // the chip file's calibration word, where it has one
+    bool hasCalibrationWord(uint32_t address) const {
+        return address >= kConfigBase + 8 && address == profile_->calibration.wordAddress;
+    }
     std::vector<uint8_t> data_;
 
     // Pins.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "chip/CalibrationValues.h"
 #include "chip/DeviceTable.h"
 #include "chip/MemoryImage.h"
 #include "chip/Options.h"
@@ -53,6 +54,8 @@ struct State : LinkState {
     DeviceIdCheck lastIdCheck = DeviceIdCheck::NotRead;
     int32_t lastDeviceId =
         -1;  // what the last configuration stage of a chip with an ID read at 0x2006
+    CalibrationChoice calibrationChoice;
+    CalibrationValues calibration;  // what the last erase or Write kept
 };
 
 }  // namespace burnet

@@ -28,6 +28,9 @@ struct CliOptions {
     bool toChip = false;       // config --to-chip
     bool fast = false;         // write --fast
     bool checkChips = false;   // chips --check
+    bool overwriteCalibration = false;  // a file's OSCCAL and BG bits go in over the chip's
+    std::string osccalText;             // --osccal as given
+    int osccal = -1;                    // its value, 0x34NN; -1: not given
 };
 
 enum class ParseOutcome {
