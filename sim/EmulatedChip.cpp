@@ -183,8 +183,8 @@ bool EmulatedChip::writesBlocked() const {
 uint16_t EmulatedChip::readProgramSpace(uint32_t address) const {
     if (address < kConfigBase) {
         const uint32_t word = address % programWords();
-        const bool readable = !writesBlocked() || (model_.lastWordReadsThroughProtection &&
-                                                   word + 1 == programWords());
+        const bool readable = !writesBlocked() ||
+                              (model_.lastWordReadsThroughProtection && word + 1 == programWords());
         return readable ? program_[word] : 0;
     }
     if (hasCalibrationWord(address)) {

@@ -10,8 +10,8 @@ namespace {
 constexpr FamilyModel kModels[] = {
     {"PIC16F8X", true, false, false, false},
     {"PIC16F62xA", false, true, false, false},
-    {"PIC12F629/675", false, true, false, true},
-    {"PIC12F6XX/16F6XX", false, true, true, false},
+    {"PIC12F675", false, true, false, true},
+    {"PIC16F6XX", false, true, true, false},
 };
 
 }  // namespace

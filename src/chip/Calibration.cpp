@@ -46,8 +46,7 @@ bool validOsccal(int32_t word) {
 
 // Programs word at the counter and reads it back: false after a verify
 // error (its box shown).
-bool programAndCheck(State& s, uint16_t word, uint32_t address, uint32_t waitMs,
-                     const char* what) {
+bool programAndCheck(State& s, uint16_t word, uint32_t address, uint32_t waitMs, const char* what) {
     sendCommand(s, kLoadProgramData);
     programLoadedWord(s, word, waitMs);
     const int32_t read = readItem(s, kReadProgramData);
@@ -99,7 +98,7 @@ std::string lostOsccalText(State& s, const DeviceEntry& row, int32_t read) {
 
 }  // namespace
 
-bool readAndCheckCalibration(State& s, const DeviceEntry& row) {
+bool readCalibration(State& s, const DeviceEntry& row) {
     const ChipCalibration& cal = row.calibration;
     s.calibration = {};
     if (!cal.any()) {
@@ -129,7 +128,15 @@ bool readAndCheckCalibration(State& s, const DeviceEntry& row) {
     }
     v.held = true;
     log(s, row);
-    if (cal.osccalLastWord && !validOsccal(v.osccal)) {
+    return true;
+}
+
+bool readAndCheckCalibration(State& s, const DeviceEntry& row) {
+    if (!readCalibration(s, row)) {
+        return false;
+    }
+    CalibrationValues& v = s.calibration;
+    if (row.calibration.osccalLastWord && !validOsccal(v.osccal)) {
         if (!validOsccal(s.calibrationChoice.osccal)) {
             fail(s, lostOsccalText(s, row, v.osccal));
             return false;
@@ -178,8 +185,8 @@ bool checkCalibrationWord(State& s, const DeviceEntry& row) {
         return false;
     }
     if (read != v.word) {
-        s.lastVerify = VerifyFailure{true, cal.wordAddress, static_cast<uint32_t>(v.word), read,
-                                     false};
+        s.lastVerify =
+            VerifyFailure{true, cal.wordAddress, static_cast<uint32_t>(v.word), read, false};
         fail(s, "The calibration word at " + hex4(cal.wordAddress) + " read " + hex4(v.word) +
                     " before the work and " + hex4(static_cast<uint32_t>(read)) +
                     " after it: the chip may run outside its specification. The value read "
@@ -214,12 +221,12 @@ void applyCalibrationToImage(State& s, const DeviceEntry& row) {
     if (cal.configBits != 0) {
         const size_t at = row.layout.configOffset(kConfigWord);
         const uint32_t file = s.image.word(at);
-        const uint32_t bits = overwrite ? (file & cal.configBits)
-                                        : static_cast<uint32_t>(v.configBits);
+        const uint32_t bits =
+            overwrite ? (file & cal.configBits) : static_cast<uint32_t>(v.configBits);
         s.image.putWord(at, (file & ~static_cast<uint32_t>(cal.configBits)) | bits);
-        said += (said.empty() ? "" : ", ") + std::string("BG ") + hex4(bits) +
-                (overwrite && bits != static_cast<uint32_t>(v.configBits) ? " from the file"
-                                                                          : " kept");
+        said +=
+            (said.empty() ? "" : ", ") + std::string("BG ") + hex4(bits) +
+            (overwrite && bits != static_cast<uint32_t>(v.configBits) ? " from the file" : " kept");
     }
     if (!said.empty()) {
         setStatus(s, "%s", said.c_str());

@@ -11,8 +11,12 @@
 
 namespace burnet {
 
-// Reads the chip's calibration into s.calibration, appends it to the log
-// and checks it: an OSCCAL that is not a RETLW (0x34NN, erased 0x3FFF
+// Reads the chip's calibration into s.calibration (held stays false when
+// the chip has none) and appends it to the log; false when the link
+// failed.
+bool readCalibration(State& s, const DeviceEntry& row);
+
+// Reads the chip's calibration as readCalibration does and checks it: an OSCCAL that is not a RETLW (0x34NN, erased 0x3FFF
 // included) stops the work with a box that gives the log's last values,
 // unless the user gave one (CalibrationChoice::osccal). False when the work
 // must stop; true at once for a chip without calibration.

@@ -58,9 +58,8 @@ std::string calibrationText(const CalibrationValues& values) {
     return text;
 }
 
-bool appendCalibrationLog(const std::string& path, const std::string& chip,
-                          const std::string& port, const CalibrationValues& values,
-                          std::string& error) {
+bool appendCalibrationLog(const std::string& path, const std::string& chip, const std::string& port,
+                          const CalibrationValues& values, std::string& error) {
     if (!makeFolders(path, error)) {
         return false;
     }

@@ -21,9 +21,8 @@ std::string calibrationText(const CalibrationValues& values);
 
 // Appends one line; false, with error set, when the file cannot be written
 // (its folders are made as needed).
-bool appendCalibrationLog(const std::string& path, const std::string& chip,
-                          const std::string& port, const CalibrationValues& values,
-                          std::string& error);
+bool appendCalibrationLog(const std::string& path, const std::string& chip, const std::string& port,
+                          const CalibrationValues& values, std::string& error);
 
 // The log's lines, oldest first; those of one chip ("PIC 12F675") when chip
 // is not empty. None when the log is missing.

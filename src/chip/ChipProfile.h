@@ -130,10 +130,10 @@ struct ChipCapabilities {
 // configuration word the erase takes with it (BG1:BG0); a calibration word
 // in configuration memory (0x2008), which a bulk erase may spare.
 struct ChipCalibration {
-    bool osccalLastWord;     // the last program word holds RETLW k
-    uint16_t configBits;     // the configuration word's calibration bits; 0: none
-    uint32_t wordAddress;    // the calibration word; 0: none
-    bool wordErased;         // a bulk erase takes that word too
+    bool osccalLastWord;   // the last program word holds RETLW k
+    uint16_t configBits;   // the configuration word's calibration bits; 0: none
+    uint32_t wordAddress;  // the calibration word; 0: none
+    bool wordErased;       // a bulk erase takes that word too
     const char* source;
     // What the emulated chip holds from the factory.
     uint16_t emulatedOsccal;

@@ -58,18 +58,22 @@ std::vector<ImageDifference> compareImages(const MemoryImage& wanted, const Memo
                                            const ImageMask& named, const CompareParts& parts) {
     const ImageLayout& l = parts.layout;
     std::vector<ImageDifference> differences;
-    auto compareWord = [&](uint32_t address, size_t offset) {
-        if (wordNamed(named, offset) && wanted.word(offset) != chip.word(offset)) {
+    auto compareWord = [&](uint32_t address, size_t offset, uint16_t ignored) {
+        const uint16_t a = static_cast<uint16_t>(wanted.word(offset) & ~ignored);
+        const uint16_t b = static_cast<uint16_t>(chip.word(offset) & ~ignored);
+        if (wordNamed(named, offset) && a != b) {
             differences.push_back({address, false, wanted.word(offset), chip.word(offset)});
         }
     };
     if (parts.code) {
         for (uint32_t w = 0; w < parts.codeWords && w < l.codeSlots; ++w) {
-            compareWord(w, l.codeOffset(w));
+            if (static_cast<int32_t>(w) != parts.calibrationWord) {
+                compareWord(w, l.codeOffset(w), 0);
+            }
         }
     }
     for (uint32_t a = kConfigFirst; a < kConfigEnd && parts.config; ++a) {
-        compareWord(a, l.configOffset(a));
+        compareWord(a, l.configOffset(a), a == kConfigFirst + 7 ? parts.calibrationBits : 0);
     }
     if (parts.data) {
         for (uint32_t c = 0; c < l.dataCells; ++c) {

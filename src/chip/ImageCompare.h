@@ -25,6 +25,10 @@ struct CompareParts {
     uint32_t codeWords = 1024;
     bool config = true;  // configuration words 0x2000 to 0x207F
     ImageLayout layout = kClassicLayout;
+    // The chip's own factory calibration, which a file does not set: the
+    // configuration word's bits and a program word left out of the compare.
+    uint16_t calibrationBits = 0;
+    int32_t calibrationWord = -1;
 };
 
 // Whether named holds a byte of a program word below codeWords, or of a data cell.
