@@ -6,6 +6,7 @@ namespace burnet {
 namespace {
 
 constexpr uint32_t kConfigEnd = kConfigFirst + kConfigWords;
+constexpr uint32_t kConfigWordAt = 0x2007;
 
 bool wordNamed(const ImageMask& named, size_t offset) {
     return named[offset] || named[offset + 1];
@@ -58,22 +59,25 @@ std::vector<ImageDifference> compareImages(const MemoryImage& wanted, const Memo
                                            const ImageMask& named, const CompareParts& parts) {
     const ImageLayout& l = parts.layout;
     std::vector<ImageDifference> differences;
-    auto compareWord = [&](uint32_t address, size_t offset, uint16_t ignored) {
-        const uint16_t a = static_cast<uint16_t>(wanted.word(offset) & ~ignored);
-        const uint16_t b = static_cast<uint16_t>(chip.word(offset) & ~ignored);
-        if (wordNamed(named, offset) && a != b) {
+    auto compareWord = [&](uint32_t address, size_t offset) {
+        // The chip's own calibration bits are not the file's to set.
+        const uint32_t bits = address == kConfigWordAt
+                                  ? parts.configWordBits & ~uint32_t{parts.calibrationBits}
+                                  : 0x3FFFu;
+        if (wordNamed(named, offset) &&
+            (wanted.word(offset) & bits) != (chip.word(offset) & bits)) {
             differences.push_back({address, false, wanted.word(offset), chip.word(offset)});
         }
     };
     if (parts.code) {
         for (uint32_t w = 0; w < parts.codeWords && w < l.codeSlots; ++w) {
             if (static_cast<int32_t>(w) != parts.calibrationWord) {
-                compareWord(w, l.codeOffset(w), 0);
+                compareWord(w, l.codeOffset(w));
             }
         }
     }
     for (uint32_t a = kConfigFirst; a < kConfigEnd && parts.config; ++a) {
-        compareWord(a, l.configOffset(a), a == kConfigFirst + 7 ? parts.calibrationBits : 0);
+        compareWord(a, l.configOffset(a));
     }
     if (parts.data) {
         for (uint32_t c = 0; c < l.dataCells; ++c) {

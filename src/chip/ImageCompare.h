@@ -25,6 +25,8 @@ struct CompareParts {
     uint32_t codeWords = 1024;
     bool config = true;  // configuration words 0x2000 to 0x207F
     ImageLayout layout = kClassicLayout;
+    // The configuration word's bits the chip implements, the only ones compared.
+    uint16_t configWordBits = 0x3FFF;
     // The chip's own factory calibration, which a file does not set: the
     // configuration word's bits and a program word left out of the compare.
     uint16_t calibrationBits = 0;

@@ -424,7 +424,7 @@ public:
                                  " has its configuration word at " +
                                  hex(family->configWordAddress));
             }
-            bits(*word, "reads_one", row.caps.configReadsOne);
+            bits(*word, "implemented", row.caps.configImplemented);
         }
     }
 
@@ -437,10 +437,12 @@ public:
                 fault(*protection, "protection bits lie outside the configuration fields");
             }
         }
-        if ((caps.configReadsOne & fieldBits_) != 0) {
-            fault(*table.find("config_word"), "\"reads_one\" bits " +
-                                                  hex(caps.configReadsOne & fieldBits_) +
-                                                  " overlap the configuration fields");
+        // Every field's bits are bits the word keeps (and compares).
+        const DataValue* word = table.find("config_word");
+        if (word != nullptr && fieldsRead_ && (fieldBits_ & ~caps.configImplemented) != 0) {
+            fault(*word, "the configuration fields hold bits " +
+                             hex(fieldBits_ & ~caps.configImplemented) +
+                             " that \"implemented\" leaves out");
         }
         caps.lowVoltagePin =
             table.find("low_voltage_pin") ? text(table, "low_voltage_pin") : nullptr;
