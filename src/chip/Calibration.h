@@ -16,8 +16,8 @@ namespace burnet {
 // failed.
 bool readCalibration(State& s, const DeviceEntry& row);
 
-// Reads the chip's calibration as readCalibration does and checks it: an OSCCAL that is not a RETLW (0x34NN, erased 0x3FFF
-// included) stops the work with a box that gives the log's last values,
+// Reads the chip's calibration as readCalibration does and checks it: an OSCCAL that is not a RETLW
+// (0x34NN, erased 0x3FFF included) stops the work with a box that gives the log's last values,
 // unless the user gave one (CalibrationChoice::osccal). False when the work
 // must stop; true at once for a chip without calibration.
 bool readAndCheckCalibration(State& s, const DeviceEntry& row);
