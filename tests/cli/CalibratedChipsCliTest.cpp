@@ -222,5 +222,41 @@ TEST_F(CalibratedChipsCli, AChipThatLostItsOsccalIsStoppedBeforeAnythingIsWritte
     EXPECT_EQ(cli(chip, {"--osccal", "0x3FFF", "calibration"}).exit, 2);
 }
 
+// What gpsim leaves in register 0x20 after 2000 cycles of a HEX file; empty
+// when it does not run it.
+std::string registerAfterRunning(const std::string& dir, const Chip& chip, const std::string& hex) {
+    const std::string script = dir + "/run.stc";
+    writeBytes(script, "break c 2000\nrun\nreg(0x20)\nquit\n");
+    const std::string out = dir + "/gpsim.out";
+    const std::string command = "cd '" + dir + "' && gpsim -i -p " + chip.processor + " -c '" +
+                                script + "' '" + hex + "' > '" + out + "' 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        return "";
+    }
+    const std::string text = readBytes(out);
+    const size_t at = text.find("] = $");
+    return at == std::string::npos ? "" : text.substr(at + 5, 2);
+}
+
+// The program read back from each chip runs in gpsim as gpasm's own output
+// does (gpsim 0.31 has no 16F688).
+TEST_F(CalibratedChipsCli, TheReadBackRunsInGpsimAsTheAssemblersOutputDoes) {
+    if (std::system("command -v gpsim >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "gpsim is not installed";
+    }
+    for (const Chip& chip : kChips) {
+        if (!chip.inGpsim) {
+            continue;
+        }
+        SCOPED_TRACE(chip.name);
+        std::filesystem::remove(dir_.file("chip.bin"));
+        ASSERT_TRUE(burnet::test::assembleCalibrated(chip, 0x5A, dir_.file("prog.hex")));
+        ASSERT_EQ(cli(chip, {"--yes", "write", "prog.hex"}).exit, 0);
+        ASSERT_EQ(cli(chip, {"read", "back.hex"}).exit, 0);
+        EXPECT_EQ(registerAfterRunning(dir_.path(), chip, "prog.hex"), "5a");
+        EXPECT_EQ(registerAfterRunning(dir_.path(), chip, "back.hex"), "5a");
+    }
+}
+
 }  // namespace
 }  // namespace burnet::cli::test
