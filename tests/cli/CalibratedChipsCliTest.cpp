@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "CliTestSupport.h"
+#include "ServedProgram.h"
 #include "support/Assembler.h"
 #include "support/CalibratedChips.h"
 #include "support/HexContents.h"
@@ -257,6 +260,42 @@ TEST_F(CalibratedChipsCli, TheReadBackRunsInGpsimAsTheAssemblersOutputDoes) {
         EXPECT_EQ(registerAfterRunning(dir_.path(), chip, "back.hex"), "5a");
     }
 }
+
+// Through the firmware of the programmer board in simavr, one chip a test so
+// that they run side by side: the program written fast, verified and read
+// back, the calibration as the factory left it.
+class CalibratedChipsRig : public CalibratedChipsCli, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CalibratedChipsRig, ThroughTheFirmware) {
+    const Chip& chip = kChips[GetParam()];
+    const DeviceEntry& row = calibratedRow(chip);
+    ASSERT_TRUE(burnet::test::assembleCalibrated(chip, 0x55, dir_.file("prog.hex")));
+    ServedProgram rig(BURNET_FIRMWARE_RIG, dir_.path(), {"--chip", chip.name});
+    ASSERT_FALSE(rig.slavePath().empty());
+    const std::map<std::string, std::string> env = {{"BURNET_COM3", rig.slavePath()},
+                                                    {"XDG_STATE_HOME", dir_.file("state")}};
+    auto board = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--port", "com3", "--device", chip.name});
+        return runCliProgram(args, dir_.path(), env);
+    };
+    const RunResult fast = board({"--yes", "write", "--fast", "prog.hex"});
+    ASSERT_EQ(fast.exit, 0) << fast.err;
+    const RunResult verified = board({"verify", "prog.hex"});
+    EXPECT_EQ(verified.exit, 0) << verified.err;
+    const RunResult read = board({"read", "back.hex"});
+    ASSERT_EQ(read.exit, 0) << read.err;
+    const burnet::test::HexContents back =
+        burnet::test::hexContents(dir_.file("back.hex"), row.layout);
+    EXPECT_EQ(wordAt(back, row.layout.codeOffset(0x10)), 0x3055);
+    expectFactoryCalibration(chip, back, board({"calibration"}), "write --fast on the board");
+    EXPECT_EQ(rig.stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, CalibratedChipsRig,
+                         ::testing::Range(0, static_cast<int>(std::size(kChips))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string("PIC") + kChips[info.param].name;
+                         });
 
 }  // namespace
 }  // namespace burnet::cli::test
