@@ -98,13 +98,13 @@ std::string lostOsccalText(State& s, const DeviceEntry& row, int32_t read) {
 
 }  // namespace
 
-bool readCalibration(State& s, const DeviceEntry& row) {
+bool readCalibration(State& s, const DeviceEntry& row, MclrWaits waits) {
     const ChipCalibration& cal = row.calibration;
     s.calibration = {};
     if (!cal.any()) {
         return true;
     }
-    enterChipProgramMode(s);
+    enterChipProgramMode(s, waits);
     CalibrationValues& v = s.calibration;
     if (cal.osccalLastWord) {
         increments(s, row.codeWords - 1);
@@ -131,8 +131,8 @@ bool readCalibration(State& s, const DeviceEntry& row) {
     return true;
 }
 
-bool readAndCheckCalibration(State& s, const DeviceEntry& row) {
-    if (!readCalibration(s, row)) {
+bool readAndCheckCalibration(State& s, const DeviceEntry& row, MclrWaits waits) {
+    if (!readCalibration(s, row, waits)) {
         return false;
     }
     CalibrationValues& v = s.calibration;
@@ -169,13 +169,13 @@ bool restoreCalibration(State& s, const DeviceEntry& row) {
     return good && checkCalibrationWord(s, row);
 }
 
-bool checkCalibrationWord(State& s, const DeviceEntry& row) {
+bool checkCalibrationWord(State& s, const DeviceEntry& row, MclrWaits waits) {
     const ChipCalibration& cal = row.calibration;
     const CalibrationValues& v = s.calibration;
     if (cal.wordAddress == 0 || !v.held) {
         return true;
     }
-    enterChipProgramMode(s);
+    enterChipProgramMode(s, waits);
     loadConfiguration(s);
     increments(s, cal.wordAddress - kConfigMemory);
     const int32_t read = readItem(s, kReadProgramData);

@@ -412,7 +412,7 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     // stops here.
     ImageMask written = named;
     if (row.calibration.any()) {
-        if (!readAndCheckCalibration(s, row)) {
+        if (!readAndCheckCalibration(s, row, kFastMclrWaits)) {
             setStatus(s, "%s", kAborted);
             showStatus(s);
             return result;
@@ -441,7 +441,7 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
                checkNoWrap(job, words) && writeConfigArea(job, chipConfigWord);
         if (done) {
             leaveProgramMode(s);
-            done = !job.linkFailed() && checkCalibrationWord(s, row);
+            done = !job.linkFailed() && checkCalibrationWord(s, row, kFastMclrWaits);
         }
     }
 
