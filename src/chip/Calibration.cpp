@@ -8,6 +8,7 @@
 #include "chip/ChipOperations.h"
 #include "chip/ChipSteps.h"
 #include "link/ProgrammerLink.h"
+#include "platform/PortTable.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
@@ -64,11 +65,23 @@ bool programAndCheck(State& s, uint16_t word, uint32_t address, uint32_t waitMs,
     return true;
 }
 
+// The port as the user named it, else the row of the port table chosen.
+std::string portName(const State& s) {
+    if (!s.calibrationChoice.port.empty()) {
+        return s.calibrationChoice.port;
+    }
+    for (const PortRow& port : kPortTable) {
+        if (port.number == s.portAddress) {
+            return port.name;
+        }
+    }
+    return "port " + hex4(s.portAddress);
+}
+
 void log(State& s, const DeviceEntry& row) {
     const std::string& path = s.calibrationChoice.logPath;
     std::string error;
-    if (!path.empty() &&
-        !appendCalibrationLog(path, row.name, s.calibrationChoice.port, s.calibration, error)) {
+    if (!path.empty() && !appendCalibrationLog(path, row.name, portName(s), s.calibration, error)) {
         setStatus(s, "The calibration log could not be written: %s", error.c_str());
         showStatus(s);
     }
@@ -144,6 +157,26 @@ bool readAndCheckCalibration(State& s, const DeviceEntry& row, MclrWaits waits) 
         v.osccal = s.calibrationChoice.osccal;
     }
     return true;
+}
+
+void noteCalibrationInImage(State& s, const DeviceEntry& row) {
+    const ChipCalibration& cal = row.calibration;
+    if (!cal.any()) {
+        return;
+    }
+    CalibrationValues& v = s.calibration;
+    v = {};
+    if (cal.osccalLastWord) {
+        v.osccal = s.image.word(row.layout.codeOffset(row.codeWords - 1));
+    }
+    if (cal.configBits != 0) {
+        v.configBits = s.image.word(row.layout.configOffset(kConfigWord)) & cal.configBits;
+    }
+    if (cal.wordAddress != 0) {
+        v.word = s.image.word(row.layout.configOffset(cal.wordAddress));
+    }
+    v.held = true;
+    log(s, row);
 }
 
 bool restoreCalibration(State& s, const DeviceEntry& row) {

@@ -34,6 +34,10 @@ bool restoreCalibration(State& s, const DeviceEntry& row);
 // status line says which value went in.
 void applyCalibrationToImage(State& s, const DeviceEntry& row);
 
+// After a Read of program and configuration memory: the calibration values
+// the image now holds taken as read (and logged).
+void noteCalibrationInImage(State& s, const DeviceEntry& row);
+
 // The calibration word read again after a Write: false, with an error box,
 // when it no longer reads as kept.
 bool checkCalibrationWord(State& s, const DeviceEntry& row, MclrWaits waits = kStandardMclrWaits);

@@ -68,7 +68,11 @@ void runReadStages(State& s, ReadStages stages) {
 }
 
 void ReadSession(State& s) {
-    runReadStages(s, ReadStages{s.ui->codeMemChecked(), s.ui->dataMemChecked()});
+    const bool code = s.ui->codeMemChecked();
+    runReadStages(s, ReadStages{code, s.ui->dataMemChecked()});
+    if (code && !s.sessionFailed) {
+        noteCalibrationInImage(s, deviceRow(s.devices, s.ui->selectedDevice()));
+    }
     if (s.ui->hexViewRunning()) {
         s.ui->refreshHexView();
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "chip/CalibrationLog.h"
 #include "chip/ChipNames.h"
 #include "chip/ChipOperations.h"
 #include "chip/ConfigWordControls.h"
@@ -278,6 +279,7 @@ void startUp(CommandContext& c) {
     State& s = c.state;
     UserInterface& ui = *s.ui;
     s.wiring = WiringSetup{};
+    s.calibrationChoice.logPath = calibrationLogPath();
     loadOptions(s.options, c.settingsDir);
     const Options& o = s.options;
     if (o.autoChipErase) {

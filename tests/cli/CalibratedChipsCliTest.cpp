@@ -146,10 +146,10 @@ TEST_F(CalibratedChipsCli, AProgramIsWrittenReadBackAndTheCalibrationOutlivesEve
         EXPECT_EQ(cli(chip, {"verify", "prog.hex"}).exit, 0);
         expectFactoryCalibration(chip, readBack(chip), cli(chip, {"calibration"}), "write --fast");
 
-        // One line for each of the three and each calibration command, with
+        // One line for each Write, Erase, Read and calibration command, with
         // the chip's values and port.
         const std::vector<std::string> lines = logLines(chip);
-        ASSERT_EQ(lines.size(), 6u);
+        ASSERT_EQ(lines.size(), 9u);
         for (const std::string& line : lines) {
             EXPECT_NE(
                 line.find("\tsim:chip.bin," + std::string(chip.name) + "\t" + factoryText(chip)),

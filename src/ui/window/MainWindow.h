@@ -137,6 +137,8 @@ private:
     // Shows the fuse controls of the selected chip: the first chips' row, or
     // the field row made from the chip's configuration fields.
     void arrangeFuses();
+    // The chip's factory calibration as last read, beside its fields.
+    void showCalibration();
     void clickFuse(FuseControl control);
 
     State& state_;
