@@ -123,6 +123,12 @@ int main(int argc, char** argv) {
         dialogs.keepUnownedAbove(&window);
         window.show();
         window.start();
+        // Started from the desktop, no terminal shows the line above: the
+        // status bar says it too.
+        if (const std::vector<std::string> left = chipFileFaultLines(loadedChips());
+            !left.empty()) {
+            ui.showStatus(left.front().c_str());
+        }
         // A close during start-up (a box of its own) came before the loop.
         if (window.isVisible()) {
             app.exec();

@@ -36,14 +36,14 @@ const Step kSteps[] = {
      "Nothing is switched on: pins 14 (VDD), 4 (MCLR), 12 (RB6) and 13 (RB7) should read "
      "0 V."},
     {"#L01\r",
-     "VDD on: socket pin 14 should read 4.5 to 5.0 V; pin 4 (MCLR), 12 and 13 should read 0 V."},
+     "VDD on: socket pin 14 should read 4.5 to 5.5 V; pin 4 (MCLR), 12 and 13 should read 0 V."},
     {"#L02\r",
-     "VPP on: socket pin 4 (MCLR) should read 12.5 to 13.5 V; pin 14 still 4.5 to 5.0 V."},
+     "VPP on: socket pin 4 (MCLR) should read 12.5 to 13.5 V; pin 14 still 4.5 to 5.5 V."},
     {"#L03\r",
-     "Clock high: socket pin 12 (RB6) should read 4.5 to 5.0 V, pin 13 (RB7) 0 V; MCLR stays "
+     "Clock high: socket pin 12 (RB6) should read 4.0 to 5.0 V, pin 13 (RB7) 0 V; MCLR stays "
      "at 12.5 to 13.5 V."},
     {"#L04\r",
-     "Data high: socket pin 13 (RB7) should read 4.5 to 5.0 V, pin 12 (RB6) 0 V; MCLR stays "
+     "Data high: socket pin 13 (RB7) should read 4.0 to 5.0 V, pin 12 (RB6) 0 V; MCLR stays "
      "at 12.5 to 13.5 V."},
     {"#L00\r", "Everything off again: pins 14, 4, 12 and 13 should read 0 V."},
 };

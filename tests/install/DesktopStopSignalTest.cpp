@@ -2,7 +2,7 @@
 // The desktop program on Qt's offscreen platform over the emulated chip,
 // stopped by a signal: it ends with 128 + the signal's number, the chip file
 // as it was and its lock let go; a signal it was started with ignored
-// (nohup) stays ignored.
+// (nohup) stays ignored; a user's chip file it cannot read leaves it serving.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,8 +27,10 @@ namespace burnet {
 namespace {
 
 // Starts burnet in dir with the printer port at 0x278 on dir/chip.sim; the
-// signals in ignored are ignored from its start.
-pid_t startDesktop(const std::string& dir, const std::vector<int>& ignored) {
+// signals in ignored are ignored from its start. Its messages go to
+// errPath, or nowhere.
+pid_t startDesktop(const std::string& dir, const std::vector<int>& ignored,
+                   const std::string& errPath = "/dev/null") {
     const pid_t pid = ::fork();
     if (pid != 0) {
         return pid;
@@ -37,7 +40,8 @@ pid_t startDesktop(const std::string& dir, const std::vector<int>& ignored) {
     }
     const int quiet = ::open("/dev/null", O_WRONLY);
     ::dup2(quiet, 1);
-    ::dup2(quiet, 2);
+    const int messages = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(messages, 2);
     for (const char* name : {"BURNET_LPT_378", "BURNET_LPT_3BC", "DISPLAY", "WAYLAND_DISPLAY"}) {
         ::unsetenv(name);
     }
@@ -116,6 +120,39 @@ TEST(DesktopStopSignal, EndsWith128PlusTheSignalAndLetsTheChipFileGo) {
         EXPECT_EQ(cli::test::readBytes(file), bytes);
         EXPECT_TRUE(lockFree(file + ".lock"));
     }
+}
+
+// A user's chip file that cannot be read: the program starts all the same,
+// says so in one line, serves the shipped chips on its port and stops as
+// ever.
+TEST(DesktopStopSignal, ABrokenUserChipFileLeavesTheProgramServing) {
+    cli::test::TempDir dir;
+    std::filesystem::create_directories(dir.file("burnet/chips"));
+    const std::string broken = dir.file("burnet/chips/broken.toml");
+    cli::test::writeBytes(broken, "[[chip]]\nname = \"PIC16F84-Q\"\nfamily = \"PIC99\"\n");
+    const std::string file = dir.file("chip.sim");
+    cli::test::writeBytes(file, sim::encodeChipFile(sim::EmulatedChip(sim::ChipKind::PIC16C84)));
+
+    const pid_t pid = startDesktop(dir.path(), {}, dir.file("messages"));
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool ended = false;
+    for (int round = 0; round < 6000 && !namesHolder(file + ".lock", pid); ++round) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(ended) << "burnet ended before it opened the port";
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    const std::string messages = cli::test::readBytes(dir.file("messages"));
+    const std::string line = "burnet: " + broken + ":3: PIC16F84-Q: unknown family \"PIC99\"";
+    EXPECT_NE(messages.find(line), std::string::npos) << messages;
+    EXPECT_EQ(messages.find(line, messages.find(line) + 1), std::string::npos) << messages;
 }
 
 }  // namespace
