@@ -85,6 +85,14 @@
 // - The configuration word's bits the profile does not name as implemented
 //   read as 1, or as 0 with switch configWordGapsReadZero.
 //
+// - Factory calibration (the chip file's calibration and
+//   emulated_calibration): a fresh chip (factoryState, and a sim:FILE that
+//   does not exist yet) holds the OSCCAL RETLW at its last program word and
+//   the BG bits in its configuration word, which its bulk erases take as
+//   any other word and bit (DS41191), or the calibration word at 0x2008,
+//   which they spare (DS41204); the emulated chip file keeps the first two,
+//   the calibration word comes from the chip file at every start.
+//
 // Timing is checked on the times given, and every fault is recorded as a
 // TimingViolation (so are the sequence faults above: a bulk erase command
 // without its load, a clock edge within the hold time). The model of what a
