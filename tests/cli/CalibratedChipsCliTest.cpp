@@ -175,6 +175,13 @@ TEST_F(CalibratedChipsCli, AFilesOsccalGoesInOnlyWhenTold) {
         << kept.err;
     expectFactoryCalibration(chip, readBack(chip), cli(chip, {"calibration"}),
                              "a Write of a file naming 0x3FF");
+    const RunResult config = cli(chip, {"config", "back.hex"});
+    ASSERT_EQ(config.exit, 0) << config.err;
+    EXPECT_NE(config.out.find("Configuration word 0x1FC4 (PIC 12F675)\n"), std::string::npos)
+        << config.out;
+    EXPECT_NE(config.out.find("  BG          0x1000 (factory calibration, kept by a Write)\n"),
+              std::string::npos)
+        << config.out;
 
     const RunResult over = cli(chip, {"--yes", "--overwrite-calibration", "write", "named.hex"});
     ASSERT_EQ(over.exit, 0) << over.err;
