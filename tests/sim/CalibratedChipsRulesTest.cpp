@@ -12,6 +12,7 @@
 #include <string>
 
 #include "SimRig.h"
+#include "chip/ChipOperations.h"
 
 namespace burnet::sim::test {
 namespace {
@@ -193,6 +194,36 @@ TEST(CalibratedChips, AWaitShorterThanTheCycleSpoilsTheWord) {
         const int32_t read = r.read(kReadProgram);
         r.leave();
         EXPECT_EQ(read == kWord, c.kept) << std::hex << read;
+    }
+}
+
+// The program's own erase keeps OSCCAL and BG; the same erase from a driver
+// that forgets the calibration (the row without it) leaves a chip that has
+// lost both, which a look at the chip tells.
+TEST(CalibratedChips, AnEraseThatForgetsTheCalibrationLosesIt) {
+    struct Case {
+        const char* name;
+        bool forgets;
+    };
+    const Case cases[] = {{"12F675", false}, {"12F675", true}, {"16F676", false}, {"16F676", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.forgets ? ", calibration forgotten" : ""));
+        SimRig r(kindNamed(c.name));
+        const int device = deviceIndexByShortName(c.name);
+        r.ui.device = device;
+        if (c.forgets) {
+            r.s.devices[static_cast<size_t>(device)].calibration = {};
+        }
+        const uint32_t last = r.chip.programWords() - 1;
+        const uint16_t osccal = r.chip.programWord(last);
+        const uint16_t bg = r.chip.configWord(0x2007) & 0x3000;
+        fill(r.chip, static_cast<uint16_t>(0x0F84 | bg));
+        eraseChip(r.s);
+        EXPECT_FALSE(r.s.sessionFailed);
+        EXPECT_TRUE(r.chip.violations().empty());
+        EXPECT_EQ(r.chip.programWord(0), 0x3FFF);
+        EXPECT_EQ(r.chip.programWord(last) == osccal, !c.forgets);
+        EXPECT_EQ((r.chip.configWord(0x2007) & 0x3000) == bg, !c.forgets);
     }
 }
 
