@@ -105,7 +105,8 @@ std::string lostOsccalText(State& s, const DeviceEntry& row, int32_t read) {
     }
     text += last.empty() ? "The calibration log holds no value for this chip.\n"
                          : "The calibration log's last values for this chip:\n" + last + "\n";
-    text += "Give the chip's value with --osccal 0x34NN.";
+    text += s.calibrationChoice.ask ? "Give the chip's value with burnet-cli's --osccal 0x34NN."
+                                    : "Give the chip's value with --osccal 0x34NN.";
     return text;
 }
 
@@ -235,7 +236,19 @@ void applyCalibrationToImage(State& s, const DeviceEntry& row) {
     if (!v.held) {
         return;
     }
-    const bool overwrite = s.calibrationChoice.overwrite;
+    bool overwrite = s.calibrationChoice.overwrite;
+    if (!overwrite && s.calibrationChoice.ask && cal.osccalLastWord) {
+        const uint32_t file = s.image.word(row.layout.codeOffset(row.codeWords - 1));
+        if (file != kErased && file != static_cast<uint32_t>(v.osccal)) {
+            overwrite =
+                s.ui->messageBox("The file names the OSCCAL word (" + hex4(row.codeWords - 1) +
+                                     ") as " + hex4(file) + "; the chip's factory value is " +
+                                     hex4(static_cast<uint32_t>(v.osccal)) +
+                                     ".\n\nWrite the file's OSCCAL and BG bits over the chip's "
+                                     "calibration? (No keeps the chip's.)",
+                                 "Burnet Request", BoxStyle::YesNoQuestion, true) == BoxAnswer::Yes;
+        }
+    }
     std::string said;
     if (cal.osccalLastWord) {
         const size_t at = row.layout.codeOffset(row.codeWords - 1);

@@ -17,9 +17,12 @@ struct CalibrationValues {
 
 struct CalibrationChoice {
     bool overwrite = false;  // a file's OSCCAL and BG bits go in over the chip's
-    int32_t osccal = -1;     // the OSCCAL the user gives for a chip that lost its own
-    std::string logPath;     // where every value read is appended; empty: nowhere
-    std::string port;        // the port the log names
+    // Asked in a box (the desktop program) when a file names another OSCCAL
+    // than the chip's; the command-line tool has --overwrite-calibration.
+    bool ask = false;
+    int32_t osccal = -1;  // the OSCCAL the user gives for a chip that lost its own
+    std::string logPath;  // where every value read is appended; empty: nowhere
+    std::string port;     // the port the log names
 };
 
 }  // namespace burnet

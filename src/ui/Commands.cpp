@@ -280,6 +280,7 @@ void startUp(CommandContext& c) {
     UserInterface& ui = *s.ui;
     s.wiring = WiringSetup{};
     s.calibrationChoice.logPath = calibrationLogPath();
+    s.calibrationChoice.ask = true;
     loadOptions(s.options, c.settingsDir);
     const Options& o = s.options;
     if (o.autoChipErase) {

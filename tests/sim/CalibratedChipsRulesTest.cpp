@@ -13,6 +13,7 @@
 
 #include "SimRig.h"
 #include "chip/ChipOperations.h"
+#include "chip/Sessions.h"
 
 namespace burnet::sim::test {
 namespace {
@@ -224,6 +225,53 @@ TEST(CalibratedChips, AnEraseThatForgetsTheCalibrationLosesIt) {
         EXPECT_EQ(r.chip.programWord(0), 0x3FFF);
         EXPECT_EQ(r.chip.programWord(last) == osccal, !c.forgets);
         EXPECT_EQ((r.chip.configWord(0x2007) & 0x3000) == bg, !c.forgets);
+    }
+}
+
+// The desktop program asks before a file's OSCCAL goes over the chip's:
+// No keeps the chip's value and BG bits, Yes writes the file's; a file that
+// names the chip's own value, or none, is not asked about.
+TEST(CalibratedChips, AFilesOtherOsccalIsWrittenOnlyWhenTheBoxSaysYes) {
+    struct Case {
+        const char* what;
+        uint16_t fileOsccal;
+        bool asked;
+        BoxAnswer answer;
+        uint16_t osccal;
+        uint16_t bg;
+    };
+    const Case cases[] = {
+        {"another value, No", 0x3499, true, BoxAnswer::No, 0x3468, 0x1000},
+        {"another value, Yes", 0x3499, true, BoxAnswer::Yes, 0x3499, 0x3000},
+        {"the chip's own value", 0x3468, false, BoxAnswer::Yes, 0x3468, 0x1000},
+        {"no value", 0x3FFF, false, BoxAnswer::Yes, 0x3468, 0x1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimRig r(kindNamed("12F675"));
+        const int device = deviceIndexByShortName("12F675");
+        const DeviceEntry& row = r.s.devices[static_cast<size_t>(device)];
+        r.ui.device = device;
+        r.ui.codeMem = true;
+        r.s.calibrationChoice.ask = true;
+        for (uint32_t w = 0; w < 1024; ++w) {
+            r.s.image.putWord(row.layout.codeOffset(w), 0x3FFF);
+        }
+        r.s.image.putWord(row.layout.codeOffset(1023), c.fileOsccal);
+        r.s.image.putWord(row.layout.configOffset(0x2007), 0x3FC4);
+        r.ui.answers = {BoxAnswer::Ok};  // the Write's question
+        if (c.asked) {
+            r.ui.answers.push_back(c.answer);
+        }
+        WriteSession(r.s);
+        EXPECT_FALSE(r.s.sessionFailed);
+        size_t questions = 0;
+        for (const std::string& text : r.ui.boxTexts()) {
+            questions += text.find("names the OSCCAL word") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(questions, c.asked ? 1u : 0u);
+        EXPECT_EQ(r.chip.programWord(1023), c.osccal);
+        EXPECT_EQ(r.chip.configWord(0x2007) & 0x3000, c.bg);
     }
 }
 
