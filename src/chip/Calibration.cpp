@@ -239,7 +239,9 @@ void applyCalibrationToImage(State& s, const DeviceEntry& row) {
     bool overwrite = s.calibrationChoice.overwrite;
     if (!overwrite && s.calibrationChoice.ask && cal.osccalLastWord) {
         const uint32_t file = s.image.word(row.layout.codeOffset(row.codeWords - 1));
-        if (file != kErased && file != static_cast<uint32_t>(v.osccal)) {
+        // Only a RETLW is a file's OSCCAL: an image word no file named may
+        // hold anything.
+        if ((file & kRetlwMask) == kRetlw && file != static_cast<uint32_t>(v.osccal)) {
             overwrite =
                 s.ui->messageBox("The file names the OSCCAL word (" + hex4(row.codeWords - 1) +
                                      ") as " + hex4(file) + "; the chip's factory value is " +
@@ -259,7 +261,7 @@ void applyCalibrationToImage(State& s, const DeviceEntry& row) {
         } else {
             s.image.putWord(at, static_cast<uint32_t>(v.osccal));
             said = "OSCCAL " + hex4(static_cast<uint32_t>(v.osccal)) + " kept";
-            if (file != kErased && file != static_cast<uint32_t>(v.osccal)) {
+            if ((file & kRetlwMask) == kRetlw && file != static_cast<uint32_t>(v.osccal)) {
                 said += " (the file's " + hex4(file) + " left out: --overwrite-calibration)";
             }
         }
