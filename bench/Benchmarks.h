@@ -21,6 +21,7 @@ void registerTickBenchmarks();
 void registerLineDriverBenchmarks();
 void registerSessionBenchmarks();
 void registerFastWriteBenchmarks();
+void registerCalibratedWriteBenchmarks();
 void registerFastWriteCliBenchmarks();
 void registerSerialWaitBenchmarks();
 void registerFirmwareRigBenchmarks();

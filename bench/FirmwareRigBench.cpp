@@ -275,7 +275,7 @@ void blockSession(benchmark::State& state, const BlockJob& job) {
             state.SkipWithError(failure.c_str());
             return;
         }
-        const ChipFacts& facts = *row.facts;
+        const ChipFacts& facts = row.facts ? *row.facts : kF84Facts;
         const uint32_t configWords =
             row.algorithm.configStage == ConfigStage::IdsAndConfigWord ? 5 : 16;
         // The session's own pauses: what the host slept.

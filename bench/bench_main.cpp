@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
     registerLineDriverBenchmarks();
     registerSessionBenchmarks();
     registerFastWriteBenchmarks();
+    registerCalibratedWriteBenchmarks();
     registerFastWriteCliBenchmarks();
     registerSerialWaitBenchmarks();
     registerFirmwareRigBenchmarks();

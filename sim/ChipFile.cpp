@@ -381,7 +381,7 @@ bool loadChipFile(const std::string& path, EmulatedChip& chip, std::string& erro
         return false;
     }
     if (missing) {
-        chip.eraseAll();
+        chip.factoryState();
         return true;
     }
     return decodeChipFile(bytes, path, chip, error);
@@ -428,7 +428,7 @@ bool ChipFile::readInto(EmulatedChip& chip, std::string& error) {
         return false;
     }
     if (missing) {
-        chip.eraseAll();
+        chip.factoryState();
     } else if (!decodeChipFile(bytes, path_, chip, error)) {
         return false;
     }

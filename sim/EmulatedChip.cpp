@@ -56,7 +56,7 @@ std::string text(const char* format, double value) {
 
 // A chip of no family the emulated chip knows takes its commands 0 to 8 and
 // nothing else.
-constexpr FamilyModel kNoModel{"", false, false};
+constexpr FamilyModel kNoModel{"", false, false, false, false};
 
 uint16_t lowestBit(uint16_t bits) {
     return static_cast<uint16_t>(bits & (~bits + 1));
@@ -102,7 +102,7 @@ EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
     if (!switches_.unimplementedConfigReadsZero) {
         upperConfig_.assign(kConfigEnd + 1 - (kConfigBase + 8), kErasedWord);
     }
-    eraseAll();
+    factoryState();
 }
 
 // ---- memory as tests and tools see it ----
@@ -112,6 +112,17 @@ void EmulatedChip::eraseAll() {
     std::fill(std::begin(config_), std::end(config_), kErasedWord);
     std::fill(upperConfig_.begin(), upperConfig_.end(), kErasedWord);
     std::fill(data_.begin(), data_.end(), kErasedCell);
+}
+
+void EmulatedChip::factoryState() {
+    eraseAll();
+    const ChipCalibration& cal = profile_->calibration;
+    if (cal.osccalLastWord) {
+        program_.back() = cal.emulatedOsccal;
+    }
+    uint16_t& word = config_[kConfigWordAddress - kConfigBase];
+    word = static_cast<uint16_t>((word & ~cal.configBits) | cal.emulatedConfigBits);
+    calibrationWord_ = cal.wordAddress != 0 ? cal.emulatedWord : kErasedWord;
 }
 
 uint16_t EmulatedChip::programWord(uint32_t word) const {
@@ -176,7 +187,13 @@ bool EmulatedChip::writesBlocked() const {
 
 uint16_t EmulatedChip::readProgramSpace(uint32_t address) const {
     if (address < kConfigBase) {
-        return writesBlocked() ? 0 : program_[address % programWords()];
+        const uint32_t word = address % programWords();
+        const bool readable = !writesBlocked() ||
+                              (model_.lastWordReadsThroughProtection && word + 1 == programWords());
+        return readable ? program_[word] : 0;
+    }
+    if (hasCalibrationWord(address)) {
+        return calibrationWord_;
     }
     if (address == kDeviceIdAddress && hasDeviceId()) {
         return deviceId();
@@ -224,6 +241,10 @@ void EmulatedChip::writeLocation(uint32_t address, Target target, uint16_t value
     }
     if (address == kDeviceIdAddress && hasDeviceId()) {
         return;  // the device ID is read only
+    }
+    if (hasCalibrationWord(address)) {
+        calibrationWord_ = value;  // as a real chip's may be, by mistake
+        return;
     }
     const uint32_t offset = address - kConfigBase;
     const bool implemented = offset < 4 || address == kConfigWordAddress;
@@ -712,6 +733,17 @@ void EmulatedChip::startCycle(Cycle& cycle) {
                 std::fill(program_.begin(), program_.end(), kErasedWord);
                 for (uint32_t k = 0; k < 4; ++k) {
                     config_[k] = kErasedWord;
+                }
+                config_[kConfigWordAddress - kConfigBase] = kErasedWord;
+            } else if (model_.programEraseTakesConfigWord) {
+                // From any counter value: program memory and the
+                // configuration word, protected or not; the ID words from
+                // configuration memory only; never the calibration word.
+                cycle.program = program_;
+                cycle.config.assign(std::begin(config_), std::end(config_));
+                std::fill(program_.begin(), program_.end(), kErasedWord);
+                if (cycle.address >= kConfigBase) {
+                    std::fill(config_, config_ + kIdWords, kErasedWord);
                 }
                 config_[kConfigWordAddress - kConfigBase] = kErasedWord;
             } else if (!writesBlocked()) {

@@ -85,6 +85,14 @@
 // - The configuration word's bits the profile does not name as implemented
 //   read as 1, or as 0 with switch configWordGapsReadZero.
 //
+// - Factory calibration (the chip file's calibration and
+//   emulated_calibration): a fresh chip (factoryState, and a sim:FILE that
+//   does not exist yet) holds the OSCCAL RETLW at its last program word and
+//   the BG bits in its configuration word, which its bulk erases take as
+//   any other word and bit (DS41191), or the calibration word at 0x2008,
+//   which they spare (DS41204); the emulated chip file keeps the first two,
+//   the calibration word comes from the chip file at every start.
+//
 // Timing is checked on the times given, and every fault is recorded as a
 // TimingViolation (so are the sequence faults above: a bulk erase command
 // without its load, a clock edge within the hold time). The model of what a
@@ -226,6 +234,11 @@ public:
     uint8_t dataCell(uint32_t cell) const;  // the cell index wraps on the chip's cells
     void setDataCell(uint32_t cell, uint8_t value);
     void eraseAll();  // every word 0x3FFF, every cell 0xFF, IDs included
+    // A chip as it leaves the factory: erased, with the calibration values
+    // its chip file gives (OSCCAL, the configuration word's BG bits, the
+    // calibration word at 0x2008).
+    void factoryState();
+    uint16_t calibrationWord() const { return calibrationWord_; }
     bool codeProtected() const;
     // What 0x2006 reads: the device ID; 0x0000 on the chips without one.
     uint16_t deviceId() const;
@@ -322,6 +335,10 @@ private:
     std::vector<uint16_t> program_;
     uint16_t config_[8];
     std::vector<uint16_t> upperConfig_;  // 0x2008-0x3FFF, kept only with the switch off
+    uint16_t calibrationWord_ = 0x3FFF;  // the chip file's calibration word, where it has one
+    bool hasCalibrationWord(uint32_t address) const {
+        return address >= kConfigBase + 8 && address == profile_->calibration.wordAddress;
+    }
     std::vector<uint8_t> data_;
 
     // Pins.

@@ -8,8 +8,10 @@ namespace burnet::sim {
 namespace {
 
 constexpr FamilyModel kModels[] = {
-    {"PIC16F8X", true, false},
-    {"PIC16F62xA", false, true},
+    {"PIC16F8X", true, false, false, false},
+    {"PIC16F62xA", false, true, false, false},
+    {"PIC12F675", false, true, false, true},
+    {"PIC16F6XX", false, true, true, false},
 };
 
 }  // namespace

@@ -20,6 +20,12 @@ struct FamilyModel {
     // memory the ID words and the configuration word too (DS41196); else
     // they arm the erase a Begin Programming carries out.
     bool bulkErasesTimeThemselves;
+    // Bulk Erase Program Memory from counter 0 takes the configuration word
+    // too, and the ID words only from configuration memory (DS41204).
+    bool programEraseTakesConfigWord;
+    // A code-protected chip reads 0 from every program word but the last,
+    // its OSCCAL (DS41191, section 4.0).
+    bool lastWordReadsThroughProtection;
 };
 
 // The model of a chip's family; nullptr when the emulated chip has none.

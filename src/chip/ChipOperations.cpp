@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chip/BoardBlocks.h"
+#include "chip/Calibration.h"
 #include "chip/ChipSteps.h"
 #include "chip/DeviceId.h"
 #include "chip/WrapCheck.h"
@@ -106,6 +107,14 @@ bool verifyBlockWord(State& s, uint32_t expected, uint32_t address, uint16_t rea
 }  // namespace
 
 void eraseChip(State& s) {
+    // A chip's factory calibration is read before the erase and put back
+    // after it; a chip that has lost it is not erased.
+    if (readAndCheckCalibration(s, selectedRow(s))) {
+        eraseChipAfterCalibrationRead(s);
+    }
+}
+
+void eraseChipAfterCalibrationRead(State& s) {
     const DeviceEntry& row = selectedRow(s);
     begin(s, "Chip erase procedure");
     // The protection erase at 0x2007 clears the data memory only of a chip
@@ -113,7 +122,16 @@ void eraseChip(State& s) {
     if (!runEraseSequence(s, selectedChipFacts(s).chipErase, row.algorithm.eraseWaitMs)) {
         return;
     }
-    finish(s, "Chip erase procedure complete...");
+    if (!row.calibration.any()) {
+        finish(s, "Chip erase procedure complete...");
+        return;
+    }
+    leaveProgramMode(s);
+    if (s.portFault || s.linkTimeout || !restoreCalibration(s, row)) {
+        s.sessionFailed = 1;
+        return;
+    }
+    publish(s, "Chip erase procedure complete...");
 }
 
 void readCode(State& s, uint32_t count) {

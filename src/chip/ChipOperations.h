@@ -37,7 +37,10 @@ inline constexpr uint32_t kConfigWordsRead = 128;
 inline constexpr uint32_t kConfigWordsWritten = 16;
 inline constexpr uint32_t kProgressStep = 16;
 
+// The chip erase; a chip with factory calibration has it read first and
+// put back after. The second form is for a caller that has read it.
 void eraseChip(State& s);
+void eraseChipAfterCalibrationRead(State& s);
 void readCode(State& s, uint32_t count);
 void writeCode(State& s, uint32_t count);
 void readData(State& s);

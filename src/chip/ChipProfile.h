@@ -127,4 +127,27 @@ struct ChipCapabilities {
     uint16_t configImplemented;
 };
 
+// The factory calibration a chip holds, which a programmer must read before
+// it erases anything and put back after: the oscillator's OSCCAL value, a
+// RETLW at the last program word that a bulk erase takes; bits of the
+// configuration word the erase takes with it (BG1:BG0); a calibration word
+// in configuration memory (0x2008), which a bulk erase may spare.
+struct ChipCalibration {
+    bool osccalLastWord;   // the last program word holds RETLW k
+    uint16_t configBits;   // the configuration word's calibration bits; 0: none
+    uint32_t wordAddress;  // the calibration word; 0: none
+    bool wordErased;       // a bulk erase takes that word too
+    const char* source;
+    // What the emulated chip holds from the factory.
+    uint16_t emulatedOsccal;
+    uint16_t emulatedConfigBits;
+    uint16_t emulatedWord;
+
+    bool any() const { return osccalLastWord || configBits != 0 || wordAddress != 0; }
+};
+
+// OSCCAL as the factory writes it: RETLW k, 0x34kk.
+inline constexpr uint16_t kRetlwMask = 0x3F00;
+inline constexpr uint16_t kRetlw = 0x3400;
+
 }  // namespace burnet

@@ -62,7 +62,12 @@ void storeConfigWord(MemoryImage& image, const ImageLayout& layout, ConfigWord w
 ConfigWord normaliseConfigWord(int device, ConfigWord word) {
     const ConfigWordFields& config = configWordFields(device);
     uint16_t value = word.value();
-    uint16_t held = kWordBits;
+    // The factory calibration bits (BG1:BG0) are the chip's own: kept as
+    // they stand.
+    const uint16_t calibration = device >= 0 && device <= kHighestDeviceIndex
+                                     ? deviceRow(builtInDevices(), device).calibration.configBits
+                                     : 0;
+    uint16_t held = static_cast<uint16_t>(kWordBits & ~calibration);
     for (const ConfigField& field : config.fields) {
         held = static_cast<uint16_t>(held & ~field.mask);
         const uint16_t followers = static_cast<uint16_t>(field.mask & ~field.clickMask);

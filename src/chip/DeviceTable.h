@@ -34,6 +34,7 @@ struct DeviceEntry {
     const ChipFacts* facts;    // waits, erase sequences, device ID and voltages, with their sources
     const ChipFamily* family;  // the algorithm the chip is programmed with
     std::span<const char* const> aliases;  // other names --device takes for it
+    ChipCalibration calibration;           // what must outlive an erase
 };
 
 inline constexpr uint32_t kDeviceIdAddress = 0x2006;

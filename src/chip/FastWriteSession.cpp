@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chip/BoardBlocks.h"
+#include "chip/Calibration.h"
 #include "chip/ChipOperations.h"
 #include "chip/ChipSteps.h"
 #include "chip/Confirmations.h"
@@ -491,12 +492,29 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
         result.cancelled = true;
         return result;
     }
+    // The chip's factory calibration goes into the image, and among the
+    // locations written, before anything else; a chip that has lost it
+    // stops here.
+    ImageMask written = named;
+    if (row.calibration.any()) {
+        if (!readAndCheckCalibration(s, row, kFastMclrWaits)) {
+            setStatus(s, "%s", kAborted);
+            showStatus(s);
+            return result;
+        }
+        applyCalibrationToImage(s, row);
+        if (row.calibration.osccalLastWord) {
+            const size_t at = row.layout.codeOffset(row.codeWords - 1);
+            written.set(at);
+            written.set(at + 1);
+        }
+    }
     setStatus(s, kStartText, row.name);
     showStatus(s);
     s.ui->setProgress(100, 0);
     s.ui->showProgressBar(true);
 
-    Job job{s,  named, row.facts != nullptr ? *row.facts : kF84Facts, result, row.layout, row,
+    Job job{s,  written, row.facts != nullptr ? *row.facts : kF84Facts, result, row.layout, row,
             {}, {}};
     const uint32_t words = std::min<uint32_t>(row.codeWords, row.layout.codeSlots);
     const uint32_t cells = std::min<uint32_t>(row.dataBytes, row.layout.dataCells);
@@ -508,7 +526,7 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
                checkNoWrap(job, words) && writeConfigArea(job, chipConfigWord);
         if (done) {
             leaveProgramMode(s);
-            done = !job.linkFailed();
+            done = !job.linkFailed() && checkCalibrationWord(s, row, kFastMclrWaits);
         }
     }
 

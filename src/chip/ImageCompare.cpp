@@ -62,7 +62,10 @@ std::vector<ImageDifference> compareImages(const MemoryImage& wanted, const Memo
     const ImageLayout& l = parts.layout;
     std::vector<ImageDifference> differences;
     auto compareWord = [&](uint32_t address, size_t offset) {
-        const uint32_t bits = address == kConfigWordAt ? parts.configWordBits : 0x3FFFu;
+        // The chip's own calibration bits are not the file's to set.
+        const uint32_t bits = address == kConfigWordAt
+                                  ? parts.configWordBits & ~uint32_t{parts.calibrationBits}
+                                  : 0x3FFFu;
         if (wordNamed(named, offset) &&
             (wanted.word(offset) & bits) != (chip.word(offset) & bits)) {
             differences.push_back({address, false, wanted.word(offset), chip.word(offset)});
@@ -70,7 +73,9 @@ std::vector<ImageDifference> compareImages(const MemoryImage& wanted, const Memo
     };
     if (parts.code) {
         for (uint32_t w = 0; w < parts.codeWords && w < l.codeSlots; ++w) {
-            compareWord(w, l.codeOffset(w));
+            if (static_cast<int32_t>(w) != parts.calibrationWord) {
+                compareWord(w, l.codeOffset(w));
+            }
         }
     }
     for (uint32_t a = kConfigFirst; a < kConfigEnd && parts.config; ++a) {

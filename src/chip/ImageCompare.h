@@ -28,6 +28,10 @@ struct CompareParts {
     ImageLayout layout = kClassicLayout;
     // The configuration word's bits the chip implements, the only ones compared.
     uint16_t configWordBits = 0x3FFF;
+    // The chip's own factory calibration, which a file does not set: the
+    // configuration word's bits and a program word left out of the compare.
+    uint16_t calibrationBits = 0;
+    int32_t calibrationWord = -1;
 };
 
 // Whether named holds a byte of a program word below codeWords, or of a data cell.

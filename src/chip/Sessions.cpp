@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "chip/Calibration.h"
 #include "chip/ChipOperations.h"
 #include "chip/ConfigWordControls.h"
 #include "chip/Confirmations.h"
@@ -67,7 +68,11 @@ void runReadStages(State& s, ReadStages stages) {
 }
 
 void ReadSession(State& s) {
-    runReadStages(s, ReadStages{s.ui->codeMemChecked(), s.ui->dataMemChecked()});
+    const bool code = s.ui->codeMemChecked();
+    runReadStages(s, ReadStages{code, s.ui->dataMemChecked()});
+    if (code && !s.sessionFailed) {
+        noteCalibrationInImage(s, deviceRow(s.devices, s.ui->selectedDevice()));
+    }
     if (s.ui->hexViewRunning()) {
         s.ui->refreshHexView();
     }
@@ -88,13 +93,24 @@ void WriteSession(State& s) {
     }
     const uint32_t words = wordCount(row);
     const bool code = s.ui->codeMemChecked();
+    // The chip's factory calibration goes into the image before anything is
+    // written; a chip that has lost it stops the Write here.
+    const bool calibrated = row.calibration.any();
+    if (calibrated && !readAndCheckCalibration(s, row)) {
+        setStatus(s, "%s", kAborted);
+        showStatus(s);
+        return;
+    }
     if (s.options.autoChipErase && code) {
-        eraseChip(s);
+        eraseChipAfterCalibrationRead(s);
         if (s.sessionFailed && s.writeStopsAfterFailedErase) {
             setStatus(s, "%s", kAborted);
             showStatus(s);
             return;
         }
+    }
+    if (calibrated && !s.sessionFailed) {
+        applyCalibrationToImage(s, row);
     }
     setStatus(s, "Writing data to %s...", row.name);
     showStatus(s);
@@ -113,6 +129,9 @@ void WriteSession(State& s) {
     }
     if (!s.sessionFailed) {
         writeConfig(s);
+    }
+    if (calibrated && !s.sessionFailed) {
+        checkCalibrationWord(s, row);
     }
     if (s.sessionFailed) {
         setStatus(s, "%s", kAborted);

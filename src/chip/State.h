@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chip/CalibrationValues.h"
 #include "chip/DeviceTable.h"
 #include "chip/MemoryImage.h"
 #include "chip/Options.h"
@@ -79,6 +80,8 @@ struct State : LinkState {
     DeviceIdCheck lastIdCheck = DeviceIdCheck::NotRead;
     int32_t lastDeviceId =
         -1;  // what the last configuration stage of a chip with an ID read at 0x2006
+    CalibrationChoice calibrationChoice;
+    CalibrationValues calibration;  // what the last erase or Write kept
     // The operations since the holder last cleared the list, in order: what
     // work that was cut short had done.
     std::vector<OperationProgress> operations;

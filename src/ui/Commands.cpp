@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "chip/CalibrationLog.h"
 #include "chip/ChipNames.h"
 #include "chip/ChipOperations.h"
 #include "chip/ConfigWordControls.h"
@@ -299,6 +300,8 @@ void startUp(CommandContext& c) {
     State& s = c.state;
     UserInterface& ui = *s.ui;
     s.wiring = WiringSetup{};
+    s.calibrationChoice.logPath = calibrationLogPath();
+    s.calibrationChoice.ask = true;
     loadOptions(s.options, c.settingsDir);
     const Options& o = s.options;
     if (o.autoChipErase) {

@@ -160,7 +160,7 @@ TEST_F(UserChips, CheckTellsEachFaultWithItsLineAndChangesNothing) {
     const BrokenFile cases[] = {
         {"not TOML", "[[chip]]\nname = \"PIC16F628A-Y\n", 2, "not TOML"},
         {"an unknown family", kGoodStart + "family = \"PIC18F\"\n", 4,
-         "unknown family \"PIC18F\" (PIC16F8X or PIC16F62xA)"},
+         "unknown family \"PIC18F\" (PIC16F8X, PIC16F62xA, PIC12F675 or PIC16F6XX)"},
         {"a field outside the word",
          kGoodStart + "fields = [\n  { name = \"X\", key = \"x\", meaning = \"x\", mask = "
                       "0x4000, on = 0 },\n]\n",
@@ -182,6 +182,12 @@ TEST_F(UserChips, CheckTellsEachFaultWithItsLineAndChangesNothing) {
         {"an unknown key", kGoodStart + "word_wait = 3\n", 4, "unknown key \"word_wait\""},
         {"a like of no chip", "[[chip]]\nname = \"PIC16F628A-Y\"\nlike = \"PIC16F999\"\n", 3,
          "\"like\" names no chip read before this one"},
+        {"a calibration of nothing", kGoodStart + "calibration = { source = \"x\" }\n", 4,
+         "\"calibration\" names no OSCCAL, config_bits or word"},
+        {"an emulated OSCCAL that is no RETLW",
+         kGoodStart + "calibration = { osccal = true, source = \"x\" }\n" +
+             "emulated_calibration = { osccal = 0x0000 }\n",
+         5, "\"osccal\" is not a RETLW (0x34NN)"},
     };
     for (const BrokenFile& c : cases) {
         SCOPED_TRACE(c.what);

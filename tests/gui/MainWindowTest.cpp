@@ -69,9 +69,9 @@ TEST_F(MainWindowTest, StartsWithoutOptionsFileOnTheDefaults) {
 TEST_F(MainWindowTest, OptionsFileSetsMarksPortBoxesAndDevice) {
     window.reset();
     // No auto erase, reserved, confirm, port index 5 (serial 3), no code,
-    // data, device 7 (out of range: the first device).
+    // data, device 127 (out of range: the first device).
     std::ofstream(settings.file("brn.ini"), std::ios::binary)
-        .write("\x00\x01\x01\x05\x00\x01\x07", 7);
+        .write("\x00\x01\x01\x05\x00\x01\x7F", 7);
     openedBases.clear();
     SetUp();
 
@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, ControlsSitWhereTheWindowWasLaidOut) {
     QComboBox* list = window->deviceList();
     EXPECT_EQ(list->mapTo(client, QPoint(0, 0)), QPoint(245, 160));
     EXPECT_EQ(list->width(), 120);
-    ASSERT_EQ(list->count(), 7);
+    ASSERT_EQ(list->count(), 15);
     EXPECT_EQ(list->itemText(0), "PIC 16C84");
     EXPECT_EQ(list->itemText(1), "PIC 16F84");
     EXPECT_EQ(list->itemText(2), "PIC 16F83");
@@ -144,6 +144,8 @@ TEST_F(MainWindowTest, ControlsSitWhereTheWindowWasLaidOut) {
     EXPECT_EQ(list->itemText(4), "PIC 16F627A");
     EXPECT_EQ(list->itemText(5), "PIC 16F628A");
     EXPECT_EQ(list->itemText(6), "PIC 16F648A");
+    EXPECT_EQ(list->itemText(7), "PIC 12F629");
+    EXPECT_EQ(list->itemText(14), "PIC 16F690");
 
     // The progress bar: one scroll-bar height above the bottom, client wide.
     EXPECT_EQ(window->progressBar()->geometry(), QRect(0, 226 - 16, 394, 40));

@@ -68,7 +68,10 @@ TEST_F(Completion, OffersWhatEachPlaceOfTheLineTakes) {
         {"burnet-cli write --f", {"--fast", "--force", "--format"}},
         {"burnet-cli verify --fa", {}},
         // Devices, after a space or an equals sign.
-        {"burnet-cli --device 16F", {"16F84", "16F83", "16F84A", "16F627A", "16F628A", "16F648A"}},
+        {"burnet-cli --device 16F",
+         {"16F84", "16F83", "16F84A", "16F627A", "16F628A", "16F648A", "16F630", "16F676", "16F684",
+          "16F688", "16F690"}},
+        {"burnet-cli --device 12F", {"12F629", "12F675", "12F683"}},
         {"burnet-cli --device=16C", {"16C84"}},
         // Ports: names, addresses, the emulated chip and its file and chip.
         {"burnet-cli --port lpt", {"lpt1", "lpt2", "lpt3"}},

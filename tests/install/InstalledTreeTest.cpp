@@ -130,11 +130,14 @@ TEST_F(InstalledTree, TheInstalledProgramServesTheInstalledChips) {
                                                 {{"XDG_CONFIG_HOME", dir_.file("no-config")}});
     ASSERT_EQ(run.exit, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::string file = fs::canonical(prefix_).string() + "/share/burnet/chips/midrange.toml";
+    const std::string folder = fs::canonical(prefix_).string() + "/share/burnet/chips/";
     const std::vector<std::string> rows = lines(run.out);
     ASSERT_EQ(rows.size(), servedDevices().size() + 1) << run.out;
     for (size_t i = 1; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i].substr(rows[i].size() - file.size()), file) << rows[i];
+        const size_t at = rows[i].find(folder);
+        ASSERT_NE(at, std::string::npos) << rows[i];
+        const std::string file = rows[i].substr(at + folder.size());
+        EXPECT_TRUE(file == "midrange.toml" || file == "pic12f6xx.toml") << rows[i];
     }
 }
 

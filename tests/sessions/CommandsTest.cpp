@@ -165,7 +165,8 @@ TEST_F(CommandsTest, StartUpAppliesTheOptionsFile) {
         {std::string("\x01\x01\x01\x07\x01\x01\x03", 7), 0, 3, false},  // no port, the 16F84A
         {std::string("\x01\x01\x01\x07\x01\x01\x04", 7), 0, 4, false},  // the 16F627A
         {std::string("\x01\x01\x01\x07\x01\x01\x06", 7), 0, 6, false},  // the 16F648A
-        {std::string("\x01\x01\x01\x07\x01\x01\x07", 7), 0, 0, false},  // above 6: device 0
+        {std::string("\x01\x01\x01\x07\x01\x01\x07", 7), 0, 7, false},  // the 12F629
+        {std::string("\x01\x01\x01\x07\x01\x01\x7F", 7), 0, 0, false},  // past the list: device 0
         {std::string("\x01\x00\x00\x00\x01\x00\x00", 7), 0x378, 0, true},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,8 @@
 
 #include "app/cli/DumpRows.h"
 #include "app/cli/FastWriteReport.h"
+#include "chip/Calibration.h"
+#include "chip/CalibrationLog.h"
 #include "chip/ChipOperations.h"
 #include "chip/ConfigWordRules.h"
 #include "chip/DeviceId.h"
@@ -228,6 +230,10 @@ int runVerifyCommand(CommandContext& c) {
     parts.codeWords = row.codeWords;
     parts.layout = row.layout;
     parts.configWordBits = row.caps.configImplemented;
+    // The chip's factory calibration is its own, whatever the file says.
+    parts.calibrationBits = row.calibration.configBits;
+    parts.calibrationWord =
+        row.calibration.osccalLastWord ? static_cast<int32_t>(row.codeWords - 1) : -1;
     parts.code = !c.o.noCode && namesCode(loaded.named, parts.codeWords, row.layout);
     parts.data = !c.o.noData && namesCells(loaded.named, row.layout);
     if (comparedLocations(loaded.named, parts) == 0) {
@@ -267,6 +273,35 @@ int runEraseCommand(CommandContext& c) {
         }
         return c.failed("the chip erase failed");
     }
+    return kExitDone;
+}
+
+int runCalibrationCommand(CommandContext& c) {
+    State& s = c.chip();
+    const DeviceEntry& row = deviceRow(s.devices, c.o.device);
+    const std::string path = s.calibrationChoice.logPath;
+    std::string text;
+    if (!row.calibration.any()) {
+        text = std::string("The ") + row.name + " holds no factory calibration.\n";
+    } else {
+        if (!readCalibration(s, row)) {
+            return c.failed("reading the chip's calibration failed");
+        }
+        text = std::string("The ") + row.name + " holds " + calibrationText(s.calibration);
+        const int32_t osccal = s.calibration.osccal;
+        if (row.calibration.osccalLastWord && (osccal & kRetlwMask) != kRetlw) {
+            text += ": its OSCCAL is lost (not a RETLW); give one with --osccal 0x34NN";
+        }
+        text += ".\n";
+    }
+    const std::vector<std::string> lines = calibrationLogLines(path, row.name);
+    text += "Calibration log " + (path.empty() ? std::string("(none: no HOME)") : path) + ", " +
+            row.name + ":" + (lines.empty() ? " no values yet\n" : "\n");
+    for (const std::string& line : lines) {
+        text += "  " + line + "\n";
+    }
+    std::fputs(text.c_str(), c.io.out);
+    std::fflush(c.io.out);
     return kExitDone;
 }
 

@@ -11,6 +11,9 @@ int runReadCommand(CommandContext& c);
 int runWriteCommand(CommandContext& c);
 int runVerifyCommand(CommandContext& c);
 int runEraseCommand(CommandContext& c);
+// Reads the chip's factory calibration (logged) and prints it with the log's
+// values for the chip.
+int runCalibrationCommand(CommandContext& c);
 int runDumpCommand(CommandContext& c);
 int runHardwareTestCommand(CommandContext& c);
 int runWiringCommand(CommandContext& c);

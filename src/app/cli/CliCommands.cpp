@@ -34,6 +34,9 @@ constexpr CliCommand kCommands[] = {
      ChipUse::Always, false, false, runEraseCommand,
      "  burnet-cli --port sim:chip.bin --yes erase\n"
      "  burnet-cli --device 16F84A --port lpt1 erase\n"},
+    {"calibration", "read the chip's factory calibration (OSCCAL, BG bits) and show the log",
+     FileArgs::None, nullptr, nullptr, ChipUse::Always, false, false, runCalibrationCommand,
+     "  burnet-cli --device 12F675 --port com3 calibration\n"},
     {"dump", "show the chip, or FILE, as hex view rows", FileArgs::Optional,
      "a file to show instead of the chip", nullptr, ChipUse::WithoutFile, false, false,
      runDumpCommand,

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 
 #include "app/cli/CliCommands.h"
@@ -64,6 +65,12 @@ const OptionRow kOptionRows[] = {
     {nullptr, "--yes,-y", "write and erase without asking", &CliOptions::yes, nullptr},
     {nullptr, "--force", "write or erase a chip even when its device ID names another chip",
      &CliOptions::force, nullptr},
+    {nullptr, "--overwrite-calibration",
+     "write a file's OSCCAL word and BG bits over the chip's factory calibration",
+     &CliOptions::overwriteCalibration, nullptr},
+    {nullptr, "--osccal",
+     "0x34NN: the OSCCAL value for a chip whose own was lost (see the calibration command)",
+     nullptr, &CliOptions::osccalText},
     {nullptr, "--quiet,-q", "print only errors and results", &CliOptions::quiet, nullptr},
     {nullptr, "--trace",
      "with the emulated adapter: every clock, data and MCLR change as a VCD file", nullptr,
@@ -210,6 +217,15 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
         message = "unknown device \"" + device + "\" (" +
                   chipList(devices(), ChipNameForm::Short, " or ") + ")";
         return ParseOutcome::Usage;
+    }
+    if (!o.osccalText.empty()) {
+        char* end = nullptr;
+        const long value = std::strtol(o.osccalText.c_str(), &end, 16);
+        if (end == o.osccalText.c_str() || *end != '\0' || (value & ~0xFF) != 0x3400) {
+            message = "--osccal takes a RETLW, 0x3400 to 0x34FF, not \"" + o.osccalText + "\"";
+            return ParseOutcome::Usage;
+        }
+        o.osccal = static_cast<int>(value);
     }
     o.rawImage = format == "raw-image";
     if (o.rawImage && o.command != "read" && o.command != "convert") {

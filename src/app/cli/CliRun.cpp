@@ -15,6 +15,7 @@
 #include "app/cli/TerminalUi.h"
 #include "app/cli/VcdTrace.h"
 #include "app/programmer/Programmer.h"
+#include "chip/CalibrationLog.h"
 #include "chip/ErasedImage.h"
 #include "chip/chipfile/LoadedChips.h"
 #include "files/ImageFile.h"
@@ -67,6 +68,10 @@ public:
         // Nobody is asked about a chip that answers as another: --force decides.
         s.otherChip = o.force ? OtherChipPolicy::Proceed : OtherChipPolicy::Refuse;
         s.writeStopsAfterFailedErase = true;
+        s.calibrationChoice.overwrite = o.overwriteCalibration;
+        s.calibrationChoice.osccal = o.osccal;
+        s.calibrationChoice.logPath = calibrationLogPath();
+        s.calibrationChoice.port = o.port;
         SerialLinkState* serial = programmer_->serial();
         if (serial != nullptr) {
             serial->boardFramesAllowed = !o.plainFrames;

@@ -169,6 +169,15 @@ std::string describeConfigWord(int device, const char* deviceName, ConfigWord wo
         }
         text += line;
     }
+    // The factory calibration bits: the chip's own, kept by a Write.
+    const uint16_t calibration = device >= 0 && device <= kHighestDeviceIndex
+                                     ? deviceRow(builtInDevices(), device).calibration.configBits
+                                     : 0;
+    if (calibration != 0) {
+        std::snprintf(line, sizeof line, "  %-12s0x%04X (factory calibration, kept by a Write)\n",
+                      "BG", shown.value() & calibration);
+        text += line;
+    }
     return text;
 }
 

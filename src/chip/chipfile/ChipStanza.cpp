@@ -19,14 +19,39 @@ constexpr size_t kLongestPartName = sizeof(DeviceEntry::name) - 2;  // "PIC 16F8
 // The keys a stanza may have; anything else is a typing mistake.
 const std::set<std::string>& knownKeys() {
     static const std::set<std::string> keys = {
-        "name",         "like",          "family",      "aliases",
-        "flash",        "program_words", "data_cells",  "image",
-        "config_stage", "entry",         "config_word", "fields",
-        "controls",     "sync",          "protection",  "low_voltage_pin",
-        "write_waits",  "erases_first",  "device_id",   "word_cycle",
-        "cell_cycle",   "program_only",  "erase_cycle", "typical_cycle",
-        "chip_erase",   "program_erase", "data_erase",  "data_erase_blocked_when_protected",
-        "vpp",          "vdd",           "vdd_erase",
+        "name",
+        "like",
+        "family",
+        "aliases",
+        "flash",
+        "program_words",
+        "data_cells",
+        "image",
+        "config_stage",
+        "entry",
+        "config_word",
+        "fields",
+        "controls",
+        "sync",
+        "protection",
+        "low_voltage_pin",
+        "write_waits",
+        "erases_first",
+        "device_id",
+        "word_cycle",
+        "cell_cycle",
+        "program_only",
+        "erase_cycle",
+        "typical_cycle",
+        "chip_erase",
+        "program_erase",
+        "data_erase",
+        "data_erase_blocked_when_protected",
+        "vpp",
+        "vdd",
+        "vdd_erase",
+        "calibration",
+        "emulated_calibration",
     };
     return keys;
 }
@@ -432,6 +457,55 @@ public:
         }
         caps.deviceId = facts.deviceId;
         caps.deviceIdMask = facts.deviceIdMask;
+        calibration(table);
+    }
+
+    // calibration = { osccal = true, config_bits = 0x3000, word = 0x2008,
+    // word_erased = false, source = "..." }; emulated_calibration gives the
+    // emulated chip's factory values of the same names.
+    void calibration(const DataValue& table) {
+        ChipCalibration& cal = stanza_.row.calibration;
+        const DataValue* given = member(table, "calibration", Kind::Table, false);
+        if (given == nullptr) {
+            if (table.find("emulated_calibration") != nullptr) {
+                fault(*table.find("emulated_calibration"),
+                      "\"emulated_calibration\" without \"calibration\"");
+            }
+            return;
+        }
+        cal.source = source(*given, "calibration");
+        if (const DataValue* osccal = member(*given, "osccal", Kind::Boolean, false)) {
+            cal.osccalLastWord = osccal->boolean;
+        }
+        bits(*given, "config_bits", cal.configBits, false);
+        int64_t word = 0;
+        if (integer(*given, "word", kConfigMemory + 8, 0x200F, word, false)) {
+            cal.wordAddress = static_cast<uint32_t>(word);
+        }
+        if (const DataValue* erased = member(*given, "word_erased", Kind::Boolean, false)) {
+            cal.wordErased = erased->boolean;
+        }
+        if (fieldsRead_ && (cal.configBits & fieldBits_) != 0) {
+            fault(*given, "\"config_bits\" overlap the configuration fields");
+        }
+        if (!cal.any()) {
+            fault(*given, "\"calibration\" names no OSCCAL, config_bits or word");
+        }
+        const DataValue* factory = member(table, "emulated_calibration", Kind::Table, false);
+        if (factory == nullptr) {
+            return;
+        }
+        if (cal.osccalLastWord && bits(*factory, "osccal", cal.emulatedOsccal) &&
+            (cal.emulatedOsccal & kRetlwMask) != kRetlw) {
+            fault(*factory, "\"osccal\" is not a RETLW (0x34NN)");
+        }
+        if (cal.configBits != 0 && bits(*factory, "config_bits", cal.emulatedConfigBits) &&
+            (cal.emulatedConfigBits & ~cal.configBits) != 0) {
+            fault(*factory, "\"config_bits\" lie outside the calibration's config_bits");
+        }
+        if (cal.wordAddress != 0) {
+            bits(*factory, "word", cal.emulatedWord);
+        }
     }
 
     void algorithm(const DataValue& table, const ChipFamily* family) {

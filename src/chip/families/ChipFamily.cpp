@@ -14,6 +14,12 @@ constexpr ChipFamily kFamilies[] = {
     // DS41196: bulk erases (9, 11) that time themselves, from the
     // configuration memory for a whole chip.
     {"PIC16F62xA", EraseKind::BulkErases, 0x2007},
+    // DS41191: the same self-timed bulk erases, which also take the
+    // factory OSCCAL word and the BG bits of the configuration word.
+    {"PIC12F675", EraseKind::BulkErases, 0x2007},
+    // DS41204: bulk erases that take the configuration word from any
+    // counter value and spare the calibration word at 0x2008.
+    {"PIC16F6XX", EraseKind::BulkErases, 0x2007},
 };
 
 bool sameName(const std::string& a, const char* b) {

@@ -42,16 +42,26 @@ void FieldRow::showFields(const ConfigWordFields& config) {
     labels_.clear();
     config_ = config;
 
+    int choices = 0;
+    for (const ConfigField& field : config.fields) {
+        choices += field.isChoice() ? 1 : 0;
+    }
     int flag = 0;
+    int placed = 0;  // lists so far
     for (size_t f = 0; f < config.fields.size(); ++f) {
         const ConfigField& field = config.fields[f];
         if (field.isChoice()) {
+            // Two lists (the oscillator and the brown-out reset) share the
+            // place of one, one above the other.
+            const int height = choices > 1 ? kLineStep + 1 : kListHeight;
+            const int y = choices > 1 ? kFirstLineY + (kLineStep + 2) * placed : kListY;
+            ++placed;
             auto* list = new QComboBox(this);
             list->setObjectName(QString("field-") + field.key);
             for (const FieldValue& value : field.values) {
                 list->addItem(value.name);
             }
-            list->setGeometry(kListX, kListY, kListWidth, kListHeight);
+            list->setGeometry(kListX, y, kListWidth, height);
             list->setFocusPolicy(Qt::StrongFocus);
             QPalette dropDown = list->view()->palette();
             for (auto role : {QPalette::Base, QPalette::Window}) {
@@ -95,6 +105,13 @@ void FieldRow::showFields(const ConfigWordFields& config) {
         boxes_[f] = box;
         ++flag;
     }
+    calibration_.at = QPoint(kFirstFlagX + kFlagStep * (flag % kFlagsPerLine) + 2,
+                             kFirstLineY + kLineStep * (flag / kFlagsPerLine));
+    update();
+}
+
+void FieldRow::setCalibrationText(const QString& text) {
+    calibration_.text = text;
     update();
 }
 
@@ -163,6 +180,9 @@ void FieldRow::paintEvent(QPaintEvent*) {
     const QFontMetrics metrics(font());
     for (const Label& label : labels_) {
         p.drawText(label.at.x(), label.at.y() + metrics.ascent(), label.text);
+    }
+    if (!calibration_.text.isEmpty()) {
+        p.drawText(calibration_.at.x(), calibration_.at.y() + metrics.ascent(), calibration_.text);
     }
 }
 

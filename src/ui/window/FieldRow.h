@@ -34,6 +34,11 @@ public:
     QWidget* widgetOf(FuseControl control) const;
     QComboBox* listOf(FuseControl control) const;
 
+    // The chip's factory calibration as last read ("OSCCAL 0x3468 BG
+    // 0x1000"), shown read-only after the flags; empty: none.
+    void setCalibrationText(const QString& text);
+    QString calibrationText() const { return calibration_.text; }
+
     // Where the flags' names are drawn, the ink of each, in the row's
     // coordinates.
     std::vector<QRect> labelRects() const;
@@ -56,6 +61,7 @@ private:
     std::vector<QComboBox*> lists_;        // by field; nullptr for a flag
     std::vector<QAbstractButton*> boxes_;  // by field; nullptr for a choice
     std::vector<Label> labels_;
+    Label calibration_;  // at the first place no flag takes
 };
 
 }  // namespace burnet

@@ -413,6 +413,29 @@ void MainWindow::arrangeFuses() {
     orderTabStops();
 }
 
+void MainWindow::showCalibration() {
+    if (fieldRow_ == nullptr) {
+        return;
+    }
+    const CalibrationValues& v = state_.calibration;
+    QString text;
+    if (v.held) {
+        auto hex = [](int32_t value) {
+            return QString("0x%1").arg(value, 4, 16, QChar('0')).toUpper().replace("0X", "0x");
+        };
+        if (v.osccal >= 0) {
+            text += "OSCCAL " + hex(v.osccal);
+        }
+        if (v.configBits >= 0) {
+            text += " BG " + hex(v.configBits);
+        }
+        if (v.word >= 0) {
+            text += "CAL " + hex(v.word);
+        }
+    }
+    fieldRow_->setCalibrationText(text.trimmed());
+}
+
 void MainWindow::clickFuse(FuseControl control) {
     if (busy_) {
         return;
@@ -486,6 +509,8 @@ void MainWindow::deviceChosen() {
     if (busy_) {
         return;
     }
+    state_.calibration = {};  // the last chip's
+    showCalibration();
     arrangeFuses();
     deviceSelectionChanged(context_);
 }
@@ -528,6 +553,9 @@ void MainWindow::closeForStopSignal() {
 
 void MainWindow::setBusy(bool busy) {
     busy_ = busy;
+    if (!busy) {
+        showCalibration();
+    }
     if (!busy && closePending_) {
         // The work and its clean-up have ended: the close asked for meanwhile.
         QTimer::singleShot(0, this, [this] { close(); });

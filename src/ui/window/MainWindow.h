@@ -158,6 +158,8 @@ private:
     // Shows the fuse controls of the selected chip: the first chips' row, or
     // the field row made from the chip's configuration fields.
     void arrangeFuses();
+    // The chip's factory calibration as last read, beside its fields.
+    void showCalibration();
     // The order Tab visits the controls in, as they read: the fuse row,
     // the two rows of buttons, the two boxes, the device list.
     void orderTabStops();
