@@ -2,9 +2,9 @@
 #include "BoardPins.h"
 
 #include <avr/io.h>
-#include <avr/wdt.h>
 #include <util/delay.h>
 
+#include "HangGuard.h"
 #include "Ticks.h"
 #include "firmware/core/BoardPinMap.h"
 
@@ -156,11 +156,21 @@ void BoardPins::waitUs(uint16_t us) {
 // more for every word of a block. A wait is the firmware doing its work,
 // not hanging: the watchdog is told.
 void BoardPins::waitMs(uint16_t ms) {
-    wdt_reset();
+    stillServing();
     while (ms-- > 0) {
         _delay_us(1000);
-        wdt_reset();
+        stillServing();
     }
+}
+
+void BoardPins::makeSafe() {
+    PORTD &= static_cast<uint8_t>(~kVppBit);
+    _delay_us(kDeadTimeUs);
+    PORTD |= kMclrLowBit;
+    _delay_ms(1);
+    PORTD &= static_cast<uint8_t>(~kVddBit);
+    stopPump();
+    PORTB &= static_cast<uint8_t>(~(kClockBit | kDataBit));
 }
 
 void BoardPins::setLed(bool on) {

@@ -39,6 +39,9 @@ public:
     uint16_t clockInWord() override;
 
     void setLed(bool on);
+    // VPP off, MCLR to 0 V, then VDD and the pump off, from whatever state
+    // the pins are in; plain port writes, for an interrupt.
+    static void makeSafe();
 };
 
 }  // namespace firmware

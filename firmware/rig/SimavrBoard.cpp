@@ -309,13 +309,20 @@ void SimavrBoard::presentSupplies() {
     }
 }
 
-// An endless loop (rjmp to itself) in the last word of the flash, and the
-// firmware sent there.
-void SimavrBoard::hangFirmware() {
-    const uint32_t last = avr_->flashend - 1;
-    avr_->flash[last] = 0xFF;
-    avr_->flash[last + 1] = 0xCF;
-    avr_->pc = last;
+// An endless loop (nop, rjmp back to it) in the last two words of the
+// application section below the largest boot section (2 KiB), which no
+// firmware of ours reaches and no bootloader owns, and the firmware sent
+// there. Not an rjmp to itself: simavr takes that with interrupts off as a
+// program that has ended and stops the clock, watchdog and all.
+void SimavrBoard::hangFirmware(bool interruptsOn) {
+    const uint32_t loop = avr_->flashend + 1 - 2048 - 4;
+    const uint8_t code[4] = {0x00, 0x00, 0xFF, 0xCF};
+    std::memcpy(avr_->flash + loop, code, sizeof code);
+    avr_->pc = loop + 2;
+    avr_->state = cpu_Running;  // woken, if it slept
+    if (!interruptsOn) {
+        avr_->sreg[S_I] = 0;
+    }
 }
 
 // The level the firmware reads on the data pin: the chip's line, or the

@@ -124,8 +124,9 @@ public:
     bool vddOn() const;
     bool vppOnMclr() const;
     bool pumpRunning() const;
-    // The firmware caught in an endless loop, its interrupts still running.
-    void hangFirmware();
+    // The firmware caught in an endless loop, its interrupts still running
+    // or (interruptsOn false) turned off.
+    void hangFirmware(bool interruptsOn = true);
     // Resets the ATmega made itself (its watchdog).
     uint64_t watchdogResets() const { return watchdogResets_; }
 

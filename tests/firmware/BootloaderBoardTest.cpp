@@ -139,5 +139,131 @@ TEST(BootloaderBoard, AHostThatDropsDtrAtEveryCloseHasTheBoardResetAtEveryOpenin
     EXPECT_EQ(every.board.swallowedBytes(), 4u);
 }
 
+// A board behind its bootloader and nothing else: the bytes from and to it
+// as lines, its pins recorded.
+struct BareBoard {
+    explicit BareBoard(const Board& b) {
+        std::string error;
+        loaded =
+            board.load(BURNET_FIRMWARE_ELF, error) && board.loadBootloader(b.bootloader, error);
+        EXPECT_TRUE(loaded) << error;
+        chip.setLineLogging(false);
+        board.setLineRecording(true);
+        runMs(3000);
+        lines();
+    }
+    void runMs(uint64_t ms) { board.runUntilNs(board.nowNs() + ms * kNsPerMs); }
+    void send(const std::string& bytes) {
+        board.sendToBoard(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+    std::vector<std::string> lines() {
+        auto& out = board.fromBoard();
+        while (!out.empty() && out.front().ns <= board.nowNs()) {
+            pending += static_cast<char>(out.front().byte);
+            out.pop_front();
+        }
+        std::vector<std::string> done;
+        for (size_t end; (end = pending.find("\n\r")) != std::string::npos;) {
+            done.push_back(pending.substr(0, end));
+            pending.erase(0, end + 2);
+        }
+        return done;
+    }
+    // Whether the record from fromNs on ever shows VDD off with VPP still
+    // on MCLR, or VPP on MCLR without its pump: an order no safe stop takes.
+    bool unsafeSince(uint64_t fromNs) const {
+        for (const auto& r : board.lineRecord()) {
+            const uint8_t on = r.ddrD & r.portD;
+            if (r.ns >= fromNs && (on & kVppOnBit) && !(on & kVddOnBit) && r.pump) {
+                return true;
+            }
+        }
+        return false;
+    }
+    static constexpr uint8_t kVddOnBit = 0x10;  // D4
+    static constexpr uint8_t kVppOnBit = 0x04;  // D2
+
+    sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
+    rig::SimavrBoard board{chip};
+    std::string pending;
+    bool loaded = false;
+};
+
+TEST(BootloaderBoard, AHungFirmwareMakesTheSocketSafeAndServesAgainBehindEitherBootloader) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        BareBoard bare(b);
+        ASSERT_TRUE(bare.loaded);
+        bare.send("6P");
+        bare.runMs(300);
+        ASSERT_EQ(bare.lines().back(), "POK");
+        ASSERT_TRUE(bare.board.vppOnMclr());
+        const uint64_t hungAt = bare.board.nowNs();
+        bare.board.hangFirmware();
+        // Polled every 10 ms: the socket is safe well before the host could ask again.
+        uint64_t safeAt = 0;
+        for (int i = 0; i < 100 && safeAt == 0; ++i) {
+            bare.runMs(10);
+            if (!bare.board.vddOn() && !bare.board.vppOnMclr()) {
+                safeAt = bare.board.nowNs();
+            }
+        }
+        ASSERT_NE(safeAt, 0u);
+        EXPECT_FALSE(bare.unsafeSince(hungAt));
+        EXPECT_FALSE(bare.chip.inProgrammingMode());
+        bare.runMs(200);
+        EXPECT_EQ(bare.lines(),
+                  (std::vector<std::string>{
+                      "#Aburnet-board 1.0 1",
+                      "#Fthe programmer board restarted: its firmware had stopped answering"}));
+        bare.send("6P");
+        bare.runMs(300);
+        EXPECT_LE(bare.board.nowNs() - hungAt, 2000 * kNsPerMs);
+        EXPECT_EQ(bare.lines(), (std::vector<std::string>{"#Iburnet-board 1.0 1", "POK"}));
+        EXPECT_TRUE(bare.chip.inProgrammingMode());
+        // Said once: a firmware that serves is not restarted again.
+        bare.send("6O");
+        bare.runMs(3000);
+        EXPECT_EQ(bare.lines(), std::vector<std::string>{"OK"});
+        EXPECT_TRUE(bare.chip.violations().empty());
+    }
+}
+
+TEST(BootloaderBoard, AHangWithInterruptsOffLeavesTheSocketSafeThroughTheWatchdogsReset) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        BareBoard bare(b);
+        ASSERT_TRUE(bare.loaded);
+        bare.send("6P");
+        bare.runMs(300);
+        ASSERT_EQ(bare.lines().back(), "POK");
+        const uint64_t hungAt = bare.board.nowNs();
+        bare.board.hangFirmware(false);
+        bare.runMs(1500);
+        EXPECT_FALSE(bare.board.vddOn());
+        EXPECT_FALSE(bare.board.vppOnMclr());
+        EXPECT_FALSE(bare.board.pumpRunning());
+        EXPECT_FALSE(bare.unsafeSince(hungAt));
+        EXPECT_FALSE(bare.chip.inProgrammingMode());
+        bare.lines();
+        bare.send("6P");
+        bare.runMs(1000);
+        const std::vector<std::string> after = bare.lines();
+        if (b.bootloader == std::string(BURNET_OPTIBOOT_HEX)) {
+            // optiboot turns the watchdog off and starts the firmware.
+            ASSERT_FALSE(after.empty());
+            EXPECT_EQ(after.back(), "POK");
+        } else {
+            // ATmegaBOOT leaves the watchdog on at 16 ms and resets in
+            // itself until the board loses power (unplugged and plugged in
+            // again); every pin stays an input.
+            EXPECT_EQ(after, std::vector<std::string>{});
+            EXPECT_GE(bare.board.pc(), 0x7800u) << "in the boot section";
+            EXPECT_FALSE(bare.board.vddOn());
+            EXPECT_FALSE(bare.board.pumpRunning());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace burnet
