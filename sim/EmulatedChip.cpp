@@ -267,7 +267,8 @@ void EmulatedChip::setPins(MclrLevel mclr, bool clock, std::optional<bool> hostD
     if (mclr != mclr_) {
         mclr_ = mclr;
         log(ns, 'M', mclr == MclrLevel::Vpp);
-        if (wasVpp && programming_) {
+        const bool leavesEntryLevel = lowVoltageEntry_ ? mclr == MclrLevel::Gnd : wasVpp;
+        if (leavesEntryLevel && programming_) {
             leaveProgramming(ns);
         }
     }
@@ -295,7 +296,47 @@ void EmulatedChip::setPins(MclrLevel mclr, bool clock, std::optional<bool> hostD
     // Only a rise from GND enters programming mode: at Vcc the chip runs its
     // program, and raising MCLR further leaves it running.
     if (previousMclr == MclrLevel::Gnd && mclr_ == MclrLevel::Vpp) {
+        if (pgm_ && lowVoltageEnabled()) {
+            record(ns, "MCLR raised to Vpp with PGM high (PGM is held low for high voltage)");
+        }
+        lowVoltageEntry_ = false;
         enterProgramming(ns);
+    }
+    if (previousMclr == MclrLevel::Gnd && mclr_ == MclrLevel::Vcc && pgm_ && lowVoltageEnabled()) {
+        if (ns - pgmRoseNs_ < kPgmHoldNs) {
+            record(ns, text("MCLR rose %.0f ns after PGM (hold time 5000 ns)",
+                            static_cast<double>(ns - pgmRoseNs_)));
+            return;
+        }
+        lowVoltageEntry_ = true;
+        enterProgramming(ns);
+    }
+}
+
+bool EmulatedChip::lowVoltageEnabled() const {
+    const uint16_t bit = profile_->caps.lowVoltageBit;
+    return bit != 0 && (config_[7] & bit) != 0;
+}
+
+void EmulatedChip::setPgm(bool high, uint64_t ns) {
+    finishCycleIfDone(ns);
+    if (high == pgm_ || profile_->caps.pgmSocketPin == 0) {
+        return;
+    }
+    pgm_ = high;
+    log(ns, 'P', high);
+    if (high) {
+        pgmRoseNs_ = ns;
+    }
+    if (!programming_) {
+        return;
+    }
+    if (lowVoltageEntry_) {
+        if (!high) {
+            leaveProgramming(ns);
+        }
+    } else if (lowVoltageEnabled()) {
+        record(ns, "PGM changed in high-voltage programming mode");
     }
 }
 

@@ -23,6 +23,14 @@ const uint8_t kVppBit = bitOf(kVppOn);
 const uint8_t kMclrLowBit = bitOf(kMclrLow);
 const uint8_t kPumpBits = bitOf(kPumpA) | bitOf(kPumpB);
 const uint8_t kPgmBit = bitOf(kPgmLow);
+const uint8_t kVpp9Bit = bitOf(pinmap::kVpp9V);
+const uint8_t kPgmRb3Bit = bitOf(kPgmRb3);
+const uint8_t kIcspPgmBit = bitOf(kIcspPgm);
+const uint8_t kLineBitsB = kVpp9Bit | kPgmRb3Bit | kIcspPgmBit;
+
+bool pumpRuns() {
+    return TCCR0B != 0;
+}
 
 // Timer 0 in fast PWM at 16 MHz / 256 = 62.5 kHz, half on: OC0A (D6) plain,
 // OC0B (D5) inverted, so the pump's two phases are always opposite.
@@ -47,15 +55,19 @@ void BoardPins::init() {
     PORTD &= static_cast<uint8_t>(~(kVddBit | kVppBit | kPumpBits | kPgmBit));
     PORTD |= kMclrLowBit;
     DDRD |= kVddBit | kVppBit | kMclrLowBit | kPumpBits | kPgmBit;
-    PORTB &= static_cast<uint8_t>(~(kClockBit | kDataBit | kLedBit));
-    DDRB |= kClockBit | kDataBit | kLedBit;
+    PORTB &= static_cast<uint8_t>(~(kClockBit | kDataBit | kLedBit | kLineBitsB));
+    DDRB |= kClockBit | kDataBit | kLedBit | kLineBitsB;
+    lowVoltage_ = false;
 }
 
 // The pump that makes the programming voltage runs while the chip's supply
-// is on, so that the 13 V exists only while a chip operation runs.
+// is on, so that the 13 V exists only while a chip operation runs; in
+// low-voltage mode it never runs.
 void BoardPins::setVdd(bool on) {
     if (on) {
-        startPump();
+        if (!lowVoltage_) {
+            startPump();
+        }
         PORTD |= kVddBit;
     } else {
         PORTD &= static_cast<uint8_t>(~kVddBit);
@@ -65,13 +77,45 @@ void BoardPins::setVdd(bool on) {
 
 // The pump alone, the socket still without supply; setVdd(false) stops it.
 void BoardPins::raiseVppAlone() {
-    startPump();
+    if (!lowVoltage_) {
+        startPump();
+    }
+}
+
+// D10 sets the clamp to about 9 V; low, it holds 13 V.
+void BoardPins::setVppMode(VppMode mode) {
+    lowVoltage_ = mode == VppMode::LowVoltage;
+    if (lowVoltage_) {
+        stopPump();
+    }
+    if (mode == VppMode::Volts9) {
+        PORTB |= kVpp9Bit;
+    } else {
+        PORTB &= static_cast<uint8_t>(~kVpp9Bit);
+    }
+}
+
+// D7 drives RB4 (socket pin 10), D11 RB3 (pin 9), D12 the ICSP header's
+// pin 6, which goes with whichever the chip has.
+void BoardPins::setPgm(PgmPin pin) {
+    PORTD &= static_cast<uint8_t>(~kPgmBit);
+    PORTB &= static_cast<uint8_t>(~(kPgmRb3Bit | kIcspPgmBit));
+    if (pin == PgmPin::Rb4) {
+        PORTD |= kPgmBit;
+    } else if (pin == PgmPin::Rb3) {
+        PORTB |= kPgmRb3Bit;
+    }
+    if (pin != PgmPin::None) {
+        PORTB |= kIcspPgmBit;
+    }
 }
 
 // The stage that is on goes off first; the other comes on only after the
 // dead time, once the first has let go (its transistor's storage time), so
 // the two never conduct together. With neither on, MCLR rests at 0 V on its
-// pull-down: the board has no level at VDD, and Mclr::Vdd leaves both off.
+// pull-down. MCLR at VDD is the VPP stage on a pump that stands: its rail
+// rests at the Nano's 5 V less its diodes, near the socket's VDD. With the
+// pump running Mclr::Vdd leaves both stages off: never 13 V for it.
 void BoardPins::setMclr(Mclr level) {
     PORTD &= static_cast<uint8_t>(~(kVppBit | kMclrLowBit));
     switch (level) {
@@ -79,7 +123,12 @@ void BoardPins::setMclr(Mclr level) {
             waitUs(kDeadTimeUs);
             PORTD |= kMclrLowBit;
             break;
-        case Mclr::Vdd: break;
+        case Mclr::Vdd:
+            if (!pumpRuns()) {
+                waitUs(kDeadTimeUs);
+                PORTD |= kVppBit;
+            }
+            break;
         case Mclr::Vpp:
             waitUs(kDeadTimeUs);
             PORTD |= kVppBit;
@@ -168,9 +217,9 @@ void BoardPins::makeSafe() {
     _delay_us(kDeadTimeUs);
     PORTD |= kMclrLowBit;
     _delay_ms(1);
-    PORTD &= static_cast<uint8_t>(~kVddBit);
+    PORTD &= static_cast<uint8_t>(~(kVddBit | kPgmBit));
     stopPump();
-    PORTB &= static_cast<uint8_t>(~(kClockBit | kDataBit));
+    PORTB &= static_cast<uint8_t>(~(kClockBit | kDataBit | kLineBitsB));
 }
 
 void BoardPins::setLed(bool on) {

@@ -28,7 +28,7 @@ constexpr BoardPin kMclrLow{"D3", Port::D, 3, "d3"};   // high: MCLR at 0 V (T5)
 constexpr BoardPin kVddOn{"D4", Port::D, 4, "d4"};     // high: the socket's VDD on (T1, T2)
 constexpr BoardPin kPumpB{"D5", Port::D, 5, "d5"};     // OC0B: the pump's second phase
 constexpr BoardPin kPumpA{"D6", Port::D, 6, "d6"};     // OC0A: the pump's first phase
-constexpr BoardPin kPgmLow{"D7", Port::D, 7, "d7"};    // low: RB4/PGM held at 0 V
+constexpr BoardPin kPgmLow{"D7", Port::D, 7, "d7"};    // RB4/PGM: low, or high for LVP
 constexpr BoardPin kVppSense{"A0", Port::C, 0, "a0"};  // ADC0: VPP through R26/R27
 constexpr BoardPin kVddSense{"A1", Port::C, 1, "a1"};  // ADC1: VDD through R28/R29
 

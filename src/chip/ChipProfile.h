@@ -121,6 +121,13 @@ struct ChipCapabilities {
     // it must be held low in high-voltage programming. nullptr: none.
     const char* lowVoltagePin;
     uint16_t configReadsOne;  // configuration-word bits the chip does not keep and reads as 1
+    // The voltage MCLR is raised to for high-voltage programming, in mV
+    // (13000 or 9000: the programmer board makes these two).
+    uint16_t vppMv;
+    // The socket pin of PGM (10: RB4, 9: RB3), 0 without one; and the
+    // configuration-word bit that keeps low-voltage programming on (LVP).
+    uint8_t pgmSocketPin;
+    uint16_t lowVoltageBit;
 };
 
 }  // namespace burnet

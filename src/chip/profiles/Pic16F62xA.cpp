@@ -115,10 +115,12 @@ constexpr ChipFacts kF648aFacts =
     factsOf("PIC16F648A", 0x1100, "DS41196; Microchip's device file, device_id 0x1100");
 
 // CP bit 13 and CPD bit 8 (Microchip's cp_mask 0x2000 and dp_mask 0x0100).
-// RB4/PGM enters low-voltage programming while LVP is set: high-voltage
-// programming must hold it low. Bits 9-12 of the configuration word read as 1.
+// RB4/PGM (socket pin 10) enters low-voltage programming while LVP (bit 7)
+// is set: high-voltage programming must hold it low. Bits 9-12 of the
+// configuration word read as 1. MCLR at 13 V (VIHH 10-13.5 V, DS41196).
 constexpr ChipCapabilities capabilities(const ChipFacts& facts) {
-    return ChipCapabilities{facts.deviceId, facts.deviceIdMask, 0x2000, 0x0100, "RB4/PGM", 0x1E00};
+    return ChipCapabilities{
+        facts.deviceId, facts.deviceIdMask, 0x2000, 0x0100, "RB4/PGM", 0x1E00, 13000, 10, 0x0080};
 }
 
 // The Write session waits the facts; VPP goes on before VDD (DS41196's entry

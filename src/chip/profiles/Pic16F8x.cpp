@@ -44,12 +44,12 @@ constexpr ConfigWordFields kC84Config{kC84Fields, kControls, kSyncOrder};
 constexpr ConfigWordFields kFlashConfig{kFlashFields, kControls, kSyncOrder};
 
 constexpr ChipCapabilities kC84Caps{
-    kC84Facts.deviceId, kC84Facts.deviceIdMask, 0x0010, 0, nullptr, 0};
+    kC84Facts.deviceId, kC84Facts.deviceIdMask, 0x0010, 0, nullptr, 0, 13000, 0, 0};
 constexpr ChipCapabilities kFlashCaps{
-    kF84Facts.deviceId, kF84Facts.deviceIdMask, 0x3FF0, 0, nullptr, 0};
+    kF84Facts.deviceId, kF84Facts.deviceIdMask, 0x3FF0, 0, nullptr, 0, 13000, 0, 0};
 // Device ID 0x0560 in bits 5-13 of 0x2006, the revision in bits 0-4.
 constexpr ChipCapabilities kF84aCaps{
-    kF84aFacts.deviceId, kF84aFacts.deviceIdMask, 0x3FF0, 0, nullptr, 0};
+    kF84aFacts.deviceId, kF84aFacts.deviceIdMask, 0x3FF0, 0, nullptr, 0, 13000, 0, 0};
 
 // The Write session's fixed 12 ms after every Begin Erase/Programming and
 // after each half of the erase.
