@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RawBoard.h"
 #include "chip/ChipOperations.h"
 #include "firmware/rig/RigLine.h"
 #include "firmware/rig/SimavrBoard.h"
@@ -139,60 +140,23 @@ TEST(BootloaderBoard, AHostThatDropsDtrAtEveryCloseHasTheBoardResetAtEveryOpenin
     EXPECT_EQ(every.board.swallowedBytes(), 4u);
 }
 
-// A board behind its bootloader and nothing else: the bytes from and to it
-// as lines, its pins recorded.
-struct BareBoard {
-    explicit BareBoard(const Board& b) {
-        std::string error;
-        loaded =
-            board.load(BURNET_FIRMWARE_ELF, error) && board.loadBootloader(b.bootloader, error);
-        EXPECT_TRUE(loaded) << error;
-        chip.setLineLogging(false);
-        board.setLineRecording(true);
-        runMs(3000);
-        lines();
-    }
-    void runMs(uint64_t ms) { board.runUntilNs(board.nowNs() + ms * kNsPerMs); }
-    void send(const std::string& bytes) {
-        board.sendToBoard(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    }
-    std::vector<std::string> lines() {
-        auto& out = board.fromBoard();
-        while (!out.empty() && out.front().ns <= board.nowNs()) {
-            pending += static_cast<char>(out.front().byte);
-            out.pop_front();
+// Whether the record from fromNs on ever shows VDD off with VPP still on
+// MCLR and its pump running: an order no safe stop takes.
+bool unsafeSince(const test::RawBoard& bare, uint64_t fromNs) {
+    for (const auto& r : bare.board.lineRecord()) {
+        const uint8_t on = r.ddrD & r.portD;
+        if (r.ns >= fromNs && (on & test::RawBoard::kVppOnBit) &&
+            !(on & test::RawBoard::kVddOnBit) && r.pump) {
+            return true;
         }
-        std::vector<std::string> done;
-        for (size_t end; (end = pending.find("\n\r")) != std::string::npos;) {
-            done.push_back(pending.substr(0, end));
-            pending.erase(0, end + 2);
-        }
-        return done;
     }
-    // Whether the record from fromNs on ever shows VDD off with VPP still
-    // on MCLR, or VPP on MCLR without its pump: an order no safe stop takes.
-    bool unsafeSince(uint64_t fromNs) const {
-        for (const auto& r : board.lineRecord()) {
-            const uint8_t on = r.ddrD & r.portD;
-            if (r.ns >= fromNs && (on & kVppOnBit) && !(on & kVddOnBit) && r.pump) {
-                return true;
-            }
-        }
-        return false;
-    }
-    static constexpr uint8_t kVddOnBit = 0x10;  // D4
-    static constexpr uint8_t kVppOnBit = 0x04;  // D2
-
-    sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
-    rig::SimavrBoard board{chip};
-    std::string pending;
-    bool loaded = false;
-};
+    return false;
+}
 
 TEST(BootloaderBoard, AHungFirmwareMakesTheSocketSafeAndServesAgainBehindEitherBootloader) {
     for (const Board& b : kBoards) {
         SCOPED_TRACE(b.name);
-        BareBoard bare(b);
+        test::RawBoard bare(sim::ChipKind::PIC16F84, b.bootloader);
         ASSERT_TRUE(bare.loaded);
         bare.send("6P");
         bare.runMs(300);
@@ -209,7 +173,7 @@ TEST(BootloaderBoard, AHungFirmwareMakesTheSocketSafeAndServesAgainBehindEitherB
             }
         }
         ASSERT_NE(safeAt, 0u);
-        EXPECT_FALSE(bare.unsafeSince(hungAt));
+        EXPECT_FALSE(unsafeSince(bare, hungAt));
         EXPECT_FALSE(bare.chip.inProgrammingMode());
         bare.runMs(200);
         EXPECT_EQ(bare.lines(),
@@ -232,7 +196,7 @@ TEST(BootloaderBoard, AHungFirmwareMakesTheSocketSafeAndServesAgainBehindEitherB
 TEST(BootloaderBoard, AHangWithInterruptsOffLeavesTheSocketSafeThroughTheWatchdogsReset) {
     for (const Board& b : kBoards) {
         SCOPED_TRACE(b.name);
-        BareBoard bare(b);
+        test::RawBoard bare(sim::ChipKind::PIC16F84, b.bootloader);
         ASSERT_TRUE(bare.loaded);
         bare.send("6P");
         bare.runMs(300);
@@ -243,7 +207,7 @@ TEST(BootloaderBoard, AHangWithInterruptsOffLeavesTheSocketSafeThroughTheWatchdo
         EXPECT_FALSE(bare.board.vddOn());
         EXPECT_FALSE(bare.board.vppOnMclr());
         EXPECT_FALSE(bare.board.pumpRunning());
-        EXPECT_FALSE(bare.unsafeSince(hungAt));
+        EXPECT_FALSE(unsafeSince(bare, hungAt));
         EXPECT_FALSE(bare.chip.inProgrammingMode());
         bare.lines();
         bare.send("6P");

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The board's voltage frame and its checks, under simavr: MCLR at 13 V or
+// 9 V or, in low-voltage programming, PGM high and then MCLR at VDD with no
+// pump running; VPP and VDD measured again once MCLR and the chip's load are
+// on; a USB port too weak refused before anything comes on.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RawBoard.h"
+
+namespace burnet {
+namespace {
+
+using sim::ChipKind;
+using test::RawBoard;
+
+const std::string kIdentity = "#Iburnet-board 1.0 1";
+
+enum class Entered { No, HighVoltage, LowVoltage };
+
+TEST(BoardVoltage, TheNextEntryTakesTheVoltageAndPgmLineAskedAndOnlyWithSuppliesThatFit) {
+    struct Case {
+        const char* what;
+        ChipKind kind;
+        rig::BoardSupplies supplies;
+        const char* frame;
+        std::vector<std::string> replies;
+        Entered entered;
+        bool mclrRose;  // MCLR left 0 V at all
+        bool pgmRose;   // PGM (RB4 and the ICSP header) driven high
+        bool vpp9V;
+    };
+    rig::BoardSupplies sagging;
+    sagging.vppLoadDropMv = 1200;
+    rig::BoardSupplies weakUsb;
+    weakUsb.usbMv = 4610;
+    rig::BoardSupplies clampAt13;
+    clampAt13.vpp9Mv = 13350;
+    rig::BoardSupplies railHigh;
+    railHigh.vppIdleMv = 12000;
+    const Case cases[] = {
+        {"13 V, PGM held low",
+         ChipKind::PIC16F628A,
+         {},
+         "#V0001\r",
+         {"#V0001", kIdentity, "POK"},
+         Entered::HighVoltage,
+         true,
+         false,
+         false},
+        {"9 V",
+         ChipKind::PIC16F84A,
+         {},
+         "#V0100\r",
+         {"#V0100", kIdentity, "POK"},
+         Entered::HighVoltage,
+         true,
+         false,
+         true},
+        {"9 V asked, the clamp at 13 V",
+         ChipKind::PIC16F84A,
+         clampAt13,
+         "#V0100\r",
+         {"#V0100", "#Fthe programmer board measures VPP 13.4 V (8.5-9.0 V needed)", kIdentity,
+          "OK"},
+         Entered::No,
+         false,
+         false,
+         true},
+        {"low voltage",
+         ChipKind::PIC16F628A,
+         {},
+         "#V0201\r",
+         {"#V0201", kIdentity, "POK"},
+         Entered::LowVoltage,
+         true,
+         true,
+         false},
+        {"low voltage, the pump's rail not at rest",
+         ChipKind::PIC16F628A,
+         railHigh,
+         "#V0201\r",
+         {"#V0201",
+          "#Fthe programmer board measures VPP 12.0 V (6.0 V or less needed in low-voltage mode)",
+          kIdentity, "OK"},
+         Entered::No,
+         false,
+         false,
+         false},
+        {"VPP sags under the chip's load",
+         ChipKind::PIC16F628A,
+         sagging,
+         "",
+         {"#Fthe programmer board measures VPP 12.1 V (12.5-13.5 V needed)", kIdentity, "OK"},
+         Entered::No,
+         true,
+         false,
+         false},
+        {"USB too low",
+         ChipKind::PIC16F628A,
+         weakUsb,
+         "",
+         {"#Fthe programmer board measures USB 4.59 V (4.75 V or more needed): plug it into a "
+          "powered hub or another USB port",
+          kIdentity, "OK"},
+         Entered::No,
+         false,
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawBoard raw(c.kind);
+        raw.board.setSupplies(c.supplies);
+        raw.send(std::string(c.frame) + "6P");
+        raw.runMs(600);
+        EXPECT_EQ(raw.lines(), c.replies);
+        EXPECT_EQ(raw.chip.inProgrammingMode(), c.entered != Entered::No);
+        EXPECT_EQ(raw.chip.inLowVoltageMode(), c.entered == Entered::LowVoltage);
+        const uint64_t mclrUp = raw.firstOnNs(RawBoard::kVppOnBit, 0);
+        const uint64_t pgmUp = raw.firstOnNs(RawBoard::kPgmRb4Bit, 0);
+        EXPECT_EQ(mclrUp != 0, c.mclrRose);
+        EXPECT_EQ(pgmUp != 0, c.pgmRose);
+        EXPECT_EQ(raw.firstOnNs(RawBoard::kIcspPgmBit, 0, true) != 0, c.pgmRose);
+        EXPECT_EQ(raw.firstOnNs(RawBoard::kVpp9VBit, 0, true) != 0, c.vpp9V);
+        if (c.entered == Entered::LowVoltage) {
+            EXPECT_LT(pgmUp, mclrUp) << "PGM high before MCLR rises";
+            EXPECT_FALSE(raw.pumpRanSince(0)) << "no programming voltage made";
+            EXPECT_TRUE(raw.board.vddOnMclr());
+        }
+        if (c.entered == Entered::No) {
+            // A refusal leaves the socket as it found it.
+            EXPECT_FALSE(raw.board.vddOn());
+            EXPECT_FALSE(raw.board.pumpRunning());
+            EXPECT_FALSE(raw.board.pgmHigh());
+        }
+        raw.send("6O");
+        raw.runMs(20);
+        EXPECT_EQ(raw.lines(), std::vector<std::string>{"OK"});
+        EXPECT_FALSE(raw.chip.inProgrammingMode());
+        EXPECT_FALSE(raw.board.pgmHigh());
+        EXPECT_FALSE(raw.board.vpp9V());
+        EXPECT_TRUE(raw.chip.violations().empty());
+    }
+}
+
+// The emulated chip keeps to the documents' order: the wrong one does not
+// enter, and the board's own entry does only with the chip's LVP bit set.
+TEST(BoardVoltage, LowVoltageEntryNeedsTheLvpBitOfTheChipInTheSocket) {
+    RawBoard raw(ChipKind::PIC16F628A);
+    raw.chip.setConfigWord(0x2007, 0x3F7F);  // LVP clear
+    raw.send("#V0201\r6P");
+    raw.runMs(400);
+    EXPECT_EQ(raw.lines(), (std::vector<std::string>{"#V0201", kIdentity, "POK"}));
+    EXPECT_FALSE(raw.chip.inProgrammingMode()) << "the chip runs its program";
+    EXPECT_TRUE(raw.board.vddOnMclr());
+}
+
+TEST(BoardVoltage, TheVoltageFrameHoldsForTheNextEntryOnlyAndRefusesWhatTheBoardCannotDo) {
+    RawBoard raw(ChipKind::PIC16F84A);
+    struct Step {
+        const char* bytes;
+        std::vector<std::string> replies;
+    };
+    const Step steps[] = {
+        {"#V0300\r", {"#V?"}},
+        {"#V0200\r", {"#V?"}},  // low voltage without a PGM pin
+        {"#V0003\r", {"#V?"}},
+        {"#V01\r", {"#V?"}},
+        {"#V0100\r6P", {"#V0100", kIdentity, "POK"}},
+        {"6O", {"OK"}},
+        {"6P", {kIdentity, "POK"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.bytes);
+        raw.send(s.bytes);
+        raw.runMs(400);
+        EXPECT_EQ(raw.lines(), s.replies);
+    }
+    // The last entry, after the 9 V one, is at 13 V again.
+    EXPECT_FALSE(raw.board.vpp9V());
+    EXPECT_TRUE(raw.board.vppOnMclr());
+}
+
+}  // namespace
+}  // namespace burnet
