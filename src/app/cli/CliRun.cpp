@@ -66,6 +66,7 @@ public:
         // Nobody is asked about a chip that answers as another: --force decides.
         s.otherChip = o.force ? OtherChipPolicy::Proceed : OtherChipPolicy::Refuse;
         s.writeStopsAfterFailedErase = true;
+        s.lowVoltage = o.lowVoltage;
         SerialLinkState* serial = programmer_->serial();
         if (serial != nullptr) {
             serial->boardFramesAllowed = !o.plainFrames;

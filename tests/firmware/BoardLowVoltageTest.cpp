@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A PIC16F628A written and read back through the board's firmware in simavr
+// by the host's link, in low-voltage programming (PGM high, then MCLR from
+// 0 V to VDD, the pump standing still) and at high voltage (PGM held low).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chip/ChipOperations.h"
+#include "chip/Sessions.h"
+#include "firmware/rig/RigLine.h"
+#include "firmware/rig/SimavrBoard.h"
+#include "link/SerialLink.h"
+#include "platform/PortBank.h"
+#include "serial/SerialTestSupport.h"
+#include "sim/EmulatedChip.h"
+#include "support/ScriptedUi.h"
+
+namespace burnet {
+namespace {
+
+constexpr uint8_t kVppOnBit = 0x04;  // D2: MCLR to the VPP stage
+constexpr uint8_t kPgmBit = 0x80;    // D7: RB4/PGM
+constexpr int kF628a = 5;
+
+// What the record shows of the board's entries.
+struct Entries {
+    size_t mclrRises = 0;
+    size_t pgmBeforeMclr = 0;  // entries with PGM already high when MCLR rose
+    bool pgmEverHigh = false;
+    bool pumpEverRan = false;
+};
+
+Entries entriesOf(const std::vector<rig::BoardLineState>& record) {
+    Entries e;
+    bool mclrWas = false;
+    for (const rig::BoardLineState& r : record) {
+        const uint8_t on = r.ddrD & r.portD;
+        const bool mclr = (on & kVppOnBit) != 0;
+        const bool pgm = (on & kPgmBit) != 0;
+        if (mclr && !mclrWas) {
+            ++e.mclrRises;
+            e.pgmBeforeMclr += pgm ? 1 : 0;
+        }
+        mclrWas = mclr;
+        e.pgmEverHigh = e.pgmEverHigh || pgm;
+        e.pumpEverRan = e.pumpEverRan || r.pump;
+    }
+    return e;
+}
+
+struct Bench {
+    explicit Bench(bool lowVoltage) {
+        chip.setLineLogging(false);
+        std::string error;
+        loaded = board.load(BURNET_FIRMWARE_ELF, error);
+        EXPECT_TRUE(loaded) << error;
+        board.setLineRecording(true);
+        ui.device = kF628a;
+        s.portAddress = 3;
+        s.serial = &serial;
+        s.lowVoltage = lowVoltage;
+    }
+    sim::EmulatedChip chip{sim::ChipKind::PIC16F628A};
+    rig::SimavrBoard board{chip};
+    rig::BoardClock clock{board};
+    PortBank ports{test::noPrinterPort()};
+    test::ScriptedUi ui;
+    State s{clock, ports, ui};
+    SerialLinkState serial{rig::boardSerialOpener(board, rig::OpenReset::None)};
+    bool loaded = false;
+};
+
+TEST(BoardLowVoltage, A16F628AIsWrittenAndReadBackInEitherModeWithItsOwnPinOrder) {
+    for (const bool lowVoltage : {true, false}) {
+        SCOPED_TRACE(lowVoltage ? "low voltage" : "high voltage");
+        Bench b(lowVoltage);
+        ASSERT_TRUE(b.loaded);
+        b.s.imageLayout = builtInDevices()[kF628a].layout;
+        for (uint32_t w = 0; w < 16; ++w) {
+            b.s.image.putWord(b.s.imageLayout.codeOffset(w), static_cast<uint16_t>(0x3000 + 7 * w));
+        }
+        writeCode(b.s, 16);
+        EXPECT_EQ(b.ui.boxTexts(), std::vector<std::string>{});
+        for (uint32_t w = 0; w < 16; ++w) {
+            ASSERT_EQ(b.chip.programWord(w), 0x3000 + 7 * w) << w;
+            b.s.image.putWord(b.s.imageLayout.codeOffset(w), 0);
+        }
+        readCode(b.s, 16);
+        EXPECT_EQ(b.ui.lastStatus(), "Reading Code complete...");
+        for (uint32_t w = 0; w < 16; ++w) {
+            EXPECT_EQ(b.s.image.word(b.s.imageLayout.codeOffset(w)), 0x3000 + 7 * w) << w;
+        }
+        const Entries e = entriesOf(b.board.lineRecord());
+        ASSERT_GE(e.mclrRises, 2u);
+        if (lowVoltage) {
+            EXPECT_EQ(e.pgmBeforeMclr, e.mclrRises) << "PGM high before MCLR rises, every entry";
+            EXPECT_FALSE(e.pumpEverRan) << "no programming voltage made";
+        } else {
+            EXPECT_FALSE(e.pgmEverHigh) << "PGM held low at high voltage";
+            EXPECT_TRUE(e.pumpEverRan);
+        }
+        EXPECT_FALSE(b.board.vddOn());
+        EXPECT_FALSE(b.board.pgmHigh());
+        EXPECT_TRUE(b.chip.violations().empty());
+    }
+}
+
+// In low-voltage mode a configuration word without LVP would leave a chip
+// only high voltage can reach: the Write asks first and, refused, does
+// nothing at all.
+TEST(BoardLowVoltage, AWriteThatClearsLvpInLowVoltageModeAsksFirst) {
+    for (const BoxAnswer answer : {BoxAnswer::Cancel, BoxAnswer::Ok}) {
+        SCOPED_TRACE(answer == BoxAnswer::Ok ? "yes" : "no");
+        Bench b(true);
+        ASSERT_TRUE(b.loaded);
+        b.s.options.confirmWriting = 0;
+        b.s.options.autoChipErase = 0;
+        b.ui.codeMem = false;
+        b.ui.dataMem = false;
+        b.s.imageLayout = builtInDevices()[kF628a].layout;
+        b.s.image.putWord(b.s.imageLayout.configOffset(0x2007), 0x3F7F);  // LVP clear
+        b.ui.answers.push_back(answer);
+        WriteSession(b.s);
+        ASSERT_EQ(b.ui.boxTexts().size(), 1u);
+        EXPECT_NE(b.ui.boxTexts()[0].find("0x3F7F clears LVP"), std::string::npos)
+            << b.ui.boxTexts()[0];
+        EXPECT_EQ(entriesOf(b.board.lineRecord()).mclrRises != 0, answer == BoxAnswer::Ok);
+        EXPECT_EQ(b.chip.configWord(0x2007) & 0x0080, answer == BoxAnswer::Ok ? 0 : 0x0080);
+    }
+}
+
+}  // namespace
+}  // namespace burnet
