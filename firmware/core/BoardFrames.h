@@ -65,7 +65,8 @@
 //   'G'  read at the address counter. Payload: the read command (4 or 5), the
 //        count N (1 to kMaxBlockWords). For each item: the read command, the
 //        word read, Increment Address. Reply "#G" and the N words.
-//   'M', 'L', 'F'  the board's measurements, static levels and fault line
+//   'M', 'H', 'L', 'F'  the board's measurements, what it has, static levels
+//        and fault line
 //        (BoardCircuitFrames.h and the files beside it).
 //
 // Each block frame runs entirely inside the board; the host waits for its one
@@ -90,6 +91,7 @@ const uint8_t kBoardProgramWords = 'C';
 const uint8_t kBoardProgramCells = 'D';
 const uint8_t kBoardReadItems = 'G';
 const uint8_t kBoardMeasure = 'M';
+const uint8_t kBoardAbilities = 'H';
 const uint8_t kBoardLevels = 'L';
 const uint8_t kBoardFault = 'F';
 // The third byte of a line that refuses a frame.

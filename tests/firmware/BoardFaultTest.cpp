@@ -265,14 +265,23 @@ TEST(BoardTestOnTheFirmware, StepsThroughItsLevelsWithTheBoardsReadings) {
                                          {true, true, false, false},
                                          {true, true, true, false},
                                          {true, true, false, true},
+                                         {true, false, false, false},
+                                         {true, false, false, false},
+                                         {true, false, false, false},
+                                         {true, true, false, false},
                                          {false, false, false, false}}));
-    ASSERT_EQ(ui.boxes.size(), 6u);
+    ASSERT_EQ(ui.boxes.size(), 10u);
     EXPECT_NE(ui.boxes[2].text.find("socket pin 4 (MCLR) should read 12.5 to 13.5 V"),
               std::string::npos);
     EXPECT_NE(ui.boxes[2].text.find("The board measures VPP 13."), std::string::npos)
         << ui.boxes[2].text;
     EXPECT_NE(ui.boxes[2].text.find(", VDD 4.5"), std::string::npos) << ui.boxes[2].text;
-    EXPECT_NE(ui.boxes[5].text.find(", VDD 0.00 V."), std::string::npos) << ui.boxes[5].text;
+    EXPECT_NE(ui.boxes[8].text.find("socket pin 4 (MCLR) and the ICSP header's pin 1 should read "
+                                    "8.5 to 9.0 V"),
+              std::string::npos);
+    EXPECT_NE(ui.boxes[8].text.find("The board measures VPP 8."), std::string::npos)
+        << ui.boxes[8].text;
+    EXPECT_NE(ui.boxes[9].text.find(", VDD 0.00 V, USB 4."), std::string::npos) << ui.boxes[9].text;
     for (const auto& b : ui.boxes) {
         EXPECT_EQ(b.title, "Burnet Test");
     }

@@ -185,5 +185,46 @@ TEST(BoardVoltage, TheVoltageFrameHoldsForTheNextEntryOnlyAndRefusesWhatTheBoard
     EXPECT_TRUE(raw.board.vppOnMclr());
 }
 
+// The board test's levels of the second board: each line as its level
+// asks, and the pump only for 9 V.
+TEST(BoardVoltage, TheSecondBoardsStaticLevelsDriveThePgmLinesAnd9VAndTheLowVoltageEntry) {
+    RawBoard raw;
+    struct Step {
+        const char* frame;
+        const char* start;
+        bool rb4, rb3, icsp, mclrAtVdd, vppOnMclr, vpp9V;
+    };
+    const Step steps[] = {
+        {"#L05\r", "#L5 VPP 4.", true, false, true, false, false, false},
+        {"#L06\r", "#L6 VPP 4.", false, true, true, false, false, false},
+        {"#L07\r", "#L7 VPP 4.", true, false, true, true, false, false},
+        {"#L08\r", "#L8 VPP 8.", false, false, false, false, true, true},
+        {"#L02\r", "#L2 VPP 13.", false, false, false, false, true, false},
+        {"#L07\r", "#L7 VPP 4.", true, false, true, true, false, false},
+        {"#L00\r", "#L0 VPP 4.", false, false, false, false, false, false},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.frame);
+        raw.send(st.frame);
+        raw.runMs(400);
+        const std::vector<std::string> replies = raw.lines();
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].rfind(st.start, 0), 0u) << replies[0];
+        EXPECT_NE(replies[0].find(", USB 4.9"), std::string::npos) << replies[0];
+        const rig::BoardLineState& last = raw.board.lineRecord().back();
+        const uint8_t b = last.ddrB & last.portB;
+        EXPECT_EQ(raw.board.pgmHigh(), st.rb4);
+        EXPECT_EQ((b & 0x08) != 0, st.rb3);
+        EXPECT_EQ((b & RawBoard::kIcspPgmBit) != 0, st.icsp);
+        EXPECT_EQ(raw.board.vddOnMclr(), st.mclrAtVdd);
+        EXPECT_EQ(raw.board.vppOnMclr(), st.vppOnMclr);
+        EXPECT_EQ(raw.board.vpp9V(), st.vpp9V);
+        EXPECT_EQ(raw.board.pumpRunning(), st.vppOnMclr);
+    }
+    raw.send("#H\r");
+    raw.runMs(50);
+    EXPECT_EQ(raw.lines(), std::vector<std::string>{"#H13V 9V LVP"});
+}
+
 }  // namespace
 }  // namespace burnet
