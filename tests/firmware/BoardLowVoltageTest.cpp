@@ -108,6 +108,27 @@ TEST(BoardLowVoltage, A16F628AIsWrittenAndReadBackInEitherModeWithItsOwnPinOrder
     }
 }
 
+// A chip whose profile says 9 V: MCLR never sees the pump at 13 V, the
+// board's 9 V line (D10) is high whenever the pump runs with MCLR on it.
+TEST(BoardLowVoltage, AChipWhoseProfileSays9VIsEnteredAt9VOnly) {
+    Bench b(false);
+    ASSERT_TRUE(b.loaded);
+    b.s.devices[kF628a].caps.vppMv = 9000;
+    b.chip.setProgramWord(2, 0x2802);
+    readCode(b.s, 4);
+    EXPECT_EQ(b.ui.boxTexts(), std::vector<std::string>{});
+    b.s.imageLayout = builtInDevices()[kF628a].layout;
+    EXPECT_EQ(b.s.image.word(b.s.imageLayout.codeOffset(2)), 0x2802);
+    size_t at9V = 0;
+    for (const rig::BoardLineState& r : b.board.lineRecord()) {
+        const bool mclrOnPump = (r.ddrD & r.portD & kVppOnBit) != 0 && r.pump;
+        const bool nineVolts = (r.ddrB & r.portB & 0x04) != 0;  // D10
+        EXPECT_FALSE(mclrOnPump && !nineVolts) << "MCLR at 13 V at " << r.ns << " ns";
+        at9V += mclrOnPump && nineVolts ? 1 : 0;
+    }
+    EXPECT_GT(at9V, 0u);
+}
+
 // In low-voltage mode a configuration word without LVP would leave a chip
 // only high voltage can reach: the Write asks first and, refused, does
 // nothing at all.
