@@ -16,32 +16,15 @@ namespace {
 const uint16_t kRestartMark = 0xB84A;
 uint16_t restartMark __attribute__((section(".noinit")));
 
-volatile uint16_t quietMs;
-volatile bool armed;
-
 }  // namespace
 
+volatile uint16_t hangQuietMs;
+volatile bool hangGuardArmed;
+
 void armHangGuard() {
-    quietMs = 0;
-    armed = true;
+    hangQuietMs = 0;
+    hangGuardArmed = true;
     wdt_enable(WDTO_1S);
-}
-
-void stillServing() {
-    wdt_reset();
-    quietMs = 0;
-}
-
-void hangGuardTick() {
-    if (!armed || ++quietMs < kHangLimitMs) {
-        return;
-    }
-    // Interrupts are off in here, and stay off until the restarted firmware
-    // has set everything up again.
-    BoardPins::makeSafe();
-    restartMark = kRestartMark;
-    wdt_disable();
-    asm volatile("jmp 0");
 }
 
 bool restartedAfterHang() {
@@ -52,3 +35,13 @@ bool restartedAfterHang() {
 
 }  // namespace firmware
 }  // namespace burnet
+
+// Entered from the tick's interrupt, whose interrupts stay off until the
+// restarted firmware has set everything up again.
+extern "C" __attribute__((used)) void burnetRestartAfterHang() {
+    using namespace burnet::firmware;
+    BoardPins::makeSafe();
+    restartMark = kRestartMark;
+    wdt_disable();
+    asm volatile("jmp 0");
+}

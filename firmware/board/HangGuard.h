@@ -13,6 +13,7 @@
 //   where no tick comes. Its reset turns every pin into an input, which
 //   leaves every stage of the board off.
 
+#include <avr/wdt.h>
 #include <stdint.h>
 
 namespace burnet {
@@ -23,12 +24,36 @@ const uint16_t kHangLimitMs = 500;
 
 // The watchdog on, at about twice the tick's limit.
 void armHangGuard();
-// The firmware is doing its work: both guards start counting again.
-void stillServing();
-// From the 1 ms tick's interrupt.
-void hangGuardTick();
 // True once after a restart the tick made.
 bool restartedAfterHang();
 
+extern volatile uint16_t hangQuietMs;
+extern volatile bool hangGuardArmed;
+
+// The firmware is doing its work: both guards start counting again. (The
+// tick may count between the two bytes of the store: it then sees a value
+// no larger than before, never a false hang.)
+inline void stillServing() {
+    wdt_reset();
+    hangQuietMs = 0;
+}
+
 }  // namespace firmware
 }  // namespace burnet
+
+// Makes the socket safe and starts the firmware again; never returns.
+extern "C" void burnetRestartAfterHang();
+
+// From the 1 ms tick's interrupt. The restart is jumped to, not called, so
+// that the interrupt saves no more registers than its count needs: the
+// tick comes every millisecond, also during the chip's programming waits.
+inline void hangGuardTick() {
+    using namespace burnet::firmware;
+    if (hangGuardArmed) {
+        const uint16_t quiet = static_cast<uint16_t>(hangQuietMs + 1);
+        hangQuietMs = quiet;
+        if (quiet >= kHangLimitMs) {
+            asm volatile("jmp burnetRestartAfterHang");
+        }
+    }
+}

@@ -24,7 +24,7 @@ uint16_t ticksNow() {
 
 ISR(TIMER2_COMPA_vect) {
     ticks = ticks + 1;
-    burnet::firmware::hangGuardTick();
+    hangGuardTick();
 }
 
 namespace burnet {
