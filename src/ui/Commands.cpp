@@ -125,6 +125,11 @@ void toggleAutoChipErase(CommandContext& c, const CommandRow& row) {
 void toggleConfirmWriting(CommandContext& c, const CommandRow& row) {
     toggle(c.state, row.command, c.state.options.confirmWriting);
 }
+void toggleLowVoltage(CommandContext& c, const CommandRow& row) {
+    const bool on = !c.state.ui->menuChecked(row.command);
+    c.state.ui->checkMenuItem(row.command, on);
+    c.state.lowVoltage = on;
+}
 void saveOptionsCommand(CommandContext& c, const CommandRow&) {
     saveOptionsFromControls(c);
 }
@@ -160,6 +165,7 @@ const CommandRow kCommandTable[] = {
     {kCmdHardwareTest, std::nullopt, std::nullopt, hardwareTest, true},
     {kCmdAutoChipErase, std::nullopt, std::nullopt, toggleAutoChipErase, false},
     {kCmdConfirmWriting, std::nullopt, std::nullopt, toggleConfirmWriting, false},
+    {kCmdLowVoltage, std::nullopt, std::nullopt, toggleLowVoltage, false},
     {kCmdSaveOptions, std::nullopt, std::nullopt, saveOptionsCommand, false},
     {kCmdPortLpt1, std::nullopt, std::nullopt, port, false},
     {kCmdPortLpt2, std::nullopt, std::nullopt, port, false},

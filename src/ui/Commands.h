@@ -35,6 +35,9 @@ enum CommandId : int {
     kCmdHelp = 30,
     kCmdInfo = 31,
     kCmdWiring = 55,
+    // Options, "Low-voltage programming": kept in the window's own settings
+    // file, not in brn.ini.
+    kCmdLowVoltage = 60,
 };
 
 // The main window's clickable controls.
