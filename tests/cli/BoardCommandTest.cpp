@@ -90,6 +90,33 @@ TEST(DoctorCommand, FindsTheBoardSaysWhetherTheOpeningResetsItAndLooksAtTheChip)
     EXPECT_EQ(rig.stop(), 0);
 }
 
+// A weak USB port: doctor names the voltage and what to do, and a chip
+// operation is refused by the board with the same advice.
+TEST(DoctorCommand, ABoardOnAWeakUsbPortIsAProblemWithItsFix) {
+    TempDir dir;
+    ServedProgram rig(BURNET_FIRMWARE_RIG, dir.path(), {"--usb", "4600"});
+    ASSERT_FALSE(rig.slavePath().empty());
+    const std::map<std::string, std::string> env = {{"BURNET_COM3", rig.slavePath()}};
+    const RunResult doctor = runCliProgram({"doctor"}, dir.path(), env);
+    EXPECT_EQ(doctor.exit, 1) << doctor.out;
+    // 4.6 V within the ADC's steps.
+    EXPECT_NE(doctor.out.find("problem: the board measures USB 4.5"), std::string::npos)
+        << doctor.out;
+    EXPECT_NE(doctor.out.find(" V (4.75 V or more needed); fix: plug it into a powered hub or "
+                              "another USB port"),
+              std::string::npos)
+        << doctor.out;
+    const RunResult read = runCliProgram({"--port", "com3", "read", "chip.hex"}, dir.path(), env);
+    EXPECT_NE(read.exit, 0);
+    EXPECT_NE(read.err.find("the programmer board measures USB 4.5"), std::string::npos)
+        << read.err;
+    EXPECT_NE(read.err.find(" V (4.75 V or more needed): plug it into a powered hub or another "
+                            "USB port"),
+              std::string::npos)
+        << read.err;
+    EXPECT_EQ(rig.stop(), 0);
+}
+
 TEST(DoctorCommand, AProgrammerThatDoesNotSayWhoItIsIsNoBoard) {
     TempDir dir;
     ServedProgram sim(BURNET_SERIAL_SIM, dir.path(), {"--fast"});
