@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -244,6 +245,26 @@ TEST_F(AssembledChipsCli, A16F628AIsWrittenAndReadBackAtLowVoltageThroughTheFirm
     EXPECT_NE(cli({"--lvp", "verify", "nolvp.hex"}).exit, 0) << "LVP clear: no low-voltage entry";
     EXPECT_EQ(cli({"verify", "nolvp.hex"}).exit, 0);
     EXPECT_EQ(rig.stop(), 0);
+}
+
+// The emulated printer-port adapter has no PGM line: --lvp is refused with
+// the reason before the chip file is touched.
+TEST_F(AssembledChipsCli, LowVoltageProgrammingIsRefusedOnThePrinterPortAdapter) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(assemble(dir, kChips[5], 0x55, "prog.hex"));
+    const RunResult refused =
+        runCliProgram({"--device", "16F628A", "--port", "sim:chip.bin,16F628A", "--lvp", "--yes",
+                       "write", "prog.hex"},
+                      dir.path());
+    EXPECT_EQ(refused.exit, 1);
+    EXPECT_NE(refused.err.find("Low-voltage programming needs the programmer board on a serial "
+                               "port: the printer-port adapter has no line for the chip's PGM "
+                               "pin."),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("Could not initialize programmer"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("chip.bin"))) << "no chip file made";
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, AssembledChipsRig,
