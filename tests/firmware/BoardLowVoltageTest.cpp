@@ -52,11 +52,19 @@ Entries entriesOf(const std::vector<rig::BoardLineState>& record) {
 }
 
 struct Bench {
-    explicit Bench(bool lowVoltage) {
+    // bootloader: the board's real bootloader, which the opening of the
+    // port runs (DTR); nullptr: a board the opening does not reset.
+    explicit Bench(bool lowVoltage, const char* bootloader = nullptr)
+        : serial(rig::boardSerialOpener(board,
+                                        bootloader ? rig::OpenReset::Dtr : rig::OpenReset::None)) {
         chip.setLineLogging(false);
         std::string error;
-        loaded = board.load(BURNET_FIRMWARE_ELF, error);
+        loaded = board.load(BURNET_FIRMWARE_ELF, error) &&
+                 (!bootloader || board.loadBootloader(bootloader, error));
         EXPECT_TRUE(loaded) << error;
+        if (bootloader) {
+            board.runUntilNs(board.nowNs() + 3000000000ull);  // plugged in a while ago
+        }
         board.setLineRecording(true);
         ui.device = kF628a;
         s.portAddress = 3;
@@ -69,7 +77,7 @@ struct Bench {
     PortBank ports{test::noPrinterPort()};
     test::ScriptedUi ui;
     State s{clock, ports, ui};
-    SerialLinkState serial{rig::boardSerialOpener(board, rig::OpenReset::None)};
+    SerialLinkState serial;
     bool loaded = false;
 };
 
@@ -104,6 +112,29 @@ TEST(BoardLowVoltage, A16F628AIsWrittenAndReadBackInEitherModeWithItsOwnPinOrder
         }
         EXPECT_FALSE(b.board.vddOn());
         EXPECT_FALSE(b.board.pgmHigh());
+        EXPECT_TRUE(b.chip.violations().empty());
+    }
+}
+
+// A board the opening of the port resets, behind either real bootloader:
+// the "#I" goes in the reset, the board's announcement says who it is, and
+// the entry is made at low voltage all the same.
+TEST(BoardLowVoltage, ABoardResetByTheOpeningIsEnteredAtLowVoltageBehindEitherBootloader) {
+    for (const char* bootloader : {BURNET_OPTIBOOT_HEX, BURNET_NANO_BOOTLOADER_HEX}) {
+        SCOPED_TRACE(bootloader);
+        Bench b(true, bootloader);
+        ASSERT_TRUE(b.loaded);
+        b.chip.setProgramWord(1, 0x2801);
+        readCode(b.s, 4);
+        EXPECT_EQ(b.ui.boxTexts(), std::vector<std::string>{});
+        EXPECT_EQ(b.ui.lastStatus(), "Reading Code complete...");
+        EXPECT_EQ(b.board.swallowedBytes(), 3u) << "the identification frame, in the reset";
+        b.s.imageLayout = builtInDevices()[kF628a].layout;
+        EXPECT_EQ(b.s.image.word(b.s.imageLayout.codeOffset(1)), 0x2801);
+        const Entries e = entriesOf(b.board.lineRecord());
+        ASSERT_GE(e.mclrRises, 1u);
+        EXPECT_EQ(e.pgmBeforeMclr, e.mclrRises);
+        EXPECT_FALSE(e.pumpEverRan);
         EXPECT_TRUE(b.chip.violations().empty());
     }
 }
