@@ -266,6 +266,21 @@ void EmulatedChip::checkContention(uint64_t ns) {
     contention_ = both;
 }
 
+namespace {
+
+// TVHHR, MCLR's rise from VIL to VIHH: 1 us on the 16F62xA (DS41196), 8 us
+// on the first chips (DS30262).
+uint64_t mclrRiseNs(ChipKind kind) {
+    switch (kind) {
+        case ChipKind::PIC16F627A:
+        case ChipKind::PIC16F628A:
+        case ChipKind::PIC16F648A: return 1000;
+        default: return 8000;
+    }
+}
+
+}  // namespace
+
 void EmulatedChip::setPins(MclrLevel mclr, bool clock, std::optional<bool> hostData, uint64_t ns) {
     finishCycleIfDone(ns);
     const MclrLevel previousMclr = mclr_;
@@ -300,8 +315,19 @@ void EmulatedChip::setPins(MclrLevel mclr, bool clock, std::optional<bool> hostD
     }
 
     // Only a rise from GND enters programming mode: at Vcc the chip runs its
-    // program, and raising MCLR further leaves it running.
-    if (previousMclr == MclrLevel::Gnd && mclr_ == MclrLevel::Vpp) {
+    // program, and raising MCLR further leaves it running, unless MCLR was
+    // only passing Vcc within the rise time.
+    bool risesFromGnd = previousMclr == MclrLevel::Gnd;
+    if (previousMclr == MclrLevel::Vcc && mclr_ == MclrLevel::Vpp && vccFromGndNs_) {
+        risesFromGnd = ns - *vccFromGndNs_ <= mclrRiseNs(kind_);
+    }
+    if (mclr != previousMclr) {
+        vccFromGndNs_.reset();
+        if (previousMclr == MclrLevel::Gnd && mclr_ == MclrLevel::Vcc) {
+            vccFromGndNs_ = ns;
+        }
+    }
+    if (risesFromGnd && mclr_ == MclrLevel::Vpp && previousMclr != MclrLevel::Vpp) {
         if (pgm_ && lowVoltageEnabled()) {
             record(ns, "MCLR raised to Vpp with PGM high (PGM is held low for high voltage)");
         }

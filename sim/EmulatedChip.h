@@ -108,7 +108,9 @@
 //   the intended value with all bits inverted; an erase cut short erases
 //   nothing. The command whose clock cut it is carried out.
 // - MCLR raised to Vpp with clock or data high: programming mode is not
-//   entered.
+//   entered. A rise that passes Vcc on its way counts as a rise from GND
+//   when it reaches Vpp within the chip's MCLR rise time (TVHHR: 8 us on the
+//   16C84, 16F84, 16F83 and 16F84A, DS30262; 1 us on the 16F62xA, DS41196).
 // - Low-voltage programming, on the chips with a PGM pin (the 16F62xA's RB4):
 //   with the LVP bit of the configuration word set, MCLR rising from GND to
 //   Vcc while PGM has been high for at least 5 us (TLVPP, DS41196) enters
@@ -338,6 +340,7 @@ private:
     bool clock_ = false;
     bool pgm_ = false;
     uint64_t pgmRoseNs_ = 0;
+    std::optional<uint64_t> vccFromGndNs_;  // when MCLR rose from GND to Vcc
     bool lowVoltageEntry_ = false;
     std::optional<bool> hostData_;
     std::optional<bool> chipData_;

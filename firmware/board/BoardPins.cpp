@@ -28,10 +28,6 @@ const uint8_t kPgmRb3Bit = bitOf(kPgmRb3);
 const uint8_t kIcspPgmBit = bitOf(kIcspPgm);
 const uint8_t kLineBitsB = kVpp9Bit | kPgmRb3Bit | kIcspPgmBit;
 
-bool pumpRuns() {
-    return TCCR0B != 0;
-}
-
 // Timer 0 in fast PWM at 16 MHz / 256 = 62.5 kHz, half on: OC0A (D6) plain,
 // OC0B (D5) inverted, so the pump's two phases are always opposite.
 void startPump() {
@@ -60,14 +56,12 @@ void BoardPins::init() {
     lowVoltage_ = false;
 }
 
-// The pump that makes the programming voltage runs while the chip's supply
-// is on, so that the 13 V exists only while a chip operation runs; in
-// low-voltage mode it never runs.
+// The pump makes the chip's supply as well as the programming voltage: it
+// runs while the chip's supply is on, so that VPP exists only while a chip
+// operation runs (in low-voltage mode with the clamp at 9 V, never on MCLR).
 void BoardPins::setVdd(bool on) {
     if (on) {
-        if (!lowVoltage_) {
-            startPump();
-        }
+        startPump();
         PORTD |= kVddBit;
     } else {
         PORTD &= static_cast<uint8_t>(~kVddBit);
@@ -82,13 +76,11 @@ void BoardPins::raiseVppAlone() {
     }
 }
 
-// D10 sets the clamp to about 9 V; low, it holds 13 V.
+// D10 sets the clamp to about 9 V; low, it holds 13 V. Set before the pump
+// starts. Low-voltage mode keeps the clamp at 9 V: the pump runs for VDD.
 void BoardPins::setVppMode(VppMode mode) {
     lowVoltage_ = mode == VppMode::LowVoltage;
-    if (lowVoltage_) {
-        stopPump();
-    }
-    if (mode == VppMode::Volts9) {
+    if (mode != VppMode::Volts13) {
         PORTB |= kVpp9Bit;
     } else {
         PORTB &= static_cast<uint8_t>(~kVpp9Bit);
@@ -113,25 +105,27 @@ void BoardPins::setPgm(PgmPin pin) {
 // The stage that is on goes off first; the other comes on only after the
 // dead time, once the first has let go (its transistor's storage time), so
 // the two never conduct together. With neither on, MCLR rests at 0 V on its
-// pull-down. MCLR at VDD is the VPP stage on a pump that stands: its rail
-// rests at the Nano's 5 V less its diodes, near the socket's VDD. With the
-// pump running Mclr::Vdd leaves both stages off: never 13 V for it.
+// pull-down R12, or with the socket's VDD on at VDD through D10 and R46:
+// Mclr::Vdd is both stages off (the low-voltage entry). The high side lets
+// go slowly (its transistor's storage time), the pull-down at once: from
+// 0 V to VPP the gap is short, so that MCLR passes VDD on its way up well
+// within the chips' MCLR rise time (TVHHR: 8 us on the 16F84 family).
 void BoardPins::setMclr(Mclr level) {
+    const bool vppWasOn = (PORTD & kVppBit) != 0;
     PORTD &= static_cast<uint8_t>(~(kVppBit | kMclrLowBit));
     switch (level) {
         case Mclr::Gnd:
             waitUs(kDeadTimeUs);
             PORTD |= kMclrLowBit;
             break;
-        case Mclr::Vdd:
-            if (!pumpRuns()) {
-                waitUs(kDeadTimeUs);
+        case Mclr::Vdd: break;
+        case Mclr::Vpp:
+            if (vppWasOn) {
+                PORTD |= kVppBit;
+            } else {
+                _delay_us(kPullDownReleaseUs);
                 PORTD |= kVppBit;
             }
-            break;
-        case Mclr::Vpp:
-            waitUs(kDeadTimeUs);
-            PORTD |= kVppBit;
             break;
     }
 }

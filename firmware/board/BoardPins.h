@@ -23,6 +23,8 @@ namespace firmware {
 // Between one MCLR stage going off and the other coming on: the board's
 // netlist in ngspice shows the high side let go within 4 us.
 const uint16_t kDeadTimeUs = 20;
+// Between the pull-down going off and the high side coming on.
+const uint16_t kPullDownReleaseUs = 2;
 
 class BoardPins final : public ProgrammerPins {
 public:

@@ -73,9 +73,11 @@ bool usbReady(SupplyMonitor& monitor, ReplySink& sink) {
     }
     BoardLine line(sink);
     line.begin(kBoardFault);
-    line.text("the programmer board measures USB ");
+    line.text("the programmer board measures ");
     volts(line, usb, 2, false);
-    line.text(" (4.75 V or more needed): plug it into a powered hub or another USB port");
+    line.text(
+        " on the Nano's 5V pin, below what a USB port of 4.75 V gives: plug it into a "
+        "powered hub or another USB port");
     line.end();
     return false;
 }
@@ -102,9 +104,11 @@ void describeRefusal(BoardLine& line, uint16_t vppMv, uint16_t vddMv, const VppW
             volts(line, window.maxMv, 1, false);
             line.text(" or less needed in low-voltage mode)");
         } else {
-            line.decimal(window.minMv / 1000);
+            // The window's ends rounded inwards: what is needed, never more.
+            const uint16_t tenths = static_cast<uint16_t>((window.minMv + 99) / 100);
+            line.decimal(tenths / 10);
             line.put('.');
-            line.decimal(window.minMv % 1000 / 100);
+            line.decimal(tenths % 10);
             line.put('-');
             volts(line, window.maxMv, 1, false);
             line.text(" needed)");

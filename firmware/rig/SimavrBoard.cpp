@@ -261,8 +261,8 @@ void SimavrBoard::watchPins() {
     const uint64_t now = nowNs();
     lastActivityNs_ = now;
     // Pins that are inputs (after a reset) leave every stage off: MCLR rests
-    // at 0 V on its pull-down, and so it does while both stages are off or
-    // while the pump stands (no 13 V to switch).
+    // at 0 V on its pull-down, and so it does while the pump stands (no VPP
+    // to switch); with both stages off and VDD on it is pulled up to VDD.
     sim::MclrLevel mclr = sim::MclrLevel::Gnd;
     if (vppOnMclr()) {
         mclr = sim::MclrLevel::Vpp;
@@ -304,8 +304,10 @@ bool SimavrBoard::vppOnMclr() const {
     return vddOn() && pumpRunning() && (ports_[2] & kVppBit) && !(ports_[2] & kMclrLowBit);
 }
 
+// Both stages off with the socket's VDD on: D10 (the diode) and R46 pull
+// MCLR up to VDD.
 bool SimavrBoard::vddOnMclr() const {
-    return vddOn() && !pumpRunning() && (ports_[2] & kVppBit) && !(ports_[2] & kMclrLowBit);
+    return vddOn() && !(ports_[2] & kVppBit) && !(ports_[2] & kMclrLowBit);
 }
 
 bool SimavrBoard::vpp9V() const {

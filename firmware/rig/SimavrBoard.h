@@ -128,7 +128,7 @@ public:
     // What the board puts on the socket now.
     bool vddOn() const;
     bool vppOnMclr() const;
-    // MCLR at VDD: the VPP stage on while the pump stands (low-voltage mode).
+    // MCLR at VDD: both stages off with VDD on (the low-voltage entry).
     bool vddOnMclr() const;
     bool pumpRunning() const;
     // D10 high: the clamp at about 9 V.

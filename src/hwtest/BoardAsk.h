@@ -21,6 +21,10 @@ inline constexpr uint32_t kBoardAnswerMs = 3000;
 // no such line comes within kBoardAnswerMs of the last byte, or the line goes.
 std::optional<std::string> askBoardLine(SerialDevice& port, Clock& clock, const std::string& frame);
 
+// The Nano's 5V pin when the USB port gives 4.75 V, at the circuit's worst
+// corner: the least the board's firmware enters programming mode with.
+inline constexpr int kUsbPinMinMv = 4406;
+
 // What the board says it has and measures: its VPP modes ("13V 9V LVP";
 // empty from a firmware that does not know the question) and the USB
 // voltage in mV (-1 when it does not say).

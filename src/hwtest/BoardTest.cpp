@@ -36,24 +36,24 @@ const Step kSteps[] = {
      "Nothing is switched on: pins 14 (VDD), 4 (MCLR), 12 (RB6) and 13 (RB7) should read "
      "0 V."},
     {"#L01\r",
-     "VDD on: socket pin 14 should read 4.5 to 5.0 V; pin 4 (MCLR), 12 and 13 should read 0 V."},
+     "VDD on: socket pin 14 should read 4.5 to 5.5 V; pin 4 (MCLR), 12 and 13 should read 0 V."},
     {"#L02\r",
-     "VPP on: socket pin 4 (MCLR) should read 12.5 to 13.5 V; pin 14 still 4.5 to 5.0 V."},
+     "VPP on: socket pin 4 (MCLR) should read 12.5 to 13.5 V; pin 14 still 4.5 to 5.5 V."},
     {"#L03\r",
-     "Clock high: socket pin 12 (RB6) should read 4.5 to 5.0 V, pin 13 (RB7) 0 V; MCLR stays "
+     "Clock high: socket pin 12 (RB6) should read 4.0 to 5.0 V, pin 13 (RB7) 0 V; MCLR stays "
      "at 12.5 to 13.5 V."},
     {"#L04\r",
-     "Data high: socket pin 13 (RB7) should read 4.5 to 5.0 V, pin 12 (RB6) 0 V; MCLR stays "
+     "Data high: socket pin 13 (RB7) should read 4.0 to 5.0 V, pin 12 (RB6) 0 V; MCLR stays "
      "at 12.5 to 13.5 V."},
     {"#L05\r",
-     "PGM high on RB4: socket pin 10 and the ICSP header's pin 6 should read 4.5 to 5.0 V, "
-     "pin 9 (RB3) and pin 4 (MCLR) 0 V; pin 14 (VDD) 4.5 to 5.0 V."},
+     "PGM high on RB4: socket pin 10 and the ICSP header's pin 6 should read 4.0 to 5.0 V, "
+     "pin 9 (RB3) and pin 4 (MCLR) 0 V; pin 14 (VDD) 4.5 to 5.5 V."},
     {"#L06\r",
-     "PGM high on RB3: socket pin 9 and the ICSP header's pin 6 should read 4.5 to 5.0 V, "
+     "PGM high on RB3: socket pin 9 and the ICSP header's pin 6 should read 4.0 to 5.0 V, "
      "pin 10 (RB4) and pin 4 (MCLR) 0 V."},
     {"#L07\r",
-     "Low-voltage entry: socket pin 10 (PGM) 4.5 to 5.0 V, then pin 4 (MCLR) at VDD, 4.3 to "
-     "5.0 V, and no 13 V anywhere: the board reads VPP below 6 V."},
+     "Low-voltage entry: socket pin 10 (PGM) 4.0 to 5.0 V, then pin 4 (MCLR) at VDD less a "
+     "diode's drop, and no 13 V anywhere: the board reads VPP at 9 V or less."},
     {"#L08\r",
      "VPP at 9 V: socket pin 4 (MCLR) and the ICSP header's pin 1 should read 8.5 to 9.0 V; "
      "pin 10 (PGM) 0 V."},

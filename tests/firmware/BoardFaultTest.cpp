@@ -164,7 +164,7 @@ TEST_F(BoardFaultTest, ASupplyOutOfRangeIsRefusedWithWhatTheBoardMeasures) {
     EXPECT_EQ(ui.boxTexts(),
               std::vector<std::string>{
                   "Fatal error:\n\nCould not initialize programmer !!!\n\n"
-                  "the programmer board measures VPP 11.2 V (12.5-13.5 V needed)\n\n"});
+                  "the programmer board measures VPP 11.2 V (12.9-13.4 V needed)\n\n"});
     EXPECT_EQ(s.sessionFailed, 1);
     EXPECT_FALSE(chip.inProgrammingMode());
     EXPECT_FALSE(board.vddOn());
@@ -294,7 +294,7 @@ TEST(BoardTestOnTheFirmware, StepsThroughItsLevelsWithTheBoardsReadings) {
     ASSERT_EQ(ui.boxes.size(), 3u);
     EXPECT_EQ(ui.boxes[2].text,
               "The board test stops here: the programmer board measures VPP 11.8 V "
-              "(12.5-13.5 V needed).\n\n");
+              "(12.9-13.4 V needed).\n\n");
     EXPECT_FALSE(board.vddOn());
 }
 

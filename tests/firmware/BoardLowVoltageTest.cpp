@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A PIC16F628A written and read back through the board's firmware in simavr
 // by the host's link, in low-voltage programming (PGM high, then MCLR from
-// 0 V to VDD, the pump standing still) and at high voltage (PGM held low).
+// 0 V to VDD, the pump at 9 V for VDD alone) and at high voltage (PGM held
+// low).
 
 #include <gtest/gtest.h>
 
@@ -21,32 +22,42 @@
 namespace burnet {
 namespace {
 
-constexpr uint8_t kVppOnBit = 0x04;  // D2: MCLR to the VPP stage
-constexpr uint8_t kPgmBit = 0x80;    // D7: RB4/PGM
+constexpr uint8_t kVppOnBit = 0x04;    // D2: MCLR to the VPP stage
+constexpr uint8_t kMclrLowBit = 0x08;  // D3: MCLR held at 0 V
+constexpr uint8_t kVddOnBit = 0x10;    // D4
+constexpr uint8_t kPgmBit = 0x80;      // D7: RB4/PGM
+constexpr uint8_t kVpp9VBit = 0x04;    // D10, PORTB
 constexpr int kF628a = 5;
 
-// What the record shows of the board's entries.
+// What the record shows of the board's entries: MCLR rising to VPP (D2) or
+// to VDD (VDD on, both stages let go).
 struct Entries {
     size_t mclrRises = 0;
     size_t pgmBeforeMclr = 0;  // entries with PGM already high when MCLR rose
+    size_t toVpp = 0;
     bool pgmEverHigh = false;
-    bool pumpEverRan = false;
+    bool pumpEverAt13V = false;
 };
 
 Entries entriesOf(const std::vector<rig::BoardLineState>& record) {
     Entries e;
-    bool mclrWas = false;
+    bool upWas = false;
     for (const rig::BoardLineState& r : record) {
         const uint8_t on = r.ddrD & r.portD;
-        const bool mclr = (on & kVppOnBit) != 0;
+        const bool toVpp = (on & kVppOnBit) != 0;
+        const bool toVdd = (on & kVddOnBit) && !(on & (kVppOnBit | kMclrLowBit));
         const bool pgm = (on & kPgmBit) != 0;
-        if (mclr && !mclrWas) {
+        // The 2 us between the pull-down letting go and the high side coming
+        // on are not an entry of their own.
+        const bool up = toVpp || (toVdd && pgm);
+        if (up && !upWas) {
             ++e.mclrRises;
             e.pgmBeforeMclr += pgm ? 1 : 0;
+            e.toVpp += toVpp ? 1 : 0;
         }
-        mclrWas = mclr;
+        upWas = up;
         e.pgmEverHigh = e.pgmEverHigh || pgm;
-        e.pumpEverRan = e.pumpEverRan || r.pump;
+        e.pumpEverAt13V = e.pumpEverAt13V || (r.pump && !(r.ddrB & r.portB & kVpp9VBit));
     }
     return e;
 }
@@ -105,10 +116,12 @@ TEST(BoardLowVoltage, A16F628AIsWrittenAndReadBackInEitherModeWithItsOwnPinOrder
         ASSERT_GE(e.mclrRises, 2u);
         if (lowVoltage) {
             EXPECT_EQ(e.pgmBeforeMclr, e.mclrRises) << "PGM high before MCLR rises, every entry";
-            EXPECT_FALSE(e.pumpEverRan) << "no programming voltage made";
+            EXPECT_EQ(e.toVpp, 0u) << "MCLR never at VPP";
+            EXPECT_FALSE(e.pumpEverAt13V) << "no 13 V made";
         } else {
             EXPECT_FALSE(e.pgmEverHigh) << "PGM held low at high voltage";
-            EXPECT_TRUE(e.pumpEverRan);
+            EXPECT_EQ(e.toVpp, e.mclrRises);
+            EXPECT_TRUE(e.pumpEverAt13V);
         }
         EXPECT_FALSE(b.board.vddOn());
         EXPECT_FALSE(b.board.pgmHigh());
@@ -134,7 +147,8 @@ TEST(BoardLowVoltage, ABoardResetByTheOpeningIsEnteredAtLowVoltageBehindEitherBo
         const Entries e = entriesOf(b.board.lineRecord());
         ASSERT_GE(e.mclrRises, 1u);
         EXPECT_EQ(e.pgmBeforeMclr, e.mclrRises);
-        EXPECT_FALSE(e.pumpEverRan);
+        EXPECT_EQ(e.toVpp, 0u);
+        EXPECT_FALSE(e.pumpEverAt13V);
         EXPECT_TRUE(b.chip.violations().empty());
     }
 }

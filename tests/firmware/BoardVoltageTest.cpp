@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The board's voltage frame and its checks, under simavr: MCLR at 13 V or
-// 9 V or, in low-voltage programming, PGM high and then MCLR at VDD with no
-// pump running; VPP and VDD measured again once MCLR and the chip's load are
-// on; a USB port too weak refused before anything comes on.
+// 9 V or, in low-voltage programming, PGM high and then MCLR at VDD, the pump
+// running only at 9 V for VDD; VPP and VDD measured again once MCLR and the
+// chip's load are on; a USB port too weak refused before anything comes on.
 
 #include <gtest/gtest.h>
 
@@ -29,24 +29,24 @@ TEST(BoardVoltage, TheNextEntryTakesTheVoltageAndPgmLineAskedAndOnlyWithSupplies
         const char* frame;
         std::vector<std::string> replies;
         Entered entered;
-        bool mclrRose;  // MCLR left 0 V at all
-        bool pgmRose;   // PGM (RB4 and the ICSP header) driven high
+        bool vppStageOn;  // D2 came on at all
+        bool pgmRose;     // PGM (RB4 and the ICSP header) driven high
         bool vpp9V;
     };
     rig::BoardSupplies sagging;
     sagging.vppLoadDropMv = 1200;
     rig::BoardSupplies weakUsb;
-    weakUsb.usbMv = 4610;
+    weakUsb.usbMv = 4300;
     rig::BoardSupplies clampAt13;
     clampAt13.vpp9Mv = 13350;
     rig::BoardSupplies railHigh;
-    railHigh.vppIdleMv = 12000;
+    railHigh.vpp9Mv = 12000;
     const Case cases[] = {
         {"13 V, PGM held low",
          ChipKind::PIC16F628A,
          {},
-         "#V0001\r",
-         {"#V0001", kIdentity, "POK"},
+         "#E01\r#V0001\r",
+         {"#E01", "#V0001", kIdentity, "POK"},
          Entered::HighVoltage,
          true,
          false,
@@ -64,7 +64,7 @@ TEST(BoardVoltage, TheNextEntryTakesTheVoltageAndPgmLineAskedAndOnlyWithSupplies
          ChipKind::PIC16F84A,
          clampAt13,
          "#V0100\r",
-         {"#V0100", "#Fthe programmer board measures VPP 13.4 V (8.5-9.0 V needed)", kIdentity,
+         {"#V0100", "#Fthe programmer board measures VPP 13.4 V (8.7-9.0 V needed)", kIdentity,
           "OK"},
          Entered::No,
          false,
@@ -76,25 +76,25 @@ TEST(BoardVoltage, TheNextEntryTakesTheVoltageAndPgmLineAskedAndOnlyWithSupplies
          "#V0201\r",
          {"#V0201", kIdentity, "POK"},
          Entered::LowVoltage,
+         false,
          true,
-         true,
-         false},
-        {"low voltage, the pump's rail not at rest",
+         true},
+        {"low voltage, the clamp not at 9 V",
          ChipKind::PIC16F628A,
          railHigh,
          "#V0201\r",
          {"#V0201",
-          "#Fthe programmer board measures VPP 12.0 V (6.0 V or less needed in low-voltage mode)",
+          "#Fthe programmer board measures VPP 12.0 V (9.0 V or less needed in low-voltage mode)",
           kIdentity, "OK"},
          Entered::No,
          false,
          false,
-         false},
+         true},
         {"VPP sags under the chip's load",
          ChipKind::PIC16F628A,
          sagging,
          "",
-         {"#Fthe programmer board measures VPP 12.1 V (12.5-13.5 V needed)", kIdentity, "OK"},
+         {"#Fthe programmer board measures VPP 12.1 V (12.9-13.4 V needed)", kIdentity, "OK"},
          Entered::No,
          true,
          false,
@@ -103,8 +103,8 @@ TEST(BoardVoltage, TheNextEntryTakesTheVoltageAndPgmLineAskedAndOnlyWithSupplies
          ChipKind::PIC16F628A,
          weakUsb,
          "",
-         {"#Fthe programmer board measures USB 4.59 V (4.75 V or more needed): plug it into a "
-          "powered hub or another USB port",
+         {"#Fthe programmer board measures 4.29 V on the Nano's 5V pin, below what a USB port "
+          "of 4.75 V gives: plug it into a powered hub or another USB port",
           kIdentity, "OK"},
          Entered::No,
          false,
@@ -120,15 +120,16 @@ TEST(BoardVoltage, TheNextEntryTakesTheVoltageAndPgmLineAskedAndOnlyWithSupplies
         EXPECT_EQ(raw.lines(), c.replies);
         EXPECT_EQ(raw.chip.inProgrammingMode(), c.entered != Entered::No);
         EXPECT_EQ(raw.chip.inLowVoltageMode(), c.entered == Entered::LowVoltage);
-        const uint64_t mclrUp = raw.firstOnNs(RawBoard::kVppOnBit, 0);
         const uint64_t pgmUp = raw.firstOnNs(RawBoard::kPgmRb4Bit, 0);
-        EXPECT_EQ(mclrUp != 0, c.mclrRose);
+        EXPECT_EQ(raw.firstOnNs(RawBoard::kVppOnBit, 0) != 0, c.vppStageOn);
         EXPECT_EQ(pgmUp != 0, c.pgmRose);
         EXPECT_EQ(raw.firstOnNs(RawBoard::kIcspPgmBit, 0, true) != 0, c.pgmRose);
         EXPECT_EQ(raw.firstOnNs(RawBoard::kVpp9VBit, 0, true) != 0, c.vpp9V);
+        if (c.vpp9V) {
+            EXPECT_FALSE(raw.pumpAt13VSince(0)) << "13 V made for a 9 V or low-voltage entry";
+        }
         if (c.entered == Entered::LowVoltage) {
-            EXPECT_LT(pgmUp, mclrUp) << "PGM high before MCLR rises";
-            EXPECT_FALSE(raw.pumpRanSince(0)) << "no programming voltage made";
+            EXPECT_LT(pgmUp, raw.mclrAtVddSince(0)) << "PGM high before MCLR rises to VDD";
             EXPECT_TRUE(raw.board.vddOnMclr());
         }
         if (c.entered == Entered::No) {
@@ -186,22 +187,23 @@ TEST(BoardVoltage, TheVoltageFrameHoldsForTheNextEntryOnlyAndRefusesWhatTheBoard
 }
 
 // The board test's levels of the second board: each line as its level
-// asks, and the pump only for 9 V.
+// asks; the pump runs with VDD, at 13 V only for the level that puts it on
+// MCLR.
 TEST(BoardVoltage, TheSecondBoardsStaticLevelsDriveThePgmLinesAnd9VAndTheLowVoltageEntry) {
     RawBoard raw;
     struct Step {
         const char* frame;
         const char* start;
-        bool rb4, rb3, icsp, mclrAtVdd, vppOnMclr, vpp9V;
+        bool rb4, rb3, icsp, mclrAtVdd, vppOnMclr, vpp9V, pump;
     };
     const Step steps[] = {
-        {"#L05\r", "#L5 VPP 4.", true, false, true, false, false, false},
-        {"#L06\r", "#L6 VPP 4.", false, true, true, false, false, false},
-        {"#L07\r", "#L7 VPP 4.", true, false, true, true, false, false},
-        {"#L08\r", "#L8 VPP 8.", false, false, false, false, true, true},
-        {"#L02\r", "#L2 VPP 13.", false, false, false, false, true, false},
-        {"#L07\r", "#L7 VPP 4.", true, false, true, true, false, false},
-        {"#L00\r", "#L0 VPP 4.", false, false, false, false, false, false},
+        {"#L05\r", "#L5 VPP 8.", true, false, true, false, false, true, true},
+        {"#L06\r", "#L6 VPP 8.", false, true, true, false, false, true, true},
+        {"#L07\r", "#L7 VPP 8.", true, false, true, true, false, true, true},
+        {"#L08\r", "#L8 VPP 8.", false, false, false, false, true, true, true},
+        {"#L02\r", "#L2 VPP 13.", false, false, false, false, true, false, true},
+        {"#L07\r", "#L7 VPP 8.", true, false, true, true, false, true, true},
+        {"#L00\r", "#L0 VPP 4.", false, false, false, false, false, false, false},
     };
     for (const Step& st : steps) {
         SCOPED_TRACE(st.frame);
@@ -219,7 +221,7 @@ TEST(BoardVoltage, TheSecondBoardsStaticLevelsDriveThePgmLinesAnd9VAndTheLowVolt
         EXPECT_EQ(raw.board.vddOnMclr(), st.mclrAtVdd);
         EXPECT_EQ(raw.board.vppOnMclr(), st.vppOnMclr);
         EXPECT_EQ(raw.board.vpp9V(), st.vpp9V);
-        EXPECT_EQ(raw.board.pumpRunning(), st.vppOnMclr);
+        EXPECT_EQ(raw.board.pumpRunning(), st.pump);
     }
     raw.send("#H\r");
     raw.runMs(50);

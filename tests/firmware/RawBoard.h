@@ -60,17 +60,30 @@ struct RawBoard {
         }
         return 0;
     }
-    // Whether the record from fromNs on shows the pump running.
-    bool pumpRanSince(uint64_t fromNs) const {
+    // Whether the record from fromNs on shows the pump running with the
+    // clamp at 13 V (D10 low).
+    bool pumpAt13VSince(uint64_t fromNs) const {
         for (const auto& r : board.lineRecord()) {
-            if (r.ns >= fromNs && r.pump) {
+            if (r.ns >= fromNs && r.pump && !(r.ddrB & r.portB & kVpp9VBit)) {
                 return true;
             }
         }
         return false;
     }
+    // The first time from fromNs on that MCLR is at VDD (VDD on, both MCLR
+    // stages off), or 0.
+    uint64_t mclrAtVddSince(uint64_t fromNs) const {
+        for (const auto& r : board.lineRecord()) {
+            const uint8_t on = r.ddrD & r.portD;
+            if (r.ns >= fromNs && (on & kVddOnBit) && !(on & (kVppOnBit | kMclrLowBit))) {
+                return r.ns;
+            }
+        }
+        return 0;
+    }
 
     static constexpr uint8_t kVppOnBit = 0x04;    // D2
+    static constexpr uint8_t kMclrLowBit = 0x08;  // D3
     static constexpr uint8_t kVddOnBit = 0x10;    // D4
     static constexpr uint8_t kPgmRb4Bit = 0x80;   // D7
     static constexpr uint8_t kVpp9VBit = 0x04;    // D10, PORTB

@@ -118,13 +118,13 @@ void sayBoardSupplies(CommandContext& c, const Found& found, int& problems) {
     char volts[16];
     std::snprintf(volts, sizeof volts, "%d.%02d V", found.supplies.usbMv / 1000,
                   found.supplies.usbMv % 1000 / 10);
-    if (found.supplies.usbMv < 4750) {
+    if (found.supplies.usbMv < kUsbPinMinMv) {
         ++problems;
-        say(c, std::string("problem: the board measures USB ") + volts +
-                   " (4.75 V or more needed); fix: plug it into a powered hub or another USB "
-                   "port");
+        say(c, std::string("problem: the board measures ") + volts +
+                   " on the Nano's 5V pin, below what a USB port of 4.75 V gives; fix: plug it "
+                   "into a powered hub or another USB port");
     } else {
-        say(c, std::string("USB: the board measures ") + volts);
+        say(c, std::string("USB: the board measures ") + volts + " on the Nano's 5V pin");
     }
 }
 
