@@ -111,6 +111,24 @@ void leaveProgramMode(LinkState& s) {
     linkFor(s).leaveProgramMode(s);
 }
 
+void enterProgramModeAgain(LinkState& s, const MclrWaits& waits) {
+    if (stopped(s)) {
+        return;
+    }
+    // An entry only the board makes goes the whole way, with its voltage frame.
+    const bool plainEntry = !waits.lowVoltage && waits.vppMv == kVpp13Mv;
+    if (!waits.vppFirst && plainEntry && !usesPrinterPort(s) && serialEnterAgain(s)) {
+        return;
+    }
+    // A leave that failed has said so; the chip is not entered again then.
+    const uint8_t failedBefore = s.sessionFailed;
+    leaveProgramMode(s);
+    if (s.linkTimeout != 0 || s.sessionFailed != failedBefore) {
+        return;
+    }
+    enterProgramMode(s, waits);
+}
+
 void sendCommand(LinkState& s, uint8_t command) {
     if (stopped(s)) {
         return;

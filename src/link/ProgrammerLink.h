@@ -55,6 +55,11 @@ std::string entryRefusal(const LinkState& s, const MclrWaits& waits);
 // reason, both flags and entryRefused.
 void refuseEntry(LinkState& s, const std::string& reason);
 void leaveProgramMode(LinkState& s);
+// Programming mode left and entered again, the address counter back at 0: on
+// the line of a board that says who it is (and for a chip entered VDD first)
+// by a new entry on the open line, at its rate; otherwise by leaving and
+// entering.
+void enterProgramModeAgain(LinkState& s, const MclrWaits& waits);
 void sendCommand(LinkState& s, uint8_t command);
 void sendDataWord(LinkState& s, uint16_t word);
 // The 14-bit word read; -1 after a serial failure (its box has been shown).

@@ -126,8 +126,10 @@ int32_t wordInReply(const CurrentReply& r) {
 
 // The end of a primitive whose wait ran out.
 void timedOut(LinkState& s) {
-    // A wait ended by a stop signal is no fault of the programmer's.
-    if (stopSignal() == 0) {
+    // A wait ended by a stop signal, or given up by the person, is no fault
+    // of the programmer's: whoever stopped it says so.
+    const bool givenUp = s.serial && s.serial->port && s.serial->port->waitGivenUp();
+    if (stopSignal() == 0 && !givenUp) {
         fatalBox(s, kTimedOut);
     }
     closePort(s);
@@ -362,6 +364,34 @@ bool identifyBoard(LinkState& s, SerialDevice& port) {
     return true;
 }
 
+// The end of an entry: true when the programmer is ready and the port
+// reported no fault; otherwise the box has been shown and the flags set.
+bool entryAnswered(LinkState& s, SerialDevice& port, WaitEnd end, const EntryAnswer& answer) {
+    if (end == WaitEnd::Failed) {
+        return false;
+    }
+    if (end == WaitEnd::TimedOut) {
+        timedOut(s);
+        return false;
+    }
+    if (!answer.ready) {
+        const std::string& fault = s.serial->boardFault;
+        if (fault.empty()) {
+            fatalBox(s, kNotInitialized);  // the port stays open
+        } else {
+            // Our board refused: it says what it measured.
+            fatalBox(s, (std::string(kNotInitialized) + "\n\n" + fault + "\n\n").c_str());
+        }
+        s.sessionFailed = 1;
+        return false;
+    }
+    if (const std::string fault = port.takeFault(); !fault.empty()) {
+        failOnPortFault(s, fault);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void serialEnterProgramMode(LinkState& s, bool vppFirst) {
@@ -440,28 +470,23 @@ void serialEnterProgramMode(LinkState& s, const MclrWaits& waits) {
         takesEntryOrder(l) && voltage.empty()) {
         end = enterAgainVppFirst(s, port, answer);
     }
-    if (end == WaitEnd::Failed) {
-        return;
+    if (entryAnswered(s, port, end, answer)) {
+        speedUpBoardLine(s, port);
     }
-    if (end == WaitEnd::TimedOut) {
-        timedOut(s);
-        return;
+}
+
+bool serialEnterAgain(LinkState& s) {
+    if (!s.serial || !s.serial->port || !s.serial->board || s.serial->board->protocolVersion < 1 ||
+        !s.serial->boardFramesAllowed) {
+        return false;
     }
-    if (!answer.ready) {
-        if (l.boardFault.empty()) {
-            fatalBox(s, kNotInitialized);  // the port stays open
-        } else {
-            // Our board refused: it says what it measured.
-            fatalBox(s, (std::string(kNotInitialized) + "\n\n" + l.boardFault + "\n\n").c_str());
-        }
-        s.sessionFailed = 1;
-        return;
-    }
-    if (const std::string fault = port.takeFault(); !fault.empty()) {
-        failOnPortFault(s, fault);
-        return;
-    }
-    speedUpBoardLine(s, port);
+    SerialLinkState& l = *s.serial;
+    SerialDevice& port = *l.port;
+    l.boardFault.clear();
+    sendFrame(port, {kFrameStart, 'P'});
+    EntryAnswer answer;
+    entryAnswered(s, port, awaitReady(s, port, false, answer), answer);
+    return true;
 }
 
 void serialLeaveProgramMode(LinkState& s) {

@@ -53,6 +53,13 @@ void serialEnterProgramMode(LinkState& s, bool vppFirst = false);
 // "6P" and is set with its voltage frame; a programmer that does not say
 // who it is within kIdentifyWaitMs is refused before any chip work.
 void serialEnterProgramMode(LinkState& s, const MclrWaits& waits);
+// Enters programming mode again on the open line of a board that has said
+// who it is, without leaving it first: its "6P" takes MCLR low with VDD
+// kept, then up to VPP again, which starts the chip's address counter from
+// 0, and the line keeps its rate. For chips entered VDD first only. False,
+// with nothing sent, when the line is not such a board's; true otherwise,
+// after a failure too (its box shown, both flags set).
+bool serialEnterAgain(LinkState& s);
 void serialLeaveProgramMode(LinkState& s);
 void serialSendCommand(LinkState& s, uint8_t command);
 void serialSendDataWord(LinkState& s, uint16_t word);

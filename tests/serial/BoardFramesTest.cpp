@@ -144,6 +144,32 @@ TEST_F(BoardFramesTest, AWordThatDoesNotReadBackFailsTheBlockWriteWithTheVerifyB
     EXPECT_FALSE(chip.inProgrammingMode());
 }
 
+// The configuration stage in blocks stops at 0x2006 to read the chip when
+// the image holds a device ID there: a PIC16F84A written as a PIC 16F84 gets
+// the advice, and neither its ID word nor its configuration word is written.
+TEST_F(BoardFramesTest, TheConfigurationBlocksReadTheChipsDeviceIdWhateverTheImageHolds) {
+    chip = sim::EmulatedChip(ChipKind::PIC16F84A);
+    chip.setLineLogging(false);
+    programmer.saysWhoItIs(true);
+    ui.device = 1;
+    for (uint32_t k = 0; k < 4; ++k) {
+        s.image.putWord(configOffset(0x2000 + k), 0x3F00 + k);
+    }
+    s.image.putWord(configOffset(0x2004), 0x0000);  // as the chip reads them
+    s.image.putWord(configOffset(0x2005), 0x0000);
+    s.image.putWord(configOffset(0x2006), 0x0562);
+    s.image.putWord(configOffset(0x2007), 0x3FF2);
+    writeConfig(s);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.substr(0, 62),
+              "The chip is a PIC16F84A (device ID 0x0562), not a PIC 16F84.\n\n");
+    EXPECT_TRUE(s.lastVerify.wrongDevice);
+    EXPECT_EQ(chip.configWord(0x2005), 0x0000);
+    EXPECT_EQ(chip.configWord(0x2003), 0x3F03);
+    EXPECT_EQ(chip.configWord(0x2007), sim::kErasedWord);
+    EXPECT_FALSE(chip.inProgrammingMode());
+}
+
 TEST_F(BoardFramesTest, PlainFramesKeepTheLinksOwnFramesWithABoardThatSaysWhoItIs) {
     programmer.saysWhoItIs(true);
     serial.boardFramesAllowed = false;
@@ -175,6 +201,67 @@ TEST_F(BoardFramesTest, AFastWriteReadsAndPassesUnchangedWordsInBlocks) {
     // Blocks to read and to pass the words, single frames for the one that
     // changed and for the configuration area: far from 1024 words' frames.
     EXPECT_LT(programmer.framesReceived(), 200u);
+}
+
+// Rising clock edges after the chip's last entry into programming mode.
+size_t clocksOfTheLastEntry(const sim::EmulatedChip& chip) {
+    size_t rises = 0;
+    bool clock = false;
+    for (const sim::LineChange& change : chip.lineLog()) {
+        if (change.line == 'M' && change.level) {
+            rises = 0;
+        } else if (change.line == 'C') {
+            rises += change.level && !clock ? 1 : 0;
+            clock = change.level;
+        }
+    }
+    return rises;
+}
+
+// A one-word write --fast through blocks: the first entry's read of program
+// memory shows whether a smaller chip could be in the socket (its counter
+// would wrap: word a + 512 of a 16F83 reads as word a). When it cannot, the
+// second entry steps no further than the word it writes, which its block
+// reads back; when it can, every word is passed again so that the wrap
+// check finds the counter where word 0 answers.
+TEST_F(BoardFramesTest, AOneWordFastWriteStopsAtTheWordUnlessASmallerChipMayBeThere) {
+    struct Case {
+        const char* what;
+        uint32_t period;  // the image repeats every so many words
+        bool passesAll;
+    };
+    const Case cases[] = {{"halves differ", 1024, false}, {"halves alike", 512, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chip = sim::EmulatedChip(ChipKind::PIC16F84);
+        chip.setLineLogging(true);
+        programmer.saysWhoItIs(true);
+        ui.boxes.clear();
+        s.options.autoChipErase = 1;
+        ImageMask named;
+        for (uint32_t w = 0; w < 1024; ++w) {
+            const uint16_t word = static_cast<uint16_t>(((w % c.period) * 0x2D + 0x1357) & 0x3FFF);
+            chip.setProgramWord(w, word);
+            s.image.putWord(codeOffset(w), word);
+            named[codeOffset(w)] = named[codeOffset(w) + 1] = true;
+        }
+        s.image.putWord(codeOffset(77), 0x0123);
+        const FastWriteResult result = FastWriteSession(s, named);
+        EXPECT_EQ(s.sessionFailed, 0);
+        EXPECT_EQ(result.wordsProgrammed, 1u);
+        EXPECT_EQ(result.wordsSkipped, 1023u);
+        EXPECT_TRUE(result.mismatches.empty());
+        EXPECT_EQ(chip.programWord(77), 0x0123);
+        EXPECT_EQ(chip.programWord(589), s.image.word(codeOffset(589)));
+        // A word passed costs 28 clocks (Read Data, the word, Increment Address).
+        const size_t clocks = clocksOfTheLastEntry(chip);
+        if (c.passesAll) {
+            EXPECT_GT(clocks, 1024u * 28);
+        } else {
+            EXPECT_LT(clocks, 200u * 28);
+        }
+        EXPECT_FALSE(chip.inProgrammingMode());
+    }
 }
 
 // A board that announced itself just after the opening, and then answers the

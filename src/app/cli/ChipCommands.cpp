@@ -16,6 +16,7 @@
 #include "files/OptionsFile.h"
 #include "hwtest/BoardTest.h"
 #include "hwtest/HardwareAids.h"
+#include "platform/StopSignals.h"
 
 namespace burnet::cli {
 
@@ -32,25 +33,8 @@ void reportVerifyFailure(CommandContext& c, const State& s) {
     }
 }
 
-std::string differenceLine(const ImageDifference& d) {
-    char line[64];
-    if (d.cell) {
-        std::snprintf(line, sizeof line, "0x%04X: file 0x%02X, chip 0x%02X (cell %u)",
-                      static_cast<unsigned>(d.address), static_cast<unsigned>(d.wanted),
-                      static_cast<unsigned>(d.found), static_cast<unsigned>(d.address - 0x2100));
-        return line;
-    }
-    return hex4(d.address) + ": file " + hex4(d.wanted) + ", chip " + hex4(d.found);
-}
-
 void listDifferences(CommandContext& c, const std::vector<ImageDifference>& differences) {
-    for (size_t i = 0; i < differences.size() && i < kListedDifferences; ++i) {
-        std::fprintf(c.io.out, "%s\n", differenceLine(differences[i]).c_str());
-    }
-    if (differences.size() > kListedDifferences) {
-        std::fprintf(c.io.out, "and %zu more differences\n",
-                     differences.size() - kListedDifferences);
-    }
+    std::fputs(differenceLines(differences, kListedDifferences).c_str(), c.io.out);
     std::fflush(c.io.out);
 }
 
@@ -306,6 +290,10 @@ int writeConfigToChip(CommandContext& c, State& s) {
         return c.notConfirmed("config --to-chip");
     }
     s.sessionFailed = 0;
+    // The configuration stage runs alone: what it reports as written before
+    // it leaves the boxes' stages out.
+    c.ui.codeMem = false;
+    c.ui.dataMem = false;
     if (deviceIdAllowsWork(s, deviceRow(s.devices, c.o.device), ChipWork::Write)) {
         writeConfig(s);
     }
@@ -335,6 +323,9 @@ int runWiringCommand(CommandContext& c) {
     State& s = c.chip();
     c.ui.waitOnNotices = true;
     WiringWizard(s);
+    if (stopSignal() != 0) {
+        return kExitFailed;  // stopped at a question: brn.set is not written
+    }
     if (!s.ports->isOpen()) {
         return c.failed("the printer port could not be opened; brn.set was not changed");
     }
