@@ -298,6 +298,21 @@ void EmulatedChip::checkContention(uint64_t ns) {
     contention_ = both;
 }
 
+namespace {
+
+// TVHHR, MCLR's rise from VIL to VIHH: 1 us on the 16F62xA (DS41196), 8 us
+// on the first chips (DS30262).
+uint64_t mclrRiseNs(ChipKind kind) {
+    switch (kind) {
+        case ChipKind::PIC16F627A:
+        case ChipKind::PIC16F628A:
+        case ChipKind::PIC16F648A: return 1000;
+        default: return 8000;
+    }
+}
+
+}  // namespace
+
 void EmulatedChip::setPins(MclrLevel mclr, bool clock, std::optional<bool> hostData, uint64_t ns) {
     finishCycleIfDone(ns);
     const MclrLevel previousMclr = mclr_;
@@ -305,7 +320,8 @@ void EmulatedChip::setPins(MclrLevel mclr, bool clock, std::optional<bool> hostD
     if (mclr != mclr_) {
         mclr_ = mclr;
         log(ns, 'M', mclr == MclrLevel::Vpp);
-        if (wasVpp && programming_) {
+        const bool leavesEntryLevel = lowVoltageEntry_ ? mclr == MclrLevel::Gnd : wasVpp;
+        if (leavesEntryLevel && programming_) {
             leaveProgramming(ns);
         }
     }
@@ -331,9 +347,60 @@ void EmulatedChip::setPins(MclrLevel mclr, bool clock, std::optional<bool> hostD
     }
 
     // Only a rise from GND enters programming mode: at Vcc the chip runs its
-    // program, and raising MCLR further leaves it running.
-    if (previousMclr == MclrLevel::Gnd && mclr_ == MclrLevel::Vpp) {
+    // program, and raising MCLR further leaves it running, unless MCLR was
+    // only passing Vcc within the rise time.
+    bool risesFromGnd = previousMclr == MclrLevel::Gnd;
+    if (previousMclr == MclrLevel::Vcc && mclr_ == MclrLevel::Vpp && vccFromGndNs_) {
+        risesFromGnd = ns - *vccFromGndNs_ <= mclrRiseNs(kind_);
+    }
+    if (mclr != previousMclr) {
+        vccFromGndNs_.reset();
+        if (previousMclr == MclrLevel::Gnd && mclr_ == MclrLevel::Vcc) {
+            vccFromGndNs_ = ns;
+        }
+    }
+    if (risesFromGnd && mclr_ == MclrLevel::Vpp && previousMclr != MclrLevel::Vpp) {
+        if (pgm_ && lowVoltageEnabled()) {
+            record(ns, "MCLR raised to Vpp with PGM high (PGM is held low for high voltage)");
+        }
+        lowVoltageEntry_ = false;
         enterProgramming(ns);
+    }
+    if (previousMclr == MclrLevel::Gnd && mclr_ == MclrLevel::Vcc && pgm_ && lowVoltageEnabled()) {
+        if (ns - pgmRoseNs_ < kPgmHoldNs) {
+            record(ns, text("MCLR rose %.0f ns after PGM (hold time 5000 ns)",
+                            static_cast<double>(ns - pgmRoseNs_)));
+            return;
+        }
+        lowVoltageEntry_ = true;
+        enterProgramming(ns);
+    }
+}
+
+bool EmulatedChip::lowVoltageEnabled() const {
+    const uint16_t bit = profile_->caps.lowVoltageBit;
+    return bit != 0 && (config_[7] & bit) != 0;
+}
+
+void EmulatedChip::setPgm(bool high, uint64_t ns) {
+    finishCycleIfDone(ns);
+    if (high == pgm_ || profile_->caps.pgmSocketPin == 0) {
+        return;
+    }
+    pgm_ = high;
+    log(ns, 'P', high);
+    if (high) {
+        pgmRoseNs_ = ns;
+    }
+    if (!programming_) {
+        return;
+    }
+    if (lowVoltageEntry_) {
+        if (!high) {
+            leaveProgramming(ns);
+        }
+    } else if (lowVoltageEnabled()) {
+        record(ns, "PGM changed in high-voltage programming mode");
     }
 }
 

@@ -116,12 +116,22 @@
 //   the intended value with all bits inverted; an erase cut short erases
 //   nothing. The command whose clock cut it is carried out.
 // - MCLR raised to Vpp with clock or data high: programming mode is not
-//   entered.
+//   entered. A rise that passes Vcc on its way counts as a rise from GND
+//   when it reaches Vpp within the chip's MCLR rise time (TVHHR: 8 us on the
+//   16C84, 16F84, 16F83 and 16F84A, DS30262; 1 us on the 16F62xA, DS41196).
+// - Low-voltage programming, on the chips with a PGM pin (the 16F62xA's RB4):
+//   with the LVP bit of the configuration word set, MCLR rising from GND to
+//   Vcc while PGM has been high for at least 5 us (TLVPP, DS41196) enters
+//   programming mode, which ends when MCLR falls or PGM does. PGM raised
+//   later, with the LVP bit clear, or too short a time before: the chip runs
+//   its program. MCLR raised to Vpp with PGM high on a chip whose LVP bit
+//   is set, or PGM changing in high-voltage programming mode, is recorded
+//   (the document: PGM held low, it is edge sensitive).
 // - Host and chip driving the data line at once: the line is low.
 //
 // Line log: every level change of 'M' (MCLR; level true when at Vpp, false at
-// Vcc or GND, each change logged), 'C' (clock) and 'D' (the data line as the
-// chip and host see it), with its time. On by default; it keeps the newest
+// Vcc or GND, each change logged), 'C' (clock), 'D' (the data line as the
+// chip and host see it) and 'P' (PGM), with its time. On by default; it keeps the newest
 // kLineLogLimit entries.
 
 #include <cstdint>
@@ -155,7 +165,7 @@ struct TimingViolation {
 
 struct LineChange {
     uint64_t ns;
-    char line;  // 'M', 'C' or 'D'
+    char line;  // 'M', 'C', 'D' or 'P'
     bool level;
 };
 
@@ -188,6 +198,7 @@ inline constexpr uint64_t kSetupHoldNs = 100;
 inline constexpr uint64_t kCommandDelayNs = 1000;
 inline constexpr uint64_t kTypicalCycleNs = 10000000;  // 16C84/F84/F83 without longestCycles
 inline constexpr uint64_t kVppHoldNs = 5000;           // MCLR at Vpp to the first clock
+inline constexpr uint64_t kPgmHoldNs = 5000;           // PGM high to MCLR rising (TLVPP)
 inline constexpr uint32_t kDeviceIdAddress = 0x2006;
 inline constexpr uint16_t kRevisionBits = 0x001F;
 inline constexpr size_t kLineLogLimit = size_t{1} << 20;
@@ -211,6 +222,11 @@ public:
     // Pin levels, given on every change with the time in ns (from the Clock).
     // hostData: the level the host drives, std::nullopt when it releases the line.
     void setPins(MclrLevel mclr, bool clock, std::optional<bool> hostData, uint64_t ns);
+    // The chip's PGM pin (RB4 on the 16F62xA); ignored by the chips without one.
+    void setPgm(bool high, uint64_t ns);
+    bool pgm() const { return pgm_; }
+    // Whether programming mode was entered at low voltage.
+    bool inLowVoltageMode() const { return programming_ && lowVoltageEntry_; }
     // A wire holding the data line to Vcc (true) or GND (false) whatever drives
     // it; nullopt removes it.
     void tieDataLine(std::optional<bool> level, uint64_t ns);
@@ -326,6 +342,7 @@ private:
     uint16_t codeProtectionBits()
         const;  // the profile's: bit 4 on the 16C84, bits 4-13 on the F parts
     bool hasDeviceId() const { return profile_->caps.deviceId != 0; }
+    bool lowVoltageEnabled() const;
     void bulkEraseNow(int command, uint64_t ns);
 
     ChipKind kind_;
@@ -344,6 +361,10 @@ private:
     // Pins.
     MclrLevel mclr_ = MclrLevel::Gnd;
     bool clock_ = false;
+    bool pgm_ = false;
+    uint64_t pgmRoseNs_ = 0;
+    std::optional<uint64_t> vccFromGndNs_;  // when MCLR rose from GND to Vcc
+    bool lowVoltageEntry_ = false;
     std::optional<bool> hostData_;
     std::optional<bool> chipData_;
     std::optional<bool> tie_;

@@ -34,7 +34,7 @@ void BoardAdc::init() {
     ADMUX = 0;
     // 16 MHz / 128 = 125 kHz, inside the 50-200 kHz of full resolution.
     ADCSRA = _BV(ADEN) | _BV(ADPS2) | _BV(ADPS1) | _BV(ADPS0);
-    DIDR0 = bitOf(kVppSense) | bitOf(kVddSense);
+    DIDR0 = bitOf(kVppSense) | bitOf(kVddSense) | bitOf(kUsbSense);
 }
 
 uint16_t BoardAdc::vppMv() {
@@ -43,6 +43,10 @@ uint16_t BoardAdc::vppMv() {
 
 uint16_t BoardAdc::vddMv() {
     return lineMv(read(kVddSense.bit), kVddDividerTop, kVddDividerBottom);
+}
+
+uint16_t BoardAdc::usbMv() {
+    return lineMv(read(kUsbSense.bit), kUsbDividerTop, kUsbDividerBottom);
 }
 
 }  // namespace firmware

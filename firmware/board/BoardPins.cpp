@@ -2,9 +2,9 @@
 #include "BoardPins.h"
 
 #include <avr/io.h>
-#include <avr/wdt.h>
 #include <util/delay.h>
 
+#include "HangGuard.h"
 #include "Ticks.h"
 #include "firmware/core/BoardPinMap.h"
 
@@ -23,6 +23,10 @@ const uint8_t kVppBit = bitOf(kVppOn);
 const uint8_t kMclrLowBit = bitOf(kMclrLow);
 const uint8_t kPumpBits = bitOf(kPumpA) | bitOf(kPumpB);
 const uint8_t kPgmBit = bitOf(kPgmLow);
+const uint8_t kVpp9Bit = bitOf(pinmap::kVpp9V);
+const uint8_t kPgmRb3Bit = bitOf(kPgmRb3);
+const uint8_t kIcspPgmBit = bitOf(kIcspPgm);
+const uint8_t kLineBitsB = kVpp9Bit | kPgmRb3Bit | kIcspPgmBit;
 
 // Timer 0 in fast PWM at 16 MHz / 256 = 62.5 kHz, half on: OC0A (D6) plain,
 // OC0B (D5) inverted, so the pump's two phases are always opposite.
@@ -47,12 +51,14 @@ void BoardPins::init() {
     PORTD &= static_cast<uint8_t>(~(kVddBit | kVppBit | kPumpBits | kPgmBit));
     PORTD |= kMclrLowBit;
     DDRD |= kVddBit | kVppBit | kMclrLowBit | kPumpBits | kPgmBit;
-    PORTB &= static_cast<uint8_t>(~(kClockBit | kDataBit | kLedBit));
-    DDRB |= kClockBit | kDataBit | kLedBit;
+    PORTB &= static_cast<uint8_t>(~(kClockBit | kDataBit | kLedBit | kLineBitsB));
+    DDRB |= kClockBit | kDataBit | kLedBit | kLineBitsB;
+    lowVoltage_ = false;
 }
 
-// The pump that makes the programming voltage runs while the chip's supply
-// is on, so that the 13 V exists only while a chip operation runs.
+// The pump makes the chip's supply as well as the programming voltage: it
+// runs while the chip's supply is on, so that VPP exists only while a chip
+// operation runs (in low-voltage mode with the clamp at 9 V, never on MCLR).
 void BoardPins::setVdd(bool on) {
     if (on) {
         startPump();
@@ -65,14 +71,47 @@ void BoardPins::setVdd(bool on) {
 
 // The pump alone, the socket still without supply; setVdd(false) stops it.
 void BoardPins::raiseVppAlone() {
-    startPump();
+    if (!lowVoltage_) {
+        startPump();
+    }
+}
+
+// D10 sets the clamp to about 9 V; low, it holds 13 V. Set before the pump
+// starts. Low-voltage mode keeps the clamp at 9 V: the pump runs for VDD.
+void BoardPins::setVppMode(VppMode mode) {
+    lowVoltage_ = mode == VppMode::LowVoltage;
+    if (mode != VppMode::Volts13) {
+        PORTB |= kVpp9Bit;
+    } else {
+        PORTB &= static_cast<uint8_t>(~kVpp9Bit);
+    }
+}
+
+// D7 drives RB4 (socket pin 10), D11 RB3 (pin 9), D12 the ICSP header's
+// pin 6, which goes with whichever the chip has.
+void BoardPins::setPgm(PgmPin pin) {
+    PORTD &= static_cast<uint8_t>(~kPgmBit);
+    PORTB &= static_cast<uint8_t>(~(kPgmRb3Bit | kIcspPgmBit));
+    if (pin == PgmPin::Rb4) {
+        PORTD |= kPgmBit;
+    } else if (pin == PgmPin::Rb3) {
+        PORTB |= kPgmRb3Bit;
+    }
+    if (pin != PgmPin::None) {
+        PORTB |= kIcspPgmBit;
+    }
 }
 
 // The stage that is on goes off first; the other comes on only after the
 // dead time, once the first has let go (its transistor's storage time), so
 // the two never conduct together. With neither on, MCLR rests at 0 V on its
-// pull-down: the board has no level at VDD, and Mclr::Vdd leaves both off.
+// pull-down R12, or with the socket's VDD on at VDD through D10 and R46:
+// Mclr::Vdd is both stages off (the low-voltage entry). The high side lets
+// go slowly (its transistor's storage time), the pull-down at once: from
+// 0 V to VPP the gap is short, so that MCLR passes VDD on its way up well
+// within the chips' MCLR rise time (TVHHR: 8 us on the 16F84 family).
 void BoardPins::setMclr(Mclr level) {
+    const bool vppWasOn = (PORTD & kVppBit) != 0;
     PORTD &= static_cast<uint8_t>(~(kVppBit | kMclrLowBit));
     switch (level) {
         case Mclr::Gnd:
@@ -81,8 +120,12 @@ void BoardPins::setMclr(Mclr level) {
             break;
         case Mclr::Vdd: break;
         case Mclr::Vpp:
-            waitUs(kDeadTimeUs);
-            PORTD |= kVppBit;
+            if (vppWasOn) {
+                PORTD |= kVppBit;
+            } else {
+                _delay_us(kPullDownReleaseUs);
+                PORTD |= kVppBit;
+            }
             break;
     }
 }
@@ -156,11 +199,21 @@ void BoardPins::waitUs(uint16_t us) {
 // more for every word of a block. A wait is the firmware doing its work,
 // not hanging: the watchdog is told.
 void BoardPins::waitMs(uint16_t ms) {
-    wdt_reset();
+    stillServing();
     while (ms-- > 0) {
         _delay_us(1000);
-        wdt_reset();
+        stillServing();
     }
+}
+
+void BoardPins::makeSafe() {
+    PORTD &= static_cast<uint8_t>(~kVppBit);
+    _delay_us(kDeadTimeUs);
+    PORTD |= kMclrLowBit;
+    _delay_ms(1);
+    PORTD &= static_cast<uint8_t>(~(kVddBit | kPgmBit));
+    stopPump();
+    PORTB &= static_cast<uint8_t>(~(kClockBit | kDataBit | kLineBitsB));
 }
 
 void BoardPins::setLed(bool on) {

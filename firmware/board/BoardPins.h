@@ -8,7 +8,10 @@
 //   D2  (PD2)  high: MCLR to the programming voltage (13 V)
 //   D3  (PD3)  high: MCLR pulled to 0 V
 //   D6, D5     the pump's two phases (timer 0: OC0A, OC0B)
-//   D7  (PD7)  low: RB4/PGM held at 0 V
+//   D7  (PD7)  RB4/PGM (socket pin 10): low for high-voltage entry, high for LVP
+//   D10 (PB2)  high: VPP about 9 V instead of 13 V
+//   D11 (PB3)  RB3/PGM (socket pin 9), as D7
+//   D12 (PB4)  PGM on the ICSP header's pin 6: follows the chip's PGM pin
 //   D13 (PB5)  on-board LED, lit in programming mode
 // With D2 and D3 low, MCLR rests at 0 V on its pull-down.
 
@@ -20,6 +23,8 @@ namespace firmware {
 // Between one MCLR stage going off and the other coming on: the board's
 // netlist in ngspice shows the high side let go within 4 us.
 const uint16_t kDeadTimeUs = 20;
+// Between the pull-down going off and the high side coming on.
+const uint16_t kPullDownReleaseUs = 2;
 
 class BoardPins final : public ProgrammerPins {
 public:
@@ -35,10 +40,18 @@ public:
     void waitUs(uint16_t us) override;
     void waitMs(uint16_t ms) override;
     void raiseVppAlone() override;
+    void setVppMode(VppMode mode) override;
+    void setPgm(PgmPin pin) override;
     void clockOut(uint16_t value, uint8_t count) override;
     uint16_t clockInWord() override;
 
     void setLed(bool on);
+    // VPP off, MCLR to 0 V, then VDD and the pump off, from whatever state
+    // the pins are in; plain port writes, for an interrupt.
+    static void makeSafe();
+
+private:
+    bool lowVoltage_ = false;
 };
 
 }  // namespace firmware

@@ -6,6 +6,8 @@
 #include <avr/sleep.h>
 #include <util/atomic.h>
 
+#include "HangGuard.h"
+
 namespace {
 
 volatile uint16_t ticks;
@@ -22,6 +24,7 @@ uint16_t ticksNow() {
 
 ISR(TIMER2_COMPA_vect) {
     ticks = ticks + 1;
+    hangGuardTick();
 }
 
 namespace burnet {

@@ -8,14 +8,16 @@
 
 #include "BoardAdc.h"
 #include "BoardPins.h"
+#include "HangGuard.h"
 #include "Ticks.h"
 #include "Uart.h"
 #include "firmware/core/BoardCircuitFrames.h"
 #include "firmware/core/ProgrammerCore.h"
 
-// What reset the ATmega last, kept from before the C runtime starts. The
-// watchdog stays on after a reset it caused (at its shortest time-out), so
-// it is turned off here, before anything else can take 16 ms.
+// What reset the ATmega last, kept from before the C runtime starts (a
+// bootloader may have cleared it: see HangGuard.h). The watchdog stays on
+// after a reset it caused (at its shortest time-out), so it is turned off
+// here, before anything else can take 16 ms.
 uint8_t resetCause __attribute__((section(".noinit")));
 extern "C" void takeResetCause() __attribute__((naked, used, section(".init3")));
 extern "C" void takeResetCause() {
@@ -79,15 +81,16 @@ int main() {
     core.watchSupplies(&adc);
     core.addBoardFrames(circuit);
     core.start();
-    if (resetCause & _BV(WDRF)) {
+    const bool restarted = restartedAfterHang();
+    if (restarted || (resetCause & _BV(WDRF))) {
         sayWatchdogReset();
     }
-    // Longer than any wait of the firmware's (the longest, a block's
-    // programming waits, tells the watchdog at each wait).
-    wdt_enable(WDTO_500MS);
+    resetCause = 0;
+    // The longest wait, a block's programming waits, tells the guards at each wait.
+    armHangGuard();
     uint16_t lastByteMs = msNow();
     for (;;) {
-        wdt_reset();
+        stillServing();
         uint8_t byte;
         if (takeByteOrSleep(byte)) {
             core.receive(byte);

@@ -18,8 +18,18 @@ bool BoardCircuitFrames::handle(uint8_t letter, const uint8_t* payload, uint8_t 
         line.end();
         return true;
     }
+    if (letter == kBoardAbilities) {
+        if (length != 0) {
+            line.refuse(letter);
+            return true;
+        }
+        line.begin(letter);
+        line.text("13V 9V LVP");
+        line.end();
+        return true;
+    }
     if (letter == kBoardLevels) {
-        if (length != 1 || payload[0] > kLevelData || core_.inProgrammingMode()) {
+        if (length != 1 || payload[0] > kLevel9V || core_.inProgrammingMode()) {
             line.refuse(letter);
             return true;
         }
@@ -40,6 +50,7 @@ void BoardCircuitFrames::measure(BoardLine& line) {
     const uint16_t vpp = supplies_.vppMv();
     const uint16_t vdd = supplies_.vddMv();
     describeSupplies(line, vpp, vdd);
+    describeUsb(line, supplies_.usbMv());
 }
 
 void BoardCircuitFrames::allOff() {
@@ -47,7 +58,9 @@ void BoardCircuitFrames::allOff() {
     pins_.driveData(false);
     pins_.setMclr(Mclr::Gnd);
     pins_.waitMs(1);
+    pins_.setPgm(PgmPin::None);
     pins_.setVdd(false);
+    pins_.setVppMode(VppMode::Volts13);
     level_ = kLevelOff;
 }
 
@@ -57,6 +70,12 @@ bool BoardCircuitFrames::setLevel(uint8_t level, BoardLine& line) {
     if (level == kLevelOff) {
         allOff();
         return true;
+    }
+    if (level >= kLevelPgmRb4 || level_ >= kLevelPgmRb4) {
+        allOff();
+        if (level >= kLevelPgmRb4) {
+            return setSecondBoardLevel(level, line);
+        }
     }
     pins_.setClock(false);
     pins_.driveData(false);
@@ -74,13 +93,7 @@ bool BoardCircuitFrames::setLevel(uint8_t level, BoardLine& line) {
     }
     if (level_ < kLevelVpp) {
         level_ = kLevelVdd;
-        uint16_t vpp = 0;
-        uint16_t vdd = 0;
-        if (!awaitSupplies(supplies_, pins_, vpp, vdd)) {
-            line.begin(kBoardLevels);
-            line.put(kBoardRefused);
-            describeRefusal(line, vpp, vdd);
-            line.end();
+        if (!refuseUnlessVppFits(kVpp13V, line)) {
             return false;
         }
         pins_.setMclr(Mclr::Vpp);
@@ -90,6 +103,45 @@ bool BoardCircuitFrames::setLevel(uint8_t level, BoardLine& line) {
         pins_.setClock(true);
     } else if (level == kLevelData) {
         pins_.driveData(true);
+    }
+    level_ = level;
+    return true;
+}
+
+// "#L?" and the fault text when the supplies do not fit the window.
+bool BoardCircuitFrames::refuseUnlessVppFits(const VppWindow& window, BoardLine& line) {
+    uint16_t vpp = 0;
+    uint16_t vdd = 0;
+    if (awaitSupplies(supplies_, pins_, vpp, vdd, true, window)) {
+        return true;
+    }
+    line.begin(kBoardLevels);
+    line.put(kBoardRefused);
+    describeRefusal(line, vpp, vdd, window);
+    line.end();
+    return false;
+}
+
+// The levels of the PGM lines, the low-voltage entry and 9 V, from
+// everything off, as the entries they stand for start. The pump runs only
+// for 9 V.
+bool BoardCircuitFrames::setSecondBoardLevel(uint8_t level, BoardLine& line) {
+    pins_.setVppMode(level == kLevel9V ? VppMode::Volts9 : VppMode::LowVoltage);
+    pins_.setVdd(true);
+    pins_.waitMs(kPowerUpMs);
+    level_ = kLevelVdd;
+    if (level == kLevel9V) {
+        if (!refuseUnlessVppFits(kVpp9V, line)) {
+            return false;
+        }
+        pins_.setMclr(Mclr::Vpp);
+        pins_.waitMs(kVppSettleMs);
+    } else {
+        pins_.setPgm(level == kLevelPgmRb3 ? PgmPin::Rb3 : PgmPin::Rb4);
+        if (level == kLevelLowVoltage) {
+            pins_.waitUs(kPgmToMclrUs);
+            pins_.setMclr(Mclr::Vdd);
+        }
     }
     level_ = level;
     return true;

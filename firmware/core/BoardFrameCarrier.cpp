@@ -55,6 +55,7 @@ void ProgrammerCore::carryOutBoardFrame(const uint8_t* payload, uint8_t length) 
             return;
         case kBoardSpeed: changeSpeed(payload, length, line); return;
         case kBoardEntryOrder: setEntryOrder(payload, length, line); return;
+        case kBoardVoltage: setVoltage(payload, length, line); return;
         case kBoardProgramWords:
         case kBoardProgramCells:
         case kBoardReadItems: runBlock(letter, payload, length, line); return;
@@ -96,6 +97,23 @@ void ProgrammerCore::setEntryOrder(const uint8_t* payload, uint8_t length, Board
     vppFirst_ = payload[0] == kEntryVppFirst;
     line.begin(kBoardEntryOrder);
     line.hex8(payload[0]);
+    line.end();
+}
+
+// Low-voltage mode needs the chip's PGM pin; the other modes hold every PGM
+// line low whatever the payload names.
+void ProgrammerCore::setVoltage(const uint8_t* payload, uint8_t length, BoardLine& line) {
+    if (length != 2 || payload[0] > static_cast<uint8_t>(VppMode::LowVoltage) ||
+        payload[1] > static_cast<uint8_t>(PgmPin::Rb3) ||
+        (payload[0] == static_cast<uint8_t>(VppMode::LowVoltage) && payload[1] == 0)) {
+        line.refuse(kBoardVoltage);
+        return;
+    }
+    vppMode_ = static_cast<VppMode>(payload[0]);
+    pgmPin_ = static_cast<PgmPin>(payload[1]);
+    line.begin(kBoardVoltage);
+    line.hex8(payload[0]);
+    line.hex8(payload[1]);
     line.end();
 }
 

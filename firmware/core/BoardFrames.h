@@ -46,6 +46,14 @@
 //        chip needs when its configuration may turn MCLR off and run its
 //        internal oscillator. Reply "#E" and the same 2 digits. It holds for
 //        the next "6P" only; a reset or that entry puts the usual order back.
+//   'V'  the voltage of the next programming-mode entry. Payload: 2 bytes,
+//        the mode (00: MCLR at about 13 V, 01: at about 9 V, 02: low-voltage
+//        programming, PGM high and then MCLR from 0 V to VDD, no programming
+//        voltage made) and the chip's PGM pin (00 none, 01 RB4 on socket pin
+//        10, 02 RB3 on pin 9; the ICSP header's pin 6 follows it), which
+//        mode 02 needs. Reply "#V" and the same 4 digits. Like 'E' it holds
+//        for the next "6P" only: a reset or that entry puts 13 V back, and
+//        the high-voltage entries hold every PGM line low.
 //   'C'  program words at the chip's address counter. Payload: the Begin
 //        Programming command (8 or 24), the programming wait in ms (1 byte),
 //        the count N (1 to kMaxBlockWords), then N words. For each word the
@@ -57,7 +65,8 @@
 //   'G'  read at the address counter. Payload: the read command (4 or 5), the
 //        count N (1 to kMaxBlockWords). For each item: the read command, the
 //        word read, Increment Address. Reply "#G" and the N words.
-//   'M', 'L', 'F'  the board's measurements, static levels and fault line
+//   'M', 'H', 'L', 'F'  the board's measurements, what it has, static levels
+//        and fault line
 //        (BoardCircuitFrames.h and the files beside it).
 //
 // Each block frame runs entirely inside the board; the host waits for its one
@@ -77,10 +86,12 @@ const uint8_t kBoardAnnounce = 'A';
 const uint8_t kBoardIdentify = 'I';
 const uint8_t kBoardSpeed = 'S';
 const uint8_t kBoardEntryOrder = 'E';
+const uint8_t kBoardVoltage = 'V';
 const uint8_t kBoardProgramWords = 'C';
 const uint8_t kBoardProgramCells = 'D';
 const uint8_t kBoardReadItems = 'G';
 const uint8_t kBoardMeasure = 'M';
+const uint8_t kBoardAbilities = 'H';
 const uint8_t kBoardLevels = 'L';
 const uint8_t kBoardFault = 'F';
 // The third byte of a line that refuses a frame.

@@ -51,10 +51,14 @@ void ProgrammerCore::start() {
     pins_.setClock(false);
     pins_.driveData(false);
     pins_.setVdd(false);
+    pins_.setPgm(PgmPin::None);
+    pins_.setVppMode(VppMode::Volts13);
     programming_ = false;
     length_ = 0;
     boardFrameOpen_ = false;
     vppFirst_ = false;
+    vppMode_ = VppMode::Volts13;
+    pgmPin_ = PgmPin::None;
     baud_ = kBoardBaseBaud;
     if (identifies_) {
         firstReply_ = true;
@@ -164,24 +168,44 @@ void ProgrammerCore::carryOut() {
 
 // Programming mode is entered from a chip without supply: Vdd comes up with
 // MCLR held low and clock and data low, then MCLR rises to the programming
-// voltage, which resets the chip's address counter.
+// voltage, which resets the chip's address counter. The order, the voltage
+// and the PGM line hold for this entry only, as the board's frames asked.
 bool ProgrammerCore::enterProgramMode() {
-    if (vppFirst_) {
-        vppFirst_ = false;
-        return enterVppFirst();
-    }
+    const bool vppFirst = vppFirst_;
+    const VppMode mode = vppMode_;
+    const PgmPin pgm = pgmPin_;
+    vppFirst_ = false;
+    vppMode_ = VppMode::Volts13;
+    pgmPin_ = PgmPin::None;
     pins_.setMclr(Mclr::Gnd);
     pins_.setClock(false);
     pins_.driveData(false);
+    pins_.setPgm(PgmPin::None);
+    if (supplies_ && !usbReady(*supplies_, replies_)) {
+        leaveProgramMode();
+        return false;
+    }
+    pins_.setVppMode(mode);
+    if (mode == VppMode::LowVoltage) {
+        return enterLowVoltage(pgm);
+    }
+    const VppWindow& window = mode == VppMode::Volts9 ? kVpp9V : kVpp13V;
+    if (vppFirst) {
+        return enterVppFirst(window);
+    }
     pins_.setVdd(true);
     pins_.waitMs(kPowerUpMs);
-    if (supplies_ && !suppliesReady(*supplies_, pins_, replies_)) {
-        pins_.setVdd(false);
-        programming_ = false;
+    if (supplies_ && !suppliesReady(*supplies_, pins_, replies_, true, window)) {
+        leaveProgramMode();
         return false;
     }
     pins_.setMclr(Mclr::Vpp);
     pins_.waitMs(kVppSettleMs);
+    // Again with MCLR and the chip's load on: the pump has little to spare.
+    if (supplies_ && !suppliesReady(*supplies_, pins_, replies_, true, window)) {
+        leaveProgramMode();
+        return false;
+    }
     programming_ = true;
     return true;
 }
@@ -190,22 +214,40 @@ bool ProgrammerCore::enterProgramMode() {
 // oscillator must see VPP before it has supply, or it starts running first:
 // with VDD off and MCLR low, VPP is brought up and checked, MCLR rises to it,
 // then VDD comes on and both supplies are checked again.
-bool ProgrammerCore::enterVppFirst() {
-    pins_.setMclr(Mclr::Gnd);
-    pins_.setClock(false);
-    pins_.driveData(false);
+bool ProgrammerCore::enterVppFirst(const VppWindow& window) {
     pins_.setVdd(false);
     pins_.raiseVppAlone();
-    if (supplies_ && !suppliesReady(*supplies_, pins_, replies_, false)) {
-        pins_.setVdd(false);
-        programming_ = false;
+    if (supplies_ && !suppliesReady(*supplies_, pins_, replies_, false, window)) {
+        leaveProgramMode();
         return false;
     }
     pins_.setMclr(Mclr::Vpp);
     pins_.waitMs(kVppSettleMs);
     pins_.setVdd(true);
     pins_.waitMs(kPowerUpMs);
-    if (supplies_ && !suppliesReady(*supplies_, pins_, replies_)) {
+    if (supplies_ && !suppliesReady(*supplies_, pins_, replies_, true, window)) {
+        leaveProgramMode();
+        return false;
+    }
+    programming_ = true;
+    return true;
+}
+
+// Low-voltage programming, as the chips' programming documents enter it:
+// VDD on with MCLR low, PGM high, then MCLR from 0 V to VDD. The pump never
+// runs: VPP must read as the pump's resting rail.
+bool ProgrammerCore::enterLowVoltage(PgmPin pgm) {
+    pins_.setVdd(true);
+    pins_.waitMs(kPowerUpMs);
+    if (supplies_ && !suppliesReady(*supplies_, pins_, replies_, true, kNoVpp)) {
+        leaveProgramMode();
+        return false;
+    }
+    pins_.setPgm(pgm);
+    pins_.waitUs(kPgmToMclrUs);
+    pins_.setMclr(Mclr::Vdd);
+    pins_.waitMs(kVppSettleMs);
+    if (supplies_ && !suppliesReady(*supplies_, pins_, replies_, true, kNoVpp)) {
         leaveProgramMode();
         return false;
     }
@@ -220,7 +262,9 @@ void ProgrammerCore::leaveProgramMode() {
     pins_.driveData(false);
     pins_.setMclr(Mclr::Gnd);
     pins_.waitMs(1);
+    pins_.setPgm(PgmPin::None);
     pins_.setVdd(false);
+    pins_.setVppMode(VppMode::Volts13);
     programming_ = false;
 }
 

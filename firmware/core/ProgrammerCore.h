@@ -32,6 +32,13 @@ namespace firmware {
 // What MCLR is switched to: 0 V, Vdd, or the programming voltage (about 13 V).
 enum class Mclr : uint8_t { Gnd, Vdd, Vpp };
 
+// How the next entry reaches programming mode (the board's voltage frame):
+// MCLR at about 13 V or about 9 V, or low-voltage programming (PGM high,
+// then MCLR from 0 V to VDD; no programming voltage is made).
+enum class VppMode : uint8_t { Volts13 = 0, Volts9 = 1, LowVoltage = 2 };
+// Where the chip in the socket has its PGM pin.
+enum class PgmPin : uint8_t { None = 0, Rb4 = 1, Rb3 = 2 };
+
 class ProgrammerPins {
 public:
     // Chip supply on or off.
@@ -49,6 +56,12 @@ public:
     // an entry that puts VPP on MCLR first; setVdd(false) takes it down again.
     // A board whose VPP exists without VDD needs nothing here.
     virtual void raiseVppAlone() {}
+    // What the programming voltage is made for, before VDD comes on; in
+    // low-voltage mode none is made and Mclr::Vdd puts MCLR at VDD.
+    virtual void setVppMode(VppMode) {}
+    // Drives the chip's PGM line high (and the ICSP header's, which follows
+    // it); every other PGM line, and all of them for PgmPin::None, low.
+    virtual void setPgm(PgmPin) {}
 
     // Clocks count bits of value out, least significant first: for each, the
     // clock rises, the data line takes the bit, a half period, the clock
@@ -86,6 +99,8 @@ const uint16_t kProgrammingCycleMs = 12;
 // Supply on with MCLR held low, then MCLR to the programming voltage.
 const uint16_t kPowerUpMs = 50;
 const uint16_t kVppSettleMs = 10;
+// PGM high to MCLR rising, in low-voltage entry (TLVPP: 5 us).
+const uint16_t kPgmToMclrUs = 20;
 
 class ProgrammerCore {
 public:
@@ -139,7 +154,10 @@ private:
     void identify(uint8_t letter);
     void receiveBoardByte(uint8_t byte);
     void carryOutBoardFrame(const uint8_t* payload, uint8_t length);
-    bool enterVppFirst();
+    bool enterVppFirst(const VppWindow& window);
+    bool enterLowVoltage(PgmPin pgm);
+    bool usbFits();
+    void setVoltage(const uint8_t* payload, uint8_t length, BoardLine& line);
     void changeSpeed(const uint8_t* payload, uint8_t length, BoardLine& line);
     void setEntryOrder(const uint8_t* payload, uint8_t length, BoardLine& line);
     void runBlock(uint8_t letter, const uint8_t* payload, uint8_t length, BoardLine& line);
@@ -162,6 +180,9 @@ private:
     uint8_t handlerCount_ = 0;
     bool boardFrameOpen_ = false;
     bool vppFirst_ = false;  // the next "6P" only: VPP on MCLR before VDD
+    // The next "6P" only, as the voltage frame set them.
+    VppMode vppMode_ = VppMode::Volts13;
+    PgmPin pgmPin_ = PgmPin::None;
     BoardFrameParser parser_;
 };
 

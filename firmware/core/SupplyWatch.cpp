@@ -29,8 +29,8 @@ void volts(BoardLine& line, uint16_t mv, uint8_t decimals, bool roundUp) {
 
 }  // namespace
 
-bool vppFits(uint16_t mv) {
-    return mv >= kVppMinMv && mv <= kVppMaxMv;
+bool vppFits(uint16_t mv, const VppWindow& window) {
+    return mv >= window.minMv && mv <= window.maxMv;
 }
 
 bool vddFits(uint16_t mv) {
@@ -38,11 +38,11 @@ bool vddFits(uint16_t mv) {
 }
 
 bool awaitSupplies(SupplyMonitor& monitor, ProgrammerPins& pins, uint16_t& vppMv, uint16_t& vddMv,
-                   bool withVdd) {
+                   bool withVdd, const VppWindow& window) {
     for (uint16_t waited = 0;; waited = static_cast<uint16_t>(waited + kSupplyStepMs)) {
         vppMv = monitor.vppMv();
         vddMv = monitor.vddMv();
-        if (vppFits(vppMv) && (!withVdd || vddFits(vddMv))) {
+        if (vppFits(vppMv, window) && (!withVdd || vddFits(vddMv))) {
             return true;
         }
         if (waited >= kSupplyWaitMs) {
@@ -52,17 +52,39 @@ bool awaitSupplies(SupplyMonitor& monitor, ProgrammerPins& pins, uint16_t& vppMv
     }
 }
 
-bool suppliesReady(SupplyMonitor& monitor, ProgrammerPins& pins, ReplySink& sink, bool withVdd) {
+bool suppliesReady(SupplyMonitor& monitor, ProgrammerPins& pins, ReplySink& sink, bool withVdd,
+                   const VppWindow& window) {
     uint16_t vpp = 0;
     uint16_t vdd = 0;
-    if (awaitSupplies(monitor, pins, vpp, vdd, withVdd)) {
+    if (awaitSupplies(monitor, pins, vpp, vdd, withVdd, window)) {
         return true;
     }
     BoardLine line(sink);
     line.begin(kBoardFault);
-    describeRefusal(line, vpp, vdd);
+    describeRefusal(line, vpp, vdd, window);
     line.end();
     return false;
+}
+
+bool usbReady(SupplyMonitor& monitor, ReplySink& sink) {
+    const uint16_t usb = monitor.usbMv();
+    if (usb >= kUsbMinMv) {
+        return true;
+    }
+    BoardLine line(sink);
+    line.begin(kBoardFault);
+    line.text("the programmer board measures ");
+    volts(line, usb, 2, false);
+    line.text(
+        " on the Nano's 5V pin, below what a USB port of 4.75 V gives: plug it into a "
+        "powered hub or another USB port");
+    line.end();
+    return false;
+}
+
+void describeUsb(BoardLine& line, uint16_t usbMv) {
+    line.text(", USB ");
+    volts(line, usbMv, 2, false);
 }
 
 void describeSupplies(BoardLine& line, uint16_t vppMv, uint16_t vddMv) {
@@ -72,12 +94,25 @@ void describeSupplies(BoardLine& line, uint16_t vppMv, uint16_t vddMv) {
     volts(line, vddMv, 2, false);
 }
 
-void describeRefusal(BoardLine& line, uint16_t vppMv, uint16_t vddMv) {
+void describeRefusal(BoardLine& line, uint16_t vppMv, uint16_t vddMv, const VppWindow& window) {
     line.text("the programmer board measures ");
-    if (!vppFits(vppMv)) {
+    if (!vppFits(vppMv, window)) {
         line.text("VPP ");
-        volts(line, vppMv, 1, vppMv > kVppMaxMv);
-        line.text(" (12.5-13.5 V needed)");
+        volts(line, vppMv, 1, vppMv > window.maxMv);
+        line.text(" (");
+        if (window.minMv == 0) {
+            volts(line, window.maxMv, 1, false);
+            line.text(" or less needed in low-voltage mode)");
+        } else {
+            // The window's ends rounded inwards: what is needed, never more.
+            const uint16_t tenths = static_cast<uint16_t>((window.minMv + 99) / 100);
+            line.decimal(tenths / 10);
+            line.put('.');
+            line.decimal(tenths % 10);
+            line.put('-');
+            volts(line, window.maxMv, 1, false);
+            line.text(" needed)");
+        }
     } else {
         line.text("VDD ");
         volts(line, vddMv, 1, false);

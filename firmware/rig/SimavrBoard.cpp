@@ -50,7 +50,11 @@ constexpr uint8_t kDataBit = pinmap::bitOf(pinmap::kData);
 constexpr uint8_t kVddBit = pinmap::bitOf(pinmap::kVddOn);
 constexpr uint8_t kVppBit = pinmap::bitOf(pinmap::kVppOn);
 constexpr uint8_t kMclrLowBit = pinmap::bitOf(pinmap::kMclrLow);
-constexpr uint8_t kLineBitsD = kVddBit | kVppBit | kMclrLowBit | pinmap::bitOf(pinmap::kPgmLow);
+constexpr uint8_t kPgmBit = pinmap::bitOf(pinmap::kPgmLow);
+constexpr uint8_t kLineBitsD = kVddBit | kVppBit | kMclrLowBit | kPgmBit;
+constexpr uint8_t kVpp9Bit = pinmap::bitOf(pinmap::kVpp9V);
+constexpr uint8_t kLineBitsB =
+    kVpp9Bit | pinmap::bitOf(pinmap::kPgmRb3) | pinmap::bitOf(pinmap::kIcspPgm);
 
 uint64_t cyclesToNs(uint64_t cycles) {
     return cycles * 125u / 2u;  // 62.5 ns a cycle at 16 MHz
@@ -244,10 +248,12 @@ void SimavrBoard::watchPins() {
     const uint8_t seen[3] = {static_cast<uint8_t>(ddrB & (kClockBit | kDataBit)),
                              static_cast<uint8_t>(portB & (kClockBit | kDataBit)),
                              static_cast<uint8_t>(ddrD & portD & kLineBitsD)};
+    const uint8_t linesB = static_cast<uint8_t>(ddrB & portB & kLineBitsB);
     if (seen[0] == ports_[0] && seen[1] == ports_[1] && seen[2] == ports_[2] && pump == pump_ &&
-        presentedData_ >= 0) {
+        linesB == portBLines_ && presentedData_ >= 0) {
         return;
     }
+    portBLines_ = linesB;
     ports_[0] = seen[0];
     ports_[1] = seen[1];
     ports_[2] = seen[2];
@@ -255,16 +261,28 @@ void SimavrBoard::watchPins() {
     const uint64_t now = nowNs();
     lastActivityNs_ = now;
     // Pins that are inputs (after a reset) leave every stage off: MCLR rests
-    // at 0 V on its pull-down, and so it does while both stages are off or
-    // while the pump stands (no 13 V to switch).
-    sim::MclrLevel mclr = vppOnMclr() ? sim::MclrLevel::Vpp : sim::MclrLevel::Gnd;
+    // at 0 V on its pull-down, and so it does while the pump stands (no VPP
+    // to switch); with both stages off and VDD on it is pulled up to VDD.
+    sim::MclrLevel mclr = sim::MclrLevel::Gnd;
+    if (vppOnMclr()) {
+        mclr = sim::MclrLevel::Vpp;
+    } else if (vddOnMclr()) {
+        mclr = sim::MclrLevel::Vcc;
+    }
     const bool clock = driven(ddrB, portB, kClockBit);
     std::optional<bool> data;
     if (ddrB & kDataBit) {
         data = (portB & kDataBit) != 0;
     }
     if (chipPresent_) {
+        // PGM first: the firmware raises it before MCLR, and drops it after.
+        if (pgmHigh()) {
+            chip_.setPgm(true, now);
+        }
         chip_.setPins(mclr, clock, data, now);
+        if (!pgmHigh()) {
+            chip_.setPgm(false, now);
+        }
     }
     presentDataLine();
     presentSupplies();
@@ -286,6 +304,20 @@ bool SimavrBoard::vppOnMclr() const {
     return vddOn() && pumpRunning() && (ports_[2] & kVppBit) && !(ports_[2] & kMclrLowBit);
 }
 
+// Both stages off with the socket's VDD on: D10 (the diode) and R46 pull
+// MCLR up to VDD.
+bool SimavrBoard::vddOnMclr() const {
+    return vddOn() && !(ports_[2] & kVppBit) && !(ports_[2] & kMclrLowBit);
+}
+
+bool SimavrBoard::vpp9V() const {
+    return (portBLines_ & kVpp9Bit) != 0;
+}
+
+bool SimavrBoard::pgmHigh() const {
+    return (ports_[2] & kPgmBit) != 0;
+}
+
 void SimavrBoard::setSupplies(const BoardSupplies& supplies) {
     supplies_ = supplies;
     presentSupplies();
@@ -296,12 +328,20 @@ void SimavrBoard::presentSupplies() {
     if (!avr_) {
         return;
     }
-    const uint32_t vpp = pumpRunning() ? supplies_.vppMv : supplies_.vppIdleMv;
+    uint32_t vpp = supplies_.vppIdleMv;
+    if (pumpRunning()) {
+        vpp = vpp9V() ? supplies_.vpp9Mv : supplies_.vppMv;
+        if (vppOnMclr()) {
+            vpp = vpp > supplies_.vppLoadDropMv ? vpp - supplies_.vppLoadDropMv : 0;
+        }
+    }
     const uint32_t vdd = vddOn() ? supplies_.vddMv : 0;
-    const uint32_t at[2] = {
+    const uint32_t usb = supplies_.usbMv;
+    const uint32_t at[3] = {
         vpp * pinmap::kVppDividerBottom / (pinmap::kVppDividerTop + pinmap::kVppDividerBottom),
-        vdd * pinmap::kVddDividerBottom / (pinmap::kVddDividerTop + pinmap::kVddDividerBottom)};
-    for (int i = 0; i < 2; ++i) {
+        vdd * pinmap::kVddDividerBottom / (pinmap::kVddDividerTop + pinmap::kVddDividerBottom),
+        usb * pinmap::kUsbDividerBottom / (pinmap::kUsbDividerTop + pinmap::kUsbDividerBottom)};
+    for (int i = 0; i < 3; ++i) {
         if (at[i] != presentedMv_[i]) {
             presentedMv_[i] = at[i];
             avr_raise_irq(avr_io_getirq(avr_, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_ADC0 + i), at[i]);
@@ -309,13 +349,20 @@ void SimavrBoard::presentSupplies() {
     }
 }
 
-// An endless loop (rjmp to itself) in the last word of the flash, and the
-// firmware sent there.
-void SimavrBoard::hangFirmware() {
-    const uint32_t last = avr_->flashend - 1;
-    avr_->flash[last] = 0xFF;
-    avr_->flash[last + 1] = 0xCF;
-    avr_->pc = last;
+// An endless loop (nop, rjmp back to it) in the last two words of the
+// application section below the largest boot section (2 KiB), which no
+// firmware of ours reaches and no bootloader owns, and the firmware sent
+// there. Not an rjmp to itself: simavr takes that with interrupts off as a
+// program that has ended and stops the clock, watchdog and all.
+void SimavrBoard::hangFirmware(bool interruptsOn) {
+    const uint32_t loop = avr_->flashend + 1 - 2048 - 4;
+    const uint8_t code[4] = {0x00, 0x00, 0xFF, 0xCF};
+    std::memcpy(avr_->flash + loop, code, sizeof code);
+    avr_->pc = loop + 2;
+    avr_->state = cpu_Running;  // woken, if it slept
+    if (!interruptsOn) {
+        avr_->sreg[S_I] = 0;
+    }
 }
 
 // The level the firmware reads on the data pin: the chip's line, or the
@@ -348,7 +395,7 @@ void SimavrBoard::step() {
         ++watchdogResets_;
         ++resets_;
         presentedData_ = -1;
-        presentedMv_[0] = presentedMv_[1] = UINT32_MAX;
+        presentedMv_[0] = presentedMv_[1] = presentedMv_[2] = UINT32_MAX;
     }
     lastPc_ = avr_->pc;
     lastCycle_ = avr_->cycle;
@@ -403,7 +450,7 @@ void SimavrBoard::reset(bool throughBootloader) {
     }
     lastCycle_ = avr_->cycle;
     presentedData_ = -1;
-    presentedMv_[0] = presentedMv_[1] = UINT32_MAX;
+    presentedMv_[0] = presentedMv_[1] = presentedMv_[2] = UINT32_MAX;
     watchPins();
 }
 

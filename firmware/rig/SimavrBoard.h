@@ -53,12 +53,17 @@ struct BoardLineState {
     bool chipData;
 };
 
-// What the board's dividers show the ADC on A0 and A1 (mV on the measured
-// line): VPP while the pump runs and while it stands, VDD while it is on.
+// What the board's dividers show the ADC on A0, A1 and A2 (mV on the
+// measured line): VPP while the pump runs (at 13 V or, with D10 high, at
+// 9 V) and while it stands, VDD while it is on, the Nano's 5V from USB.
+// vppLoadDropMv: what VPP loses while MCLR and the chip's load are on it.
 struct BoardSupplies {
     uint16_t vppMv = 13350;
     uint16_t vppIdleMv = 4400;
     uint16_t vddMv = 4590;
+    uint16_t vpp9Mv = 8800;
+    uint16_t usbMv = 4950;
+    uint16_t vppLoadDropMv = 0;
 };
 
 struct TimedByte {
@@ -123,9 +128,16 @@ public:
     // What the board puts on the socket now.
     bool vddOn() const;
     bool vppOnMclr() const;
+    // MCLR at VDD: both stages off with VDD on (the low-voltage entry).
+    bool vddOnMclr() const;
     bool pumpRunning() const;
-    // The firmware caught in an endless loop, its interrupts still running.
-    void hangFirmware();
+    // D10 high: the clamp at about 9 V.
+    bool vpp9V() const;
+    // The chip's PGM line (D7 to RB4) driven high.
+    bool pgmHigh() const;
+    // The firmware caught in an endless loop, its interrupts still running
+    // or (interruptsOn false) turned off.
+    void hangFirmware(bool interruptsOn = true);
     // Resets the ATmega made itself (its watchdog).
     uint64_t watchdogResets() const { return watchdogResets_; }
 
@@ -162,6 +174,7 @@ private:
     std::deque<TimedByte> out_;
     uint64_t lastOutNs_ = 0;
     uint8_t ports_[3] = {0, 0, 0};  // PORTB, DDRB, PORTD as last seen
+    uint8_t portBLines_ = 0;        // D10-D12 driven high, as last seen
     bool chipPresent_ = true;
     int presentedData_ = -1;
     uint64_t swallowed_ = 0;
@@ -171,7 +184,7 @@ private:
     bool recording_ = false;
     std::vector<BoardLineState> record_;
     BoardSupplies supplies_;
-    uint32_t presentedMv_[2] = {UINT32_MAX, UINT32_MAX};
+    uint32_t presentedMv_[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
     uint32_t lastPc_ = 0;
     uint64_t watchdogResets_ = 0;
 };

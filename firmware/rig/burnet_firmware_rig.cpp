@@ -3,7 +3,7 @@
 // ATmega328P, its pins on an emulated chip, its USART on a pseudo-terminal.
 // It prints the pseudo-terminal's path and serves until interrupted:
 //     burnet-firmware-rig [--chip CHIP] [--elf FILE|--blank]
-//                         [--bootloader uno|nano|FILE.hex] [--timing]
+//                         [--bootloader uno|nano|FILE.hex] [--timing] [--usb MV]
 //     BURNET_COM3=/dev/pts/N burnet-cli --port com3 read image.hex
 // With a bootloader (the Uno's optiboot, the old Nano's ATmegaBOOT) the
 // board is reset by each opening of the port that raises DTR, as a board
@@ -16,6 +16,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "chip/DeviceTable.h"
@@ -35,7 +36,8 @@ void onSignal(int) {
 int usage() {
     std::fprintf(stderr,
                  "usage: burnet-firmware-rig [--chip %s] [--elf FILE|--blank]\n"
-                 "                           [--bootloader uno|nano|FILE.hex] [--timing]\n",
+                 "                           [--bootloader uno|nano|FILE.hex] [--timing] "
+                 "[--usb MV]\n",
                  burnet::sim::simChipList("|", "|").c_str());
     return 2;
 }
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     std::string elf = BURNET_FIRMWARE_ELF;
     bool timing = false;
     std::string bootloader;
+    rig::BoardSupplies supplies;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--chip" && i + 1 < argc) {
@@ -65,6 +68,13 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--timing") {
             timing = true;
+        } else if (arg == "--usb" && i + 1 < argc) {
+            // What the board measures on its USB supply, in mV.
+            const long mv = std::strtol(argv[++i], nullptr, 10);
+            if (mv <= 0 || mv > 6000) {
+                return usage();
+            }
+            supplies.usbMv = static_cast<uint16_t>(mv);
         } else {
             return usage();
         }
@@ -89,6 +99,7 @@ int main(int argc, char** argv) {
     if (elf.empty() && bootloader.empty()) {
         return usage();
     }
+    board.setSupplies(supplies);
     rig::PtyRig served(board);
     if (!bootloader.empty()) {
         served.resetOnOpening();

@@ -40,6 +40,10 @@ void EmulatedPins::releaseData() {
     update();
 }
 
+void EmulatedPins::setPgm(firmware::PgmPin pin) {
+    chip_.setPgm(pin != firmware::PgmPin::None, clock_.nowNs());
+}
+
 // In ticks of the clock, rounded up: never shorter than asked.
 void EmulatedPins::waitUs(uint16_t us) {
     const uint64_t ticks = (uint64_t{us} * 1000u + burnet::kTickNs - 1) / burnet::kTickNs;

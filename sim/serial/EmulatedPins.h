@@ -25,6 +25,8 @@ public:
     bool readData() override { return chip_.dataLine(); }
     void waitUs(uint16_t us) override;
     void waitMs(uint16_t ms) override { clock_.sleepMs(ms); }
+    // The chip in the socket has its PGM pin, wherever the profile puts it.
+    void setPgm(firmware::PgmPin pin) override;
 
 private:
     void update();

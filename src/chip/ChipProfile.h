@@ -125,6 +125,13 @@ struct ChipCapabilities {
     // compares. The others read as 1 or as 0 depending on which of
     // Microchip's documents the silicon follows, so they are never compared.
     uint16_t configImplemented;
+    // The voltage MCLR is raised to for high-voltage programming, in mV
+    // (13000 or 9000: the programmer board makes these two).
+    uint16_t vppMv;
+    // The socket pin of PGM (10: RB4, 9: RB3), 0 without one; and the
+    // configuration-word bit that keeps low-voltage programming on (LVP).
+    uint8_t pgmSocketPin;
+    uint16_t lowVoltageBit;
 };
 
 // The factory calibration a chip holds, which a programmer must read before

@@ -11,6 +11,9 @@ namespace burnet {
 void enterChipProgramMode(State& s, MclrWaits waits) {
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
     waits.vppFirst = row.algorithm.entry == EntryOrder::VppFirst;
+    waits.vppMv = row.caps.vppMv;
+    waits.pgmSocketPin = row.caps.pgmSocketPin;
+    waits.lowVoltage = s.lowVoltage;
     enterProgramMode(s, waits);
 }
 

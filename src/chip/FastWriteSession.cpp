@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chip/FastWriteSession.h"
+#include "chip/LowVoltageBit.h"
 
 #include <algorithm>
 #include <vector>
@@ -488,7 +489,9 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     FastWriteResult result;
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
     s.sessionFailed = 0;
-    if (!writeConfirmed(s)) {
+    const size_t configAt = row.layout.configOffset(kConfigWordAddress);
+    if (!writeConfirmed(s) ||
+        !lowVoltageBitWriteAllowed(s, row, named[configAt] || named[configAt + 1])) {
         result.cancelled = true;
         return result;
     }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chip/Sessions.h"
+#include "chip/LowVoltageBit.h"
 
 #include <algorithm>
 
@@ -82,7 +83,7 @@ void ReadSession(State& s) {
 void WriteSession(State& s) {
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
     s.sessionFailed = 0;
-    if (!writeConfirmed(s)) {
+    if (!writeConfirmed(s) || !lowVoltageBitWriteAllowed(s, row)) {
         return;
     }
     // A chip with a device ID is asked for it before anything is written.

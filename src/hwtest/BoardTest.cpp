@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "hwtest/BoardAsk.h"
 #include "link/SerialLinkState.h"
 #include "platform/Clock.h"
 #include "platform/SerialDevice.h"
@@ -24,7 +25,6 @@ namespace burnet {
 namespace {
 
 constexpr char kTitle[] = "Burnet Test";
-constexpr uint32_t kReplyMs = 3000;
 // The board ends a level by itself after 10 s without a frame; while a box
 // is open the test sends a measurement frame this often to hold it.
 constexpr auto kKeepAlive = std::chrono::seconds(2);
@@ -49,7 +49,19 @@ const Step kSteps[] = {
     {"#L04\r",
      "Data high: socket pin 13 (RB7) should read 4.0 to 5.0 V, pin 12 (RB6) 0 V; MCLR stays "
      "at 12.5 to 13.5 V."},
-    {"#L00\r", "Everything off again: pins 14, 4, 12 and 13 should read 0 V."},
+    {"#L05\r",
+     "PGM high on RB4: socket pin 10 and the ICSP header's pin 6 should read 4.0 to 5.0 V, "
+     "pin 9 (RB3) and pin 4 (MCLR) 0 V; pin 14 (VDD) 4.5 to 5.5 V."},
+    {"#L06\r",
+     "PGM high on RB3: socket pin 9 and the ICSP header's pin 6 should read 4.0 to 5.0 V, "
+     "pin 10 (RB4) and pin 4 (MCLR) 0 V."},
+    {"#L07\r",
+     "Low-voltage entry: socket pin 10 (PGM) 4.0 to 5.0 V, then pin 4 (MCLR) at VDD less a "
+     "diode's drop, and no 13 V anywhere: the board reads VPP at 9 V or less."},
+    {"#L08\r",
+     "VPP at 9 V: socket pin 4 (MCLR) and the ICSP header's pin 1 should read 8.5 to 9.0 V; "
+     "pin 10 (PGM) 0 V."},
+    {"#L00\r", "Everything off again: pins 14, 4, 12, 13, 10 and 9 should read 0 V."},
 };
 constexpr char kEverythingOff[] = "#L00\r";
 
@@ -57,40 +69,8 @@ void box(LinkState& s, const std::string& text) {
     s.ui->messageBox(text, kTitle, BoxStyle::Error, true);
 }
 
-// The next line from the board without its LF CR, or nothing within kReplyMs.
-std::optional<std::string> readLine(LinkState& s, SerialDevice& port) {
-    std::string line;
-    const uint32_t start = s.clock->nowMs();
-    while (s.clock->nowMs() - start < kReplyMs) {
-        const std::optional<uint8_t> byte = port.readByte();
-        if (!byte) {
-            if (port.lineGone()) {
-                return std::nullopt;
-            }
-            [[maybe_unused]] const bool readable = port.waitReadable(*s.clock, start, kReplyMs);
-            continue;
-        }
-        if (*byte == '\r' && !line.empty() && line.back() == '\n') {
-            line.pop_back();
-            return line;
-        }
-        line += static_cast<char>(*byte);
-    }
-    return std::nullopt;
-}
-
-// The board's reply to a frame: the first line that begins with '#' and
-// the frame's letter; the others (announcements, measurements of the
-// keep-alive) are passed over.
 std::optional<std::string> ask(LinkState& s, SerialDevice& port, const std::string& frame) {
-    [[maybe_unused]] const bool sent =
-        port.write(reinterpret_cast<const uint8_t*>(frame.data()), frame.size());
-    for (;;) {
-        std::optional<std::string> line = readLine(s, port);
-        if (!line || (line->size() >= 2 && (*line)[0] == '#' && (*line)[1] == frame[1])) {
-            return line;
-        }
-    }
+    return askBoardLine(port, *s.clock, frame);
 }
 
 // The thread of a KeepAlive takes no stop signal: one that comes while a box

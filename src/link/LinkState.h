@@ -32,6 +32,13 @@ struct LinkState {
     // did (the emulated chip's file): the operation has failed and does not
     // say it is complete. Cleared with linkTimeout on entering programming mode.
     uint8_t portFault = 0;
+    // Set when the programmer cannot enter the chip as it asks (a VPP it
+    // cannot make, low-voltage programming where it has no PGM line): the
+    // primitives then touch nothing until the next entry. Its box has said why.
+    uint8_t entryRefused = 0;
+    // Programming mode by the chip's low-voltage method (PGM high, then MCLR
+    // from 0 V to VDD; no programming voltage), as the person asked.
+    bool lowVoltage = false;
     char statusText[kStatusTextSize] = {};
 
     Clock* clock;

@@ -4,6 +4,7 @@
 #include "link/LineDriver.h"
 #include "link/SerialLink.h"
 #include "platform/StopSignals.h"
+#include "platform/UserInterface.h"
 
 namespace burnet {
 
@@ -16,7 +17,7 @@ bool isSerialPortNumber(uint32_t portAddress) {
 // The serial programmer switches MCLR itself, with waits of its own; of the
 // waits only the order of the entry goes to it.
 void serialEnterWithItsOwnWaits(LinkState& s, const MclrWaits& waits) {
-    serialEnterProgramMode(s, waits.vppFirst);
+    serialEnterProgramMode(s, waits);
 }
 
 constexpr LinkKind kLinkTable[] = {
@@ -27,6 +28,9 @@ constexpr LinkKind kLinkTable[] = {
 };
 
 bool stopped(LinkState& s) {
+    if (s.entryRefused) {
+        return true;
+    }
     if (stopSignal() == 0) {
         return false;
     }
@@ -54,16 +58,56 @@ void enterProgramMode(LinkState& s) {
     enterProgramMode(s, kStandardMclrWaits);
 }
 
+std::string entryRefusal(const LinkState& s, const MclrWaits& waits) {
+    if (waits.lowVoltage) {
+        if (waits.pgmSocketPin == 0) {
+            return "Low-voltage programming needs a chip with a PGM pin: this one has none. "
+                   "Program it at high voltage.";
+        }
+        if (usesPrinterPort(s)) {
+            return "Low-voltage programming needs the programmer board on a serial port: the "
+                   "printer-port adapter has no line for the chip's PGM pin.";
+        }
+        return "";
+    }
+    if (waits.vppMv != kVpp13Mv && waits.vppMv != kVpp9Mv) {
+        return "The chip needs a VPP of " + std::to_string(waits.vppMv / 1000) + "." +
+               std::to_string(waits.vppMv % 1000 / 100) +
+               " V: the programmers make 13 V, and the programmer board 9 V.";
+    }
+    if (waits.vppMv == kVpp9Mv && usesPrinterPort(s)) {
+        return "The chip needs a VPP of 9 V: the printer-port adapter makes only 13 V. Use the "
+               "programmer board on a serial port.";
+    }
+    return "";
+}
+
+void refuseEntry(LinkState& s, const std::string& reason) {
+    s.ui->messageBox("Fatal error:\n\nCould not initialize programmer !!!\n\n" + reason + "\n\n",
+                     "Burnet Error", BoxStyle::Error, false);
+    s.entryRefused = 1;
+    s.linkTimeout = 1;
+    s.sessionFailed = 1;
+}
+
 void enterProgramMode(LinkState& s, const MclrWaits& waits) {
     s.linkTimeout = 0;
     s.portFault = 0;
+    s.entryRefused = 0;
     if (stopped(s)) {
+        return;
+    }
+    if (const std::string reason = entryRefusal(s, waits); !reason.empty()) {
+        refuseEntry(s, reason);
         return;
     }
     linkFor(s).enterProgramMode(s, waits);
 }
 
 void leaveProgramMode(LinkState& s) {
+    if (s.entryRefused) {
+        return;
+    }
     linkFor(s).leaveProgramMode(s);
 }
 
@@ -71,7 +115,9 @@ void enterProgramModeAgain(LinkState& s, const MclrWaits& waits) {
     if (stopped(s)) {
         return;
     }
-    if (!waits.vppFirst && !usesPrinterPort(s) && serialEnterAgain(s)) {
+    // An entry only the board makes goes the whole way, with its voltage frame.
+    const bool plainEntry = !waits.lowVoltage && waits.vppMv == kVpp13Mv;
+    if (!waits.vppFirst && plainEntry && !usesPrinterPort(s) && serialEnterAgain(s)) {
         return;
     }
     // A leave that failed has said so; the chip is not entered again then.

@@ -5,10 +5,19 @@
 // (portAddress 10 and above) or the serial programmer (below 10).
 
 #include <cstdint>
+#include <string>
 
 #include "link/LinkState.h"
 
 namespace burnet {
+
+// The programming voltages a programmer of ours makes: every one 13 V, the
+// programmer board also 9 V.
+inline constexpr uint16_t kVpp13Mv = 13000;
+inline constexpr uint16_t kVpp9Mv = 9000;
+// The socket pins of PGM the board drives: RB4 and RB3.
+inline constexpr uint8_t kPgmPinRb4 = 10;
+inline constexpr uint8_t kPgmPinRb3 = 9;
 
 // How long the printer-port adapter holds each MCLR level on the way into
 // programming mode, in milliseconds. The serial programmer times its own.
@@ -17,18 +26,34 @@ namespace burnet {
 // could otherwise start first (on an adapter that switches the supply; the
 // others keep powering the chip and take the MCLR levels alone). The serial
 // link asks a programmer board that has said who it is for this order.
+// vppMv: the programming voltage the chip's profile names (13000 or 9000);
+// pgmSocketPin: its PGM pin in the socket (10, 9, or 0 without one); with
+// lowVoltage the chip is entered by its low-voltage method instead.
 struct MclrWaits {
     uint32_t vccMs;
     uint32_t gndMs;
     uint32_t vppMs;
     bool vppFirst = false;
+    uint16_t vppMv = kVpp13Mv;
+    uint8_t pgmSocketPin = 0;
+    bool lowVoltage = false;
 };
 
 // The waits every chip operation enters with.
 inline constexpr MclrWaits kStandardMclrWaits{1000, 200, 100};
 
 void enterProgramMode(LinkState& s);
+// A chip the programmer cannot enter as it asks (a VPP none of ours makes,
+// 9 V or low-voltage programming on the printer-port adapter, low-voltage
+// programming of a chip without a PGM pin) is refused before any chip work:
+// a box says why, and the primitives touch nothing until the next entry.
 void enterProgramMode(LinkState& s, const MclrWaits& waits);
+// Why the entry cannot be made on the selected port, or empty when it can
+// (as far as can be known before the programmer answers).
+std::string entryRefusal(const LinkState& s, const MclrWaits& waits);
+// Refuses an entry: the box "Could not initialize programmer" with the
+// reason, both flags and entryRefused.
+void refuseEntry(LinkState& s, const std::string& reason);
 void leaveProgramMode(LinkState& s);
 // Programming mode left and entered again, the address counter back at 0: on
 // the line of a board that says who it is (and for a chip entered VDD first)

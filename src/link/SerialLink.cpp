@@ -21,6 +21,11 @@ constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kFrameStart = '6';
 // The entry-order frame's payload for VPP on MCLR before VDD.
 constexpr uint8_t kEntryVppFirst = 1;
+// The voltage frame's modes and PGM pins.
+constexpr uint8_t kVoltage9V = 1;
+constexpr uint8_t kVoltageLow = 2;
+constexpr uint8_t kPgmRb4 = 1;
+constexpr uint8_t kPgmRb3 = 2;
 
 constexpr char kErrorTitle[] = "Burnet Error";
 constexpr char kOpenFailed[] = "Fatal error:\n\nCould not open com port !!!\n\n";
@@ -235,7 +240,20 @@ struct EntryAnswer {
 // reset has put the usual order back). A frame it did have is answered
 // within its power-up time, so the link first lets that time pass in silence
 // before it sends again.
-WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool vppFirst, EntryAnswer& answer) {
+// The board's voltage frame's payload for an entry only the board makes;
+// empty for the entry every programmer makes (13 V, PGM held low).
+std::vector<uint8_t> voltagePayload(const MclrWaits& waits) {
+    if (waits.lowVoltage) {
+        return {kVoltageLow, waits.pgmSocketPin == kPgmPinRb3 ? kPgmRb3 : kPgmRb4};
+    }
+    if (waits.vppMv == kVpp9Mv) {
+        return {kVoltage9V, 0};
+    }
+    return {};
+}
+
+WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool vppFirst, EntryAnswer& answer,
+                   const std::vector<uint8_t>& voltage = {}) {
     bool sentAgain = false;
     for (int announcements = 0;; ++announcements) {
         const WaitEnd end = waitForReply(s, announcements < kMaxAnnouncementsAwaited);
@@ -244,6 +262,9 @@ WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool vppFirst, EntryAnswer&
             answer.vppFirst = false;
             const uint32_t quietFrom = s.clock->nowMs();
             if (!port.waitReadable(*s.clock, quietFrom, kAnswerAfterAnnouncementMs)) {
+                if (!voltage.empty() && !exchangeBoardFrame(s, 'V', voltage)) {
+                    return WaitEnd::Failed;
+                }
                 if (vppFirst && takesEntryOrder(*s.serial)) {
                     if (!askVppFirst(s)) {
                         return WaitEnd::Failed;
@@ -322,6 +343,27 @@ void speedUpBoardLine(LinkState& s, SerialDevice& port) {
     }
 }
 
+// Has the programmer say who it is before any "6P": its answer to the
+// identification frame, or the announcement of a board the opening has
+// reset (which lost the frame). False when no board speaks in time.
+bool identifyBoard(LinkState& s, SerialDevice& port) {
+    SerialLinkState& l = *s.serial;
+    sendFrame(port, {static_cast<uint8_t>(kBoardLead), 'I', kCr});
+    const uint32_t start = s.clock->nowMs();
+    while (!l.board) {
+        if (std::optional<uint8_t> byte = port.readByte()) {
+            takeByte(l, *byte);
+            continue;
+        }
+        if (port.lineGone() || stopSignal() != 0 || s.clock->nowMs() - start >= kIdentifyWaitMs) {
+            return false;
+        }
+        [[maybe_unused]] const bool readable = port.waitReadable(*s.clock, start, kIdentifyWaitMs);
+    }
+    // The rest of the board's answer (its line end) is not an acknowledgement.
+    return true;
+}
+
 // The end of an entry: true when the programmer is ready and the port
 // reported no fault; otherwise the box has been shown and the flags set.
 bool entryAnswered(LinkState& s, SerialDevice& port, WaitEnd end, const EntryAnswer& answer) {
@@ -353,6 +395,13 @@ bool entryAnswered(LinkState& s, SerialDevice& port, WaitEnd end, const EntryAns
 }  // namespace
 
 void serialEnterProgramMode(LinkState& s, bool vppFirst) {
+    MclrWaits waits = kStandardMclrWaits;
+    waits.vppFirst = vppFirst;
+    serialEnterProgramMode(s, waits);
+}
+
+void serialEnterProgramMode(LinkState& s, const MclrWaits& waits) {
+    const bool vppFirst = waits.vppFirst && !waits.lowVoltage;
     if (!s.serial) {
         fatalBox(s, kOpenFailed);
         s.sessionFailed = 1;
@@ -398,11 +447,27 @@ void serialEnterProgramMode(LinkState& s, bool vppFirst) {
     l.board.reset();
     l.baud = kBoardBaseBaud;
     l.boardFault.clear();
-    sendFrame(port, {kFrameStart, 'P'});
+    const std::vector<uint8_t> voltage = voltagePayload(waits);
     EntryAnswer answer;
-    WaitEnd end = awaitReady(s, port, vppFirst, answer);
+    if (!voltage.empty()) {
+        if (!identifyBoard(s, port)) {
+            closePort(s);
+            refuseEntry(s,
+                        std::string(waits.lowVoltage ? "Low-voltage programming" : "A VPP of 9 V") +
+                            " needs the programmer board, and the programmer on the serial "
+                            "port has not said that it is one.");
+            return;
+        }
+        if (!exchangeBoardFrame(s, 'V', voltage) ||
+            (vppFirst && takesEntryOrder(l) && !askVppFirst(s))) {
+            return;
+        }
+        answer.vppFirst = vppFirst;
+    }
+    sendFrame(port, {kFrameStart, 'P'});
+    WaitEnd end = awaitReady(s, port, vppFirst, answer, voltage);
     if (end == WaitEnd::Acknowledged && answer.ready && vppFirst && !answer.vppFirst &&
-        takesEntryOrder(l)) {
+        takesEntryOrder(l) && voltage.empty()) {
         end = enterAgainVppFirst(s, port, answer);
     }
     if (entryAnswered(s, port, end, answer)) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "link/LinkState.h"
+#include "link/ProgrammerLink.h"
 #include "link/SerialLinkState.h"
 
 namespace burnet {
@@ -39,11 +40,19 @@ inline constexpr uint32_t kBoardFastBaud = 1000000;
 // acknowledgement of "6O", the host waits on the line before it sends at the
 // new rate or closes the port (the board switches within 4 ms).
 inline constexpr uint32_t kBoardSpeedSettleMs = 20;
+// How long the link waits for the board to say who it is before an entry
+// only the board can make: the reset of the opening and a bootloader's wait.
+inline constexpr uint32_t kIdentifyWaitMs = 3000;
 
 // vppFirst: the chip wants VPP on MCLR before VDD. A board that has said who
 // it is is asked for that order with its entry-order frame; any other
 // programmer gets exactly the frames it always gets and enters as it does.
 void serialEnterProgramMode(LinkState& s, bool vppFirst = false);
+// The same for a chip's whole entry: one that only the programmer board can
+// make (9 V, low-voltage programming) has the board say who it is before any
+// "6P" and is set with its voltage frame; a programmer that does not say
+// who it is within kIdentifyWaitMs is refused before any chip work.
+void serialEnterProgramMode(LinkState& s, const MclrWaits& waits);
 // Enters programming mode again on the open line of a board that has said
 // who it is, without leaving it first: its "6P" takes MCLR low with VDD
 // kept, then up to VPP again, which starts the chip's address counter from

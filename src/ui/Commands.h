@@ -36,6 +36,9 @@ enum CommandId : int {
     kCmdInfo = 31,
     kCmdSaveAndVerify = 32,  // the window's own setting, not a command of this table
     kCmdWiring = 55,
+    // Options, "Low-voltage programming": the window's own setting, kept in
+    // its settings file (not in brn.ini), not a command of this table.
+    kCmdLowVoltage = 60,
 };
 
 // The main window's clickable controls.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -204,6 +205,66 @@ TEST_P(AssembledChipsRig, ThroughTheFirmware) {
                   2 * (1 + 6 + 1) + 2 * 5 + row.dataBytes);
     }
     EXPECT_EQ(rig.stop(), 0);
+}
+
+// Low-voltage programming through the firmware: a PIC16F628A as it comes
+// from the factory (LVP set) written, verified and read back with --lvp. A
+// program that clears LVP asks first (--yes answers); after it the chip no
+// longer enters at low voltage, only at high voltage.
+TEST_F(AssembledChipsCli, A16F628AIsWrittenAndReadBackAtLowVoltageThroughTheFirmware) {
+    const Chip keepsLvp{"16F628A", "p16f628a", 5,
+                        "_INTOSC_OSC_NOCLKOUT & _WDT_OFF & _PWRTE_ON & _MCLRE_OFF & _BOREN_ON & "
+                        "_LVP_ON & _CPD_OFF & _CP_OFF",
+                        0x3FD0};
+    const Chip& clearsLvp = kChips[5];
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(assemble(dir, keepsLvp, 0x55, "prog.hex"));
+    ASSERT_TRUE(assemble(dir, clearsLvp, 0x66, "nolvp.hex"));
+    ServedProgram rig(BURNET_FIRMWARE_RIG, dir.path(), {"--chip", "16F628A"});
+    ASSERT_FALSE(rig.slavePath().empty());
+    const std::map<std::string, std::string> env = {{"BURNET_COM3", rig.slavePath()}};
+    auto cli = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--port", "com3", "--device", "16F628A"});
+        return runCliProgram(args, dir.path(), env);
+    };
+    const RunResult written = cli({"--lvp", "--yes", "write", "--fast", "prog.hex"});
+    ASSERT_EQ(written.exit, 0) << written.err;
+    const RunResult verified = cli({"--lvp", "verify", "prog.hex"});
+    EXPECT_EQ(verified.exit, 0) << verified.err;
+    const RunResult read = cli({"--lvp", "read", "back.hex"});
+    ASSERT_EQ(read.exit, 0) << read.err;
+    const DeviceEntry& row = builtInDevices()[5];
+    EXPECT_EQ(expectSameContents(dir.file("prog.hex"), dir.file("back.hex"), row.layout),
+              2 * (1 + 6 + 1) + 2 * 5 + row.dataBytes);
+
+    const RunResult cleared = cli({"--lvp", "--yes", "write", "--fast", "nolvp.hex"});
+    ASSERT_EQ(cleared.exit, 0) << cleared.err;
+    EXPECT_NE(cleared.err.find("The configuration word 0x3F50 clears LVP"), std::string::npos)
+        << cleared.err;
+    EXPECT_NE(cli({"--lvp", "verify", "nolvp.hex"}).exit, 0) << "LVP clear: no low-voltage entry";
+    EXPECT_EQ(cli({"verify", "nolvp.hex"}).exit, 0);
+    EXPECT_EQ(rig.stop(), 0);
+}
+
+// The emulated printer-port adapter has no PGM line: --lvp is refused with
+// the reason before the chip file is touched.
+TEST_F(AssembledChipsCli, LowVoltageProgrammingIsRefusedOnThePrinterPortAdapter) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(assemble(dir, kChips[5], 0x55, "prog.hex"));
+    const RunResult refused =
+        runCliProgram({"--device", "16F628A", "--port", "sim:chip.bin,16F628A", "--lvp", "--yes",
+                       "write", "prog.hex"},
+                      dir.path());
+    EXPECT_EQ(refused.exit, 1);
+    EXPECT_NE(refused.err.find("Low-voltage programming needs the programmer board on a serial "
+                               "port: the printer-port adapter has no line for the chip's PGM "
+                               "pin."),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("Could not initialize programmer"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("chip.bin"))) << "no chip file made";
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, AssembledChipsRig,

@@ -76,6 +76,10 @@ TEST(DoctorCommand, FindsTheBoardSaysWhetherTheOpeningResetsItAndLooksAtTheChip)
                     std::string::npos ||
                 first.out.find("opening the port does not reset the board") != std::string::npos)
         << first.out;
+    EXPECT_NE(first.out.find("VPP modes: 13 V, 9 V, low-voltage programming\n"), std::string::npos)
+        << first.out;
+    EXPECT_NE(first.out.find("USB: the board measures 4.9"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find(" V on the Nano's 5V pin\n"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("chip: a chip answers"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("no problems found"), std::string::npos) << first.out;
 
@@ -84,6 +88,31 @@ TEST(DoctorCommand, FindsTheBoardSaysWhetherTheOpeningResetsItAndLooksAtTheChip)
     EXPECT_EQ(second.exit, 0) << second.out;
     EXPECT_NE(second.out.find("opening the port does not reset the board"), std::string::npos)
         << second.out;
+    EXPECT_EQ(rig.stop(), 0);
+}
+
+// A weak USB port: doctor names the voltage and what to do, and a chip
+// operation is refused by the board with the same advice.
+TEST(DoctorCommand, ABoardOnAWeakUsbPortIsAProblemWithItsFix) {
+    TempDir dir;
+    ServedProgram rig(BURNET_FIRMWARE_RIG, dir.path(), {"--usb", "4300"});
+    ASSERT_FALSE(rig.slavePath().empty());
+    const std::map<std::string, std::string> env = {{"BURNET_COM3", rig.slavePath()}};
+    const RunResult doctor = runCliProgram({"doctor"}, dir.path(), env);
+    EXPECT_EQ(doctor.exit, 1) << doctor.out;
+    // 4.3 V on the Nano's 5V pin, within the ADC's steps.
+    EXPECT_NE(doctor.out.find("problem: the board measures 4.2"), std::string::npos) << doctor.out;
+    EXPECT_NE(doctor.out.find(" V on the Nano's 5V pin, below what a USB port of 4.75 V gives; "
+                              "fix: plug it into a powered hub or another USB port"),
+              std::string::npos)
+        << doctor.out;
+    const RunResult read = runCliProgram({"--port", "com3", "read", "chip.hex"}, dir.path(), env);
+    EXPECT_NE(read.exit, 0);
+    EXPECT_NE(read.err.find("the programmer board measures 4.2"), std::string::npos) << read.err;
+    EXPECT_NE(read.err.find(" V on the Nano's 5V pin, below what a USB port of 4.75 V gives: "
+                            "plug it into a powered hub or another USB port"),
+              std::string::npos)
+        << read.err;
     EXPECT_EQ(rig.stop(), 0);
 }
 

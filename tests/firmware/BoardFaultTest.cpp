@@ -164,7 +164,7 @@ TEST_F(BoardFaultTest, ASupplyOutOfRangeIsRefusedWithWhatTheBoardMeasures) {
     EXPECT_EQ(ui.boxTexts(),
               std::vector<std::string>{
                   "Fatal error:\n\nCould not initialize programmer !!!\n\n"
-                  "the programmer board measures VPP 11.2 V (12.5-13.5 V needed)\n\n"});
+                  "the programmer board measures VPP 11.2 V (12.9-13.4 V needed)\n\n"});
     EXPECT_EQ(s.sessionFailed, 1);
     EXPECT_FALSE(chip.inProgrammingMode());
     EXPECT_FALSE(board.vddOn());
@@ -265,14 +265,23 @@ TEST(BoardTestOnTheFirmware, StepsThroughItsLevelsWithTheBoardsReadings) {
                                          {true, true, false, false},
                                          {true, true, true, false},
                                          {true, true, false, true},
+                                         {true, false, false, false},
+                                         {true, false, false, false},
+                                         {true, false, false, false},
+                                         {true, true, false, false},
                                          {false, false, false, false}}));
-    ASSERT_EQ(ui.boxes.size(), 6u);
+    ASSERT_EQ(ui.boxes.size(), 10u);
     EXPECT_NE(ui.boxes[2].text.find("socket pin 4 (MCLR) should read 12.5 to 13.5 V"),
               std::string::npos);
     EXPECT_NE(ui.boxes[2].text.find("The board measures VPP 13."), std::string::npos)
         << ui.boxes[2].text;
     EXPECT_NE(ui.boxes[2].text.find(", VDD 4.5"), std::string::npos) << ui.boxes[2].text;
-    EXPECT_NE(ui.boxes[5].text.find(", VDD 0.00 V."), std::string::npos) << ui.boxes[5].text;
+    EXPECT_NE(ui.boxes[8].text.find("socket pin 4 (MCLR) and the ICSP header's pin 1 should read "
+                                    "8.5 to 9.0 V"),
+              std::string::npos);
+    EXPECT_NE(ui.boxes[8].text.find("The board measures VPP 8."), std::string::npos)
+        << ui.boxes[8].text;
+    EXPECT_NE(ui.boxes[9].text.find(", VDD 0.00 V, USB 4."), std::string::npos) << ui.boxes[9].text;
     for (const auto& b : ui.boxes) {
         EXPECT_EQ(b.title, "Burnet Test");
     }
@@ -285,7 +294,7 @@ TEST(BoardTestOnTheFirmware, StepsThroughItsLevelsWithTheBoardsReadings) {
     ASSERT_EQ(ui.boxes.size(), 3u);
     EXPECT_EQ(ui.boxes[2].text,
               "The board test stops here: the programmer board measures VPP 11.8 V "
-              "(12.5-13.5 V needed).\n\n");
+              "(12.9-13.4 V needed).\n\n");
     EXPECT_FALSE(board.vddOn());
 }
 

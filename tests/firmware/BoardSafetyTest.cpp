@@ -91,11 +91,11 @@ TEST_F(BoardSafetyTest, ProgrammingModeIsRefusedWithTheMeasuredSupplyOutOfRange)
         {"VPP fits", {13050, 4400, 4600}, {"#Iburnet-board 1.0 1", "POK"}},
         {"VPP low",
          {11230, 4400, 4600},
-         {"#Fthe programmer board measures VPP 11.2 V (12.5-13.5 V needed)", "#Iburnet-board 1.0 1",
+         {"#Fthe programmer board measures VPP 11.2 V (12.9-13.4 V needed)", "#Iburnet-board 1.0 1",
           "OK"}},
         {"VPP high, never shown inside the range",
          {13910, 4400, 4600},
-         {"#Fthe programmer board measures VPP 13.9 V (12.5-13.5 V needed)", "#Iburnet-board 1.0 1",
+         {"#Fthe programmer board measures VPP 13.9 V (12.9-13.4 V needed)", "#Iburnet-board 1.0 1",
           "OK"}},
         {"VDD low",
          {13050, 4400, 4380},
@@ -173,7 +173,7 @@ TEST_F(BoardSafetyTest, AVppFirstEntryIsRefusedWithTheMeasuredSupplyOutOfRange) 
     const Case cases[] = {
         {"VPP low",
          {11230, 4400, 4600},
-         "#Fthe programmer board measures VPP 11.2 V (12.5-13.5 V needed)",
+         "#Fthe programmer board measures VPP 11.2 V (12.9-13.4 V needed)",
          false},
         {"VDD low",
          {13050, 4400, 4380},
@@ -321,7 +321,7 @@ TEST_F(BoardSafetyTest, TheBoardTestsStaticLevelsHoldWithTheReadings) {
     send("#L02\r");
     runMs(400);
     EXPECT_EQ(lines(), std::vector<std::string>{
-                           "#L?the programmer board measures VPP 12.1 V (12.5-13.5 V needed)"});
+                           "#L?the programmer board measures VPP 12.1 V (12.9-13.4 V needed)"});
     EXPECT_FALSE(board.vppOnMclr());
     // A level left alone ends by itself, as programming mode does.
     board.setSupplies({});

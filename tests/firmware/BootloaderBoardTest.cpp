@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RawBoard.h"
 #include "chip/ChipOperations.h"
 #include "firmware/rig/RigLine.h"
 #include "firmware/rig/SimavrBoard.h"
@@ -137,6 +138,95 @@ TEST(BootloaderBoard, AHostThatDropsDtrAtEveryCloseHasTheBoardResetAtEveryOpenin
     // Each opening waits for the bootloader again.
     EXPECT_GT(secondMs, firstMs / 2);
     EXPECT_EQ(every.board.swallowedBytes(), 4u);
+}
+
+// Whether the record from fromNs on ever shows VDD off with VPP still on
+// MCLR and its pump running: an order no safe stop takes.
+bool unsafeSince(const test::RawBoard& bare, uint64_t fromNs) {
+    for (const auto& r : bare.board.lineRecord()) {
+        const uint8_t on = r.ddrD & r.portD;
+        if (r.ns >= fromNs && (on & test::RawBoard::kVppOnBit) &&
+            !(on & test::RawBoard::kVddOnBit) && r.pump) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(BootloaderBoard, AHungFirmwareMakesTheSocketSafeAndServesAgainBehindEitherBootloader) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        test::RawBoard bare(sim::ChipKind::PIC16F84, b.bootloader);
+        ASSERT_TRUE(bare.loaded);
+        bare.send("6P");
+        bare.runMs(300);
+        ASSERT_EQ(bare.lines().back(), "POK");
+        ASSERT_TRUE(bare.board.vppOnMclr());
+        const uint64_t hungAt = bare.board.nowNs();
+        bare.board.hangFirmware();
+        // Polled every 10 ms: the socket is safe well before the host could ask again.
+        uint64_t safeAt = 0;
+        for (int i = 0; i < 100 && safeAt == 0; ++i) {
+            bare.runMs(10);
+            if (!bare.board.vddOn() && !bare.board.vppOnMclr()) {
+                safeAt = bare.board.nowNs();
+            }
+        }
+        ASSERT_NE(safeAt, 0u);
+        EXPECT_FALSE(unsafeSince(bare, hungAt));
+        EXPECT_FALSE(bare.chip.inProgrammingMode());
+        bare.runMs(200);
+        EXPECT_EQ(bare.lines(),
+                  (std::vector<std::string>{
+                      "#Aburnet-board 1.0 1",
+                      "#Fthe programmer board restarted: its firmware had stopped answering"}));
+        bare.send("6P");
+        bare.runMs(300);
+        EXPECT_LE(bare.board.nowNs() - hungAt, 2000 * kNsPerMs);
+        EXPECT_EQ(bare.lines(), (std::vector<std::string>{"#Iburnet-board 1.0 1", "POK"}));
+        EXPECT_TRUE(bare.chip.inProgrammingMode());
+        // Said once: a firmware that serves is not restarted again.
+        bare.send("6O");
+        bare.runMs(3000);
+        EXPECT_EQ(bare.lines(), std::vector<std::string>{"OK"});
+        EXPECT_TRUE(bare.chip.violations().empty());
+    }
+}
+
+TEST(BootloaderBoard, AHangWithInterruptsOffLeavesTheSocketSafeThroughTheWatchdogsReset) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        test::RawBoard bare(sim::ChipKind::PIC16F84, b.bootloader);
+        ASSERT_TRUE(bare.loaded);
+        bare.send("6P");
+        bare.runMs(300);
+        ASSERT_EQ(bare.lines().back(), "POK");
+        const uint64_t hungAt = bare.board.nowNs();
+        bare.board.hangFirmware(false);
+        bare.runMs(1500);
+        EXPECT_FALSE(bare.board.vddOn());
+        EXPECT_FALSE(bare.board.vppOnMclr());
+        EXPECT_FALSE(bare.board.pumpRunning());
+        EXPECT_FALSE(unsafeSince(bare, hungAt));
+        EXPECT_FALSE(bare.chip.inProgrammingMode());
+        bare.lines();
+        bare.send("6P");
+        bare.runMs(1000);
+        const std::vector<std::string> after = bare.lines();
+        if (b.bootloader == std::string(BURNET_OPTIBOOT_HEX)) {
+            // optiboot turns the watchdog off and starts the firmware.
+            ASSERT_FALSE(after.empty());
+            EXPECT_EQ(after.back(), "POK");
+        } else {
+            // ATmegaBOOT leaves the watchdog on at 16 ms and resets in
+            // itself until the board loses power (unplugged and plugged in
+            // again); every pin stays an input.
+            EXPECT_EQ(after, std::vector<std::string>{});
+            EXPECT_GE(bare.board.pc(), 0x7800u) << "in the boot section";
+            EXPECT_FALSE(bare.board.vddOn());
+            EXPECT_FALSE(bare.board.pumpRunning());
+        }
+    }
 }
 
 }  // namespace

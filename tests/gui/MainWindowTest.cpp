@@ -271,6 +271,7 @@ TEST_F(MainWindowTest, MenuHasItsItemsIdsAndGrayedStates) {
         "&PIC/&Erase=18",
         "&Options/&Auto chip erase=20",
         "&Options/&Confirm writing=21",
+        "&Options/&Low-voltage programming=60",
         "&Options/Port/LPT 1 ($378)=23",
         "&Options/Port/LPT 2 ($278)=24",
         "&Options/Port/LPT 3 ($3bc)=25",

@@ -184,5 +184,31 @@ TEST_F(SaveAndVerifyTest, VerifySaysWhatDiffersAndKeepsTheBuffer) {
     EXPECT_EQ(state.image.snapshot(), buffer) << "the buffer is not the chip's";
 }
 
+// "Low-voltage programming" in the Options menu: off as shipped, kept in the
+// same file beside Save and Verify, and what the chip work enters with.
+TEST_F(SaveAndVerifyTest, LowVoltageProgrammingIsKeptInTheWindowsOwnFileAndSetsTheEntry) {
+    QAction* item = window->menuAction(kCmdLowVoltage);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "&Low-voltage programming");
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(state.lowVoltage);
+
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(state.lowVoltage);
+    EXPECT_EQ(loadWindowSettings(settingsFile), (WindowSettings{false, true}));
+    EXPECT_FALSE(std::ifstream(settings.file("brn.ini")).good());
+
+    window.reset();
+    state.lowVoltage = false;
+    GuiTest::SetUp();
+    window->useWindowSettings(settingsFile);
+    EXPECT_TRUE(window->menuAction(kCmdLowVoltage)->isChecked());
+    EXPECT_TRUE(state.lowVoltage);
+    window->menuAction(kCmdLowVoltage)->trigger();
+    EXPECT_FALSE(state.lowVoltage);
+    EXPECT_EQ(loadWindowSettings(settingsFile), WindowSettings{});
+}
+
 }  // namespace
 }  // namespace burnet::test

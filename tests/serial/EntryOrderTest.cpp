@@ -262,5 +262,115 @@ TEST(SerialEntryOrder, AfterTheBoardsAnnouncementTheEntryOrderFrameGoesBeforeThe
     }
 }
 
+// An entry only the programmer board makes (low-voltage programming, a
+// VPP of 9 V): the programmer says who it is before any "6P" and gets the
+// voltage frame; one that does not say it is the board gets nothing more and
+// the chip no entry at all. A VPP none of ours makes is refused unsent.
+TEST(SerialEntryOrder, AnEntryOnlyTheBoardMakesHasTheBoardSayWhoItIsBeforeAny6P) {
+    struct Case {
+        const char* what;
+        bool board;
+        bool lowVoltage;
+        uint16_t vppMv;
+        Writes firstWrites;
+        const char* refusal;  // in the box; nullptr: read as usual
+    };
+    const Case cases[] = {
+        {"low voltage, the board",
+         true,
+         true,
+         13000,
+         {"#I\r", "#V0201\r", "6P", "#G0410\r"},
+         nullptr},
+        {"9 V, the board",
+         true,
+         false,
+         9000,
+         {"#I\r", "#V0100\r", kAskVppFirst, "6P", "#G0410\r"},
+         nullptr},
+        {"low voltage, a programmer that does not say who it is",
+         false,
+         true,
+         13000,
+         {"#I\r"},
+         "Low-voltage programming needs the programmer board, and the programmer on the serial "
+         "port has not said that it is one."},
+        {"9 V, a programmer that does not say who it is",
+         false,
+         false,
+         9000,
+         {"#I\r"},
+         "A VPP of 9 V needs the programmer board"},
+        {"12 V, which no programmer of ours makes",
+         true,
+         false,
+         12000,
+         {},
+         "The chip needs a VPP of 12.0 V: the programmers make 13 V, and the programmer board "
+         "9 V."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b(ChipKind::PIC16F628A, kPic16F628A, c.board);
+        b.s.devices[kPic16F628A].caps.vppMv = c.vppMv;
+        b.s.lowVoltage = c.lowVoltage;
+        b.chip.setProgramWord(3, 0x2805);
+        readCode(b.s, 16);
+        const Writes& w = *b.writes;
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(b.ui.boxTexts(), std::vector<std::string>{});
+            EXPECT_EQ(b.s.image.word(codeOffset(3)), 0x2805);
+            ASSERT_GE(w.size(), c.firstWrites.size());
+            EXPECT_EQ(Writes(w.begin(), w.begin() + static_cast<long>(c.firstWrites.size())),
+                      c.firstWrites);
+            continue;
+        }
+        EXPECT_EQ(w, c.firstWrites);
+        ASSERT_EQ(b.ui.boxTexts().size(), 1u);
+        EXPECT_NE(b.ui.boxTexts()[0].find("Could not initialize programmer"), std::string::npos);
+        EXPECT_NE(b.ui.boxTexts()[0].find(c.refusal), std::string::npos) << b.ui.boxTexts()[0];
+        EXPECT_EQ(b.s.sessionFailed, 1);
+        EXPECT_FALSE(b.chip.inProgrammingMode());
+        EXPECT_EQ(b.s.image.word(codeOffset(3)), 0);
+    }
+}
+
+// The printer-port adapter has no PGM line and makes 13 V only: it is not
+// even opened for low-voltage programming or a chip that needs 9 V.
+TEST(SerialEntryOrder, ThePrinterPortAdapterRefusesLowVoltageAnd9VBeforeItIsOpened) {
+    struct Case {
+        const char* what;
+        bool lowVoltage;
+        uint16_t vppMv;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"low voltage", true, 13000,
+         "Low-voltage programming needs the programmer board on a serial port: the printer-port "
+         "adapter has no line for the chip's PGM pin."},
+        {"9 V", false, 9000, "the printer-port adapter makes only 13 V"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualClock clock;
+        int opened = 0;
+        PortBank ports{[&opened](uint32_t, PortOpenFailure&) -> std::unique_ptr<PortIo> {
+            ++opened;
+            return nullptr;
+        }};
+        test::ScriptedUi ui;
+        ui.device = kPic16F628A;
+        State s{clock, ports, ui};
+        s.portAddress = 0x378;
+        s.devices[kPic16F628A].caps.vppMv = c.vppMv;
+        s.lowVoltage = c.lowVoltage;
+        readCode(s, 16);
+        EXPECT_EQ(opened, 0);
+        ASSERT_EQ(ui.boxTexts().size(), 1u);
+        EXPECT_NE(ui.boxTexts()[0].find(c.refusal), std::string::npos) << ui.boxTexts()[0];
+        EXPECT_EQ(s.sessionFailed, 1);
+    }
+}
+
 }  // namespace
 }  // namespace burnet

@@ -80,6 +80,10 @@ const OptionRow kOptionRows[] = {
     {nullptr, "--plain-frames",
      "with a programmer board that says who it is: one frame per step at 19200 baud, no blocks",
      &CliOptions::plainFrames, nullptr},
+    {nullptr, "--lvp",
+     "low-voltage programming on the programmer board: PGM high, then MCLR to VDD, no 13 V (the "
+     "chip's LVP bit must be set)",
+     &CliOptions::lowVoltage, nullptr},
     {"config", "--set", "osc=LP|XT|HS|RC,wdte=on|off,pwrte=on|off,cp=on|off", nullptr,
      &CliOptions::fuseSettings},
     {"config", "--to-chip", "program the configuration words into the chip", &CliOptions::toChip,

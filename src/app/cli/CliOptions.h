@@ -23,6 +23,7 @@ struct CliOptions {
     std::string traceFile;  // empty: no trace
     bool realTime = false;
     bool plainFrames = false;           // no board frames: one serial frame per primitive
+    bool lowVoltage = false;            // --lvp: the chip's low-voltage entry, on the programmer board
     bool rawImage = false;              // --format raw-image
     std::string fuseSettings;           // config --set
     bool toChip = false;                // config --to-chip

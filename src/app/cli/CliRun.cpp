@@ -72,6 +72,7 @@ public:
         s.calibrationChoice.osccal = o.osccal;
         s.calibrationChoice.logPath = calibrationLogPath();
         s.calibrationChoice.port = o.port;
+        s.lowVoltage = o.lowVoltage;
         SerialLinkState* serial = programmer_->serial();
         if (serial != nullptr) {
             serial->boardFramesAllowed = !o.plainFrames;

@@ -12,6 +12,7 @@
 #include "app/cli/PortsReport.h"
 #include "chip/ChipOperations.h"
 #include "chip/DeviceId.h"
+#include "hwtest/BoardAsk.h"
 #include "link/SerialLink.h"
 #include "platform/Clock.h"
 #include "platform/PortBank.h"
@@ -32,6 +33,7 @@ struct Found {
     std::string device;
     BoardIdentity board;
     bool resetByOpening = false;
+    BoardSupplyReport supplies;
 };
 
 void say(CommandContext& c, const std::string& line) {
@@ -86,7 +88,44 @@ std::optional<Found> tryDevice(CommandContext& c, const std::string& device, int
         say(c, device + ": no programmer board answers");
         return std::nullopt;
     }
-    return Found{device, *board, announced};
+    return Found{device, *board, announced, askBoardSupplies(*port, clock)};
+}
+
+// "13V 9V LVP" as the person reads it.
+std::string vppModesText(const std::string& modes) {
+    std::string text;
+    size_t from = 0;
+    while (from < modes.size()) {
+        size_t end = modes.find(' ', from);
+        end = end == std::string::npos ? modes.size() : end;
+        const std::string mode = modes.substr(from, end - from);
+        text += text.empty() ? "" : ", ";
+        text += mode == "LVP"                           ? "low-voltage programming"
+                : mode.size() > 1 && mode.back() == 'V' ? mode.substr(0, mode.size() - 1) + " V"
+                                                        : mode;
+        from = end + 1;
+    }
+    return text;
+}
+
+void sayBoardSupplies(CommandContext& c, const Found& found, int& problems) {
+    say(c, "VPP modes: " + (found.supplies.vppModes.empty()
+                                ? std::string("13 V (the firmware names no others)")
+                                : vppModesText(found.supplies.vppModes)));
+    if (found.supplies.usbMv < 0) {
+        return;
+    }
+    char volts[16];
+    std::snprintf(volts, sizeof volts, "%d.%02d V", found.supplies.usbMv / 1000,
+                  found.supplies.usbMv % 1000 / 10);
+    if (found.supplies.usbMv < kUsbPinMinMv) {
+        ++problems;
+        say(c, std::string("problem: the board measures ") + volts +
+                   " on the Nano's 5V pin, below what a USB port of 4.75 V gives; fix: plug it "
+                   "into a powered hub or another USB port");
+    } else {
+        say(c, std::string("USB: the board measures ") + volts + " on the Nano's 5V pin");
+    }
 }
 
 // Reads the configuration memory through the board: the device ID of a
@@ -179,6 +218,7 @@ int runDoctorCommand(CommandContext& c) {
         say(c, "problem: com3 does not lead to " + found->device + "; fix: export BURNET_COM3=" +
                    found->device + " (or --port " + found->device + ")");
     }
+    sayBoardSupplies(c, *found, problems);
     checkChip(c, *found, problems);
     say(c, problems == 0 ? "no problems found" : std::to_string(problems) + " problem(s) found");
     return problems == 0 ? kExitDone : kExitFailed;

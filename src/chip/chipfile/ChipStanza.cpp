@@ -35,6 +35,8 @@ const std::set<std::string>& knownKeys() {
         "sync",
         "protection",
         "low_voltage_pin",
+        "low_voltage",
+        "vpp_level",
         "write_waits",
         "erases_first",
         "device_id",
@@ -446,6 +448,7 @@ public:
         }
         caps.lowVoltagePin =
             table.find("low_voltage_pin") ? text(table, "low_voltage_pin") : nullptr;
+        programmingVoltages(table);
         ChipFacts& facts = stanza_.facts;
         if (const DataValue* id = member(table, "device_id", Kind::Table)) {
             bits(*id, "id", facts.deviceId);
@@ -458,6 +461,40 @@ public:
         caps.deviceId = facts.deviceId;
         caps.deviceIdMask = facts.deviceIdMask;
         calibration(table);
+    }
+
+    // vpp_level = { mv = 13000, source = "..." }: what MCLR is raised to
+    // (13 V when not given); low_voltage = { socket_pin = 10, bit = 0x0080,
+    // source = "..." }: the PGM pin's place in the socket and the
+    // configuration bit that keeps low-voltage programming on.
+    void programmingVoltages(const DataValue& table) {
+        ChipCapabilities& caps = stanza_.row.caps;
+        caps.vppMv = 13000;
+        if (const DataValue* level = member(table, "vpp_level", Kind::Table, false)) {
+            int64_t mv = 0;
+            if (integer(*level, "mv", 1000, 20000, mv)) {
+                caps.vppMv = static_cast<uint16_t>(mv);
+            }
+            source(*level, "vpp_level");
+        }
+        caps.pgmSocketPin = 0;
+        caps.lowVoltageBit = 0;
+        const DataValue* lvp = member(table, "low_voltage", Kind::Table, false);
+        if (lvp == nullptr) {
+            return;
+        }
+        int64_t pin = 0;
+        if (integer(*lvp, "socket_pin", 1, 18, pin)) {
+            caps.pgmSocketPin = static_cast<uint8_t>(pin);
+        }
+        if (bits(*lvp, "bit", caps.lowVoltageBit) && fieldsRead_ &&
+            (caps.lowVoltageBit & ~fieldBits_) != 0) {
+            fault(*lvp, "the low-voltage bit lies outside the configuration fields");
+        }
+        source(*lvp, "low_voltage");
+        if (caps.lowVoltagePin == nullptr) {
+            fault(*lvp, "\"low_voltage\" without \"low_voltage_pin\"");
+        }
     }
 
     // calibration = { osccal = true, config_bits = 0x3000, word = 0x2008,

@@ -49,6 +49,7 @@ const MenuRow kMainMenu[] = {
     {MenuRowKind::Popup, "&Options", 0, false},
     {MenuRowKind::Item, "&Auto chip erase", kCmdAutoChipErase, false},
     {MenuRowKind::Item, "&Confirm writing", kCmdConfirmWriting, false},
+    {MenuRowKind::Item, "&Low-voltage programming", kCmdLowVoltage, false},
     {MenuRowKind::SubPopup, "Port", 0, false},
     {MenuRowKind::RadioItem, "LPT 1 ($378)", kCmdPortLpt1, false},
     {MenuRowKind::RadioItem, "LPT 2 ($278)", kCmdPortLpt2, false},

@@ -199,7 +199,7 @@ MainWindow::MainWindow(State& state, QtUserInterface& ui, Dialogs& dialogs, std:
     }
 
     createControls();
-    applySaveAndVerify();
+    applyWindowSettings();
     setCentralWidget(client_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ui_.attach(this);
@@ -445,13 +445,20 @@ void MainWindow::clickFuse(FuseControl control) {
 
 void MainWindow::start() {
     startUp(context_);
-    applySaveAndVerify();
+    applyWindowSettings();
 }
 
 void MainWindow::useWindowSettings(const std::string& file) {
     settingsFile_ = file;
     settings_ = loadWindowSettings(file);
+    applyWindowSettings();
+}
+
+void MainWindow::applyWindowSettings() {
     applySaveAndVerify();
+    // Options, "Low-voltage programming": the chip work's entry.
+    context_.state.lowVoltage = settings_.lowVoltage;
+    checkMenuItem(kCmdLowVoltage, settings_.lowVoltage);
 }
 
 void MainWindow::applySaveAndVerify() {
@@ -466,9 +473,9 @@ void MainWindow::applySaveAndVerify() {
     checkMenuItem(kCmdSaveAndVerify, on);
 }
 
-void MainWindow::toggleSaveAndVerify() {
-    settings_.saveAndVerify = !settings_.saveAndVerify;
-    applySaveAndVerify();
+void MainWindow::toggleWindowSetting(bool WindowSettings::*setting) {
+    settings_.*setting = !(settings_.*setting);
+    applyWindowSettings();
     if (settingsFile_.empty()) {
         return;
     }
@@ -484,7 +491,11 @@ void MainWindow::chooseCommand(int command) {
         return;
     }
     if (command == kCmdSaveAndVerify) {
-        toggleSaveAndVerify();
+        toggleWindowSetting(&WindowSettings::saveAndVerify);
+        return;
+    }
+    if (command == kCmdLowVoltage) {
+        toggleWindowSetting(&WindowSettings::lowVoltage);
         return;
     }
     if (isChipWork(command)) {

@@ -166,7 +166,9 @@ private:
     void clickFuse(FuseControl control);
     // "Enable Save and Verify": the commands and their controls on or off.
     void applySaveAndVerify();
-    void toggleSaveAndVerify();
+    void applyWindowSettings();
+    // Turns one of the window's own settings over and keeps it in its file.
+    void toggleWindowSetting(bool WindowSettings::*setting);
 
     State& state_;
     QtUserInterface& ui_;
