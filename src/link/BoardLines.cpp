@@ -13,7 +13,12 @@ constexpr uint8_t kCr = 0x0D;
 }  // namespace
 
 bool takeBoardLineByte(BoardLines& lines, uint8_t byte, bool replyStarts) {
-    if (replyStarts) {
+    // A line also begins at a lead byte where none is open, or where the open
+    // one holds only its lead: the noise before it (a byte cut off by the
+    // board's reset at the opening of the port, the tail of what it was
+    // sending then) does not hide it.
+    const bool leadAgain = byte == kBoardLead && (!lines.open || lines.receiving.size() == 1);
+    if (replyStarts || leadAgain) {
         lines.open = byte == kBoardLead;
         lines.receiving.clear();
     }

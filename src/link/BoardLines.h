@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The lines of a board that says who it is, as the serial link takes them
-// from its replies: '#', a letter, printable text, LF CR. The serial link's
-// own waits skip them as replies that are not acknowledgements.
+// from its replies: '#', a letter, printable text, LF CR, at the start of a
+// reply or after bytes that are no line. The serial link's own waits skip
+// them as replies that are not acknowledgements.
 
 #include <cstdint>
 #include <optional>
