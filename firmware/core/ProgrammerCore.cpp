@@ -36,7 +36,7 @@ uint8_t hexDigit(uint16_t value) {
 }  // namespace
 
 ProgrammerCore::ProgrammerCore(ProgrammerPins& pins, ReplySink& replies)
-    : pins_(pins), replies_(replies), frame_(), baud_(kBoardBaseBaud), handlers_() {}
+    : pins_(pins), replies_(replies), frame_(), baud_(kBoardBaseBaud), handlers_(), keptWords_() {}
 
 bool ProgrammerCore::addBoardFrames(BoardFrameHandler& handler) {
     if (handlerCount_ == kMaxHandlers) {
@@ -55,6 +55,7 @@ void ProgrammerCore::start() {
     length_ = 0;
     boardFrameOpen_ = false;
     vppFirst_ = false;
+    keptBlock_ = false;
     baud_ = kBoardBaseBaud;
     if (identifies_) {
         firstReply_ = true;
@@ -62,8 +63,8 @@ void ProgrammerCore::start() {
     }
 }
 
-void ProgrammerCore::identify(uint8_t letter) {
-    BoardLine line(replies_);
+void ProgrammerCore::identify(uint8_t letter, uint8_t number) {
+    BoardLine line(replies_, number);
     line.begin(letter);
     line.text(BURNET_BOARD_NAME " " BURNET_BOARD_FIRMWARE_VERSION " ");
     line.decimal(kBoardProtocolVersion);
@@ -113,7 +114,12 @@ void ProgrammerCore::acknowledge() {
 }
 
 void ProgrammerCore::carryOut() {
-    switch (frame_[1]) {
+    const uint8_t letter = frame_[1];
+    if (identifies_ && !programming_ && (letter == 'K' || letter == 'W' || letter == 'R')) {
+        sayNotProgramming(0);
+        return;
+    }
+    switch (letter) {
         case 'P':
             if (!enterProgramMode()) {
                 if (identifies_) {
@@ -166,6 +172,7 @@ void ProgrammerCore::carryOut() {
 // MCLR held low and clock and data low, then MCLR rises to the programming
 // voltage, which resets the chip's address counter.
 bool ProgrammerCore::enterProgramMode() {
+    keptBlock_ = false;
     if (vppFirst_) {
         vppFirst_ = false;
         return enterVppFirst();
@@ -222,6 +229,7 @@ void ProgrammerCore::leaveProgramMode() {
     pins_.waitMs(1);
     pins_.setVdd(false);
     programming_ = false;
+    keptBlock_ = false;
 }
 
 // One bit for the chip: the data line changes while the clock is high and is

@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "link/BoardLines.h"
 #include "link/SerialLinkState.h"
 #include "platform/Clock.h"
 #include "platform/SerialDevice.h"
@@ -26,26 +28,24 @@ constexpr uint32_t kReplyMs = 3000;
 constexpr auto kKeepAlive = std::chrono::seconds(2);
 
 struct Step {
-    const char* frame;
+    uint8_t level;  // the payload of the static-level frame 'L'
     const char* text;
 };
 
 const Step kSteps[] = {
-    {"#L00\r",
+    {0,
      "Board test, no chip in the socket. Measure against socket pin 5 (VSS).\n\n"
      "Nothing is switched on: pins 14 (VDD), 4 (MCLR), 12 (RB6) and 13 (RB7) should read "
      "0 V."},
-    {"#L01\r",
-     "VDD on: socket pin 14 should read 4.5 to 5.0 V; pin 4 (MCLR), 12 and 13 should read 0 V."},
-    {"#L02\r",
-     "VPP on: socket pin 4 (MCLR) should read 12.5 to 13.5 V; pin 14 still 4.5 to 5.0 V."},
-    {"#L03\r",
+    {1, "VDD on: socket pin 14 should read 4.5 to 5.0 V; pin 4 (MCLR), 12 and 13 should read 0 V."},
+    {2, "VPP on: socket pin 4 (MCLR) should read 12.5 to 13.5 V; pin 14 still 4.5 to 5.0 V."},
+    {3,
      "Clock high: socket pin 12 (RB6) should read 4.5 to 5.0 V, pin 13 (RB7) 0 V; MCLR stays "
      "at 12.5 to 13.5 V."},
-    {"#L04\r",
+    {4,
      "Data high: socket pin 13 (RB7) should read 4.5 to 5.0 V, pin 12 (RB6) 0 V; MCLR stays "
      "at 12.5 to 13.5 V."},
-    {"#L00\r", "Everything off again: pins 14, 4, 12 and 13 should read 0 V."},
+    {0, "Everything off again: pins 14, 4, 12 and 13 should read 0 V."},
 };
 
 void box(LinkState& s, const std::string& text) {
@@ -74,16 +74,23 @@ std::optional<std::string> readLine(LinkState& s, SerialDevice& port) {
     return std::nullopt;
 }
 
-// The board's reply to a frame: the first line that begins with '#' and
-// the frame's letter; the others (announcements, measurements of the
-// keep-alive) are passed over.
-std::optional<std::string> ask(LinkState& s, SerialDevice& port, const std::string& frame) {
-    [[maybe_unused]] const bool sent =
-        port.write(reinterpret_cast<const uint8_t*>(frame.data()), frame.size());
+// The board's reply to a frame, without its number and check: the first
+// line of the frame's letter and number whose check holds; the others
+// (announcements, measurements of the keep-alive) are passed over.
+std::optional<std::string> ask(LinkState& s, SerialDevice& port, char letter,
+                               const std::vector<uint8_t>& payload) {
+    static uint8_t lastNumber = 0;
+    const uint8_t number = ++lastNumber == 0 ? ++lastNumber : lastNumber;
+    const std::vector<uint8_t> frame = checkedFrame(letter, payload, number);
+    [[maybe_unused]] const bool sent = port.write(frame.data(), frame.size());
     for (;;) {
-        std::optional<std::string> line = readLine(s, port);
-        if (!line || (line->size() >= 2 && (*line)[0] == '#' && (*line)[1] == frame[1])) {
+        const std::optional<std::string> line = readLine(s, port);
+        if (!line) {
             return line;
+        }
+        const std::optional<CheckedLine> checked = checkedLine(*line);
+        if (checked && checked->number == number && checked->body[1] == letter) {
+            return checked->body;
         }
     }
 }
@@ -106,9 +113,9 @@ public:
 private:
     void run() {
         std::unique_lock<std::mutex> lock(mutex_);
+        const std::vector<uint8_t> frame = checkedFrame('M', {}, 0);
         while (!wake_.wait_for(lock, kKeepAlive, [this] { return stop_; })) {
-            static const uint8_t frame[] = {'#', 'M', '\r'};
-            [[maybe_unused]] const bool sent = port_.write(frame, sizeof frame);
+            [[maybe_unused]] const bool sent = port_.write(frame.data(), frame.size());
         }
     }
 
@@ -134,15 +141,16 @@ bool BoardTest(LinkState& s) {
     }
     while (port->readByte()) {
     }
-    const std::optional<std::string> who = ask(s, *port, "#I\r");
+    const std::optional<std::string> who = ask(s, *port, kBoardIdentify, {});
     if (!who || who->rfind("#Iburnet-board ", 0) != 0) {
         box(s,
             "The programmer on the serial port does not say it is the Burnet programmer "
-            "board: the board test needs the board's own firmware.\n\n");
+            "board (or its firmware is older than the board test's frames): the board test "
+            "needs the board's own firmware (burnet-cli board flash).\n\n");
         return false;
     }
     for (const Step& step : kSteps) {
-        const std::optional<std::string> reply = ask(s, *port, step.frame);
+        const std::optional<std::string> reply = ask(s, *port, 'L', {step.level});
         if (!reply) {
             box(s, "Fatal error:\n\nTimeout at com port !!!\n\n");
             return false;
@@ -150,7 +158,7 @@ bool BoardTest(LinkState& s) {
         if (reply->size() >= 3 && (*reply)[2] == '?') {
             // A level refused: the board says why (VPP out of range, say).
             box(s, "The board test stops here: " + reply->substr(3) + ".\n\n");
-            [[maybe_unused]] const auto off = ask(s, *port, "#L00\r");
+            [[maybe_unused]] const auto off = ask(s, *port, 'L', {0});
             return false;
         }
         const size_t readings = reply->find("VPP ");

@@ -4,6 +4,7 @@
 #include "link/BoardLines.h"
 #include "platform/HexDigit.h"
 
+#include <cstdio>
 #include <initializer_list>
 #include <vector>
 
@@ -29,6 +30,13 @@ constexpr char kParamsFailed[] = "Fatal error:\n\nCould not set params !!!\n\n";
 constexpr char kTimedOut[] = "Fatal error:\n\nTimeout at com port !!!\n\n";
 constexpr char kNotInitialized[] = "Fatal error:\n\nCould not initialize programmer !!!";
 constexpr char kInvalidReply[] = "Fatal error:\n\nInvalid reply from programmer !!!\n\n";
+constexpr char kUnreliableLine[] =
+    "Fatal error:\n\nThe line to the programmer board is unreliable: a frame and its answer did "
+    "not arrive whole in 4 tries.\nCheck the USB cable and its port; burnet-cli --plain-frames "
+    "uses the serial link's own frames, one per step.\n\n";
+// Tries of one checked frame, the first included.
+constexpr int kBoardFrameTries = 4;
+constexpr uint32_t kBoardAnswerSlackMs = 1500;
 
 void fatalBox(LinkState& s, const char* text) {
     s.ui->messageBox(text, kErrorTitle, BoxStyle::Error, false);
@@ -69,6 +77,7 @@ bool takeByte(SerialLinkState& l, uint8_t byte) {
     CurrentReply& r = l.currentReply;
     if (r.ended) {
         r.length = 0;
+        r.total = 0;
         r.ended = false;
     }
     if (r.length == kCurrentReplyKept) {
@@ -78,22 +87,49 @@ bool takeByte(SerialLinkState& l, uint8_t byte) {
         --r.length;
     }
     r.bytes[r.length++] = byte;
+    ++r.total;
     r.ended = byte == kCr;
 
     if (!takeBoardLineByte(l.boardLines, byte, replyStarts)) {
         return false;
     }
     const std::string& line = l.boardLines.last;
-    if (line.size() >= 2 && line[1] == 'F') {
+    if (line.size() >= 2 && line[1] == kBoardFault) {
         // The board's fault line: what it measured, for the person to read.
-        l.boardFault = line.substr(2);
+        const std::optional<CheckedLine> checked = checkedLine(line);
+        l.boardFault = checked ? checked->body.substr(2) : line.substr(2);
+        if (l.entered) {
+            l.boardLeft = l.boardFault;
+        }
         return false;
     }
     if (std::optional<BoardIdentity> board = identityInLine(line)) {
         l.board = std::move(board);
-        return line[1] == kBoardAnnounce;
+        const bool announced = line[1] == kBoardAnnounce;
+        if (announced && l.entered) {
+            l.boardLeft = "the programmer board has started afresh (a reset)";
+        }
+        return announced;
     }
     return false;
+}
+
+// A board line that ends the chip operation at once: the board's fault or
+// announcement after the entry (it is no longer in programming mode), or a
+// line longer than any the board sends.
+void failOnBoardLine(LinkState& s, const std::string& what) {
+    fatalBox(s, (std::string(kInvalidReply) + what + "\n\n").c_str());
+    closePort(s);
+    s.linkTimeout = 1;
+    s.sessionFailed = 1;
+}
+
+// What of the line makes the chip operation fail at once; empty for nothing.
+std::string boardLineFault(const SerialLinkState& l, uint64_t overlongBefore) {
+    if (l.boardLines.overlong != overlongBefore) {
+        return "the programmer sent a line longer than any it may send";
+    }
+    return l.boardLeft;
 }
 
 bool windowHoldsAcknowledgement(const SerialLinkState& l) {
@@ -102,10 +138,10 @@ bool windowHoldsAcknowledgement(const SerialLinkState& l) {
 }
 
 // The word the programmer put before the acknowledgement that ends the
-// current reply: four hex digits in either case, 0 to 0x3FFF; -1 when they
-// are not there.
+// current reply: exactly four hex digits in either case after the reply
+// before, 0 to 0x3FFF; -1 when the reply holds anything else.
 int32_t wordInReply(const CurrentReply& r) {
-    if (r.length < kCurrentReplyKept) {
+    if (r.length != kCurrentReplyKept || r.total != kCurrentReplyKept) {
         return -1;
     }
     int32_t word = 0;
@@ -129,6 +165,16 @@ void timedOut(LinkState& s) {
     s.sessionFailed = 1;
 }
 
+// Awaits one acknowledgement; false after a failure (its box shown).
+bool acknowledged(LinkState& s) {
+    switch (awaitReply(s)) {
+        case ReplyResult::Acknowledged: return true;
+        case ReplyResult::TimedOut: timedOut(s); return false;
+        case ReplyResult::Failed: return false;
+    }
+    return false;
+}
+
 // Sends a K or W frame and awaits its two acknowledgements.
 void exchangeTwice(LinkState& s, std::initializer_list<uint8_t> frame) {
     SerialDevice* port = openPortOrStop(s);
@@ -136,8 +182,8 @@ void exchangeTwice(LinkState& s, std::initializer_list<uint8_t> frame) {
         return;
     }
     sendFrame(*port, frame);
-    if (awaitReply(s) == ReplyResult::TimedOut || awaitReply(s) == ReplyResult::TimedOut) {
-        timedOut(s);
+    if (acknowledged(s)) {
+        acknowledged(s);
     }
 }
 
@@ -149,8 +195,11 @@ WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement);
 }  // namespace
 
 ReplyResult awaitReply(LinkState& s) {
-    return waitForReply(s, false) == WaitEnd::TimedOut ? ReplyResult::TimedOut
-                                                       : ReplyResult::Acknowledged;
+    switch (waitForReply(s, false)) {
+        case WaitEnd::TimedOut: return ReplyResult::TimedOut;
+        case WaitEnd::Failed: return ReplyResult::Failed;
+        default: return ReplyResult::Acknowledged;
+    }
 }
 
 namespace {
@@ -163,6 +212,7 @@ WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement) {
         return WaitEnd::TimedOut;
     }
     SerialLinkState& l = *s.serial;
+    const uint64_t overlongBefore = l.boardLines.overlong;
     const uint32_t start = s.clock->nowMs();
     uint32_t now = start;
     // A line that has gone cannot bring the acknowledgement: the wait ends
@@ -192,6 +242,10 @@ WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement) {
             break;
         }
         const bool announced = takeByte(l, *byte);
+        if (const std::string fault = boardLineFault(l, overlongBefore); !fault.empty()) {
+            failOnBoardLine(s, fault);
+            return WaitEnd::Failed;
+        }
         if (*byte == kCr && windowHoldsAcknowledgement(l)) {
             break;
         }
@@ -211,6 +265,27 @@ WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement) {
 // next entry: only a board that has said who it is knows the frame.
 bool takesEntryOrder(const SerialLinkState& l) {
     return l.board && l.board->protocolVersion >= 1;
+}
+
+std::vector<uint8_t> rateBytes(uint32_t baud) {
+    return {static_cast<uint8_t>(baud >> 24), static_cast<uint8_t>(baud >> 16),
+            static_cast<uint8_t>(baud >> 8), static_cast<uint8_t>(baud)};
+}
+
+// The line-speed frame for the rate; false after a failure (its box shown).
+// The answer must repeat the rate asked for.
+bool askRate(LinkState& s, uint32_t baud) {
+    const std::optional<std::string> line = exchangeBoardFrame(s, 'S', rateBytes(baud));
+    if (!line) {
+        return false;
+    }
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "#S%08X", static_cast<unsigned>(baud));
+    if (*line != expected) {
+        failOnBoardLine(s, "the programmer board answered the line speed with " + *line);
+        return false;
+    }
+    return true;
 }
 
 // Asks the board for VPP on MCLR before VDD at its next "6P"; false after a
@@ -261,11 +336,7 @@ WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool vppFirst, EntryAnswer&
             // board answers in order, so once it has answered a frame sent
             // now (the line speed it already has), nothing of the two "6P"
             // is left on the line.
-            const std::vector<uint8_t> sameRate = {static_cast<uint8_t>(kBoardBaseBaud >> 24),
-                                                   static_cast<uint8_t>(kBoardBaseBaud >> 16),
-                                                   static_cast<uint8_t>(kBoardBaseBaud >> 8),
-                                                   static_cast<uint8_t>(kBoardBaseBaud)};
-            if (!exchangeBoardFrame(s, 'S', sameRate)) {
+            if (!askRate(s, kBoardBaseBaud)) {
                 return WaitEnd::Failed;
             }
         }
@@ -278,8 +349,10 @@ WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool vppFirst, EntryAnswer&
 // for VPP first and enters again.
 WaitEnd enterAgainVppFirst(LinkState& s, SerialDevice& port, EntryAnswer& answer) {
     sendFrame(port, {kFrameStart, 'O'});
-    if (awaitReply(s) == ReplyResult::TimedOut) {
-        return WaitEnd::TimedOut;
+    switch (awaitReply(s)) {
+        case ReplyResult::Acknowledged: break;
+        case ReplyResult::TimedOut: return WaitEnd::TimedOut;
+        case ReplyResult::Failed: return WaitEnd::Failed;
     }
     if (!askVppFirst(s)) {
         return WaitEnd::Failed;
@@ -302,21 +375,58 @@ void letBoardSwitch(LinkState& s, SerialDevice& port) {
 // the fast rate, when the port can: it answers at the old rate and switches,
 // then the host does. It goes back to 19200 after "6O"; the host's next
 // opening sets 19200 again.
-void speedUpBoardLine(LinkState& s, SerialDevice& port) {
+bool speedUpBoardLine(LinkState& s, SerialDevice& port) {
     SerialLinkState& l = *s.serial;
-    if (!l.board || l.board->protocolVersion < 1 || !l.boardFramesAllowed ||
+    if (!l.board || l.board->protocolVersion < kCheckedProtocol || !l.boardFramesAllowed ||
         !port.offersBaud(kBoardFastBaud)) {
-        return;
+        return true;
     }
-    const uint32_t baud = kBoardFastBaud;
-    const std::vector<uint8_t> payload = {
-        static_cast<uint8_t>(baud >> 24), static_cast<uint8_t>(baud >> 16),
-        static_cast<uint8_t>(baud >> 8), static_cast<uint8_t>(baud)};
-    const std::optional<std::string> line = exchangeBoardFrame(s, 'S', payload);
-    if (line && port.setBaud(baud)) {
-        l.baud = baud;
+    if (!askRate(s, kBoardFastBaud)) {
+        return false;
+    }
+    if (port.setBaud(kBoardFastBaud)) {
+        l.baud = kBoardFastBaud;
         // The board switches a little after its reply's last byte has gone.
         letBoardSwitch(s, port);
+    }
+    return true;
+}
+
+// The session keeps the programmer of its first entry: another one that
+// answers a later entry (a board swapped in, or the plain programmer for the
+// board) would join the halves of two chips into one image.
+bool sameProgrammerAsBefore(LinkState& s) {
+    SerialLinkState& l = *s.serial;
+    if (!l.sessionProgrammer) {
+        l.sessionProgrammer = l.board;
+        return true;
+    }
+    if (*l.sessionProgrammer == l.board) {
+        return true;
+    }
+    auto name = [](const std::optional<BoardIdentity>& board) {
+        return board ? describeBoard(*board)
+                     : std::string("a programmer that does not say who it is");
+    };
+    fatalBox(s, ("Fatal error:\n\nAnother programmer answered: " + name(l.board) +
+                 ", where this session began with " + name(*l.sessionProgrammer) + "\n\n")
+                    .c_str());
+    closePort(s);
+    s.linkTimeout = 1;
+    s.sessionFailed = 1;
+    return false;
+}
+
+// A board of protocol 1 gets the link's own frames: its frames carry no check.
+void sayOlderBoard(SerialLinkState& l) {
+    if (!l.board || l.board->protocolVersion >= kCheckedProtocol || l.olderBoardSaid) {
+        return;
+    }
+    l.olderBoardSaid = true;
+    if (l.note) {
+        l.note("the programmer board's firmware " + l.board->firmwareVersion +
+               " checks no frames: the link uses its plain frames; flash the board again "
+               "(burnet-cli board flash) for the faster, checked ones");
     }
 }
 
@@ -368,6 +478,8 @@ void serialEnterProgramMode(LinkState& s, bool vppFirst) {
     l.board.reset();
     l.baud = kBoardBaseBaud;
     l.boardFault.clear();
+    l.boardLeft.clear();
+    l.entered = false;
     sendFrame(port, {kFrameStart, 'P'});
     EntryAnswer answer;
     WaitEnd end = awaitReady(s, port, vppFirst, answer);
@@ -396,7 +508,14 @@ void serialEnterProgramMode(LinkState& s, bool vppFirst) {
         failOnPortFault(s, fault);
         return;
     }
-    speedUpBoardLine(s, port);
+    if (!sameProgrammerAsBefore(s)) {
+        return;
+    }
+    sayOlderBoard(l);
+    l.entered = true;
+    if (!speedUpBoardLine(s, port)) {
+        l.entered = false;
+    }
 }
 
 void serialLeaveProgramMode(LinkState& s) {
@@ -404,9 +523,9 @@ void serialLeaveProgramMode(LinkState& s) {
     if (!port) {
         return;
     }
+    s.serial->entered = false;
     sendFrame(*port, {kFrameStart, 'O'});
-    if (awaitReply(s) == ReplyResult::TimedOut) {
-        timedOut(s);
+    if (!acknowledged(s)) {
         return;
     }
     if (s.serial->baud != kBoardBaseBaud) {
@@ -437,8 +556,7 @@ int32_t serialReadDataWord(LinkState& s) {
         return -1;
     }
     sendFrame(*port, {kFrameStart, 'R'});
-    if (awaitReply(s) == ReplyResult::TimedOut) {
-        timedOut(s);
+    if (!acknowledged(s)) {
         return -1;
     }
     // The first acknowledgement carries the word.
@@ -450,19 +568,74 @@ int32_t serialReadDataWord(LinkState& s) {
         s.sessionFailed = 1;
         return -1;
     }
-    if (awaitReply(s) == ReplyResult::TimedOut) {
-        timedOut(s);
+    if (!acknowledged(s)) {
         return -1;
     }
     return word;
 }
 
-std::optional<std::string> exchangeBoardFrame(LinkState& s, char letter,
-                                              const std::vector<uint8_t>& payload) {
-    SerialDevice* port = openPortOrStop(s);
-    if (!port) {
-        return std::nullopt;
+namespace {
+
+// How one try of a checked frame ended.
+enum class Try { Answered, Again, Failed };
+
+// Sends a frame of the checked protocol once and waits, up to limitMs, for
+// the line that answers it: one of its letter and number whose check holds.
+// A line that fails its check, the board's refusal of a frame that did not
+// arrive whole, and silence until the limit ask for the frame again; lines
+// that answer an earlier frame (a try answered late) are passed over.
+Try tryCheckedFrame(LinkState& s, SerialDevice& port, const std::vector<uint8_t>& frame,
+                    char letter, uint8_t number, uint32_t limitMs, std::string& answer) {
+    SerialLinkState& l = *s.serial;
+    [[maybe_unused]] const bool sent = port.write(frame.data(), frame.size());
+    uint64_t seen = l.boardLines.completed;
+    const uint64_t overlongBefore = l.boardLines.overlong;
+    const uint32_t start = s.clock->nowMs();
+    for (;;) {
+        const std::optional<uint8_t> byte = port.readByte();
+        if (!byte) {
+            if (port.lineGone() || stopSignal() != 0) {
+                s.linkTimeout = 1;
+                setStatus(s, "Communication error with programmer");
+                timedOut(s);
+                return Try::Failed;
+            }
+            if (s.clock->nowMs() - start >= limitMs) {
+                return Try::Again;
+            }
+            [[maybe_unused]] const bool readable = port.waitReadable(*s.clock, start, limitMs);
+            continue;
+        }
+        takeByte(l, *byte);
+        if (const std::string fault = boardLineFault(l, overlongBefore); !fault.empty()) {
+            failOnBoardLine(s, fault);
+            return Try::Failed;
+        }
+        if (l.boardLines.completed == seen) {
+            continue;
+        }
+        seen = l.boardLines.completed;
+        const std::optional<CheckedLine> line = checkedLine(l.boardLines.last);
+        if (!line || line->body == std::string{kBoardLead, kBoardBadFrame}) {
+            return Try::Again;
+        }
+        if (line->number != number) {
+            continue;
+        }
+        if (line->body.size() >= 2 && line->body[1] == kBoardFault) {
+            failOnBoardLine(s, line->body.substr(2));
+            return Try::Failed;
+        }
+        if (line->body.size() >= 2 && line->body[1] == letter) {
+            answer = line->body;
+            return Try::Answered;
+        }
     }
+}
+
+// The protocol-1 board's frames: no number, no check, one try.
+std::optional<std::string> exchangeUncheckedFrame(LinkState& s, SerialDevice& port, char letter,
+                                                  const std::vector<uint8_t>& payload) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::vector<uint8_t> frame = {static_cast<uint8_t>(kBoardLead), static_cast<uint8_t>(letter)};
     for (const uint8_t byte : payload) {
@@ -470,37 +643,91 @@ std::optional<std::string> exchangeBoardFrame(LinkState& s, char letter,
         frame.push_back(static_cast<uint8_t>(kDigits[byte & 0xF]));
     }
     frame.push_back(kCr);
-    [[maybe_unused]] const bool sent = port->write(frame.data(), frame.size());
+    [[maybe_unused]] const bool sent = port.write(frame.data(), frame.size());
     SerialLinkState& l = *s.serial;
     const uint64_t before = l.boardLines.completed;
+    const uint64_t overlongBefore = l.boardLines.overlong;
     const uint32_t start = s.clock->nowMs();
     for (;;) {
-        std::optional<uint8_t> byte = port->readByte();
+        std::optional<uint8_t> byte = port.readByte();
         uint32_t now = s.clock->nowMs();
         if (!byte) {
-            if (port->lineGone() || now - start >= kReplyTimeoutMs) {
+            if (port.lineGone() || stopSignal() != 0 || now - start >= kReplyTimeoutMs) {
                 s.linkTimeout = 1;
                 setStatus(s, "Communication error with programmer");
                 timedOut(s);
                 return std::nullopt;
             }
             [[maybe_unused]] const bool readable =
-                port->waitReadable(*s.clock, start, kReplyTimeoutMs);
+                port.waitReadable(*s.clock, start, kReplyTimeoutMs);
             continue;
         }
         takeByte(l, *byte);
+        if (const std::string fault = boardLineFault(l, overlongBefore); !fault.empty()) {
+            failOnBoardLine(s, fault);
+            return std::nullopt;
+        }
         if (l.boardLines.completed != before && l.boardLines.last.size() >= 2 &&
             l.boardLines.last[1] == letter) {
-            const std::string& line = l.boardLines.last;
-            if (line.size() == 3 && line[2] == '?') {
-                fatalBox(s, kInvalidReply);
-                s.linkTimeout = 1;
-                s.sessionFailed = 1;
-                return std::nullopt;
-            }
-            return line;
+            return l.boardLines.last;
         }
     }
+}
+
+// How long one try of a frame may wait for its answer: the time the line
+// needs for the frame and the longest answer at its rate, the board's work,
+// each twice over, and a second and a half for a board that runs late.
+uint32_t answerLimitMs(const SerialLinkState& l, size_t frameBytes, uint32_t workMs) {
+    const uint64_t lineMs = (frameBytes + kLongestBoardLine) * 10 * 1000ull / l.baud;
+    return static_cast<uint32_t>(kBoardAnswerSlackMs + 2 * (lineMs + workMs));
+}
+
+}  // namespace
+
+std::optional<std::string> exchangeBoardFrame(LinkState& s, char letter,
+                                              const std::vector<uint8_t>& payload,
+                                              uint32_t workMs) {
+    SerialDevice* port = openPortOrStop(s);
+    if (!port) {
+        return std::nullopt;
+    }
+    SerialLinkState& l = *s.serial;
+    std::string answer;
+    if (!l.board || l.board->protocolVersion < kCheckedProtocol) {
+        const std::optional<std::string> line = exchangeUncheckedFrame(s, *port, letter, payload);
+        if (!line) {
+            return std::nullopt;
+        }
+        answer = *line;
+    } else {
+        const uint8_t number = ++l.frameNumber;
+        const std::vector<uint8_t> frame = checkedFrame(letter, payload, number);
+        const uint32_t limitMs = answerLimitMs(l, frame.size(), workMs);
+        Try end = Try::Again;
+        for (int t = 0; t < kBoardFrameTries && end == Try::Again; ++t) {
+            if (t > 0) {
+                ++l.framesRetried;
+            }
+            end = tryCheckedFrame(s, *port, frame, letter, number, limitMs, answer);
+        }
+        if (end == Try::Failed) {
+            return std::nullopt;
+        }
+        if (end == Try::Again) {
+            fatalBox(s, kUnreliableLine);
+            closePort(s);
+            s.linkTimeout = 1;
+            s.sessionFailed = 1;
+            return std::nullopt;
+        }
+    }
+    if (answer.size() == 3 && answer[2] == '?') {
+        fatalBox(s, kInvalidReply);
+        s.linkTimeout = 1;
+        s.sessionFailed = 1;
+        return std::nullopt;
+    }
+    return answer;
 }
 
 bool serialPortOpen(const LinkState& s) {
@@ -513,7 +740,12 @@ void closeSerialPort(LinkState& s) {
 
 void endSerialSession(LinkState& s) {
     closePort(s);
-    if (s.serial && s.serial->session) {
+    if (!s.serial) {
+        return;
+    }
+    s.serial->sessionProgrammer.reset();
+    s.serial->olderBoardSaid = false;
+    if (s.serial->session) {
         s.serial->session->release();
     }
 }

@@ -21,13 +21,16 @@ std::string layerName(const Layer& layer) {
 const std::vector<Layer>& layerTable() {
     static const std::vector<Layer> table = {
         {"src/platform", {}},
-        {"src/link", {"platform"}},
-        {"src/chip", {"platform", "link"}},
-        {"src/files", {"platform", "link", "chip"}},
-        {"src/hwtest", {"platform", "link"}},
-        {"src/hexview", {"platform", "link", "chip"}, true},
-        {"src/ui", {"platform", "link", "chip", "files", "hwtest"}},
-        {"src/ui/window", {"platform", "link", "chip", "files", "hwtest", "hexview", "ui"}, true},
+        // The link checks the board's frames with the firmware's own check.
+        {"src/link", {"platform", "firmware/core"}},
+        {"src/chip", {"platform", "link", "firmware/core"}},
+        {"src/files", {"platform", "link", "chip", "firmware/core"}},
+        {"src/hwtest", {"platform", "link", "firmware/core"}},
+        {"src/hexview", {"platform", "link", "chip", "firmware/core"}, true},
+        {"src/ui", {"platform", "link", "chip", "files", "hwtest", "firmware/core"}},
+        {"src/ui/window",
+         {"platform", "link", "chip", "files", "hwtest", "hexview", "ui", "firmware/core"},
+         true},
         // The programmer board's protocol core builds for the board too: it
         // includes nothing of ours, and the emulated programmer sits on it.
         {"firmware/core", {}},

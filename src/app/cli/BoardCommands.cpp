@@ -204,9 +204,13 @@ std::optional<BoardIdentity> askBoard(SerialDevice& port, Clock& clock, uint32_t
                                       bool* announced) {
     while (port.readByte()) {
     }
-    const uint8_t ask[] = {static_cast<uint8_t>(kBoardLead), static_cast<uint8_t>(kBoardIdentify),
-                           '\r'};
-    if (!port.write(ask, sizeof ask)) {
+    // Asked in the frame of protocol 1 and in the checked one: each board
+    // refuses the frame of the other protocol and answers its own.
+    std::vector<uint8_t> ask = {static_cast<uint8_t>(kBoardLead),
+                                static_cast<uint8_t>(kBoardIdentify), '\r'};
+    const std::vector<uint8_t> checked = checkedFrame(kBoardIdentify, {}, 0);
+    ask.insert(ask.end(), checked.begin(), checked.end());
+    if (!port.write(ask.data(), ask.size())) {
         return std::nullopt;
     }
     BoardLines lines;
@@ -222,7 +226,7 @@ std::optional<BoardIdentity> askBoard(SerialDevice& port, Clock& clock, uint32_t
             // A board still in its bootloader lost the question: ask again.
             if (clock.nowMs() - askedAt >= kAskAgainMs) {
                 askedAt = clock.nowMs();
-                if (!port.write(ask, sizeof ask)) {
+                if (!port.write(ask.data(), ask.size())) {
                     return std::nullopt;
                 }
             }
