@@ -34,6 +34,9 @@ constexpr char kUnreliableLine[] =
     "Fatal error:\n\nThe line to the programmer board is unreliable: a frame and its answer did "
     "not arrive whole in 4 tries.\nCheck the USB cable and its port; burnet-cli --plain-frames "
     "uses the serial link's own frames, one per step.\n\n";
+// How long a wait for the answer to "6P" hears nothing before it sends the
+// frame again.
+constexpr uint32_t kEntryResendMs = 1000;
 // Tries of one checked frame, the first included.
 constexpr int kBoardFrameTries = 4;
 constexpr uint32_t kBoardAnswerSlackMs = 1500;
@@ -190,7 +193,15 @@ void exchangeTwice(LinkState& s, std::initializer_list<uint8_t> frame) {
 // Failed: the wait ended in a failure whose box has been shown.
 enum class WaitEnd { Acknowledged, TimedOut, Announced, Failed };
 
-WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement);
+// A wait for the answer to "6P" that sends the frame again while it is not
+// answered: the board may still run at its fast rate (a host before this one
+// was killed) or still be busy with a block.
+struct EntryResend {
+    bool vppFirst = false;  // the entry-order frame goes again before each "6P"
+    int sent = 0;           // how often "6P" went again
+};
+
+WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement, EntryResend* resend = nullptr);
 
 }  // namespace
 
@@ -204,9 +215,35 @@ ReplyResult awaitReply(LinkState& s) {
 
 namespace {
 
+bool takesEntryOrder(const SerialLinkState& l);
+
+// Sends "6P" once more, at 19200 baud and at the board's fast rate in turn.
+void sendEntryAgain(LinkState& s, SerialDevice& port, EntryResend& resend) {
+    SerialLinkState& l = *s.serial;
+    const uint32_t baud =
+        resend.sent % 2 == 0 && port.offersBaud(kBoardFastBaud) ? kBoardFastBaud : kBoardBaseBaud;
+    if (baud != l.baud && port.setBaud(baud)) {
+        l.baud = baud;
+    }
+    ++resend.sent;
+    std::vector<uint8_t> bytes;
+    if (resend.vppFirst && takesEntryOrder(l)) {
+        // Without waiting for its answer, which the wait passes over.
+        if (l.board->protocolVersion >= kCheckedProtocol) {
+            bytes = checkedFrame('E', {kEntryVppFirst}, ++l.frameNumber);
+        } else {
+            bytes = {static_cast<uint8_t>(kBoardLead), 'E', '0', '1', kCr};
+        }
+    }
+    bytes.push_back(kFrameStart);
+    bytes.push_back('P');
+    [[maybe_unused]] const bool sent = port.write(bytes.data(), bytes.size());
+}
+
 // The wait of awaitReply; with endOnAnnouncement it also ends when a board
-// announces that it has just started.
-WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement) {
+// announces that it has just started; with resend it sends "6P" again after
+// each second in which nothing came.
+WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement, EntryResend* resend) {
     SerialDevice* port = openPortOrStop(s);
     if (!port) {
         return WaitEnd::TimedOut;
@@ -218,12 +255,14 @@ WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement) {
     // A line that has gone cannot bring the acknowledgement: the wait ends
     // at once, as if its time were up.
     bool gone = false;
+    uint32_t lastHeard = start;
     for (;;) {
         std::optional<uint8_t> byte;
         while (now - start < kReplyTimeoutMs) {
             byte = port->readByte();
             now = s.clock->nowMs();
             if (byte) {
+                lastHeard = now;
                 break;
             }
             // A line that has gone, or a program asked to stop: nothing
@@ -232,10 +271,15 @@ WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement) {
                 gone = true;
                 break;
             }
-            // Sleeps until a byte is there or the time is up, instead of
-            // reading again and again.
+            if (resend && now - lastHeard >= kEntryResendMs) {
+                sendEntryAgain(s, *port, *resend);
+                lastHeard = now;
+            }
+            // Sleeps until a byte is there or the time is up (or the next
+            // "6P" is due), instead of reading again and again.
             [[maybe_unused]] const bool readable =
-                port->waitReadable(*s.clock, start, kReplyTimeoutMs);
+                resend ? port->waitReadable(*s.clock, lastHeard, kEntryResendMs)
+                       : port->waitReadable(*s.clock, start, kReplyTimeoutMs);
             now = s.clock->nowMs();
         }
         if (!byte) {
@@ -310,8 +354,13 @@ struct EntryAnswer {
 // before it sends again.
 WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool vppFirst, EntryAnswer& answer) {
     bool sentAgain = false;
+    EntryResend resend;
     for (int announcements = 0;; ++announcements) {
-        const WaitEnd end = waitForReply(s, announcements < kMaxAnnouncementsAwaited);
+        resend.vppFirst = answer.vppFirst;
+        resend.sent = 0;
+        const WaitEnd end = waitForReply(s, announcements < kMaxAnnouncementsAwaited,
+                                         s.serial->resendEntry ? &resend : nullptr);
+        sentAgain = sentAgain || resend.sent > 0;
         if (end == WaitEnd::Announced) {
             // The board has started afresh: whatever order it was asked for is gone.
             answer.vppFirst = false;
@@ -330,14 +379,30 @@ WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool vppFirst, EntryAnswer&
         }
         // P before the acknowledgement: the programmer is ready.
         answer.ready = s.serial->replyWindow[2] == 'P';
+        SerialLinkState& l = *s.serial;
+        if (end == WaitEnd::Acknowledged && l.baud != kBoardBaseBaud &&
+            (!l.board || l.board->protocolVersion < kCheckedProtocol)) {
+            // Only our board of the checked protocol runs at the fast rate.
+            if (port.setBaud(kBoardBaseBaud)) {
+                l.baud = kBoardBaseBaud;
+            }
+        }
         if (end == WaitEnd::Acknowledged && sentAgain) {
             // The first "6P" may have been taken after all, only answered
             // late: its answer must not stand in for a later frame's. The
             // board answers in order, so once it has answered a frame sent
             // now (the line speed it already has), nothing of the two "6P"
-            // is left on the line.
-            if (!askRate(s, kBoardBaseBaud)) {
-                return WaitEnd::Failed;
+            // is left on the line. Another programmer is given time to
+            // answer the others, which are passed over.
+            if (l.board) {
+                if (!askRate(s, l.baud)) {
+                    return WaitEnd::Failed;
+                }
+            } else {
+                while (port.waitReadable(*s.clock, s.clock->nowMs(), kEntryResendMs)) {
+                    while (port.readByte()) {
+                    }
+                }
             }
         }
         return end;

@@ -93,6 +93,10 @@ struct SerialLinkState {
     // A board of protocol 1 answered and was used with the link's own frames;
     // said once per session.
     bool olderBoardSaid = false;
+    // Whether a "6P" left unanswered for a second is sent again (at 19200 and
+    // at the board's fast rate in turn) until the wait's limit; off, it goes
+    // once, as the serial link's frames have it.
+    bool resendEntry = false;
     // Between a chip operation's entry and its "6O".
     bool entered = false;
     // Where the link says what the person should know and is no failure (an

@@ -256,6 +256,34 @@ TEST_F(BoardFramesTest, AFastWriteReadsAndPassesUnchangedWordsInBlocks) {
     EXPECT_LT(programmer.framesReceived(), 200u);
 }
 
+// The words a fast write passes in blocks are read again: one that is not
+// what the first period read (here changed on the chip between the two) is
+// a mismatch, not a word skipped unseen.
+TEST_F(BoardFramesTest, AFastWriteComparesEveryWordItPassesWithWhatItRead) {
+    programmer.saysWhoItIs(true);
+    s.options.autoChipErase = 1;
+    ImageMask named;
+    for (uint32_t w = 0; w < 1024; ++w) {
+        const uint16_t word = static_cast<uint16_t>((w * 0x2D + 0x1357) & 0x3FFF);
+        chip.setProgramWord(w, word);
+        s.image.putWord(codeOffset(w), word);
+        named[codeOffset(w)] = named[codeOffset(w) + 1] = true;
+    }
+    int opens = 0;
+    serial.opener = [&, inner = serial.opener](const std::string& name,
+                                               SerialOpenFailure& failure) {
+        if (++opens == 2) {
+            chip.setProgramWord(0x1A, 0x3603);
+        }
+        return inner(name, failure);
+    };
+    const FastWriteResult result = FastWriteSession(s, named);
+    ASSERT_EQ(result.mismatches.size(), 1u);
+    EXPECT_EQ(result.mismatches[0].address, 0x1Au);
+    EXPECT_EQ(result.mismatches[0].found, 0x3603);
+    EXPECT_EQ(s.sessionFailed, 1);
+}
+
 // A board that announced itself just after the opening, and then answers the
 // first "6P" late, after the link has sent it again: the two answers must
 // not stand in for the frames that follow.

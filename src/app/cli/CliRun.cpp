@@ -69,6 +69,9 @@ public:
         SerialLinkState* serial = programmer_->serial();
         if (serial != nullptr) {
             serial->boardFramesAllowed = !o.plainFrames;
+            // A board left at its fast rate or busy by a killed run answers
+            // a "6P" sent again.
+            serial->resendEntry = !o.plainFrames;
             serial->note = [&ui](const std::string& text) { ui.note(text); };
         }
         const bool serialChoice =
