@@ -130,6 +130,14 @@ bool explainDeviceIdStop(CommandContext& c, const State& s, const std::string& w
             exit = c.failed("no chip answers; " + std::string(nothing));
             return true;
         case DeviceIdCheck::OtherChip:
+            if (s.otherChip == OtherChipPolicy::Proceed) {
+                // --force let the work go on: the chip was changed, and the
+                // failure that follows says how far.
+                c.ui.error("the chip is not a " + std::string(deviceName(s, c.o.device)) +
+                           "; --force " + (what == "write" ? "wrote" : "erased") +
+                           " it all the same");
+                break;
+            }
             exit = c.failed("the chip is not a " + std::string(deviceName(s, c.o.device)) + "; " +
                             nothing + " (--force to " + what + " it anyway)");
             return true;
