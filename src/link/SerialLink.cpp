@@ -34,6 +34,8 @@ constexpr char kUnreliableLine[] =
     "Fatal error:\n\nThe line to the programmer board is unreliable: a frame and its answer did "
     "not arrive whole in 4 tries.\nCheck the USB cable and its port; burnet-cli --plain-frames "
     "uses the serial link's own frames, one per step.\n\n";
+// How long the way out after a stop signal waits for the acknowledgement of "6O".
+constexpr uint32_t kLeaveOnStopMs = 1000;
 // How long a wait for the answer to "6P" hears nothing before it sends the
 // frame again.
 constexpr uint32_t kEntryResendMs = 1000;
@@ -583,12 +585,47 @@ void serialEnterProgramMode(LinkState& s, bool vppFirst) {
     }
 }
 
+namespace {
+
+// On the way out after a stop signal: "6O" and up to a second for its
+// acknowledgement (the board may first finish a block), so that the board
+// leaves programming mode and its fast rate before the port closes, and the
+// next run finds it at 19200 baud.
+void leaveOnStop(LinkState& s, SerialDevice& port) {
+    SerialLinkState& l = *s.serial;
+    sendFrame(port, {kFrameStart, 'O'});
+    const uint32_t start = s.clock->nowMs();
+    while (s.clock->nowMs() - start < kLeaveOnStopMs && !port.lineGone()) {
+        const std::optional<uint8_t> byte = port.readByte();
+        if (!byte) {
+            [[maybe_unused]] const bool readable =
+                port.waitReadable(*s.clock, start, kLeaveOnStopMs);
+            continue;
+        }
+        takeByte(l, *byte);
+        if (*byte == kCr && windowHoldsAcknowledgement(l)) {
+            if (l.baud != kBoardBaseBaud) {
+                letBoardSwitch(s, port);
+                l.baud = kBoardBaseBaud;
+            }
+            break;
+        }
+    }
+    closePort(s);
+}
+
+}  // namespace
+
 void serialLeaveProgramMode(LinkState& s) {
     SerialDevice* port = openPortOrStop(s);
     if (!port) {
         return;
     }
     s.serial->entered = false;
+    if (stopSignal() != 0) {
+        leaveOnStop(s, *port);
+        return;
+    }
     sendFrame(*port, {kFrameStart, 'O'});
     if (!acknowledged(s)) {
         return;
