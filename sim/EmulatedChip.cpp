@@ -140,6 +140,11 @@ bool EmulatedChip::dataProtected() const {
            switches_.protectedCodeReadsZero;
 }
 
+bool EmulatedChip::dataHidden() const {
+    return switches_.protectedCodeReadsZero &&
+           dataMemoryProtected(*profile_, config_[kConfigWordAddress - kConfigBase]);
+}
+
 uint16_t EmulatedChip::deviceId() const {
     if (!hasDeviceId()) {
         return 0;
@@ -166,8 +171,12 @@ uint16_t EmulatedChip::readProgramSpace(uint32_t address) const {
         return deviceId();
     }
     const uint32_t offset = address - kConfigBase;
-    const bool implemented = offset < 4 || address == kConfigWordAddress;
-    if (implemented) {
+    if (address == kConfigWordAddress) {
+        const uint16_t gaps = kErasedWord & ~profile_->caps.configImplemented;
+        const uint16_t word = config_[offset];
+        return static_cast<uint16_t>(switches_.configWordGapsReadZero ? word & ~gaps : word | gaps);
+    }
+    if (offset < 4) {
         return config_[offset];
     }
     if (switches_.unimplementedConfigReadsZero) {
@@ -190,7 +199,7 @@ uint16_t EmulatedChip::programSpaceWord(uint32_t address) const {
 
 void EmulatedChip::writeLocation(uint32_t address, Target target, uint16_t value) {
     if (target == Target::Data) {
-        if (!dataProtected()) {
+        if (!dataHidden()) {
             data_[address % data_.size()] = static_cast<uint8_t>(value);
         }
         return;
@@ -208,10 +217,7 @@ void EmulatedChip::writeLocation(uint32_t address, Target target, uint16_t value
     const uint32_t offset = address - kConfigBase;
     const bool implemented = offset < 4 || address == kConfigWordAddress;
     if (implemented) {
-        // Bits the configuration word does not keep read as 1.
-        config_[offset] = address == kConfigWordAddress
-                              ? static_cast<uint16_t>(value | profile_->caps.configReadsOne)
-                              : value;
+        config_[offset] = value;  // the bits it does not implement are shaped when read
     } else if (!switches_.unimplementedConfigReadsZero) {
         (offset < 8 ? config_[offset] : upperConfig_[offset - 8]) = value;
     }
@@ -517,7 +523,7 @@ void EmulatedChip::finishCommand(uint64_t ns) {
         case kReadProgram:
         case kReadData:
             readValue_ = command == kReadProgram ? readProgramSpace(address_)
-                         : dataProtected()       ? 0
+                         : dataHidden()          ? 0
                                                  : data_[address_ % data_.size()];
             readRises_ = 0;
             readInverted_ = false;

@@ -74,6 +74,16 @@
 //   on the 16F84A) and 0x2008-0x3FFF read 0x0000 and ignore writes (switch
 //   unimplementedConfigReadsZero; off, they keep what is written, erased
 //   0x3FFF).
+// - On the 16C84, 16F84, 16F83 and 16F84A code protection keeps the data
+//   memory from the programmer too: its cells read 0x00 and take no writes
+//   (DS30262, section 4.0: "all program data memory locations read all '0's
+//   ... Further programming is disabled for the entire program memory as
+//   well as data memory"; the data sheets: "the device programmer can no
+//   longer access this memory"); the erases still clear it. The 16F62xA's
+//   data memory is kept by its own bit, CPD. Both with switch
+//   protectedCodeReadsZero.
+// - The configuration word's bits the profile does not name as implemented
+//   read as 1, or as 0 with switch configWordGapsReadZero.
 //
 // Timing is checked on the times given, and every fault is recorded as a
 // TimingViolation (so are the sequence faults above: a bulk erase command
@@ -145,6 +155,11 @@ struct ChipModelSwitches {
     // Bits 5-13 of that ID; 0 is the chip's own, another value makes it
     // answer as another chip in the same socket (a 16F628A's 0x1060, say).
     uint16_t deviceIdBits = 0;
+    // The configuration word's bits the chip does not implement (the
+    // 16F62xA's bits 12-9): off, they read as 1, as the programming document
+    // has them (DS41196G, Register 3-1: "Read as '1'"); on, they read as 0, as
+    // the data sheet has them (DS40044F, Register 14-1: "Read as '0'").
+    bool configWordGapsReadZero = false;
     // On: a 16C84, 16F84 or 16F83 takes the full 20 ms its facts make a driver
     // allow for a word or cell. Off: it finishes in kTypicalCycleNs, as most
     // of them do, which the Write's fixed 12 ms waits count on. The other
@@ -213,6 +228,9 @@ public:
     uint32_t programWords() const { return static_cast<uint32_t>(program_.size()); }
     uint32_t dataCells() const { return static_cast<uint32_t>(data_.size()); }
     bool dataProtected() const;
+    // Whether the programmer can reach the data memory: not while the cells
+    // are protected, by CPD or, on the classic chips, by code protection.
+    bool dataHidden() const;
     const ChipModelSwitches& switches() const { return switches_; }
 
     const std::vector<TimingViolation>& violations() const { return violations_; }

@@ -52,6 +52,19 @@ bool parseSimMapping(const std::string& value, SimSpec& simSpec, std::string& er
     }
     SimSpec result;
     std::string rest = value.substr(kWord.size());
+    const size_t optionComma = rest.rfind(',');
+    if (optionComma != std::string::npos && rest.substr(optionComma + 1) == kConfigGapsZeroOption) {
+        rest.resize(optionComma);
+        const size_t chipComma = rest.rfind(',');
+        ChipKind kind{};
+        if (chipComma == std::string::npos || !parseChip(rest.substr(chipComma + 1), kind)) {
+            error = "\"" + std::string(kConfigGapsZeroOption) +
+                    "\" needs the chip before it in \"" + value + "\" (sim[:FILE][,CHIP[," +
+                    kConfigGapsZeroOption + "]])";
+            return false;
+        }
+        result.switches.configWordGapsReadZero = true;
+    }
     const size_t comma = rest.rfind(',');
     if (comma != std::string::npos) {
         const std::string chip = rest.substr(comma + 1);
@@ -88,7 +101,7 @@ std::string SimPort::takeFault() {
 
 std::unique_ptr<burnet::PortIo> openSimPort(const SimSpec& simSpec, burnet::Clock& clock,
                                             burnet::PortOpenFailure& failure) {
-    auto port = std::make_unique<SimPort>(simSpec.kind, clock);
+    auto port = std::make_unique<SimPort>(simSpec.kind, clock, simSpec.switches);
     if (simSpec.file.empty()) {
         return port;
     }

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The emulated adapter and chip as a printer port, for the port mapping value
-// "sim[:FILE][,CHIP]": CHIP is a device row's short name (16C84, 16F84, the
-// default, 16F83, 16F84A, 16F627A, 16F628A, 16F648A).
+// "sim[:FILE][,CHIP[,config0]]": CHIP is a device row's short name (16C84,
+// 16F84, the default, 16F83, 16F84A, 16F627A, 16F628A, 16F648A); config0
+// makes the chip read its configuration word's unimplemented bits as 0, as
+// the 16F62xA's data sheet has them (the emulated chip's switch
+// configWordGapsReadZero).
 // With FILE the chip's memory is kept in that file between runs
 // (sim/ChipFile.h): the port holds the file's lock while it is open, reads the
 // file again each time the chip enters programming mode and writes it when
@@ -25,20 +28,26 @@ namespace burnet::sim {
 struct SimSpec {
     std::string file;  // empty: memory lives only as long as the port
     ChipKind kind = ChipKind::PIC16F84;
+    ChipModelSwitches switches = {};
 };
+
+// The option word that sets configWordGapsReadZero.
+inline constexpr char kConfigGapsZeroOption[] = "config0";
 
 // The emulated chips by name, in their order: "16C84, 16F84, 16F83 or
 // 16F84A" with last " or ", "16C84|16F84|16F83|16F84A" with both "|".
 std::string simChipList(const std::string& last, const std::string& between = ", ");
 
 // Reads a mapping value; false with a readable error when it is not one.
-// A FILE holding a comma must be followed by ",CHIP".
+// A FILE holding a comma must be followed by ",CHIP"; the option needs the
+// CHIP before it.
 [[nodiscard]] bool parseSimMapping(const std::string& value, SimSpec& simSpec, std::string& error);
 
 // A PortIo that owns its chip and adapter.
 class SimPort final : public burnet::PortIo {
 public:
-    SimPort(ChipKind kind, burnet::Clock& clock) : chip_(kind), adapter_(chip_, clock) {}
+    SimPort(ChipKind kind, burnet::Clock& clock, ChipModelSwitches switches = {})
+        : chip_(kind, switches), adapter_(chip_, clock) {}
     uint8_t readData() override { return adapter_.readData(); }
     void writeData(uint8_t value) override { adapter_.writeData(value); }
     uint8_t readStatus() override { return adapter_.readStatus(); }

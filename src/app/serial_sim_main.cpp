@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "burnet-serial-sim: %s\n", error.c_str());
         return 2;
     }
-    EmulatedChip emulated(simSpec.kind);
+    EmulatedChip emulated(simSpec.kind, simSpec.switches);
     emulated.setLineLogging(false);
     std::unique_ptr<ChipFile> file;
     if (!simSpec.file.empty()) {

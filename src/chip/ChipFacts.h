@@ -148,10 +148,17 @@ constexpr SourcedMs kEraseWait{
     10, "DS30262: wait 10 ms to complete the bulk erase; MR_ChpErase87x waits 10.9 ms"};
 constexpr SourcedRange kVpp{12000, 14000,
                             "DS30262 and DS30189, VIHH; Microchip's programmer uses 12 V"};
-constexpr SourcedRange kVdd{2500, 5000,
-                            "Microchip's device file, vdd_min and vdd_max of these chips"};
+// Program-memory writes need 4.5-5.5 V on these chips (a wider range holds
+// only for running them).
+constexpr SourcedRange kVdd{4500, 5500,
+                            "DS30262E Table 5-1, VDDP supply voltage during programming "
+                            "4.5-5.5 V; DS30430C and DS35007B, D132 VPEW 4.5-5.5 V"};
+constexpr SourcedRange kC84Vdd{4500, 5500,
+                               "DS30445D, D132 VPEW 4.5-5.5 V for program-memory writes"};
 constexpr uint16_t kVddEraseMv = 4500;
-constexpr char kVddEraseSource[] = "Microchip's device file, vdd_erase of these chips";
+constexpr char kVddEraseSource[] =
+    "DS30262E section 2.3.1.10: \"All BULK ERASE operations must take place at 4.5 to 5.5 VDD "
+    "range\"";
 constexpr char kNoDeviceIdSource[] =
     "DS30262: no device ID on the 16F83/16F84; DS30189: none on the 16C84; Microchip's "
     "device file, family Midrange/NoDeviceId";
@@ -207,7 +214,7 @@ constexpr ChipFacts kC84Facts{"PIC16C84",
                               0x3FE0,
                               chipfacts::kNoDeviceIdSource,
                               chipfacts::kVpp,
-                              chipfacts::kVdd,
+                              chipfacts::kC84Vdd,
                               chipfacts::kVddEraseMv,
                               chipfacts::kVddEraseSource};
 constexpr ChipFacts kF84Facts{"PIC16F84",

@@ -75,7 +75,7 @@ bool programAndVerify(State& s, uint16_t word, uint32_t address, const char* ver
     if (read < 0) {
         return false;
     }
-    if (read != word) {
+    if (!readBackHolds(selectedRow(s), address, word, read)) {
         verifyError(s, verifyText, address, word, read);
         return false;
     }
@@ -86,7 +86,7 @@ bool programAndVerify(State& s, uint16_t word, uint32_t address, const char* ver
 // verify error.
 bool verifyBlockWord(State& s, uint32_t expected, uint32_t address, uint16_t read,
                      const char* verifyText) {
-    if (read != expected) {
+    if (!readBackHolds(selectedRow(s), address, expected, read)) {
         verifyError(s, verifyText, address, expected, read);
         return false;
     }
@@ -268,8 +268,8 @@ void writeIdsAndConfigWord(State& s, const DeviceEntry& row) {
         return;
     }
     sendLoadConfigurationWord(s);
-    for (uint32_t address = 0x2000; address <= 0x2007; ++address) {
-        if (address < 0x2004 || address == 0x2007) {
+    for (uint32_t address = 0x2000; address <= kConfigWordAddress; ++address) {
+        if (address < 0x2004 || address == kConfigWordAddress) {
             sendCommand(s, kLoadProgramData);
             if (!programAndVerify(s, s.image.word(row.layout.configOffset(address)), address,
                                   "Verify error during conf programming !!!\n\n",
@@ -280,7 +280,7 @@ void writeIdsAndConfigWord(State& s, const DeviceEntry& row) {
             sendCommand(s, kReadProgramData);
             s.lastDeviceId = readDataWord(s);
         }
-        if (address < 0x2007) {
+        if (address < kConfigWordAddress) {
             sendCommand(s, kIncrementAddress);
         }
         progress(s, 8, address - 0x2000);

@@ -56,7 +56,7 @@ struct ConfigWordFields {
     // interface), and the order in which a sync sets them.
     std::span<const FieldControl> controls;
     std::span<const uint8_t> syncOrder;
-    // Bits no field holds read as 1 on the chip and are kept at 1.
+    // Bits no field holds are kept at 1.
 };
 
 // How the chip's Begin Erase/Programming cycle (command 8) behaves, for the
@@ -77,7 +77,7 @@ enum class ConfigStage {
 // How the chip's erases work (its erase sequences, with their waits, are
 // the chip's facts, ChipFacts.h).
 enum class EraseKind {
-    // Load Configuration, six Increment Address to 0x2007, 1, 7, 8, wait, 1,
+    // Load Configuration, seven Increment Address to 0x2007, 1, 7, 8, wait, 1,
     // 7, wait: program memory, data memory and configuration word, even on a
     // code-protected chip.
     ProtectionErase,
@@ -120,7 +120,10 @@ struct ChipCapabilities {
     // The pin that enters low-voltage programming when the LVP bit is set;
     // it must be held low in high-voltage programming. nullptr: none.
     const char* lowVoltagePin;
-    uint16_t configReadsOne;  // configuration-word bits the chip does not keep and reads as 1
+    // The configuration word's bits the chip implements: what a verify
+    // compares. The others read as 1 or as 0 depending on which of
+    // Microchip's documents the silicon follows, so they are never compared.
+    uint16_t configImplemented;
 };
 
 }  // namespace burnet

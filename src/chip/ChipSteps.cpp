@@ -61,4 +61,12 @@ const ChipFacts& selectedChipFacts(const State& s) {
     return row.facts != nullptr ? *row.facts : kF84Facts;
 }
 
+bool readBackHolds(const DeviceEntry& row, uint32_t address, uint32_t written, int32_t read) {
+    if (address != kConfigWordAddress) {
+        return read >= 0 && static_cast<uint32_t>(read) == written;
+    }
+    const uint32_t bits = row.caps.configImplemented;
+    return read >= 0 && (static_cast<uint32_t>(read) & bits) == (written & bits);
+}
+
 }  // namespace burnet

@@ -40,4 +40,8 @@ bool runEraseSequence(State& s, const EraseSequence& sequence, uint32_t waitMs);
 // The facts of the selected device (the 16F84's when the row has none).
 const ChipFacts& selectedChipFacts(const State& s);
 
+// Whether a word read back from address holds what was written there: on
+// the configuration word, in the bits the chip implements only.
+bool readBackHolds(const DeviceEntry& row, uint32_t address, uint32_t written, int32_t read);
+
 }  // namespace burnet

@@ -61,6 +61,24 @@ std::string deviceShortNames(const char* separator) {
     return text;
 }
 
+namespace {
+
+bool lowestBitClear(uint16_t bits, uint16_t word) {
+    return (word & bits & (~bits + 1)) == 0;
+}
+
+}  // namespace
+
+bool codeMemoryProtected(const DeviceEntry& row, uint16_t configWord) {
+    return lowestBitClear(row.caps.codeProtection, configWord);
+}
+
+bool dataMemoryProtected(const DeviceEntry& row, uint16_t configWord) {
+    const uint16_t bits =
+        row.caps.dataProtection != 0 ? row.caps.dataProtection : row.caps.codeProtection;
+    return lowestBitClear(bits, configWord);
+}
+
 const char* deviceShortNameList() {
     static const std::string list = [] {
         std::string text;

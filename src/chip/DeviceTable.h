@@ -33,6 +33,7 @@ struct DeviceEntry {
 };
 
 inline constexpr uint32_t kDeviceIdAddress = 0x2006;
+inline constexpr uint32_t kConfigWordAddress = 0x2007;
 inline constexpr uint16_t kDeviceIdMask = 0x3FE0;  // bits 0-4 are the silicon revision
 
 inline constexpr int kHighestDeviceIndex = kProfileCount - 1;
@@ -59,6 +60,13 @@ const ConfigWordFields& configWordFields(int index);
 
 // The image layout of a device index; the classic layout outside the table.
 const ImageLayout& imageLayout(int index);
+
+// Whether a configuration word keeps the chip's memories from the
+// programmer: the lowest of the row's protection bits clear. Where no bit of
+// its own protects the data memory, code protection does (DS30262, section
+// 4.0).
+bool codeMemoryProtected(const DeviceEntry& row, uint16_t configWord);
+bool dataMemoryProtected(const DeviceEntry& row, uint16_t configWord);
 
 // The row whose short name is text ("16f628a" in any case); -1 for none.
 int deviceIndexByShortName(const char* text);

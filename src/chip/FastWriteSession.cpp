@@ -22,7 +22,6 @@ constexpr char kDoneText[] = "Writing what differs complete...";
 constexpr char kAborted[] = "Operation aborted after error !!!";
 constexpr uint32_t kFirstConfigAddress = 0x2000;
 constexpr uint32_t kIdWords = 4;
-constexpr uint32_t kConfigWordAddress = 0x2007;
 constexpr uint16_t kCellBits = 0xFF;
 constexpr uint32_t kFirstCellAddress = kCellAddressBase;  // where a comparison puts the cells
 
@@ -36,6 +35,7 @@ struct Job {
     const ChipFacts& facts;
     FastWriteResult& result;
     const ImageLayout& layout;
+    const DeviceEntry& row;
     // The program words as the chip holds them, when the first period read
     // them all (a chip with Begin Programming Only); empty otherwise.
     std::vector<int32_t> held;
@@ -78,7 +78,7 @@ bool bringWord(Job& j, uint32_t address, uint16_t wanted, int32_t known = -1) {
     if (j.linkFailed()) {
         return false;
     }
-    if (held == wanted) {
+    if (readBackHolds(j.row, address, wanted, held)) {
         ++j.result.wordsSkipped;
         return true;
     }
@@ -93,7 +93,7 @@ bool bringWord(Job& j, uint32_t address, uint16_t wanted, int32_t known = -1) {
     if (j.linkFailed()) {
         return false;
     }
-    if (read != wanted) {
+    if (!readBackHolds(j.row, address, wanted, read)) {
         mismatch(j, address, false, wanted, read);
     }
     return true;
@@ -384,7 +384,8 @@ bool writeConfigArea(Job& j, int32_t chipConfigWord) {
     if (j.linkFailed()) {
         return false;
     }
-    if (!j.result.erased && read != chipConfigWord) {
+    if (!j.result.erased &&
+        !readBackHolds(j.row, kConfigWordAddress, static_cast<uint32_t>(chipConfigWord), read)) {
         mismatch(j, kConfigWordAddress, false, static_cast<uint16_t>(chipConfigWord), read);
     }
     return true;
@@ -418,7 +419,8 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     s.ui->setProgress(100, 0);
     s.ui->showProgressBar(true);
 
-    Job job{s, named, row.facts != nullptr ? *row.facts : kF84Facts, result, row.layout, {}, {}};
+    Job job{s,  named, row.facts != nullptr ? *row.facts : kF84Facts, result, row.layout, row,
+            {}, {}};
     const uint32_t words = std::min<uint32_t>(row.codeWords, row.layout.codeSlots);
     const uint32_t cells = std::min<uint32_t>(row.dataBytes, row.layout.dataCells);
     int32_t chipConfigWord = 0;

@@ -6,6 +6,7 @@ namespace burnet {
 namespace {
 
 constexpr uint32_t kConfigEnd = kConfigFirst + kConfigWords;
+constexpr uint32_t kConfigWordAt = 0x2007;
 
 bool wordNamed(const ImageMask& named, size_t offset) {
     return named[offset] || named[offset + 1];
@@ -59,7 +60,9 @@ std::vector<ImageDifference> compareImages(const MemoryImage& wanted, const Memo
     const ImageLayout& l = parts.layout;
     std::vector<ImageDifference> differences;
     auto compareWord = [&](uint32_t address, size_t offset) {
-        if (wordNamed(named, offset) && wanted.word(offset) != chip.word(offset)) {
+        const uint32_t bits = address == kConfigWordAt ? parts.configWordBits : 0x3FFFu;
+        if (wordNamed(named, offset) &&
+            (wanted.word(offset) & bits) != (chip.word(offset) & bits)) {
             differences.push_back({address, false, wanted.word(offset), chip.word(offset)});
         }
     };

@@ -25,6 +25,8 @@ struct CompareParts {
     uint32_t codeWords = 1024;
     bool config = true;  // configuration words 0x2000 to 0x207F
     ImageLayout layout = kClassicLayout;
+    // The configuration word's bits the chip implements, the only ones compared.
+    uint16_t configWordBits = 0x3FFF;
 };
 
 // Whether named holds a byte of a program word below codeWords, or of a data cell.

@@ -25,29 +25,42 @@ bool everyWordIs(const MemoryImage& image, const DeviceEntry& row, bool codeRead
     return readConfigWord(image, row.layout).value() == value;
 }
 
+// Whether every word of program memory (or every cell of data memory) reads zero.
+bool allZero(const MemoryImage& image, const DeviceEntry& row, bool cells) {
+    const uint32_t count = cells ? row.dataBytes : row.codeWords;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t value =
+            cells ? image.at(row.layout.dataOffset(i)) : image.word(row.layout.codeOffset(i));
+        if (value != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> readWarnings(const MemoryImage& image, const DeviceEntry& row,
-                                      bool codeRead) {
+                                      ReadParts parts) {
     if (row.caps.deviceId != 0) {
         const uint16_t id = image.word(row.layout.configOffset(kDeviceIdAddress));
         for (const uint16_t blank : {uint16_t{0x3FFF}, uint16_t{0x0000}}) {
-            if (id == blank && everyWordIs(image, row, codeRead, blank)) {
+            if (id == blank && everyWordIs(image, row, parts.code, blank)) {
                 return {kNoChipWarning};
             }
         }
     }
-    // The lowest protection bit says, on every chip: clear, the code is protected.
-    const uint16_t protectBit = row.caps.codeProtection & (~row.caps.codeProtection + 1);
-    if (!codeRead || (readConfigWord(image, row.layout).value() & protectBit) != 0) {
-        return {};
+    // A protected memory reads as zeros.
+    std::vector<std::string> warnings;
+    const uint16_t word = readConfigWord(image, row.layout).value();
+    if (parts.code && codeMemoryProtected(row, word) && allZero(image, row, false)) {
+        warnings.push_back(kProtectedWarning);
     }
-    for (uint32_t w = 0; w < row.codeWords; ++w) {
-        if (image.word(row.layout.codeOffset(w)) != 0) {
-            return {};
-        }
+    if (parts.data && row.dataBytes != 0 && dataMemoryProtected(row, word) &&
+        allZero(image, row, true)) {
+        warnings.push_back(kDataProtectedWarning);
     }
-    return {kProtectedWarning};
+    return warnings;
 }
 
 }  // namespace burnet

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a chip read can only mean when every word came back alike: a
-// code-protected chip, whose program memory reads as zeros, or no chip at
-// all on a device with an ID (every word and the ID all ones, or all zeros).
+// protected chip, whose program memory or data memory reads as zeros, or no
+// chip at all on a device with an ID (every word and the ID all ones, or all
+// zeros).
 
 #include <string>
 #include <vector>
@@ -13,11 +14,18 @@
 namespace burnet {
 
 inline constexpr char kProtectedWarning[] = "the code is protected; it reads as zeros";
+inline constexpr char kDataProtectedWarning[] = "the data memory is protected; it reads as zeros";
 inline constexpr char kNoChipWarning[] = "no chip answers";
 
-// The warnings for an image just read from a chip of that row; codeRead:
-// program memory was part of the read.
+// What a read took in: program memory, data memory (the configuration
+// memory always).
+struct ReadParts {
+    bool code;
+    bool data;
+};
+
+// The warnings for an image just read from a chip of that row.
 std::vector<std::string> readWarnings(const MemoryImage& image, const DeviceEntry& row,
-                                      bool codeRead);
+                                      ReadParts parts);
 
 }  // namespace burnet

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Commands.h"
 
+#include <algorithm>
+
 #include "chip/ChipNames.h"
 #include "chip/ChipOperations.h"
 #include "chip/ConfigWordControls.h"
@@ -94,20 +96,43 @@ void saveAs(CommandContext& c, const CommandRow&) {
 void quitProgram(CommandContext& c, const CommandRow&) {
     c.state.ui->quit();
 }
+// What the status bar says of a chip whose protected memories read as
+// zeros; nullptr when none did.
+const char* protectedReadText(const std::vector<std::string>& warnings) {
+    const bool code =
+        std::find(warnings.begin(), warnings.end(), kProtectedWarning) != warnings.end();
+    const bool data =
+        std::find(warnings.begin(), warnings.end(), kDataProtectedWarning) != warnings.end();
+    if (code && data) {
+        return "The chip is protected: its program and data memory read as zeros";
+    }
+    if (code || data) {
+        return code ? "The chip is protected: its program memory reads as zeros"
+                    : "The chip is protected: its data memory reads as zeros";
+    }
+    return nullptr;
+}
+
 void read(CommandContext& c, const CommandRow&) {
     State& s = c.state;
     ReadSession(s);
     // A chip with a device ID that reads all ones or all zeros is no chip at
-    // all: said in the status bar, as the command-line tool warns of it.
+    // all, and one whose memories read as zeros is protected: said in the
+    // status bar, as the command-line tool warns of it. The original chips'
+    // Read ends as it always has.
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
-    if (s.sessionFailed == 0 && row.caps.deviceId != 0) {
-        for (const std::string& warning : readWarnings(s.image, row, s.ui->codeMemChecked())) {
-            if (warning == kNoChipWarning) {
-                setStatus(s, "No chip answers: the device ID at 0x2006 reads 0x%04X",
-                          static_cast<unsigned>(s.image.word(configOffset(kDeviceIdAddress))));
-                showStatus(s);
-            }
-        }
+    if (s.sessionFailed != 0 || row.caps.deviceId == 0) {
+        return;
+    }
+    const std::vector<std::string> warnings =
+        readWarnings(s.image, row, ReadParts{s.ui->codeMemChecked(), s.ui->dataMemChecked()});
+    if (std::find(warnings.begin(), warnings.end(), kNoChipWarning) != warnings.end()) {
+        setStatus(s, "No chip answers: the device ID at 0x2006 reads 0x%04X",
+                  static_cast<unsigned>(s.image.word(configOffset(kDeviceIdAddress))));
+        showStatus(s);
+    } else if (const char* text = protectedReadText(warnings)) {
+        setStatus(s, "%s", text);
+        showStatus(s);
     }
 }
 void write(CommandContext& c, const CommandRow&) {

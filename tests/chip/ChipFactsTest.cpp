@@ -14,19 +14,29 @@
 namespace burnet {
 namespace {
 
+// Each wait at least the document's maximum (DS30262E Table 5-1: 20 ms, and
+// 8 ms and 4 ms on the 16F84A; DS41196G Table 4-1: TPROG 4 ms, TDPROG 6 ms,
+// TERA 6 ms), the supply for program-memory writes (VDDP 4.5-5.5 V; the
+// 16F62xA's word operations 2.0-5.5 V) and the configuration word's
+// implemented bits (Microchip's config_masks).
 struct Row {
     int device;
     const char* chip;
     uint16_t wordMs, cellMs, programOnlyMs, eraseMs;
     uint16_t deviceId;
     bool dataEraseBlocked;
+    uint16_t vddMinMv, vddMaxMv;
+    uint16_t configImplemented;
 };
 
 const Row kRows[] = {
-    {0, "PIC16C84", 20, 20, 0, 10, 0, false},      {1, "PIC16F84", 20, 20, 0, 10, 0, false},
-    {2, "PIC16F83", 20, 20, 0, 10, 0, false},      {3, "PIC16F84A", 8, 8, 4, 10, 0x0560, true},
-    {4, "PIC16F627A", 3, 6, 0, 10, 0x1040, false}, {5, "PIC16F628A", 3, 6, 0, 10, 0x1060, false},
-    {6, "PIC16F648A", 3, 6, 0, 10, 0x1100, false},
+    {0, "PIC16C84", 20, 20, 0, 10, 0, false, 4500, 5500, 0x3FFF},
+    {1, "PIC16F84", 20, 20, 0, 10, 0, false, 4500, 5500, 0x3FFF},
+    {2, "PIC16F83", 20, 20, 0, 10, 0, false, 4500, 5500, 0x3FFF},
+    {3, "PIC16F84A", 8, 8, 4, 10, 0x0560, true, 4500, 5500, 0x3FFF},
+    {4, "PIC16F627A", 4, 6, 0, 10, 0x1040, false, 2000, 5500, 0x21FF},
+    {5, "PIC16F628A", 4, 6, 0, 10, 0x1060, false, 2000, 5500, 0x21FF},
+    {6, "PIC16F648A", 4, 6, 0, 10, 0x1100, false, 2000, 5500, 0x21FF},
 };
 
 bool sourced(const char* source) {
@@ -52,9 +62,18 @@ TEST(ChipFacts, EachDeviceRowCarriesItsChipsFiguresAndTheirSources) {
         EXPECT_EQ(row.cycle.cycleMs, r.wordMs);
         EXPECT_EQ(row.cycle.eraseMs, r.eraseMs);
         EXPECT_EQ(f.vpp.minMv, 12000);
-        EXPECT_EQ(f.vdd.minMv, 2500);
-        EXPECT_EQ(f.vdd.maxMv, 5000);
+        EXPECT_EQ(f.vdd.minMv, r.vddMinMv);
+        EXPECT_EQ(f.vdd.maxMv, r.vddMaxMv);
         EXPECT_EQ(f.vddEraseMinMv, 4500);
+        EXPECT_EQ(row.caps.configImplemented, r.configImplemented);
+        // The Write session waits no less than the chip may take; the
+        // original three chips keep their Write's fixed 12 ms.
+        if (r.device > 2) {
+            EXPECT_GE(row.algorithm.wordWaitMs, r.wordMs);
+            EXPECT_GE(row.algorithm.configWaitMs, r.wordMs);
+            EXPECT_GE(row.algorithm.cellWaitMs, r.cellMs);
+        }
+        EXPECT_GE(row.algorithm.eraseWaitMs, r.eraseMs);
         for (const char* source :
              {f.wordCycle.source, f.cellCycle.source, f.programOnly.source, f.eraseCycle.source,
               f.chipErase.source, f.programErase.source, f.dataErase.source, f.dataEraseSource,

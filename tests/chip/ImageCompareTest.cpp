@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "chip/ErasedImage.h"
 #include "chip/ImageCompare.h"
 
@@ -51,6 +53,35 @@ TEST(ImageCompare, OnlyNamedLocationsOfTheComparedPartsDiffer) {
             EXPECT_EQ(differences[0].cell, c.cell) << c.name;
             EXPECT_NE(differences[0].wanted, differences[0].found) << c.name;
         }
+    }
+}
+
+// Only the chip's implemented bits of the configuration word count, and
+// only in that word.
+TEST(ImageCompare, TheConfigurationWordIsComparedInTheChipsImplementedBits) {
+    struct Case {
+        uint32_t address;
+        uint16_t chipWord;
+        uint16_t bits;
+        bool listed;
+    };
+    const Case cases[] = {
+        {0x2007, 0x2170, 0x21FF, false},  // bits 12-9 read as 0
+        {0x2007, 0x2170, 0x3FFF, true},   // compared in all 14 bits
+        {0x2007, 0x1F70, 0x21FF, true},   // CP differs
+        {0x2007, 0x3F71, 0x21FF, true},   // the oscillator differs
+        {0x2000, 0x2170, 0x21FF, true},   // an ID word keeps all 14 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.address) + " " + std::to_string(c.chipWord));
+        MemoryImage wanted, chip;
+        ImageMask named;
+        wanted.putWord(configOffset(c.address), 0x3F70);
+        chip.putWord(configOffset(c.address), c.chipWord);
+        named.set(configOffset(c.address));
+        CompareParts parts;
+        parts.configWordBits = c.bits;
+        EXPECT_EQ(compareImages(wanted, chip, named, parts).size(), c.listed ? 1u : 0u);
     }
 }
 

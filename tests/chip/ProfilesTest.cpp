@@ -46,7 +46,7 @@ TEST(Profiles, EveryRowIsWhole) {
                 EXPECT_EQ(value.bits & ~field.mask, 0) << value.name;
             }
         }
-        EXPECT_EQ(held & row.caps.configReadsOne, 0);
+        EXPECT_EQ(held & ~row.caps.configImplemented, 0);
         EXPECT_EQ(row.caps.codeProtection & ~held, 0);
         EXPECT_EQ(row.caps.dataProtection & ~held, 0);
 

@@ -107,6 +107,45 @@ TEST_F(AssembledChipsCli, AnAssembledProgramIsWrittenVerifiedReadBackAndChangedF
     }
 }
 
+// A 16F62xA that reads its configuration word's unimplemented bits as 0, as
+// the data sheet has them (sim:...,config0): written, verified, read back and
+// changed fast as the one that reads them as 1.
+TEST_F(AssembledChipsCli, A16F62xAReadingItsUnimplementedBitsAsZeroIsWrittenAndVerified) {
+    for (const Chip* chip = burnet::test::kPic16F62xAChips; chip != std::end(kChips); ++chip) {
+        SCOPED_TRACE(chip->name);
+        TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        ASSERT_TRUE(assemble(dir, *chip, 0x55, "prog.hex"));
+        ASSERT_TRUE(assemble(dir, *chip, 0x66, "next.hex"));
+        const std::vector<std::string> on = {
+            "--device", chip->name, "--port",
+            std::string("sim:chip.bin,") + chip->name + ",config0"};
+        auto cli = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), on.begin(), on.end());
+            return runCliProgram(args, dir.path());
+        };
+        const RunResult written = cli({"--yes", "write", "prog.hex"});
+        ASSERT_EQ(written.exit, 0) << written.err;
+        const RunResult verified = cli({"verify", "prog.hex"});
+        EXPECT_EQ(verified.exit, 0) << verified.out << verified.err;
+        // The chip holds the word with bits 12-9 clear (its file keeps the
+        // configuration word after the program words and seven ID slots).
+        const DeviceEntry& row = builtInDevices()[static_cast<size_t>(chip->device)];
+        const std::string file = readBytes(dir.file("chip.bin"));
+        const size_t at = 16 + 2 * row.codeWords + 2 * 7;
+        ASSERT_GT(file.size(), at + 1);
+        EXPECT_EQ(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8,
+                  burnet::test::kPic16F62xAConfigWord & 0x21FF);
+        const RunResult read = cli({"read", "back.hex"});
+        ASSERT_EQ(read.exit, 0) << read.err;
+        EXPECT_EQ(read.err.find("warning"), std::string::npos) << read.err;
+        const RunResult fast = cli({"--yes", "write", "--fast", "next.hex"});
+        ASSERT_EQ(fast.exit, 0) << fast.err;
+        EXPECT_NE(fast.err.find("programmed 1 word and 0 cells"), std::string::npos) << fast.err;
+        EXPECT_EQ(cli({"verify", "next.hex"}).exit, 0);
+    }
+}
+
 // The first write of a chip that was written as another program, protected:
 // the bulk erases lift the protection, and the program reads back.
 TEST_F(AssembledChipsCli, AProtectedPic16F628AIsErasedAndWritten) {

@@ -85,15 +85,17 @@ protected:
         args.insert(args.begin(), first.begin(), first.end());
         return runCliProgram(args, dir.path());
     }
-    // Every location the file names that the chip has, read back.
-    void expectChipHolds(const std::string& name, bool codeReadable = true) {
+    // Every location the file names that the chip has, read back; on a
+    // protected chip only what the programmer can still reach.
+    void expectChipHolds(const std::string& name, bool readable = true) {
         const RunResult read = cli({"read", "back.hex"});
         ASSERT_EQ(read.exit, 0) << read.err;
         const HexContents program = hexContents(dir.file(name + ".hex"));
         const HexContents back = hexContents(dir.file("back.hex"));
         for (const auto& [offset, value] : program) {
             const bool code = offset < kConfigArea;
-            if ((code && offset >= chip().codeBytes) || (code && !codeReadable)) {
+            const bool cell = offset >= kDataArea;
+            if ((code && offset >= chip().codeBytes) || ((code || cell) && !readable)) {
                 continue;
             }
             const auto found = back.find(offset);
@@ -121,8 +123,8 @@ TEST_P(FastWrite, EachEditReadsBackAsAssembled) {
         ASSERT_EQ(written.exit, 0) << written.err;
         EXPECT_NE(written.err.find(step.said), std::string::npos) << written.err;
         EXPECT_EQ(written.out, "");
-        // A protected chip reads its program memory as zeros: its
-        // configuration word and cells are what can be read back.
+        // A protected chip reads its program memory and its cells as zeros:
+        // its configuration word is what can be read back.
         expectChipHolds(step.name, std::string(step.name) != "protected");
         const RunResult verified = cli({"verify", std::string(step.name) + ".hex"});
         EXPECT_EQ(verified.exit, std::string(step.name) == "protected" ? 1 : 0) << verified.out;

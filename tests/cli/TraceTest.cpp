@@ -185,5 +185,87 @@ TEST(Trace, WriteHasOneClockPulsePerBitSent) {
     EXPECT_EQ(bitsOf(vcd).rises, erase + 512 * perWord + config);
 }
 
+// Every clock pulse of the trace: when it rose and fell, the data level the
+// chip took at the fall, and which entry into programming mode it belongs to.
+struct Pulse {
+    uint64_t rise = 0, fall = 0;
+    bool bit = false;
+    int entry = 0;
+};
+
+std::vector<Pulse> pulsesOf(const Vcd& vcd) {
+    std::vector<Pulse> pulses;
+    std::map<std::string, bool> level = vcd.initial;
+    int entry = 0;
+    for (const Change& c : vcd.changes) {
+        if (c.wire == "mclr_vpp" && c.level && !level["mclr_vpp"]) {
+            ++entry;
+        }
+        if (c.wire == "clock" && c.level != level["clock"]) {
+            if (c.level) {
+                pulses.push_back({c.ns, 0, false, entry});
+            } else if (!pulses.empty()) {
+                pulses.back().fall = c.ns;
+                pulses.back().bit = level["data"];
+            }
+        }
+        level[c.wire] = c.level;
+    }
+    return pulses;
+}
+
+// After each Begin Programming (8), the time until the next clock edge, by
+// what was loaded before it: a word for program or configuration memory
+// (Load Data 2) or a data cell (Load Data 3).
+struct CycleWaits {
+    std::vector<uint64_t> afterWord, afterCell;
+};
+
+CycleWaits cycleWaitsOf(const std::vector<Pulse>& pulses) {
+    CycleWaits waits;
+    int load = -1;
+    for (size_t at = 0; at + 6 <= pulses.size();) {
+        const int entry = pulses[at].entry;
+        uint32_t command = 0;
+        for (size_t i = 0; i < 6; ++i) {
+            command |= static_cast<uint32_t>(pulses[at + i].bit) << i;
+        }
+        const uint64_t end = pulses[at + 5].fall;
+        at += 6;
+        if (command <= 5 && command != 1) {
+            at += 16;  // the data word of a load or a read
+            load = command == 2 || command == 3 ? static_cast<int>(command) : load;
+        }
+        if (command == 8 && at < pulses.size() && pulses[at].entry == entry) {
+            (load == 3 ? waits.afterCell : waits.afterWord).push_back(pulses[at].rise - end);
+        }
+    }
+    return waits;
+}
+
+// A 16F627A's Write on the lines: every program and configuration word
+// gets at least DS41196G's TPROG of 4 ms after its Begin Programming, every
+// cell its TDPROG of 6 ms.
+TEST(Trace, A16F62xAWriteWaitsTheLongestCycleAfterEveryBeginProgramming) {
+    TempDir dir;
+    writeBytes(dir.file("one.hex"), ":020000008A0173\r\n:02420000550067\r\n:00000001FF\r\n");
+    const RunResult run = runCliProgram({"--port", "sim,16F627A", "--device", "16F627A", "--yes",
+                                         "--trace", "w.vcd", "write", "one.hex"},
+                                        dir.path());
+    ASSERT_EQ(run.exit, 0) << run.err;
+    const Vcd vcd = parseVcd(readBytes(dir.file("w.vcd")));
+    ASSERT_TRUE(vcd.ok) << vcd.error;
+    const CycleWaits waits = cycleWaitsOf(pulsesOf(vcd));
+    // 1024 program words, 4 ID words and the configuration word; 128 cells.
+    EXPECT_EQ(waits.afterWord.size(), 1024u + 5u);
+    EXPECT_EQ(waits.afterCell.size(), 128u);
+    for (size_t i = 0; i < waits.afterWord.size(); ++i) {
+        ASSERT_GE(waits.afterWord[i], 4000000u) << "word " << i;
+    }
+    for (size_t i = 0; i < waits.afterCell.size(); ++i) {
+        ASSERT_GE(waits.afterCell[i], 6000000u) << "cell " << i;
+    }
+}
+
 }  // namespace
 }  // namespace burnet::cli::test

@@ -111,5 +111,22 @@ TEST_F(WriteVerify, TheWriteSaysWhatItVerified) {
     }
 }
 
+// A program that protects the chip: its cells are written, and the write
+// says they cannot be read back rather than failing on the zeros it reads.
+TEST_F(WriteVerify, AProtectedProgramsCellsAreWrittenButNotReadBack) {
+    writeBytes(dir.file("new.hex"), wholeProgram(0x0101, 0x000F));
+    EXPECT_EQ(write(), 0);
+    const std::string said = burnet::test::contentsOf(err);
+    EXPECT_NE(said.find("into the PIC 16F84; verified 1024 program words, 16 configuration "
+                        "words; the 64 EEPROM cells were written, but a protected chip does not "
+                        "let them be read back\n"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(chip.codeProtected());
+    for (uint32_t c = 0; c < 64; ++c) {
+        ASSERT_EQ(chip.dataCell(c), static_cast<uint8_t>(0x0101 + c)) << c;
+    }
+}
+
 }  // namespace
 }  // namespace burnet::cli::test

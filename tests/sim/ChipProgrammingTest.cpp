@@ -129,7 +129,9 @@ TEST_P(DriverOnChip, AnErasedChipReadsAllOnesAndZerosWhereNothingIsImplemented) 
     r.leave();
 }
 
-TEST_P(DriverOnChip, ConfigurationBit4ClearProtectsProgramMemoryOnly) {
+// Code protection keeps both memories from the programmer: they read as
+// zeros and take no writes; the configuration word still reads.
+TEST_P(DriverOnChip, ConfigurationBit4ClearKeepsProgramAndDataMemoryFromTheProgrammer) {
     SimRig& r = *rig;
     r.chip.setProgramWord(0, 0x1234);
     r.chip.setDataCell(0, 0x5A);
@@ -138,12 +140,14 @@ TEST_P(DriverOnChip, ConfigurationBit4ClearProtectsProgramMemoryOnly) {
     r.enter();
     EXPECT_EQ(r.read(kReadProgram), 0);
     r.program(kLoadProgram, 0x0777);  // ignored
-    EXPECT_EQ(r.read(kReadData), 0x5A);
+    EXPECT_EQ(r.read(kReadData), 0x00);
+    r.program(kLoadData, 0x00A5);  // ignored
     r.loadConfiguration();
     r.increment(7);
     EXPECT_EQ(r.read(kReadProgram), 0x3FEF);
     r.leave();
     EXPECT_EQ(r.chip.programWord(0), 0x1234);
+    EXPECT_EQ(r.chip.dataCell(0), 0x5A);
 }
 
 TEST_P(DriverOnChip, TheProtectEraseSequenceBlanksAProtectedChip) {

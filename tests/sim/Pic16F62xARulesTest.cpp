@@ -82,14 +82,47 @@ TEST(Pic16F62xA, SizesDeviceIdsAndTheBitsTheConfigurationWordReadsAsOne) {
         r.increment(6);
         EXPECT_EQ(r.read(kReadProgram), c.id);
         r.increment();
-        programWaiting(r, kLoadProgram, 0x0000, 3);
+        programWaiting(r, kLoadProgram, 0x0000, 4);
         EXPECT_EQ(r.read(kReadProgram), 0x1E00);  // bits 9-12 are not kept
         r.leave();
         EXPECT_TRUE(r.chip.violations().empty());
     }
 }
 
-// Program words take 2.5 ms, cells 5.5 ms: 2 and 5 ms spoil them, 3 and 6 do not.
+// Bits 12-9 of the configuration word are not implemented: they read as 1
+// (DS41196G) or, with the switch, as 0 (the data sheet), whatever is written
+// and after the bulk erase; the implemented bits keep what is written.
+TEST(Pic16F62xA, TheUnimplementedConfigurationBitsReadAsTheSwitchSays) {
+    struct Case {
+        bool gapsZero;
+        uint16_t written;
+        uint16_t read;
+    };
+    const Case cases[] = {
+        {false, 0x0000, 0x1E00}, {false, 0x3FFF, 0x3FFF}, {false, 0x2155, 0x3F55},
+        {true, 0x0000, 0x0000},  {true, 0x3FFF, 0x21FF},  {true, 0x3F55, 0x2155},
+    };
+    for (const ChipKind kind : {ChipKind::PIC16F627A, ChipKind::PIC16F628A, ChipKind::PIC16F648A}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(chipName(kind)) + (c.gapsZero ? " reading 0, " : ", ") +
+                         std::to_string(c.written));
+            SimRig r(kind, ChipModelSwitches{.configWordGapsReadZero = c.gapsZero});
+            r.enter();
+            r.loadConfiguration();
+            r.increment(7);
+            programWaiting(r, kLoadProgram, c.written, 4);
+            EXPECT_EQ(r.read(kReadProgram), c.read);
+            sendCommand(r.s, kBulkEraseProgram);
+            r.clock.sleepMs(10);
+            EXPECT_EQ(r.read(kReadProgram), c.gapsZero ? 0x21FF : 0x3FFF);
+            r.leave();
+            EXPECT_TRUE(r.chip.violations().empty());
+        }
+    }
+}
+
+// Program words take up to 4 ms, cells up to 6 ms (DS41196G's TPROG and
+// TDPROG): 3 and 5 ms spoil them, 4 and 6 do not.
 TEST(Pic16F62xA, AWaitShorterThanTheCycleSpoilsTheWordOrTheCell) {
     struct Case {
         uint8_t load;
@@ -99,8 +132,8 @@ TEST(Pic16F62xA, AWaitShorterThanTheCycleSpoilsTheWordOrTheCell) {
         bool kept;
     };
     const Case cases[] = {
-        {kLoadProgram, kReadProgram, kWord, 2, false},
-        {kLoadProgram, kReadProgram, kWord, 3, true},
+        {kLoadProgram, kReadProgram, kWord, 3, false},
+        {kLoadProgram, kReadProgram, kWord, 4, true},
         {kLoadData, kReadData, kCell, 5, false},
         {kLoadData, kReadData, kCell, 6, true},
     };
@@ -178,11 +211,11 @@ TEST(Pic16F62xA, ProtectionHoldsUntilTheBulkErase) {
     r.enter();
     EXPECT_EQ(r.read(kReadProgram), 0x0000);
     EXPECT_EQ(r.read(kReadData), 0x00);
-    programWaiting(r, kLoadProgram, kWord, 3);
+    programWaiting(r, kLoadProgram, kWord, 4);
     programWaiting(r, kLoadData, kCell, 6);
     r.loadConfiguration();
     r.increment(7);
-    programWaiting(r, kLoadProgram, 0x3FFF, 3);
+    programWaiting(r, kLoadProgram, 0x3FFF, 4);
     EXPECT_EQ(r.read(kReadProgram), 0x1EFF);  // every bit set but CP and CPD
     r.leave();
     EXPECT_EQ(r.chip.programWord(0), 0x0123);

@@ -72,6 +72,52 @@ TEST(SimMapping, ParsesFileAndChip) {
     }
 }
 
+// ",config0" after the chip makes it read its configuration word's
+// unimplemented bits as 0; without the chip before it, it is refused, and a
+// mapping without it keeps them at 1.
+TEST(SimMapping, TheConfig0OptionFollowsTheChip) {
+    struct Case {
+        const char* value;
+        bool ok;
+        const char* file;
+        ChipKind kind;
+        bool gapsZero;
+    };
+    const Case cases[] = {
+        {"sim,16F628A,config0", true, "", ChipKind::PIC16F628A, true},
+        {"sim:chip.bin,16f627a,config0", true, "chip.bin", ChipKind::PIC16F627A, true},
+        {"sim:a,b,16F648A,config0", true, "a,b", ChipKind::PIC16F648A, true},
+        {"sim:chip.bin,16F628A", true, "chip.bin", ChipKind::PIC16F628A, false},
+        {"sim,config0", false, "", ChipKind::PIC16F84, false},
+        {"sim:chip.bin,config0", false, "", ChipKind::PIC16F84, false},
+        {"sim,16F628A,config1", false, "", ChipKind::PIC16F84, false},
+        {"sim,16F628A,config0,config0", false, "", ChipKind::PIC16F84, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        SimSpec simSpec;
+        std::string error;
+        ASSERT_EQ(parseSimMapping(c.value, simSpec, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(simSpec.file, c.file);
+            EXPECT_EQ(simSpec.kind, c.kind);
+            EXPECT_EQ(simSpec.switches.configWordGapsReadZero, c.gapsZero);
+        } else {
+            EXPECT_NE(error, "");
+        }
+    }
+    // The port's chip has the switch the mapping set.
+    SimSpec simSpec;
+    std::string error;
+    ASSERT_TRUE(parseSimMapping("sim,16F628A,config0", simSpec, error));
+    VirtualClock clock;
+    PortOpenFailure failure;
+    const std::unique_ptr<PortIo> port = openSimPort(simSpec, clock, failure);
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(static_cast<SimPort&>(*port).chip().switches().configWordGapsReadZero);
+    EXPECT_EQ(static_cast<SimPort&>(*port).chip().configWord(0x2007), 0x21FF);
+}
+
 class SimFileTest : public ::testing::Test {
 protected:
     void SetUp() override {

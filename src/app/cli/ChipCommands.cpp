@@ -8,6 +8,7 @@
 #include "app/cli/DumpRows.h"
 #include "app/cli/FastWriteReport.h"
 #include "chip/ChipOperations.h"
+#include "chip/ConfigWordRules.h"
 #include "chip/DeviceId.h"
 #include "chip/FastWriteSession.h"
 #include "chip/ImageCompare.h"
@@ -115,8 +116,8 @@ void readWithTheBoxes(State& chip) {
 
 // Says what a chip that read all alike can only mean; the read stands.
 void warnAboutTheRead(CommandContext& c, const State& s) {
-    for (const std::string& warning :
-         readWarnings(s.image, deviceRow(s.devices, c.o.device), c.ui.codeMem)) {
+    for (const std::string& warning : readWarnings(s.image, deviceRow(s.devices, c.o.device),
+                                                   ReadParts{c.ui.codeMem, c.ui.dataMem})) {
         c.ui.error("warning: " + warning);
     }
 }
@@ -267,6 +268,14 @@ int runWriteCommand(CommandContext& c) {
     std::string verified =
         (c.ui.codeMem ? std::to_string(row.codeWords) + " program words, " : std::string()) +
         std::to_string(configWords) + " configuration words";
+    // A chip the written word protects keeps its cells from the programmer.
+    if (c.ui.dataMem && dataMemoryProtected(row, readConfigWord(s.image, row.layout).value())) {
+        c.ui.note("wrote " + path + " into the " + deviceName(s, c.o.device) + "; verified " +
+                  verified + "; the " + std::to_string(row.dataBytes) +
+                  " EEPROM cells were written, but a protected chip does not let them be read "
+                  "back");
+        return kExitDone;
+    }
     if (c.ui.dataMem) {
         runReadStages(s, ReadStages{false, true});
         if (s.sessionFailed) {
@@ -303,6 +312,7 @@ int runVerifyCommand(CommandContext& c) {
     const DeviceEntry& row = deviceRow(files.devices, c.o.device);
     parts.codeWords = row.codeWords;
     parts.layout = row.layout;
+    parts.configWordBits = row.caps.configImplemented;
     parts.code = !c.o.noCode && namesCode(loaded.named, parts.codeWords, row.layout);
     parts.data = !c.o.noData && namesCells(loaded.named, row.layout);
     if (comparedLocations(loaded.named, parts) == 0) {

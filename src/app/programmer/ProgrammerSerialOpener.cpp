@@ -24,8 +24,10 @@ namespace {
 // kept is the line's fault (SerialDevice::takeFault).
 class EmulatedSerialProgrammer {
 public:
-    EmulatedSerialProgrammer(sim::ChipKind kind, std::string file)
-        : chip_(kind), firmware_(link_->state(), chip_), path_(std::move(file)) {
+    explicit EmulatedSerialProgrammer(const sim::SimSpec& simSpec)
+        : chip_(simSpec.kind, simSpec.switches),
+          firmware_(link_->state(), chip_),
+          path_(simSpec.file) {
         // The line log is for tests that watch the lines; a long session would fill it.
         chip_.setLineLogging(false);
         firmware_.paced = true;
@@ -88,8 +90,7 @@ SerialOpener programmerSerialOpener(Clock& clock, std::shared_ptr<SerialPortHold
                 // The file of the one before is let go first: it may be the same.
                 emulated->programmer.reset();
                 emulated->mapping.clear();
-                auto programmer =
-                    std::make_unique<EmulatedSerialProgrammer>(simSpec.kind, simSpec.file);
+                auto programmer = std::make_unique<EmulatedSerialProgrammer>(simSpec);
                 if (!programmer->load(error)) {
                     failure.reason = error;
                     return nullptr;

@@ -20,7 +20,7 @@ constexpr FieldValue kOscillators[] = {
 
 // The word of p16f628a.inc: WDTE bit 2 (1 = on), PWRTE bit 3 (0 = on),
 // MCLRE bit 5 (1: RA5 is MCLR), BOREN bit 6, LVP bit 7 (1: RB4 is PGM), CPD
-// bit 8 and CP bit 13 (0 = protected). Bits 9-12 read as 1.
+// bit 8 and CP bit 13 (0 = protected). Bits 12-9 are not implemented.
 constexpr ConfigField kFields[] = {
     {"oscillator", "osc", "oscillator", 0x0013, 0x0013, 0, kOscillators},
     {"WDTE", "wdte", "watchdog timer", 0x0004, 0x0004, 0x0004, {}},
@@ -43,19 +43,21 @@ constexpr uint8_t kSyncOrder[] = {14, 13, 12, 11, 10, 9, 8, 0, 1, 2, 3, 4, 5, 6,
 constexpr ConfigWordFields kConfig{kFields, kControls, kSyncOrder};
 
 // The programming facts, each with its source: DS41196 and the scripts of
-// Microchip's programmer for these chips. Waits are whole milliseconds, at or
-// above the figures.
+// Microchip's programmer for these chips. Every wait is at least the
+// document's maximum, which a slow chip within its specification may take.
 constexpr SourcedMs kWordCycle{
-    3,
-    "DS41196, Begin Erase/Programming (command 8), 2.5 ms; Microchip's script "
-    "MR_ProgMemWr1Int.1 (\"int timed 2.5ms\", 2.51 ms) and MR_UsrIDWrInt.1, MR_CfgWr1Int.2 "
-    "(3.00 ms)"};
+    4,
+    "DS41196G Table 4-1, programming cycle time TPROG max 4 ms; Microchip's script "
+    "MR_ProgMemWr1Int.1 waits less (\"int timed 2.5ms\", 2.51 ms)"};
 constexpr SourcedMs kCellCycle{
-    6, "Microchip's script MR_EEWr1Int.1 (\"1byte write int timed 5.5ms\", 5.46 ms)"};
+    6,
+    "DS41196G Table 4-1, data EEPROM programming cycle time TDPROG max 6 ms; Microchip's "
+    "script MR_EEWr1Int.1 waits less (\"1byte write int timed 5.5ms\", 5.46 ms)"};
 constexpr SourcedMs kNoProgramOnly{0,
                                    "not used: Microchip's scripts for these chips program with "
                                    "command 8 only"};
 constexpr SourcedMs kEraseWait{10,
+                               "DS41196G Table 4-1, bulk erase cycle time TERA max 6 ms; "
                                "Microchip's script MR_ChpEraseEE10msI (\"Erase progmem (09) & "
                                "EE(0B), int timed 10ms\", 10.9 ms each)"};
 
@@ -65,6 +67,7 @@ constexpr EraseStep kChipEraseSteps[] = {
     {chipfacts::kBulkEraseData, kNoData, true},
 };
 constexpr EraseStep kProgramEraseSteps[] = {
+    {chipfacts::kLoadProgram, 0x3FFF, false},
     {chipfacts::kBulkEraseProgram, kNoData, true},
 };
 constexpr EraseStep kDataEraseSteps[] = {
@@ -76,15 +79,20 @@ constexpr EraseStep kDataEraseSteps[] = {
 constexpr EraseSequence kChipErase{kChipEraseSteps, 3,
                                    "Microchip's script MR_ChpEraseEE10msI; DS41196, Bulk Erase "
                                    "Program Memory and Bulk Erase Data Memory"};
-constexpr EraseSequence kProgramErase{kProgramEraseSteps, 1,
-                                      "Microchip's script MR_PMemErase10msI (from counter 0: the "
-                                      "ID words stay); DS41196, Bulk Erase Program Memory"};
+// From counter value 0, as DS41196G section 3.1 gives it: Load Data for
+// Program Memory 0x3FFF, Bulk Erase Program Memory, wait TERA. With the
+// counter in program memory the ID words stay (Table 3-1).
+constexpr EraseSequence kProgramErase{kProgramEraseSteps, 2,
+                                      "DS41196G section 3.1, Bulk Erase Program Memory (Load Data "
+                                      "0x3FFF, command 9, wait TERA) with the counter at 0, "
+                                      "which leaves the ID words (Table 3-1)"};
 constexpr EraseSequence kDataErase{kDataEraseSteps, 1, "DS41196, Bulk Erase Data Memory"};
 
 constexpr SourcedRange kVpp{12000, 12000,
                             "Microchip's device file, family Midrange/Standard (vpp 12 V)"};
-constexpr SourcedRange kVdd{2500, 5000,
-                            "Microchip's device file, vdd_min and vdd_max of these chips"};
+constexpr SourcedRange kVdd{2000, 5500,
+                            "DS41196G Table 4-1, VDD level for word operations, program and "
+                            "data memory, 2.0-5.5 V"};
 
 constexpr ChipFacts factsOf(const char* chip, uint16_t deviceId, const char* deviceIdSource) {
     return ChipFacts{chip,
@@ -104,6 +112,7 @@ constexpr ChipFacts factsOf(const char* chip, uint16_t deviceId, const char* dev
                      kVpp,
                      kVdd,
                      4500,
+                     "DS41196G Table 4-1, VDD level for Bulk Erase operations, 4.5-5.5 V; "
                      "Microchip's device file, vdd_erase of these chips"};
 }
 
@@ -116,9 +125,12 @@ constexpr ChipFacts kF648aFacts =
 
 // CP bit 13 and CPD bit 8 (Microchip's cp_mask 0x2000 and dp_mask 0x0100).
 // RB4/PGM enters low-voltage programming while LVP is set: high-voltage
-// programming must hold it low. Bits 9-12 of the configuration word read as 1.
+// programming must hold it low. The configuration word implements bits 13
+// and 8-0: bits 12-9 read as 1 by DS41196G (Register 3-1) but as 0 by the
+// data sheet DS40044, so only the others are compared (DS41196G Table 3-3,
+// CFGW & 0x21FF; Microchip's config_masks 0x21ff).
 constexpr ChipCapabilities capabilities(const ChipFacts& facts) {
-    return ChipCapabilities{facts.deviceId, facts.deviceIdMask, 0x2000, 0x0100, "RB4/PGM", 0x1E00};
+    return ChipCapabilities{facts.deviceId, facts.deviceIdMask, 0x2000, 0x0100, "RB4/PGM", 0x21FF};
 }
 
 // The Write session waits the facts; VPP goes on before VDD (DS41196's entry

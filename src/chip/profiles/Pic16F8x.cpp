@@ -16,7 +16,7 @@ constexpr FieldValue kOscillators[] = {{0, "LP"}, {1, "XT"}, {2, "HS"}, {3, "RC"
 
 // Bits 0-1 oscillator, bit 2 WDTE (1 = on), bit 3 PWRTE, then code
 // protection. On the 16C84 PWRTE is 1 = on, one protection bit (4, 0 =
-// protected), bits 5-13 read as 1.
+// protected), bits 5-13 held at 1.
 constexpr ConfigField kC84Fields[] = {
     {"oscillator", "osc", "oscillator", 0x0003, 0x0003, 0, kOscillators},
     {"WDTE", "wdte", "watchdog timer", 0x0004, 0x0004, 0x0004, {}},
@@ -43,13 +43,19 @@ constexpr ConfigWordFields kC84Config{kC84Fields, kControls, kSyncOrder};
 // The 16F84A's data sheet gives its word the same bits as the 16F84's.
 constexpr ConfigWordFields kFlashConfig{kFlashFields, kControls, kSyncOrder};
 
+// The configuration word keeps all 14 bits: on the F parts CP bits 13-4,
+// PWRTE, WDTE and FOSC1:0 (DS30262, section 3.0); Microchip's device file
+// gives every one of the four config_masks 0x3fff, so its programmer
+// compares all of them, on the 16C84 too. Code protection covers the data
+// memory as well (DS30262, section 4.0).
+constexpr uint16_t kAllBits = 0x3FFF;
 constexpr ChipCapabilities kC84Caps{
-    kC84Facts.deviceId, kC84Facts.deviceIdMask, 0x0010, 0, nullptr, 0};
+    kC84Facts.deviceId, kC84Facts.deviceIdMask, 0x0010, 0, nullptr, kAllBits};
 constexpr ChipCapabilities kFlashCaps{
-    kF84Facts.deviceId, kF84Facts.deviceIdMask, 0x3FF0, 0, nullptr, 0};
+    kF84Facts.deviceId, kF84Facts.deviceIdMask, 0x3FF0, 0, nullptr, kAllBits};
 // Device ID 0x0560 in bits 5-13 of 0x2006, the revision in bits 0-4.
 constexpr ChipCapabilities kF84aCaps{
-    kF84aFacts.deviceId, kF84aFacts.deviceIdMask, 0x3FF0, 0, nullptr, 0};
+    kF84aFacts.deviceId, kF84aFacts.deviceIdMask, 0x3FF0, 0, nullptr, kAllBits};
 
 // The Write session's fixed 12 ms after every Begin Erase/Programming and
 // after each half of the erase.
