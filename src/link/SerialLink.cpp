@@ -321,7 +321,9 @@ std::vector<uint8_t> rateBytes(uint32_t baud) {
 // The line-speed frame for the rate; false after a failure (its box shown).
 // The answer must repeat the rate asked for.
 bool askRate(LinkState& s, uint32_t baud) {
+    s.serial->rateAsked = baud;
     const std::optional<std::string> line = exchangeBoardFrame(s, 'S', rateBytes(baud));
+    s.serial->rateAsked = 0;
     if (!line) {
         return false;
     }
@@ -806,9 +808,19 @@ std::optional<std::string> exchangeBoardFrame(LinkState& s, char letter,
         const std::vector<uint8_t> frame = checkedFrame(letter, payload, number);
         const uint32_t limitMs = answerLimitMs(l, frame.size(), workMs);
         Try end = Try::Again;
+        uint32_t portBaud = l.baud;
         for (int t = 0; t < kBoardFrameTries && end == Try::Again; ++t) {
             if (t > 0) {
                 ++l.framesRetried;
+                if (l.rateAsked != 0 && l.rateAsked != l.baud) {
+                    // The board may have switched with an answer that was lost:
+                    // the tries go at its old rate and the new one in turn.
+                    const uint32_t next = portBaud == l.baud ? l.rateAsked : l.baud;
+                    if (port->setBaud(next)) {
+                        portBaud = next;
+                        letBoardSwitch(s, *port);
+                    }
+                }
             }
             end = tryCheckedFrame(s, *port, frame, letter, number, limitMs, answer);
         }

@@ -81,6 +81,9 @@ struct SerialLinkState {
     // A fault or announcement line of the board since the chip operation's
     // entry: the board is no longer in the programming mode the host entered.
     std::string boardLeft;
+    // The rate the line-speed frame now being sent asks for (0 for none): a
+    // board whose answer was lost may have taken it already.
+    uint32_t rateAsked = 0;
     // The number of the board's next checked frame.
     uint8_t frameNumber = 0;
     // Frames of the board sent again in this session because their answer

@@ -79,7 +79,9 @@ void expectHonest(const RunResult& r) {
 // the exit.
 std::vector<LineFault> spreadOfFaults(uint64_t toHostEnd, uint64_t toBoardEnd) {
     std::vector<LineFault> faults;
-    for (const uint64_t at : {30u, 148u, 700u, 2100u, 4200u}) {
+    // 40: the answer to the line-speed frame, after which the board may
+    // already run at the new rate.
+    for (const uint64_t at : {30u, 40u, 148u, 700u, 2100u, 4200u}) {
         if (at < toHostEnd) {
             faults.push_back({Kind::Flip, Way::ToHost, at, 0x04, 0});
         }
