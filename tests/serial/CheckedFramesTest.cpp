@@ -215,5 +215,48 @@ TEST(CheckedFrames, ARateAnswerOfAnotherRateFailsTheEntry) {
     EXPECT_EQ(r.s.sessionFailed, 1);
 }
 
+// A "6P" that goes unanswered (a board still busy, or at its fast rate after
+// a killed run) is sent again after a second, not waited on for 100 s; a
+// programmer that took both is given the time to answer the second.
+TEST(CheckedFrames, AnUnansweredEntryIsSentAgainEverySecond) {
+    struct Case {
+        const char* what;
+        int answered;  // which "6P" is answered, from 1
+        std::string answer;
+        std::vector<std::string> frames;
+    };
+    const std::vector<Case> cases = {
+        {"a programmer that answers the second", 2, "POK\n\r", {"6P", "6P"}},
+        {"a board that answers the third",
+         3,
+         checkedLineOf(kWho) + "POK\n\r",
+         {"6P", "6P", "6P", "#S00004B00\r"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        r.serial.resendEntry = true;
+        r.serial.boardFramesAllowed = false;
+        int entries = 0;
+        r.script.onFrame = [&](test::SerialScript& sc, const test::Frame& frame) {
+            const std::string text(frame.begin(), frame.end());
+            if (text == "6P" && ++entries == c.answered) {
+                sc.sendAfter(1, c.answer);
+            } else if (text[0] == '#') {
+                sc.sendAfter(1, checkedLineOf("#S00004B00", numberOf(text)));
+            }
+        };
+        const uint64_t start = r.clock.nowMs();
+        enterProgramMode(r.s);
+        EXPECT_EQ(r.ui.boxTexts(), std::vector<std::string>{});
+        std::vector<std::string> sent;
+        for (const test::Frame& frame : r.script.frames) {
+            sent.push_back(test::withoutCheck(std::string(frame.begin(), frame.end())));
+        }
+        EXPECT_EQ(sent, c.frames);
+        EXPECT_LT(r.clock.nowMs() - start, 1000u * (c.answered + 1));
+    }
+}
+
 }  // namespace
 }  // namespace burnet
