@@ -17,30 +17,43 @@ HERE = Path(__file__).resolve().parent
 NETLIST = HERE / "programmer-board.cir"
 
 GROUPS = OrderedDict([
-    ("pump", "13 V: charge pump on timer 0"),
-    ("clamp", "13 V: reservoir and TL431 clamp (13.27 V)"),
-    ("mclr", "MCLR: 13 V switch (T3, T4) and pull-down (T5)"),
-    ("vdd", "VDD switch (T1, T2)"),
+    ("drive", "The pumps' drive (U3)"),
+    ("pump", "VPP: charge pump on timer 0"),
+    ("clamp", "VPP: reservoir and TL431 clamp"),
+    ("vpp9", "VPP: the 9 V mode (Q6, Q7)"),
+    ("mclr", "MCLR: VPP switch (Q3, Q4) and pull-down (Q5)"),
+    ("vdd", "VDD: doubler, regulator (U4) and switch (Q1, Q2)"),
     ("lines", "Clock, data and PGM lines"),
-    ("sense", "The board measures itself (A0, A1, AREF)"),
+    ("sense", "The board measures itself (A0, A1, A2, AREF)"),
 ])
 
 # How each kind of element names its pins, in its node order.
 ROLES = {"Q": ["C", "B", "E"], "D": ["A", "K"], "X": ["K", "A", "REF"]}
-HEADER_ORDER = ["5V", "GND", "D2", "D3", "D4", "D5", "D6", "D7", "D8", "D9", "A0", "A1", "AREF"]
-SOCKET_NAMES = {"4": "MCLR", "5": "VSS", "10": "RB4/PGM", "12": "RB6 clock", "13": "RB7 data",
-                "14": "VDD"}
+HEADER_ORDER = ["5V", "GND", "D2", "D3", "D4", "D5", "D6", "D7", "D8", "D9", "D10", "D11", "D12",
+                "A0", "A1", "A2", "AREF"]
+SOCKET_NAMES = {"4": "MCLR", "5": "VSS", "9": "RB3/PGM", "10": "RB4/PGM", "12": "RB6 clock",
+                "13": "RB7 data", "14": "VDD"}
+ICSP_NAMES = {"1": "MCLR/VPP", "2": "VDD", "3": "VSS", "4": "ICSPDAT", "5": "ICSPCLK",
+              "6": "PGM"}
 
 
 def parse():
-    parts, header, socket, annotation, ports = [], {}, {}, None, []
+    parts, header, socket, icsp, annotation, ports = [], {}, {}, {}, None, []
+    lines = []
     inside = False
     for raw in NETLIST.read_text().splitlines():
         line = raw.strip()
+        if line.startswith("+") and lines:
+            lines[-1] += " " + line[1:]
+            continue
+        lines.append(line)
+    for line in lines:
         if line.startswith("*@header"):
             header = dict(kv.split("=") for kv in line.split()[1:])
         elif line.startswith("*@socket"):
             socket = dict(kv.split("=") for kv in line.split()[1:])
+        elif line.startswith("*@icsp"):
+            icsp = dict(kv.split("=") for kv in line.split()[1:])
         elif line.startswith("*@ "):
             ref = line.split()[1]
             annotation = {"ref": ref}
@@ -55,7 +68,9 @@ def parse():
             fields = line.split()
             name = fields[0]
             kind = name[0].upper()
-            count = 3 if kind in "QX" else 2
+            pins = annotation.get("pins")
+            pins = pins.split(",") if pins else ["1", "2"]
+            count = len(pins)
             nodes = fields[1:1 + count]
             ref = annotation["ref"]
             if name.upper().lstrip("X") != ref.upper():
@@ -63,14 +78,14 @@ def parse():
             value = annotation.get("value", "" if kind in "QDX" else fields[1 + count])
             if value.startswith("{"):
                 value = re.search(r"\.param\s+rs_mclr=(\S+)", NETLIST.read_text()).group(1)
-            pins = annotation.get("pins")
-            pins = pins.split(",") if pins else ["1", "2"]
+            roles = annotation.get("roles")
             parts.append({"ref": ref, "kind": kind, "nodes": nodes, "pins": pins,
+                          "roles": roles.split(",") if roles else ROLES.get(kind),
                           "part": annotation["part"], "value": value,
                           "group": annotation["group"], "pol": annotation.get("pol", ""),
                           "at": tuple(annotation["at"].split(","))})
             annotation = None
-    return parts, header, socket, ports
+    return parts, header, socket, icsp, ports
 
 
 def net_names(header, socket):
@@ -92,15 +107,18 @@ def label(node, names):
 
 
 def pin_text(part, i):
-    roles = ROLES.get(part["kind"])
+    roles = part["roles"]
     if part["kind"] == "C" and part["pins"][0] == "+":
         return "+" if i == 0 else "-"
     if roles:
-        return f"{roles[i]} (pin {part['pins'][i]})" if part["pins"][i].isdigit() else roles[i]
+        pin = part["pins"][i]
+        if "+" in pin:
+            return f"{roles[i]} (pins {pin.replace('+', ', ')})"
+        return f"{roles[i]} (pin {pin})" if pin.isdigit() else roles[i]
     return f"pin {i + 1}"
 
 
-def nets(parts, header, socket):
+def nets(parts, header, socket, icsp):
     table = OrderedDict()
     for part in parts:
         for i, node in enumerate(part["nodes"]):
@@ -111,6 +129,8 @@ def nets(parts, header, socket):
             table.setdefault(node, []).append(f"Nano {pin}")
     for pin, node in socket.items():
         table.setdefault(node, []).append(f"socket pin {pin} ({SOCKET_NAMES[pin]})")
+    for pin, node in icsp.items():
+        table.setdefault(node, []).append(f"ICSP J1 pin {pin} ({ICSP_NAMES[pin]})")
     return table
 
 
@@ -122,7 +142,7 @@ def schematic(parts, header, socket):
     names = net_names(header, socket)
     width, col_w, row_h = 1400, 460, 58
     out = []
-    columns = [["pump", "clamp"], ["mclr", "vdd"], ["lines", "sense"]]
+    columns = [["drive", "pump", "clamp", "vpp9"], ["mclr", "vdd"], ["lines", "sense"]]
     heights = []
     body = []
     for c, groups in enumerate(columns):
@@ -134,8 +154,8 @@ def schematic(parts, header, socket):
             for part in [p for p in parts if p["group"] == group]:
                 y += row_h
                 body.extend(symbol(part, x, y, names))
-                if len(part["nodes"]) == 3:
-                    y += 22
+                if len(part["nodes"]) >= 3:
+                    y += 22 + 16 * max(len(part["nodes"]) // 2 - 1, 0)
             y += 40
         heights.append(y)
     # The Nano's header and the socket, as the nets name them.
@@ -191,7 +211,8 @@ def symbol(part, x, y, names):
     else:
         s.append(f'<circle cx="{cx}" cy="{cy}" r="16" fill="white" stroke="#333" '
                  f'stroke-width="1.5"/>')
-        kind_text = {"Q": "NPN" if "3904" in part["part"] else "PNP", "X": "TL431"}[kind]
+        kind_text = {"Q": "NPN" if "3904" in part["part"] else "PNP",
+                     "X": part["part"].split()[0][:8]}[kind]
         s.append(f'<text x="{cx}" y="{cy + 4}" text-anchor="middle" font-size="9">'
                  f'{kind_text}</text>')
     s.append(f'<text x="{x}" y="{cy - 18}" font-weight="bold">{part["ref"]}</text>')
@@ -202,6 +223,10 @@ def symbol(part, x, y, names):
     if len(part["nodes"]) == 3:
         leads = [(cx - 16, cy, cx - 70, "end"), (cx + 16, cy, cx + 70, "start"),
                  (cx, cy + 16, cx, "middle")]
+    if len(part["nodes"]) > 3:
+        leads = [(cx - 16 if k % 2 == 0 else cx + 16, cy + (k // 2) * 16,
+                  cx - 70 if k % 2 == 0 else cx + 70, "end" if k % 2 == 0 else "start")
+                 for k in range(len(part["nodes"]))]
     for i, node in enumerate(part["nodes"]):
         x0, y0, x1, anchor = leads[i]
         text = f'{pin_text(part, i)}: {label(node, names)}'
@@ -223,7 +248,7 @@ def layout(parts, header, socket):
     """Perfboard, component side, 0.1 inch holes: each part at its place
     with its pins' holes; the nets as wires between the holes."""
     pitch, ox, oy = 22, 40, 80
-    cols, rows = 40, 34
+    cols, rows = 40, 48
     names = net_names(header, socket)
     holes = {}
     body = []
@@ -294,7 +319,7 @@ def layout(parts, header, socket):
     return "\n".join(out) + "\n"
 
 
-def parts_md(parts, header, socket):
+def parts_md(parts, header, socket, icsp):
     names = net_names(header, socket)
     lines = ["# Programmer board: parts and wiring", "",
              "Made from `programmer-board.cir` by `make_board_docs.py`; do not edit by hand.",
@@ -311,20 +336,20 @@ def parts_md(parts, header, socket):
     lines += ["| Nano | | Arduino Nano (A000005), ATmega328P at 16 MHz, USB | header pins "
               "below |",
               "| socket | | 18-pin DIP socket (a ZIF socket is easier), 0.3 inch | pins below |",
-              "| C11 | 10u | 10 uF 16 V electrolytic, Nano RESET to GND after flashing | "
-              "+ to RESET, - to GND |",
+              "| J1 | | 6-pin header, 2.54 mm (the ICSP header) | pins below |",
+              "| U3 socket | | 14-pin DIP socket, 0.3 inch, for U3 | U3's pins |",
               "", "## Wiring, net by net", "",
               "Every pin in a row is wired to every other in it.", ""]
-    for node, pins in nets(parts, header, socket).items():
+    for node, pins in nets(parts, header, socket, icsp).items():
         lines.append(f"- **{label(node, names)}**: " + ", ".join(pins))
     return "\n".join(lines) + "\n"
 
 
 def main():
-    parts, header, socket, _ = parse()
+    parts, header, socket, icsp, _ = parse()
     outputs = {"schematic.svg": schematic(parts, header, socket),
                "layout.svg": layout(parts, header, socket),
-               "parts.md": parts_md(parts, header, socket)}
+               "parts.md": parts_md(parts, header, socket, icsp)}
     if "--check" in sys.argv:
         stale = [name for name, text in outputs.items()
                  if not (HERE / name).exists() or (HERE / name).read_text() != text]

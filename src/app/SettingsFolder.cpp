@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SettingsFolder.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/FolderPath.h"
 
 namespace burnet {
 
@@ -33,17 +34,10 @@ std::string userSettingsFolder(const char* xdgConfigHome, const char* home, std:
 }
 
 bool enterSettingsFolder(const std::string& folder, std::string& error) {
-    // Each folder on the way, from the top down; one that exists is kept as
-    // it is.
-    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = systemError("cannot make the settings folder", part);
-            return false;
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
+    std::string failed;
+    if (!makeFolderPath(folder, failed)) {
+        error = systemError("cannot make the settings folder", failed);
+        return false;
     }
     if (chdir(folder.c_str()) != 0) {
         error = systemError("cannot use the settings folder", folder);

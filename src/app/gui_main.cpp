@@ -109,12 +109,16 @@ int main(int argc, char** argv) {
         openProgrammer(desktopPortChoice(), {.ui = &ui, .time = ProgrammerTime::Real});
     QtDialogs dialogs;
 
+    bool cutShort = false;
     {
         MainWindow window(programmer->state(), ui, dialogs);
         QObject::connect(&window, &MainWindow::quitRequested, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         stopSignals.closeOnSignal(window);
         window.watchSerialLink(serialProgrammerName());
+        std::string noFolder;
+        window.useWindowSettings(windowSettingsFile(
+            userSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), noFolder)));
         dialogs.keepUnownedAbove(&window);
         window.show();
         window.start();
@@ -122,6 +126,11 @@ int main(int argc, char** argv) {
         if (window.isVisible()) {
             app.exec();
         }
+        // Chip work that a close cut short: said where the program was started too.
+        cutShort = window.workCutShort();
+        if (cutShort) {
+            std::fprintf(stderr, "burnet: %s\n", window.cutShortReport().c_str());
+        }
     }
-    return stopSignals.exitStatus(0);
+    return stopSignals.exitStatus(cutShort ? 1 : 0);
 }

@@ -21,6 +21,7 @@ void publish(State& s, const char* text) {
 }
 
 void begin(State& s, const char* startText) {
+    s.operations.push_back({startText});
     enterChipProgramMode(s);
     publish(s, startText);
 }
@@ -30,6 +31,9 @@ void finish(State& s, const char* completionText) {
     if (s.portFault) {
         return;  // what the operation did was not kept: its box says so
     }
+    if (!s.operations.empty()) {
+        s.operations.back().complete = true;
+    }
     publish(s, completionText);
 }
 
@@ -38,6 +42,10 @@ const DeviceEntry& selectedRow(State& s) {
 }
 
 void progress(State& s, uint32_t range, uint32_t item) {
+    if (!s.operations.empty()) {
+        s.operations.back().done = item + 1;
+        s.operations.back().total = range;
+    }
     if (item % kProgressStep == 0) {
         s.ui->setProgress(static_cast<uint16_t>(range), static_cast<int32_t>(item));
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chip/ImageCompare.h"
 
+#include <cstdio>
+
 namespace burnet {
 
 namespace {
@@ -83,6 +85,33 @@ std::vector<ImageDifference> compareImages(const MemoryImage& wanted, const Memo
         }
     }
     return differences;
+}
+
+std::string differenceLine(const ImageDifference& d, const char* wantedName) {
+    char line[96];
+    if (d.cell) {
+        std::snprintf(line, sizeof line, "0x%04X: %s 0x%02X, chip 0x%02X (cell %u)",
+                      static_cast<unsigned>(d.address), wantedName, static_cast<unsigned>(d.wanted),
+                      static_cast<unsigned>(d.found),
+                      static_cast<unsigned>(d.address - kCellAddressBase));
+    } else {
+        std::snprintf(line, sizeof line, "0x%04X: %s 0x%04X, chip 0x%04X",
+                      static_cast<unsigned>(d.address), wantedName, static_cast<unsigned>(d.wanted),
+                      static_cast<unsigned>(d.found));
+    }
+    return line;
+}
+
+std::string differenceLines(const std::vector<ImageDifference>& differences, size_t listed,
+                            const char* wantedName) {
+    std::string text;
+    for (size_t i = 0; i < differences.size() && i < listed; ++i) {
+        text += differenceLine(differences[i], wantedName) + "\n";
+    }
+    if (differences.size() > listed) {
+        text += "and " + std::to_string(differences.size() - listed) + " more differences\n";
+    }
+    return text;
 }
 
 }  // namespace burnet

@@ -4,6 +4,7 @@
 // image read from a chip, location by location, in the layout of the chip.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "chip/MemoryImage.h"
@@ -47,5 +48,14 @@ size_t comparedLocations(const ImageMask& named, const CompareParts& parts);
 
 std::vector<ImageDifference> compareImages(const MemoryImage& wanted, const MemoryImage& chip,
                                            const ImageMask& named, const CompareParts& parts);
+
+// One difference as a line, the image compared named by wantedName:
+// "0x0005: file 0x1234, chip 0x3FFF", "0x2103: file 0x12, chip 0xFF (cell 3)".
+std::string differenceLine(const ImageDifference& d, const char* wantedName = "file");
+
+// The first differences, one line each, at most listed of them, and a line
+// "and N more differences" for the rest.
+std::string differenceLines(const std::vector<ImageDifference>& differences, size_t listed,
+                            const char* wantedName = "file");
 
 }  // namespace burnet

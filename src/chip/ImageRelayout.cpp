@@ -29,6 +29,7 @@ void adoptSelectedLayout(State& s) {
     const ImageLayout& wanted = deviceRow(s.devices, s.ui->selectedDevice()).layout;
     relayImage(s.image, s.imageLayout, wanted);
     s.imageLayout = wanted;
+    s.imageDevice = s.ui->selectedDevice();
 }
 
 }  // namespace burnet

@@ -5,6 +5,8 @@
 // command-line tool and each test own one.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "chip/DeviceTable.h"
 #include "chip/MemoryImage.h"
@@ -36,11 +38,35 @@ enum class DeviceIdCheck {
     LinkFailed,      // the serial link failed before the ID was read
 };
 
+// How far one chip operation got: the status text it began with, how many
+// of its locations it has done, of how many, and whether it ended well.
+struct OperationProgress {
+    std::string text;
+    uint32_t done = 0;
+    uint32_t total = 0;
+    bool complete = false;
+};
+
+// What a switch of the device set aside of the image: the image as it was
+// in the chip it came from, for a switch back to that chip.
+struct SetAside {
+    bool held = false;
+    int device = -1;  // the chip the image came from
+    std::array<uint8_t, kImageCapacity> bytes{};
+    // The fewest program words and data cells that every chip since held:
+    // those beyond went, and come back from bytes.
+    uint32_t codeKept = 0;
+    uint32_t cellsKept = 0;
+    uint16_t wordLeft = 0;  // the configuration word as the last switch left it
+};
+
 struct State : LinkState {
     State(Clock& c, PortBank& p, UserInterface& u) : LinkState(c, p, u) {}
 
     MemoryImage image;
     ImageLayout imageLayout = kClassicLayout;  // where the image's areas lie now
+    int imageDevice = -1;  // the device whose layout and word the image follows; -1: none yet
+    SetAside setAside;     // until the next Load or Read
     DeviceTable devices = builtInDevices();
     Options options;
     VerifyFailure lastVerify;
@@ -53,6 +79,9 @@ struct State : LinkState {
     DeviceIdCheck lastIdCheck = DeviceIdCheck::NotRead;
     int32_t lastDeviceId =
         -1;  // what the last configuration stage of a chip with an ID read at 0x2006
+    // The operations since the holder last cleared the list, in order: what
+    // work that was cut short had done.
+    std::vector<OperationProgress> operations;
 };
 
 }  // namespace burnet

@@ -21,9 +21,11 @@ constexpr int kAddressX = 5;
 constexpr int kHexX = 53;
 constexpr int kCharactersX = 417;
 constexpr int kLiveRepaintMs = 100;
+// Room a window manager's frame and title take around the view on the screen.
+constexpr int kFrameAllowance = 40;
 
 // Windows-1252 for 0x80 to 0x9F; the code points not defined there stand as
-// the C1 controls they are in Latin-1.
+// the C1 controls they are in Latin-1 (and are shown as control bytes).
 constexpr char16_t kWindows1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -58,10 +60,12 @@ QColor rowColour(RowArea area) {
 }
 
 QChar byteCharacter(uint8_t byte) {
-    if (byte >= 0x80 && byte < 0xA0) {
-        return QChar(kWindows1252High[byte - 0x80]);
+    // A control byte has no glyph of its own: a dot stands for it.
+    char16_t shown = byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte;
+    if (shown < 0x20 || (shown >= 0x7F && shown < 0xA0)) {
+        shown = '.';
     }
-    return QChar(static_cast<char16_t>(byte));
+    return QChar(shown);
 }
 
 // The painted part of the view, left of the scroll bar.
@@ -77,10 +81,20 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
+    // Below 1 on a screen too small for the view: everything drawn smaller.
+    void setScale(double scale) {
+        scale_ = scale;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), menuBackgroundColour());
+        if (scale_ < 1.0) {
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.scale(scale_, scale_);
+        }
         p.setFont(font_);
         const QFontMetrics metrics(font_);
         const int ascent = metrics.ascent();
@@ -114,6 +128,7 @@ private:
     const ViewPosition& position_;
     const ImageLayout& layout_;
     QFont font_;
+    double scale_ = 1.0;
 };
 
 HexView::HexView(MemoryImage& image, Hooks hooks, QWidget* parent)
@@ -153,6 +168,19 @@ HexView::~HexView() = default;
 
 QWidget* HexView::canvas() const {
     return canvas_;
+}
+
+void HexView::fitInto(const QRect& available) {
+    scale_ =
+        std::min({1.0, static_cast<double>(available.height() - kFrameAllowance) / kClientHeight,
+                  static_cast<double>(available.width() - kFrameAllowance) / kClientWidth});
+    scale_ = std::max(scale_, kSmallestScale);
+    const int width = static_cast<int>(kClientWidth * scale_ + 0.5);
+    const int height = static_cast<int>(kClientHeight * scale_ + 0.5);
+    setFixedSize(width, height);
+    canvas_->setGeometry(0, 0, width - kScrollBarWidth, height);
+    canvas_->setScale(scale_);
+    bar_->setGeometry(width - kScrollBarWidth, 0, kScrollBarWidth, height);
 }
 
 ImageLayout HexView::layout() const {

@@ -29,7 +29,7 @@ QFont hexViewFont();
 QColor rowColour(RowArea area);
 
 // A byte as the character column draws it: the Windows code page's character
-// for it, control bytes included as they stand.
+// for it, or '.' for a control byte (C0, DEL, C1), which has no glyph.
 QChar byteCharacter(uint8_t byte);
 
 class HexViewCanvas;
@@ -56,6 +56,14 @@ public:
     static constexpr int kClientWidth = 584;
     static constexpr int kClientHeight = 555;
     static constexpr int kScrollBarWidth = 16;
+
+    // Fits the view into a screen's free area (logical pixels, as the
+    // screen's scale gives them): on a screen too small for it the view and
+    // all it draws are made smaller, down to kSmallestScale; on one that
+    // holds it, it stays as it is.
+    void fitInto(const QRect& available);
+    double scale() const { return scale_; }
+    static constexpr double kSmallestScale = 0.5;
 
     ViewPosition position() const { return position_; }
     QScrollBar* scrollBar() const { return bar_; }
@@ -92,6 +100,7 @@ private:
     QTimer liveTimer_;
     bool settingBar_ = false;
     ImageLayout shown_ = kClassicLayout;
+    double scale_ = 1.0;
 };
 
 }  // namespace burnet

@@ -37,13 +37,13 @@ const Step kSteps[] = {
      "Board test, no chip in the socket. Measure against socket pin 5 (VSS).\n\n"
      "Nothing is switched on: pins 14 (VDD), 4 (MCLR), 12 (RB6) and 13 (RB7) should read "
      "0 V."},
-    {1, "VDD on: socket pin 14 should read 4.5 to 5.0 V; pin 4 (MCLR), 12 and 13 should read 0 V."},
-    {2, "VPP on: socket pin 4 (MCLR) should read 12.5 to 13.5 V; pin 14 still 4.5 to 5.0 V."},
+    {1, "VDD on: socket pin 14 should read 4.5 to 5.5 V; pin 4 (MCLR), 12 and 13 should read 0 V."},
+    {2, "VPP on: socket pin 4 (MCLR) should read 12.5 to 13.5 V; pin 14 still 4.5 to 5.5 V."},
     {3,
-     "Clock high: socket pin 12 (RB6) should read 4.5 to 5.0 V, pin 13 (RB7) 0 V; MCLR stays "
+     "Clock high: socket pin 12 (RB6) should read 4.0 to 5.0 V, pin 13 (RB7) 0 V; MCLR stays "
      "at 12.5 to 13.5 V."},
     {4,
-     "Data high: socket pin 13 (RB7) should read 4.5 to 5.0 V, pin 12 (RB6) 0 V; MCLR stays "
+     "Data high: socket pin 13 (RB7) should read 4.0 to 5.0 V, pin 12 (RB6) 0 V; MCLR stays "
      "at 12.5 to 13.5 V."},
     {0, "Everything off again: pins 14, 4, 12 and 13 should read 0 V."},
 };

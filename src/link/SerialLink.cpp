@@ -162,8 +162,10 @@ int32_t wordInReply(const CurrentReply& r) {
 
 // The end of a primitive whose wait ran out.
 void timedOut(LinkState& s) {
-    // A wait ended by a stop signal is no fault of the programmer's.
-    if (stopSignal() == 0) {
+    // A wait ended by a stop signal, or given up by the person, is no fault
+    // of the programmer's: whoever stopped it says so.
+    const bool givenUp = s.serial && s.serial->port && s.serial->port->waitGivenUp();
+    if (stopSignal() == 0 && !givenUp) {
         fatalBox(s, kTimedOut);
     }
     closePort(s);

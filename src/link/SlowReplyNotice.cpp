@@ -65,6 +65,7 @@ public:
 
     bool lineGone() const override { return givenUp() || inner_->lineGone(); }
     std::string takeFault() override { return inner_->takeFault(); }
+    bool waitGivenUp() const override { return givenUp(); }
 
 private:
     bool givenUp() const { return watch_.giveUp && watch_.giveUp(); }

@@ -53,6 +53,10 @@ public:
     // What the programmer behind the line could not keep since it was last
     // asked (the emulated chip's file), once; empty when nothing went wrong.
     virtual std::string takeFault() { return {}; }
+    // True once the person has given up waiting for this line (the desktop
+    // program's window closed during a wait): the line counts as gone, but
+    // no fault of the programmer's is to be reported.
+    [[nodiscard]] virtual bool waitGivenUp() const { return false; }
 };
 
 // Why a serial port could not be opened, for tools that tell the user more

@@ -8,9 +8,11 @@
 #include "chip/ConfigWordControls.h"
 #include "chip/Confirmations.h"
 #include "chip/DeviceId.h"
+#include "chip/DeviceSwitch.h"
 #include "chip/ImageRelayout.h"
 #include "chip/ReadWarnings.h"
 #include "chip/Sessions.h"
+#include "chip/VerifySession.h"
 #include "chip/profiles/Pic16F8x.h"
 #include "files/BufferFiles.h"
 #include "files/OptionsFile.h"
@@ -89,9 +91,17 @@ void refreshOpenHexView(State& s) {
 
 void load(CommandContext& c, const CommandRow&) {
     loadBuffer(c.state);
+    c.state.setAside = SetAside{};  // the buffer is the file's now
 }
-void saveAs(CommandContext& c, const CommandRow&) {
-    saveBuffer(c.state);
+void save(CommandContext& c, const CommandRow&) {
+    if (c.saveAndVerify) {
+        saveBuffer(c.state);
+    }
+}
+void verify(CommandContext& c, const CommandRow&) {
+    if (c.saveAndVerify) {
+        VerifySession(c.state);
+    }
 }
 void quitProgram(CommandContext& c, const CommandRow&) {
     c.state.ui->quit();
@@ -116,6 +126,7 @@ const char* protectedReadText(const std::vector<std::string>& warnings) {
 void read(CommandContext& c, const CommandRow&) {
     State& s = c.state;
     ReadSession(s);
+    s.setAside = SetAside{};  // the buffer is the chip's now
     // A chip with a device ID that reads all ones or all zeros is no chip at
     // all, and one whose memories read as zeros is protected: said in the
     // status bar, as the command-line tool warns of it. The original chips'
@@ -175,12 +186,12 @@ void fuse(CommandContext& c, const CommandRow& row) {
 // without a row (and rows without an action) do nothing.
 const CommandRow kCommandTable[] = {
     {kCmdLoad, Control::LoadButton, std::nullopt, load, false},
-    {kCmdSave, std::nullopt, std::nullopt, nullptr, false},
-    {kCmdSaveAs, Control::SaveButton, std::nullopt, saveAs, false},
+    {kCmdSave, std::nullopt, std::nullopt, save, false},
+    {kCmdSaveAs, Control::SaveButton, std::nullopt, save, false},
     {kCmdQuit, std::nullopt, std::nullopt, quitProgram, false},
     {kCmdRead, Control::ReadButton, std::nullopt, read, true},
     {kCmdWrite, Control::WriteButton, std::nullopt, write, true},
-    {kCmdVerify, Control::VerifyButton, std::nullopt, nullptr, false},
+    {kCmdVerify, Control::VerifyButton, std::nullopt, verify, true},
     {kCmdErase, std::nullopt, std::nullopt, erase, true},
     {kCmdHardwareTest, std::nullopt, std::nullopt, hardwareTest, true},
     {kCmdAutoChipErase, std::nullopt, std::nullopt, toggleAutoChipErase, false},
@@ -232,9 +243,19 @@ void fuseControlClicked(CommandContext& c, FuseControl control) {
 }
 
 void deviceSelectionChanged(CommandContext& c) {
-    adoptSelectedLayout(c.state);
-    syncConfigWord(c.state);
-    refreshOpenHexView(c.state);
+    State& s = c.state;
+    const int to = s.ui->selectedDevice();
+    const std::string question = deviceSwitchQuestion(s, to);
+    if (!question.empty() && s.ui->messageBox(question, kRequestTitle, BoxStyle::OkCancelQuestion,
+                                              true) != BoxAnswer::Ok) {
+        // The device the image follows stays selected, its controls shown.
+        s.ui->setSelectedDevice(s.imageDevice);
+        syncConfigWord(s);
+        return;
+    }
+    switchImageToDevice(s, to);
+    syncConfigWord(s);
+    refreshOpenHexView(s);
 }
 
 bool isChipWork(int command) {

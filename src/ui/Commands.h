@@ -34,6 +34,7 @@ enum CommandId : int {
     kCmdPortCom4 = 29,
     kCmdHelp = 30,
     kCmdInfo = 31,
+    kCmdSaveAndVerify = 32,  // the window's own setting, not a command of this table
     kCmdWiring = 55,
 };
 
@@ -58,9 +59,12 @@ enum class Control {
 };
 
 // Where the command files live ("brn.ini", "brn.set"): the current directory.
+// Save and Verify do their work only while saveAndVerify is on (the
+// window's "Enable Save and Verify"); off, as shipped, they do nothing.
 struct CommandContext {
     State& state;
     std::string settingsDir = ".";
+    bool saveAndVerify = false;
 };
 
 inline constexpr int kNoCommand = 0;  // a control's row without a menu command
@@ -96,7 +100,10 @@ void clickControl(CommandContext& c, Control control);
 void fuseControlClicked(CommandContext& c, FuseControl control);
 
 // The device list's selection changed: the image moves to the chip's layout
-// if it has another, then the fuse controls and an open hex view follow.
+// and its configuration word to the chip's fields (chip/DeviceSwitch.h),
+// after a "Burnet Request" box when something would go (Cancel selects the
+// device the image follows again), then the fuse controls and an open hex
+// view follow.
 void deviceSelectionChanged(CommandContext& c);
 
 // Whether a command or click does chip work (a session, the erase, the

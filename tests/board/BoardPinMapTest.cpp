@@ -67,9 +67,12 @@ TEST(BoardPinMap, TheFirmwaresDividersAreTheNetlists) {
     EXPECT_EQ(ohmsOf(text, "R27"), pinmap::kVppDividerBottom);
     EXPECT_EQ(ohmsOf(text, "R28"), pinmap::kVddDividerTop);
     EXPECT_EQ(ohmsOf(text, "R29"), pinmap::kVddDividerBottom);
+    EXPECT_EQ(ohmsOf(text, "R42"), pinmap::kUsbDividerTop);
+    EXPECT_EQ(ohmsOf(text, "R43"), pinmap::kUsbDividerBottom);
     // The divider nodes are the sense pins.
     EXPECT_NE(text.find("\nR26 vpp a0 "), std::string::npos);
     EXPECT_NE(text.find("\nR28 vdd a1 "), std::string::npos);
+    EXPECT_NE(text.find("\nR42 v5 a2 "), std::string::npos);
 }
 
 TEST(BoardDocs, TheSchematicLayoutAndPartsListAreMadeFromTheNetlist) {

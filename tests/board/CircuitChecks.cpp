@@ -201,7 +201,7 @@ std::string describe(const CircuitMargins& m) {
         "highest pin over VDD: %.3f V (0.3 V), %s at %.6f s\n"
         "charge through both MCLR stages at once: %.3f nC (0.5 nC); the high side lets go in "
         "%.2f us\n"
-        "13 V switch: %.2f mA (15 mA); USB: %.1f mA (500 mA)\n"
+        "13 V switch: %.2f mA (26 mA); USB: %.1f mA (500 mA)\n"
         "set-up %.0f ns, hold %.0f ns (100 ns each), %d bits\n",
         m.mclrMax, m.mclrProgMin, m.mclrProgMax, m.linesAtMclrRise, m.vilAtMclrRise, m.vddProgMin,
         m.aboveVddMax, m.aboveVddPin, m.aboveVddAt, m.overlapChargeMax * 1e9,

@@ -6,8 +6,9 @@
 //   never passes 13.5 V;
 // - no shoot-through: the pull-down stage never carries the high side's
 //   current (charge through both stages at once, per event);
-// - no current spike beyond the rating: the 13 V switch's current (its
-//   series resistor makes 13 mA) and USB's 500 mA;
+// - no current spike beyond the rating: the 13 V switch's current (13.5 V
+//   through R13 and R11 together makes 23.7 mA; 26 mA leaves 10 % for the
+//   parts' tolerance) and USB's 500 mA;
 // - VDD at the socket 4.5 V or more while programming, and no pin above
 //   VDD + 0.3 V (no chip powered through its clamp diodes);
 // - the chip's set-up and hold times (100 ns) around each falling clock
@@ -26,7 +27,7 @@ struct Limits {
     static constexpr double kVddMin = 4.5;
     static constexpr double kAboveVdd = 0.3;
     static constexpr double kOverlapChargeC = 0.5e-9;  // 0.5 mA for 1 us
-    static constexpr double kVppSwitchA = 15e-3;
+    static constexpr double kVppSwitchA = 26e-3;
     static constexpr double kUsbA = 0.5;
     static constexpr double kSetupS = 100e-9;
     static constexpr double kHoldS = 100e-9;

@@ -52,12 +52,15 @@ std::string harnessFor(const PinSequence& seq, const std::string& netlistPath) {
     h.precision(12);
     h << "* The programmer board driven by the firmware's pin sequence\n";
     h << ".include " << netlistPath << "\n";
-    h << "Vusb v5 0 " << kUsbVolts << "\n";
+    // USB through the Nano's fuse and Schottky, with the Nano's own draw.
+    h << "Vusb vbus 0 " << kUsbVolts << "\nRfuse vbus fuse 1.0\nDusb fuse v5 DMBR0520MAX\n";
+    h << "Cnano v5 0 4.7u\nRnano v5 0 143\n";
     h << ".model pinsw sw (vt=0.5 vh=0.1 ron=40 roff=1G)\n";
     h << ".model chipsw sw (vt=0.5 vh=0.1 ron=200 roff=1G)\n";
-    const pinmap::BoardPin driven[] = {pinmap::kClock,   pinmap::kData,  pinmap::kVppOn,
-                                       pinmap::kMclrLow, pinmap::kVddOn, pinmap::kPgmLow,
-                                       pinmap::kPumpA,   pinmap::kPumpB};
+    const pinmap::BoardPin driven[] = {pinmap::kClock,   pinmap::kData,   pinmap::kVppOn,
+                                       pinmap::kMclrLow, pinmap::kVddOn,  pinmap::kPgmLow,
+                                       pinmap::kPumpA,   pinmap::kPumpB,  pinmap::kVpp9V,
+                                       pinmap::kPgmRb3,  pinmap::kIcspPgm};
     // Timer 0's two phases, opposite, while the pump runs.
     h << "Vpump pump_on 0 "
       << pwl(seq, [](const rig::BoardLineState& s) { return s.pump ? 1.0 : 0.0; }) << "\n";
@@ -66,17 +69,17 @@ std::string harnessFor(const PinSequence& seq, const std::string& netlistPath) {
         const std::string n = pin.node;
         const uint8_t bit = pinmap::bitOf(pin);
         if (pin.node == std::string(pinmap::kPumpA.node)) {
-            h << "Blvl_" << n << " lvl_" << n << " 0 V=" << kUsbVolts << "*v(pump_on)*v(phase)\n";
+            h << "Blvl_" << n << " lvl_" << n << " 0 V=v(v5)*v(pump_on)*v(phase)\n";
         } else if (pin.node == std::string(pinmap::kPumpB.node)) {
-            h << "Blvl_" << n << " lvl_" << n << " 0 V=" << kUsbVolts
-              << "*v(pump_on)*(1-v(phase))\n";
+            h << "Blvl_" << n << " lvl_" << n << " 0 V=v(v5)*v(pump_on)*(1-v(phase))\n";
         } else {
-            h << "Vlvl_" << n << " lvl_" << n << " 0 "
+            h << "Vbit_" << n << " bit_" << n << " 0 "
               << pwl(seq,
                      [&](const rig::BoardLineState& s) {
-                         return (portOf(s, pin.port, false) & bit) ? kUsbVolts : 0.0;
+                         return (portOf(s, pin.port, false) & bit) ? 1.0 : 0.0;
                      })
               << "\n";
+            h << "Blvl_" << n << " lvl_" << n << " 0 V=v(v5)*v(bit_" << n << ")\n";
         }
         h << "Vdir_" << n << " dir_" << n << " 0 " << pwl(seq, [&](const rig::BoardLineState& s) {
             return (portOf(s, pin.port, true) & bit) ? 1.0 : 0.0;
@@ -93,12 +96,13 @@ std::string harnessFor(const PinSequence& seq, const std::string& netlistPath) {
       << pwl(seq, [&](const rig::BoardLineState& s) { return (s.ddrB & dataBit) ? 0.0 : 1.0; })
       << "\n";
     h << "Schip chip_lvl rb7 chip_on 0 chipsw\n";
-    h << "Xb v5 d2 d3 d4 d5 d6 d7 d8 d9 a0 a1 aref mclr rb4 rb6 rb7 vdd programmer_board\n";
+    h << "Xb v5 d2 d3 d4 d5 d6 d7 d8 d9 d10 d11 d12 a0 a1 a2 aref mclr rb3 rb4 rb6 rb7 vdd "
+         "icsp_pgm programmer_board\n";
     h << "Xpic mclr 0 rb4 rb6 rb7 vdd PIC16F84A\n";
     h << ".save v(mclr) v(vdd) v(rb6) v(rb7) v(rb4) @q.xb.q4[ic] @q.xb.q5[ic] i(vusb) "
          "v(xb.vpp)\n";
     h << ".options method=gear reltol=1e-3\n";
-    h << ".tran 50n " << (seq.endNs - seq.startNs) * 1e-9 << " 0 200n\n";
+    h << ".tran 50n " << (seq.endNs - seq.startNs) * 1e-9 << " 0 500n\n";
     h << ".control\nset filetype=binary\nrun\n";
     h << "write circuit.raw v(mclr) v(vdd) v(rb6) v(rb7) v(rb4) @q.xb.q4[ic] @q.xb.q5[ic] "
          "i(vusb) v(xb.vpp)\n";

@@ -14,7 +14,8 @@
 
 namespace burnet::board {
 
-// The Nano's 5 V from USB (its Schottky diode under the board's load).
+// USB at the port (VBUS), the lowest a port may give; the Nano's fuse and
+// Schottky at their data sheets' worst lie between it and the 5V pin.
 inline constexpr double kUsbVolts = 4.75;
 
 struct Waveforms {

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The transistor models of docs/board/models.lib against their data sheets'
-// switching test: IC 10 mA, IB1 = IB2 = 1 mA, storage time at most 200 ns
-// (2N3904) and 225 ns (2N3906). The models sit at the slow end, so the
-// board's dead time is proven against the slowest parts the data sheets allow.
+// The models of docs/board/models.lib against their data sheets: the
+// transistors' switching test (IC 10 mA, IB1 = IB2 = 1 mA, storage time at
+// most 200 ns for the 2N3904 and 225 ns for the 2N3906; the models sit at the
+// slow end, so the board's dead time is proven against the slowest parts the
+// data sheets allow), and the TL431's ringing with a load capacitance in
+// the data sheet's unstable band, which AREF's capacitor stays out of.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +16,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace burnet::board {
 namespace {
@@ -71,6 +76,76 @@ TEST(BoardModels, TheTransistorsStorageTimesAreTheDataSheets) {
     EXPECT_LE(npn, 200e-9);
     EXPECT_GT(pnp, 0.8 * 225e-9);
     EXPECT_LE(pnp, 225e-9);
+}
+
+// AREF's reference as the board wires it (1 k from the 5V pin), its load
+// stepping by 0.5 mA; the capacitor on AREF as given.
+std::string referenceCircuit(const std::string& capacitor) {
+    return "* TL431 load step\n.include models.lib\nV5 v5 0 4.5\nR30 v5 aref 1k\n"
+           "XU2 aref 0 aref TL431B\nC9 aref 0 " +
+           capacitor +
+           "\nIload aref 0 PWL(0 0 50u 0 50.01u 0.5m)\n.tran 5n 150u 0 20n\n"
+           ".control\nrun\nwrdata aref.txt v(aref)\n.endc\n.end\n";
+}
+
+// How often AREF swings through its final value after the step (beyond
+// 0.2 mV): a reference that rings crosses it again and again.
+int crossingsAfterStep(const std::string& capacitor) {
+    char name[] = "/tmp/burnet-models-XXXXXX";
+    if (!::mkdtemp(name)) {
+        return -1;
+    }
+    const std::string dir = name;
+    fs::copy_file(std::string(BURNET_BOARD_DIR) + "/models.lib", dir + "/models.lib");
+    std::ofstream(dir + "/ring.cir") << referenceCircuit(capacitor);
+    [[maybe_unused]] const int status =
+        std::system(("cd '" + dir + "' && ngspice -b ring.cir > ring.log 2>&1").c_str());
+    std::vector<std::pair<double, double>> points;
+    std::ifstream in(dir + "/aref.txt");
+    for (double t, v; in >> t >> v;) {
+        points.emplace_back(t, v);
+    }
+    fs::remove_all(dir);
+    if (points.empty()) {
+        return -1;
+    }
+    const double final = points.back().second;
+    int crossings = 0;
+    int side = 0;
+    for (const auto& [t, v] : points) {
+        if (t <= 50.01e-6 || std::fabs(v - final) < 0.2e-3) {
+            continue;
+        }
+        const int now = v > final ? 1 : -1;
+        crossings += side != 0 && now != side;
+        side = now;
+    }
+    return crossings;
+}
+
+TEST(BoardModels, TheReferenceRingsWithACapacitorInTheUnstableBandAndNotWithC9) {
+    struct Case {
+        const char* capacitor;
+        bool rings;
+    };
+    // 10 nF and 100 nF lie in the data sheet's unstable band; C9 as the
+    // netlist has it must not.
+    std::ifstream in(std::string(BURNET_BOARD_DIR) + "/programmer-board.cir");
+    std::stringstream netlist;
+    netlist << in.rdbuf();
+    std::smatch c9;
+    const std::string text = netlist.str();
+    ASSERT_TRUE(std::regex_search(text, c9, std::regex("\\nC9 aref 0 (\\S+)\\n")));
+    const std::string c9Value = c9[1];
+    const Case cases[] = {{"10n", true}, {"100n", true}, {c9Value.c_str(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capacitor);
+        const int crossings = crossingsAfterStep(c.capacitor);
+        std::printf("AREF with %s: %d crossings after the load step\n", c.capacitor, crossings);
+        ASSERT_GE(crossings, 0);
+        EXPECT_EQ(crossings >= 3, c.rings) << crossings;
+        EXPECT_EQ(crossings <= 1, !c.rings) << crossings;
+    }
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ TEST_F(GuiTest, CloseDuringAReadWaitsForItsEndAndThenCloses) {
     // The Read ran to its end: the chip left programming mode.
     EXPECT_EQ(window->statusText(), "Reading config complete...");
     EXPECT_NE(chip.mclr(), sim::MclrLevel::Vpp);
+    EXPECT_FALSE(window->workCutShort()) << "the program ends with 0";
 }
 
 // A programmer that never answers, in real time as well: each wait takes a
@@ -171,14 +172,78 @@ TEST_F(StalledProgrammerTest, ACloseDuringTheWaitEndsItAndThenTheWindow) {
     waitUntilIdle();
     ASSERT_TRUE(runUntil([&] { return !window->isVisible(); }));
     EXPECT_EQ(quits.count(), 1);
-    // The wait ended as a time-out does, long before its 100 s.
+    // The wait ended at once, long before its 100 s, and it was the person's
+    // doing, not the programmer's.
     EXPECT_LT(endedAtMs.load(), kReplyTimeoutMs);
-    ASSERT_FALSE(script.boxes.empty());
-    EXPECT_NE(script.boxes[0].text.find("Timeout at com port"), std::string::npos)
-        << script.boxes[0].text;
-    EXPECT_EQ(window->statusText(), "Operation aborted after error !!!");
+    EXPECT_EQ(script.boxTexts(), std::vector<std::string>{std::string(kStoppedByClose) +
+                                                          "\n\nNothing had been written to the "
+                                                          "chip."});
+    EXPECT_EQ(window->statusText(), kStoppedByClose);
+    EXPECT_TRUE(window->workCutShort()) << "the program does not end with 0";
     EXPECT_FALSE(serial.isOpen());
 }
+
+// A programmer that answers every frame until the program word given, then
+// stops answering: the window is closed as soon as the wait shows.
+struct StallCase {
+    uint32_t stalledWord;
+    const char* written;
+};
+
+class StalledWriteTest : public SerialWaitTest, public ::testing::WithParamInterface<StallCase> {
+protected:
+    void SetUp() override {
+        SerialWaitTest::SetUp();
+        window->menuAction(kCmdAutoChipErase)->trigger();  // no erase before the words
+        ASSERT_EQ(state.options.autoChipErase, 0);
+        QObject::connect(window.get(), &MainWindow::serialWaitShown, window.get(),
+                         [this](bool shown) {
+                             if (shown) {
+                                 window->close();
+                             }
+                         });
+        // Every program word is what the answers read back, so that each verifies.
+        for (uint32_t w = 0; w < 1024; ++w) {
+            state.image.putWord(codeOffset(w), kWord);
+        }
+        const auto answers = wellBehavedProgrammer(kWord);
+        line.onFrame = [answers, stalled = GetParam().stalledWord, words = 0u](
+                           SerialScript& sc, const Frame& frame) mutable {
+            if (frame.size() >= 2 && frame[1] == 'W' && words++ == stalled) {
+                return;
+            }
+            if (words <= stalled) {
+                answers(sc, frame);
+            }
+        };
+    }
+
+    static constexpr uint16_t kWord = 0x2805;
+};
+
+TEST_P(StalledWriteTest, ACloseDuringTheWaitSaysHowFarTheChipWasWritten) {
+    click(Control::WriteButton);
+    waitUntilIdle();
+    ASSERT_TRUE(runUntil([&] { return !window->isVisible(); }));
+    // The box after "You are about to write new data...".
+    ASSERT_EQ(script.boxes.size(), 2u);
+    EXPECT_EQ(script.boxes[1].text, std::string(kStoppedByClose) + "\n\n" + GetParam().written +
+                                        "\nThe chip does not hold the buffer: write it again "
+                                        "before use.");
+    EXPECT_EQ(window->statusText(), kStoppedByClose);
+    EXPECT_TRUE(window->workCutShort());
+    EXPECT_FALSE(serial.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, StalledWriteTest,
+    ::testing::Values(StallCase{0, "Nothing of the program memory was written."},
+                      StallCase{0x140,
+                                "The program memory was written up to 0x013F (320 of "
+                                "1024 words); the rest was not."}),
+    [](const ::testing::TestParamInfo<StallCase>& info) {
+        return "AtWord" + std::to_string(info.param.stalledWord);
+    });
 
 TEST_F(StalledProgrammerTest, ASigtermDuringTheWaitEndsItAndThenTheWindow) {
     StopSignalWatch stopSignals;

@@ -196,6 +196,30 @@ TEST(DialogsTest, BoxReturnsTheButtonPressed) {
     }
 }
 
+// A box answers Enter with its first button and Escape with its way out.
+TEST(DialogsTest, BoxesTakeEnterAndEscape) {
+    const struct {
+        BoxStyle style;
+        Qt::Key key;
+        BoxAnswer answer;
+    } rows[] = {
+        {BoxStyle::OkCancelQuestion, Qt::Key_Return, BoxAnswer::Ok},
+        {BoxStyle::OkCancelQuestion, Qt::Key_Enter, BoxAnswer::Ok},
+        {BoxStyle::OkCancelQuestion, Qt::Key_Escape, BoxAnswer::Cancel},
+        {BoxStyle::YesNoQuestion, Qt::Key_Return, BoxAnswer::Yes},
+        {BoxStyle::YesNoQuestion, Qt::Key_Escape, BoxAnswer::No},
+        {BoxStyle::Error, Qt::Key_Return, BoxAnswer::Ok},
+        {BoxStyle::Information, Qt::Key_Escape, BoxAnswer::Ok},
+    };
+    QtDialogs dialogs;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(QKeySequence(r.key).toString().toStdString());
+        whenDialogShown([&](QWidget* modal) { QTest::keyClick(modal, r.key); });
+        EXPECT_EQ(dialogs.messageBox("Are you sure ?", "Burnet Request", r.style, nullptr),
+                  r.answer);
+    }
+}
+
 // The main window with the program's own boxes and choosers, its hex view open.
 class LiveDialogsTest : public GuiTest {
 protected:

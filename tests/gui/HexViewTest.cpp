@@ -260,12 +260,14 @@ TEST_F(HexViewTest, RowsShowAddressesAndColoursOfTheirArea) {
 
 TEST_F(HexViewTest, CharacterColumnKeepsEveryByte) {
     // Windows code page characters for the bytes 0x80 to 0x9F, the byte
-    // itself otherwise, NUL and control bytes included.
+    // itself otherwise, and '.' for NUL and the control bytes, which have
+    // no glyph (C0, DEL, and the C1 controls the code page leaves undefined).
     const struct {
         uint8_t byte;
         char16_t shown;
-    } rows[] = {{0x00, 0x0000}, {0x09, 0x0009}, {0x41, 'A'},    {0x7F, 0x007F},
-                {0x80, 0x20AC}, {0x81, 0x0081}, {0x99, 0x2122}, {0x9F, 0x0178},
+    } rows[] = {{0x00, '.'},    {0x09, '.'},    {0x1F, '.'},    {0x20, ' '}, {0x41, 'A'},
+                {0x7E, '~'},    {0x7F, '.'},    {0x80, 0x20AC}, {0x81, '.'}, {0x8D, '.'},
+                {0x8F, '.'},    {0x90, '.'},    {0x99, 0x2122}, {0x9D, '.'}, {0x9F, 0x0178},
                 {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF}};
     for (const auto& r : rows) {
         EXPECT_EQ(byteCharacter(r.byte).unicode(), r.shown) << int(r.byte);

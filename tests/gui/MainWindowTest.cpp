@@ -275,6 +275,7 @@ TEST_F(MainWindowTest, MenuHasItsItemsIdsAndGrayedStates) {
         "&Options/Port/COM (serial programmer)=26",
         "&Options/-",
         "&Options/Save &Options=22",
+        "&Options/Enable Save and Verify=32",
         "&?/&Help=30 (grayed)",
         "&?/&Info=31",
     };
@@ -501,12 +502,16 @@ TEST_F(MainWindowTest, DeviceChoiceRenormalisesTheConfigurationWord) {
 TEST_F(MainWindowTest, NoControlHasTheFocusAtStartUp) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    EXPECT_EQ(QApplication::focusWidget(), nullptr)
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
-                                        : "");
+    // The keyboard's place is the surface under the controls, which shows
+    // no frame, until Tab moves it to the first control.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(focus), nullptr) << focus->metaObject()->className();
+    EXPECT_EQ(qobject_cast<QComboBox*>(focus), nullptr) << focus->metaObject()->className();
+    EXPECT_TRUE(window->client()->isAncestorOf(focus));
     // Keys pressed at once, as the window system brings them, change neither
     // the device nor the configuration word.
-    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_End, Qt::Key_Tab, Qt::Key_Down}) {
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_End, Qt::Key_Space, Qt::Key_Up}) {
         QTest::keyClick(window->windowHandle(), key);
     }
     EXPECT_EQ(window->deviceList()->currentIndex(), 0);

@@ -204,7 +204,8 @@ TEST_F(CommandsTest, StartUpWithAPortThatCannotBeOpenedStaysQuiet) {
 // touch widgets from the worker.
 TEST(CommandTable, ChipWorkIsTheSessionsTheEraseAndTheHardwareAids) {
     for (int command = 0; command <= 60; ++command) {
-        const bool chipWork = command == kCmdRead || command == kCmdWrite || command == kCmdErase ||
+        const bool chipWork = command == kCmdRead || command == kCmdWrite ||
+                              command == kCmdVerify || command == kCmdErase ||
                               command == kCmdHardwareTest || command == kCmdWiring;
         EXPECT_EQ(isChipWork(command), chipWork) << command;
     }
@@ -212,11 +213,11 @@ TEST(CommandTable, ChipWorkIsTheSessionsTheEraseAndTheHardwareAids) {
         Control control;
         bool chipWork;
     } controls[] = {
-        {Control::LoadButton, false},   {Control::SaveButton, false},
-        {Control::ReadButton, true},    {Control::WriteButton, true},
-        {Control::VerifyButton, false}, {Control::HexViewButton, false},
-        {Control::LP, false},           {Control::CP, false},
-        {Control::CodeMemBox, false},   {Control::GroupBox, false},
+        {Control::LoadButton, false},  {Control::SaveButton, false},
+        {Control::ReadButton, true},   {Control::WriteButton, true},
+        {Control::VerifyButton, true}, {Control::HexViewButton, false},
+        {Control::LP, false},          {Control::CP, false},
+        {Control::CodeMemBox, false},  {Control::GroupBox, false},
     };
     for (const auto& c : controls) {
         EXPECT_EQ(isChipWork(c.control), c.chipWork) << static_cast<int>(c.control);

@@ -88,25 +88,8 @@ void reportVerifyFailure(CommandContext& c, const State& s) {
     }
 }
 
-std::string differenceLine(const ImageDifference& d) {
-    char line[64];
-    if (d.cell) {
-        std::snprintf(line, sizeof line, "0x%04X: file 0x%02X, chip 0x%02X (cell %u)",
-                      static_cast<unsigned>(d.address), static_cast<unsigned>(d.wanted),
-                      static_cast<unsigned>(d.found), static_cast<unsigned>(d.address - 0x2100));
-        return line;
-    }
-    return hex4(d.address) + ": file " + hex4(d.wanted) + ", chip " + hex4(d.found);
-}
-
 void listDifferences(CommandContext& c, const std::vector<ImageDifference>& differences) {
-    for (size_t i = 0; i < differences.size() && i < kListedDifferences; ++i) {
-        std::fprintf(c.io.out, "%s\n", differenceLine(differences[i]).c_str());
-    }
-    if (differences.size() > kListedDifferences) {
-        std::fprintf(c.io.out, "and %zu more differences\n",
-                     differences.size() - kListedDifferences);
-    }
+    std::fputs(differenceLines(differences, kListedDifferences).c_str(), c.io.out);
     std::fflush(c.io.out);
 }
 

@@ -15,13 +15,15 @@ const QColor kRedBrush(255, 32, 32);
 const QColor kDropDownBlue(48, 48, 255);
 
 // Places in the row (its top-left is the group box's): the list at the left,
-// then the flags four to a line in two lines.
-constexpr int kListX = 5, kListY = 6, kListWidth = 92, kListHeight = 24;
-constexpr int kFirstFlagX = 103, kFlagStep = 71, kFirstLineY = 2, kLineStep = 16;
+// then the flags four to a line in two lines, the first below the logo's
+// bottom edge (which reaches 6 pixels into the row), the second above the
+// row's own.
+constexpr int kListX = 5, kListY = 7, kListWidth = 92, kListHeight = 24;
+constexpr int kFirstFlagX = 103, kFlagStep = 71, kFirstLineY = 7, kLineStep = 14;
 constexpr int kFlagsPerLine = 4;
 constexpr int kBoxSize = 12;
 constexpr int kLabelGap = 15;  // from a box's left to its label's
-constexpr int kLabelRise = 4;  // a label's top above its box's
+constexpr int kLabelRise = 3;  // a label's top above its box's
 
 }  // namespace
 
@@ -50,7 +52,7 @@ void FieldRow::showFields(const ConfigWordFields& config) {
                 list->addItem(value.name);
             }
             list->setGeometry(kListX, kListY, kListWidth, kListHeight);
-            list->setFocusPolicy(Qt::ClickFocus);
+            list->setFocusPolicy(Qt::StrongFocus);
             QPalette dropDown = list->view()->palette();
             for (auto role : {QPalette::Base, QPalette::Window}) {
                 dropDown.setColor(role, kDropDownBlue);
@@ -75,7 +77,7 @@ void FieldRow::showFields(const ConfigWordFields& config) {
         const int x = kFirstFlagX + kFlagStep * (flag % kFlagsPerLine);
         const int y = kFirstLineY + kLineStep * (flag / kFlagsPerLine) + kLabelRise;
         box->setGeometry(x, y, kBoxSize, kBoxSize);
-        box->setFocusPolicy(Qt::NoFocus);
+        box->setFocusPolicy(Qt::StrongFocus);
         QPalette palette = box->palette();
         palette.setColor(QPalette::Window, kRedBrush);
         palette.setColor(QPalette::Button, kRedBrush);
@@ -131,6 +133,24 @@ QWidget* FieldRow::widgetOf(FuseControl control) const {
         return lists_[c.field];
     }
     return boxes_[c.field];
+}
+
+std::vector<QRect> FieldRow::labelRects() const {
+    const QFontMetrics metrics(font());
+    std::vector<QRect> rects;
+    for (const Label& label : labels_) {
+        rects.push_back(metrics.tightBoundingRect(label.text)
+                            .translated(label.at.x(), label.at.y() + metrics.ascent()));
+    }
+    return rects;
+}
+
+std::vector<QWidget*> FieldRow::focusOrder() const {
+    std::vector<QWidget*> order;
+    for (size_t f = 0; f < lists_.size(); ++f) {
+        order.push_back(lists_[f] != nullptr ? static_cast<QWidget*>(lists_[f]) : boxes_[f]);
+    }
+    return order;
 }
 
 QComboBox* FieldRow::listOf(FuseControl control) const {

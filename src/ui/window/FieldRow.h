@@ -34,6 +34,14 @@ public:
     QWidget* widgetOf(FuseControl control) const;
     QComboBox* listOf(FuseControl control) const;
 
+    // Where the flags' names are drawn, the ink of each, in the row's
+    // coordinates.
+    std::vector<QRect> labelRects() const;
+
+    // The row's lists and boxes in the order the keyboard visits them: the
+    // fields' order, as they read from left to right.
+    std::vector<QWidget*> focusOrder() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

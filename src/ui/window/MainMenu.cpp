@@ -57,6 +57,7 @@ const MenuRow kMainMenu[] = {
     {MenuRowKind::EndSubPopup, nullptr, 0, false},
     {MenuRowKind::Separator, nullptr, 0, false},
     {MenuRowKind::Item, "Save &Options", kCmdSaveOptions, false},
+    {MenuRowKind::Item, "Enable Save and Verify", kCmdSaveAndVerify, false},
     {MenuRowKind::Popup, "&?", 0, false},
     {MenuRowKind::Item, "&Help", kCmdHelp, true},
     {MenuRowKind::Item, "&Info", kCmdInfo, false},

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -16,12 +17,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
+#include <vector>
 
 #include "chip/ConfigWordControls.h"
 #include "chip/DeviceTable.h"
+#include "chip/WrittenSoFar.h"
 #include "link/SerialLink.h"
 #include "link/SerialLinkState.h"
 #include "link/SlowReplyNotice.h"
@@ -106,11 +110,45 @@ void paintOn(QWidget* widget, const QColor& colour) {
 
 }  // namespace
 
+// Arrow keys on one of the oscillator's radio buttons choose the next or
+// the one before, as a group of radio buttons does; the click runs its rule.
+class RadioArrows final : public QObject {
+public:
+    RadioArrows(QObject* parent, std::vector<QAbstractButton*> radios)
+        : QObject(parent), radios_(std::move(radios)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int step = key == Qt::Key_Right || key == Qt::Key_Down ? 1
+                         : key == Qt::Key_Left || key == Qt::Key_Up  ? -1
+                                                                     : 0;
+        const auto at = std::find(radios_.begin(), radios_.end(), watched);
+        if (step == 0 || at == radios_.end()) {
+            return false;
+        }
+        const int count = static_cast<int>(radios_.size());
+        QAbstractButton* next = radios_[static_cast<size_t>(
+            (static_cast<int>(at - radios_.begin()) + step + count) % count)];
+        next->setFocus(Qt::TabFocusReason);
+        next->click();
+        return true;
+    }
+
+private:
+    std::vector<QAbstractButton*> radios_;
+};
+
 // The surface the controls sit on: it paints the fuse row's red ground, the
 // labels and the logo beneath them.
 class ControlPane : public QWidget {
 public:
     explicit ControlPane(QWidget* parent) : QWidget(parent), logo_(":/burnet/logo.png") {}
+
+    QRect logoRect() const { return QRect(kLogoPosition, logo_.deviceIndependentSize().toSize()); }
 
     void showFuseLabels(bool shown) {
         if (shown != fuseLabels_) {
@@ -160,6 +198,7 @@ MainWindow::MainWindow(State& state, QtUserInterface& ui, Dialogs& dialogs, std:
     }
 
     createControls();
+    applySaveAndVerify();
     setCentralWidget(client_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ui_.attach(this);
@@ -267,9 +306,7 @@ void MainWindow::createControls() {
         deviceList_->addItem(state_.devices[static_cast<size_t>(i)].name);
     }
     deviceList_->setCurrentIndex(0);
-    // No tab stop: the list takes the keys only once it is clicked, so no
-    // control has the focus at start-up and no key changes the device unasked.
-    deviceList_->setFocusPolicy(Qt::ClickFocus);
+    deviceList_->setFocusPolicy(Qt::StrongFocus);
     QPalette dropDown = deviceList_->view()->palette();
     for (auto role : {QPalette::Base, QPalette::Window}) {
         dropDown.setColor(role, kDropDownBlue);
@@ -286,13 +323,11 @@ void MainWindow::createControls() {
         auto* button = new QPushButton(row.label, pane_);
         button->setGeometry(row.x, row.y, 100, 25);
         button->setAutoDefault(false);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::StrongFocus);
         controls_[row.control] = button;
         const Control control = row.control;
         connect(button, &QPushButton::clicked, this, [this, control] { clickOn(control); });
     }
-    controls_[Control::VerifyButton]->setEnabled(false);
-    controls_[Control::SaveButton]->setEnabled(false);
 
     for (const BoxRow& row : kBoxTable) {
         QAbstractButton* box;
@@ -305,17 +340,52 @@ void MainWindow::createControls() {
             box = new SmallCheckBox(pane_);
         }
         box->setGeometry(row.x, row.y, row.size, row.size);
-        box->setFocusPolicy(Qt::NoFocus);
+        box->setFocusPolicy(Qt::StrongFocus);
         paintOn(box, kRedBrush);
         controls_[row.control] = box;
         const Control control = row.control;
         connect(box, &QAbstractButton::clicked, this, [this, control] { clickOn(control); });
+    }
+    std::vector<QAbstractButton*> radios;
+    for (const Control c : {Control::LP, Control::XT, Control::HS, Control::RC}) {
+        radios.push_back(controls_[c]);
+    }
+    auto* arrows = new RadioArrows(this, radios);
+    for (QAbstractButton* radio : radios) {
+        radio->installEventFilter(arrows);
     }
     // The other chips' fuse row, where the first chips' controls sit.
     fieldRow_ = new FieldRow(pane_, [this](FuseControl control) { clickFuse(control); });
     fieldRow_->setGeometry(kGroupBoxRect);
     fieldRow_->hide();
     progressBar_->raise();
+    // At start-up the keyboard's place is the pane itself, which shows no
+    // frame: the window looks as it always has until Tab moves it.
+    pane_->setFocusPolicy(Qt::ClickFocus);
+    pane_->setFocus(Qt::OtherFocusReason);
+    orderTabStops();
+}
+
+void MainWindow::orderTabStops() {
+    std::vector<QWidget*> order{pane_};
+    if (fieldRow_->isVisibleTo(pane_)) {
+        for (QWidget* w : fieldRow_->focusOrder()) {
+            order.push_back(w);
+        }
+    } else {
+        for (const Control c : kClassicFuses) {
+            order.push_back(controls_[c]);
+        }
+    }
+    for (const Control c :
+         {Control::LoadButton, Control::SaveButton, Control::HexViewButton, Control::ReadButton,
+          Control::WriteButton, Control::VerifyButton, Control::CodeMemBox, Control::DataMemBox}) {
+        order.push_back(controls_[c]);
+    }
+    order.push_back(deviceList_);
+    for (size_t i = 0; i + 1 < order.size(); ++i) {
+        QWidget::setTabOrder(order[i], order[i + 1]);
+    }
 }
 
 void MainWindow::arrangeFuses() {
@@ -330,6 +400,7 @@ void MainWindow::arrangeFuses() {
     }
     shownFields_ = classic ? nullptr : config.fields.data();
     fieldRow_->setVisible(!classic);
+    orderTabStops();
 }
 
 void MainWindow::clickFuse(FuseControl control) {
@@ -341,11 +412,46 @@ void MainWindow::clickFuse(FuseControl control) {
 
 void MainWindow::start() {
     startUp(context_);
+    applySaveAndVerify();
+}
+
+void MainWindow::useWindowSettings(const std::string& file) {
+    settingsFile_ = file;
+    settings_ = loadWindowSettings(file);
+    applySaveAndVerify();
+}
+
+void MainWindow::applySaveAndVerify() {
+    const bool on = settings_.saveAndVerify;
+    context_.saveAndVerify = on;
+    for (const Control c : {Control::SaveButton, Control::VerifyButton}) {
+        controls_.at(c)->setEnabled(on);
+    }
+    for (const int command : {kCmdSave, kCmdSaveAs, kCmdVerify}) {
+        menuAction(command)->setEnabled(on);
+    }
+    checkMenuItem(kCmdSaveAndVerify, on);
+}
+
+void MainWindow::toggleSaveAndVerify() {
+    settings_.saveAndVerify = !settings_.saveAndVerify;
+    applySaveAndVerify();
+    if (settingsFile_.empty()) {
+        return;
+    }
+    std::string error;
+    if (!saveWindowSettings(settingsFile_, settings_, error)) {
+        statusLabel_->setText(QString::fromStdString("Error storing settings: " + error));
+    }
 }
 
 void MainWindow::chooseCommand(int command) {
     showMark(command);  // the mark is the command's to change, not the click's
     if (busy_) {
+        return;
+    }
+    if (command == kCmdSaveAndVerify) {
+        toggleSaveAndVerify();
         return;
     }
     if (isChipWork(command)) {
@@ -378,14 +484,36 @@ void MainWindow::runChipWork(std::function<void()> job) {
     // A wait given up for a close stays given up until this work; a close
     // ends the program, so no work comes after one.
     giveUpWait_->store(false);
+    state_.operations.clear();
     setBusy(true);
     worker_->run([this, job = std::move(job)] {
         job();
         // One Read, Write or Erase holds the serial port from its first
         // operation to its last, and no longer.
         endSerialSession(state_);
-        ui_.mailbox().post([this] { setBusy(false); });
+        // A wait given up for a close failed the work: what it had done.
+        const bool cutShort = giveUpWait_->load() && state_.sessionFailed != 0;
+        std::string done = cutShort ? writtenSoFar(state_.operations) : std::string();
+        ui_.mailbox().post([this, done = std::move(done)] {
+            if (!done.empty()) {
+                reportCutShort(done);
+            }
+            setBusy(false);
+        });
     });
+}
+
+void MainWindow::reportCutShort(const std::string& done) {
+    cutShortReport_ = std::string(kStoppedByClose) + "\n\n" + done;
+    statusLabel_->setText(kStoppedByClose);
+    if (!closedBySignal_) {
+        dialogs_.messageBox(cutShortReport_, "Burnet Info", BoxStyle::Information, this);
+    }
+}
+
+void MainWindow::closeForStopSignal() {
+    closedBySignal_ = true;
+    close();
 }
 
 void MainWindow::setBusy(bool busy) {
@@ -490,6 +618,10 @@ void MainWindow::setFuseChecked(FuseControl fuse, bool checked) {
     fuseButton(fuse)->setChecked(checked);
 }
 
+QRect MainWindow::logoRect() const {
+    return pane_->logoRect();
+}
+
 QAbstractButton* MainWindow::control(Control control) const {
     const auto found = controls_.find(control);
     return found == controls_.end() ? nullptr : found->second;
@@ -549,6 +681,9 @@ void MainWindow::startHexView() {
     hooks.afterEdit = [this] { syncConfigWord(state_); };
     hooks.layout = [this] { return state_.imageLayout; };
     hexView_ = new HexView(state_.image, std::move(hooks));
+    if (const QScreen* on = screen()) {
+        hexView_->fitInto(on->availableGeometry());
+    }
     connect(hexView_, &HexView::closed, this, [this] { hexViewRunning_ = false; });
     hexView_->setLive(busy_);
     hexView_->show();

@@ -20,6 +20,7 @@
 #include "ui/Commands.h"
 #include "ui/window/ChipWorker.h"
 #include "ui/window/Dialogs.h"
+#include "ui/window/WindowSettings.h"
 
 class QAbstractButton;
 class QAction;
@@ -48,6 +49,8 @@ extern const ButtonRow kButtonTable[6];
 
 inline constexpr const char* kWindowTitle = "(Win-) Burnet 84";
 inline constexpr const char* kWelcomeText = "Welcome to (Win-) Burnet 84";
+inline constexpr const char* kStoppedByClose =
+    "Stopped: the window was closed while waiting for the programmer";
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -64,6 +67,12 @@ public:
     // Start-up once the window is shown: options, port, boxes, device, fuses.
     void start();
 
+    // The window's own settings file (WindowSettings.h): read now, applied
+    // to the menu and the controls, written whenever a setting changes.
+    // Without one the settings are the defaults and kept for this run only.
+    void useWindowSettings(const std::string& file);
+    const WindowSettings& windowSettings() const { return settings_; }
+
     // Menu items and clicks, as the person gives them.
     void chooseCommand(int command);
     void clickOn(Control control);
@@ -72,6 +81,13 @@ public:
     bool busy() const { return busy_; }
     // A close asked for while chip work runs, carried out when it has ended.
     bool closePending() const { return closePending_; }
+    // A close for a stop signal: as the close box, but no box is shown.
+    void closeForStopSignal();
+    // Whether a close cut chip work short (a wait for the serial programmer
+    // given up), and what its report said: the program then ends with a
+    // status other than 0.
+    bool workCutShort() const { return !cutShortReport_.empty(); }
+    const std::string& cutShortReport() const { return cutShortReport_; }
 
     // Watches the serial programmer's replies: a wait that lasts shows in
     // the status bar what it waits for, on device, and for how long, the
@@ -109,6 +125,8 @@ public:
     // The fuse row of the chips whose configuration fields are not the
     // first chips' seven controls (shown only while one is selected).
     FieldRow* fieldRow() const { return fieldRow_; }
+    // Where the logo is drawn, in the client area.
+    QRect logoRect() const;
     QGroupBox* groupBox() const { return groupBox_; }
     QComboBox* deviceList() const { return deviceList_; }
     QStatusBar* statusBarWidget() const { return statusBar_; }
@@ -133,16 +151,27 @@ private:
     void endSerialWait();
     void runChipWork(std::function<void()> job);
     void setBusy(bool busy);
+    // The close gave up a wait: what the work had done to the chip, in the
+    // status bar and (unless a stop signal closed the window) in a box.
+    void reportCutShort(const std::string& writtenSoFar);
     void showMark(int command);
     // Shows the fuse controls of the selected chip: the first chips' row, or
     // the field row made from the chip's configuration fields.
     void arrangeFuses();
+    // The order Tab visits the controls in, as they read: the fuse row,
+    // the two rows of buttons, the two boxes, the device list.
+    void orderTabStops();
     void clickFuse(FuseControl control);
+    // "Enable Save and Verify": the commands and their controls on or off.
+    void applySaveAndVerify();
+    void toggleSaveAndVerify();
 
     State& state_;
     QtUserInterface& ui_;
     Dialogs& dialogs_;
     CommandContext context_;
+    WindowSettings settings_;
+    std::string settingsFile_;
 
     QWidget* client_ = nullptr;
     ControlPane* pane_ = nullptr;
@@ -161,6 +190,8 @@ private:
     bool hexViewRunning_ = false;
     bool busy_ = false;
     bool closePending_ = false;
+    bool closedBySignal_ = false;
+    std::string cutShortReport_;
 
     // The serial wait being shown, and what it covered.
     bool serialWaitShown_ = false;

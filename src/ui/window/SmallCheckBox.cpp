@@ -19,6 +19,12 @@ void SmallCheckBox::paintEvent(QPaintEvent*) {
     p.setPen(QColor(64, 64, 64));
     p.setBrush(enabled ? QColor(255, 255, 255) : QColor(192, 192, 192));
     p.drawRect(inner.adjusted(0, 0, -1, -1));
+    if (hasFocus()) {
+        // The keyboard's place: the box's outer frame drawn dark all round.
+        p.setPen(QColor(0, 0, 0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(box.adjusted(0, 0, -1, -1));
+    }
     if (!isChecked()) {
         return;
     }

@@ -74,7 +74,7 @@ StopSignalWatch::~StopSignalWatch() {
 }
 
 void StopSignalWatch::closeOnSignal(MainWindow& window) {
-    connect(this, &StopSignalWatch::stopAsked, &window, [&window] { window.close(); });
+    connect(this, &StopSignalWatch::stopAsked, &window, [&window] { window.closeForStopSignal(); });
 }
 
 void StopSignalWatch::readPipe() {

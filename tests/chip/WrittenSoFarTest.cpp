@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What work that was cut short had done to the chip, from its operations.
+
+#include "chip/WrittenSoFar.h"
+
+#include <gtest/gtest.h>
+
+namespace burnet::test {
+namespace {
+
+TEST(WrittenSoFar, SaysWhatEachOperationDidToTheChip) {
+    const struct {
+        std::vector<OperationProgress> operations;
+        const char* said;
+        bool unfinished;
+    } cases[] = {
+        {{}, "Nothing had been written to the chip.", false},
+        {{{"Reading Code Area into Buffer...", 300, 1024, false}},
+         "Nothing had been written to the chip.",
+         false},
+        {{{"Chip erase procedure", 0, 0, false}},
+         "The chip erase was cut short.\nThe chip does not hold the buffer: write it again "
+         "before use.",
+         true},
+        {{{"Chip erase procedure", 0, 0, true},
+          {"Writing Buffer into Code Mem...", 1024, 1024, true},
+          {"Writing Buffer to Data Area...", 17, 64, false}},
+         "The chip was erased.\nThe program memory was written (1024 words).\nThe data memory "
+         "was written up to 0x2110 (17 of 64 cells); the rest was not.\nThe chip does not hold "
+         "the buffer: write it again before use.",
+         true},
+        {{{"Writing Configmem from Buffer...", 5, 8, false}},
+         "The configuration memory was written up to 0x2004 (5 of 8 words); the rest was "
+         "not.\nThe chip does not hold the buffer: write it again before use.",
+         true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(writtenSoFar(c.operations), c.said);
+        EXPECT_EQ(chipLeftUnfinished(c.operations), c.unfinished) << c.said;
+    }
+}
+
+}  // namespace
+}  // namespace burnet::test
