@@ -6,6 +6,7 @@
 // than any it sends, ends the chip operation at once.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "chip/ChipOperations.h"
 #include "link/ProgrammerLink.h"
 #include "link/SerialLink.h"
+#include "platform/StopSignals.h"
 #include "serial/ScriptedSerial.h"
 #include "serial/SerialTestSupport.h"
 #include "support/CheckedLines.h"
@@ -213,6 +215,26 @@ TEST(CheckedFrames, ARateAnswerOfAnotherRateFailsTheEntry) {
     EXPECT_NE(r.ui.boxTexts()[0].find("answered the line speed with #S00004B01"), std::string::npos)
         << r.ui.boxTexts()[0];
     EXPECT_EQ(r.s.sessionFailed, 1);
+}
+
+// A stop signal while the board works on a block (or has gone silent) ends
+// the exchange at once, without the link's box: the program is asked to stop.
+TEST(CheckedFrames, AStopSignalEndsABlockExchangeAtOnce) {
+    catchStopSignals();
+    Rig r;
+    boardAnswering(r, [](int, uint8_t) {
+        ::raise(SIGTERM);
+        return std::string();
+    });
+    enterProgramMode(r.s);
+    const uint64_t start = r.clock.nowMs();
+    const bool done = readInBlocks(r.s, 4, 2, [](uint32_t, uint16_t) {});
+    EXPECT_FALSE(done);
+    EXPECT_LT(r.clock.nowMs() - start, 1000u);
+    EXPECT_EQ(r.ui.boxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(r.blockFrames.size(), 1u);
+    EXPECT_EQ(r.s.sessionFailed, 1);
+    clearStopSignal();
 }
 
 // A "6P" that goes unanswered (a board still busy, or at its fast rate after
