@@ -52,7 +52,15 @@ const JobInfo kJobs[] = {
      "write --fast 16F84, 1024 words + 64 cells", 0, 1.02, sim::ChipKind::PIC16F84},
     {Job::FullImage, "FastWrite/Full/16F84A", "fast.full.16f84a",
      "write --fast 16F84A, 1024 words + 64 cells", 5e9, 0, sim::ChipKind::PIC16F84A},
+    {Job::FullImage, "FastWrite/Full/16F628A", "fast.full.16f628a",
+     "write --fast 16F628A, 2048 words + 128 cells", 0, 0, sim::ChipKind::PIC16F628A},
 };
+
+// The configuration word a full image gives: no protection, and on the
+// 16F62xA no low-voltage programming either.
+uint16_t fullImageConfigWord(const DeviceEntry& row) {
+    return row.caps.lowVoltagePin != nullptr ? 0x3F50 : 0x3FF2;
+}
 
 sim::ChipModelSwitches longestCycles() {
     sim::ChipModelSwitches switches;
@@ -64,63 +72,91 @@ void nameWord(ImageMask& named, size_t offset) {
     named[offset] = named[offset + 1] = true;
 }
 
-// The chip and the file of a job; the file's locations named.
+const ImageLayout& layoutOf(const SessionRig& rig) {
+    return deviceRow(rig.s.devices, rig.ui.device).layout;
+}
+
+// The configuration words a job names: the ID words and the configuration word.
+constexpr uint32_t kNamedConfig[] = {0x2000, 0x2001, 0x2002, 0x2003, 0x2007};
+
+// The chip and the file of a job, in the chip's own layout; the file's
+// locations named.
 void prepare(Job job, SessionRig& rig, ImageMask& named) {
     MemoryImage& image = rig.s.image;
+    const ImageLayout& layout = layoutOf(rig);
+    const DeviceEntry& row = deviceRow(rig.s.devices, rig.ui.device);
+    rig.s.imageLayout = layout;
     const uint32_t words = rig.chip.programWords();
+    const uint32_t cells = rig.chip.dataCells();
     switch (job) {
         case Job::OneWordChanged:
             // The program on the chip, one word of it edited.
             for (uint32_t w = 0; w < words; ++w) {
-                image.putWord(codeOffset(w), rig.chip.programWord(w));
+                image.putWord(layout.codeOffset(w), rig.chip.programWord(w));
             }
             for (uint32_t a = 0x2000; a < 0x2008; ++a) {
-                image.putWord(configOffset(a), rig.chip.configWord(a));
+                image.putWord(layout.configOffset(a), rig.chip.configWord(a));
             }
-            for (uint32_t c = 0; c < kDataCells; ++c) {
-                image.put(dataOffset(c), rig.chip.dataCell(c));
+            for (uint32_t c = 0; c < cells; ++c) {
+                image.put(layout.dataOffset(c), rig.chip.dataCell(c));
             }
-            image.putWord(codeOffset(words / 2), 0x2A5A);
+            image.putWord(layout.codeOffset(words / 2), 0x2A5A);
             break;
         case Job::SmallProgramOntoErased:
             for (uint32_t w = 0; w < 200; ++w) {
-                image.putWord(codeOffset(w), (w * 0x61 + 0x0123) & 0x3FFF);
-                nameWord(named, codeOffset(w));
+                image.putWord(layout.codeOffset(w), (w * 0x61 + 0x0123) & 0x3FFF);
+                nameWord(named, layout.codeOffset(w));
             }
             for (uint32_t c = 0; c < 16; ++c) {
-                image.put(dataOffset(c), static_cast<uint8_t>(c * 11 + 3));
-                named[dataOffset(c)] = true;
+                image.put(layout.dataOffset(c), static_cast<uint8_t>(c * 11 + 3));
+                named[layout.dataOffset(c)] = true;
             }
-            image.putWord(configOffset(0x2007), 0x3FF1);
-            nameWord(named, configOffset(0x2007));
+            image.putWord(layout.configOffset(0x2007), 0x3FF1);
+            nameWord(named, layout.configOffset(0x2007));
             return;
-        case Job::FullImage: rig.fillImage(); break;
+        case Job::FullImage:
+            // Every word and cell different from what the chip holds.
+            for (uint32_t w = 0; w < words; ++w) {
+                image.putWord(layout.codeOffset(w), (w * 0x61 + 0x0123) & 0x3FFF);
+            }
+            for (uint32_t id = 0; id < 4; ++id) {
+                image.putWord(layout.configOffset(0x2000 + id), 0x3F00 + id);
+            }
+            image.putWord(layout.configOffset(0x2007), fullImageConfigWord(row));
+            for (uint32_t c = 0; c < cells; ++c) {
+                image.put(layout.dataOffset(c), static_cast<uint8_t>(c * 11 + 3));
+            }
+            break;
     }
     for (uint32_t w = 0; w < words; ++w) {
-        nameWord(named, codeOffset(w));
+        nameWord(named, layout.codeOffset(w));
     }
-    for (uint32_t a : {0x2000u, 0x2001u, 0x2002u, 0x2003u, 0x2007u}) {
-        nameWord(named, configOffset(a));
+    for (uint32_t a : kNamedConfig) {
+        nameWord(named, layout.configOffset(a));
     }
-    for (uint32_t c = 0; c < kDataCells; ++c) {
-        named[dataOffset(c)] = true;
+    for (uint32_t c = 0; c < cells; ++c) {
+        named[layout.dataOffset(c)] = true;
     }
 }
 
 // Empty when the chip holds every named location.
 std::string namedMismatch(SessionRig& rig, const ImageMask& named) {
+    const ImageLayout& layout = layoutOf(rig);
+    const MemoryImage& image = rig.s.image;
     for (uint32_t w = 0; w < rig.chip.programWords(); ++w) {
-        if (named[codeOffset(w)] && rig.chip.programWord(w) != rig.s.image.word(codeOffset(w))) {
+        if (named[layout.codeOffset(w)] &&
+            rig.chip.programWord(w) != image.word(layout.codeOffset(w))) {
             return "program word " + std::to_string(w) + " differs";
         }
     }
-    for (uint32_t c = 0; c < kDataCells; ++c) {
-        if (named[dataOffset(c)] && rig.chip.dataCell(c) != rig.s.image.at(dataOffset(c))) {
+    for (uint32_t c = 0; c < rig.chip.dataCells(); ++c) {
+        if (named[layout.dataOffset(c)] && rig.chip.dataCell(c) != image.at(layout.dataOffset(c))) {
             return "data cell " + std::to_string(c) + " differs";
         }
     }
-    for (uint32_t a : {0x2000u, 0x2001u, 0x2002u, 0x2003u, 0x2007u}) {
-        if (named[configOffset(a)] && rig.chip.configWord(a) != rig.s.image.word(configOffset(a))) {
+    for (uint32_t a : kNamedConfig) {
+        if (named[layout.configOffset(a)] &&
+            rig.chip.configWord(a) != image.word(layout.configOffset(a))) {
             return "configuration word " + std::to_string(a) + " differs";
         }
     }

@@ -40,18 +40,22 @@ double firmwarePowerUpMs() {
     return firmware::kPowerUpMs + firmware::kVppSettleMs;
 }
 
-// The board's line, counting the bytes that cross it; with flipAt, the
-// board's byte of that place (counted over the whole run) comes with a bit
-// flipped, as a noisy line would have it.
+// The board's line, counting the bytes that cross it and the entries into
+// programming mode ("6P") sent on it; with flipAt, the board's byte of that
+// place (counted over the whole run) comes with a bit flipped, as a noisy
+// line would have it.
 class CountingLine final : public SerialDevice {
 public:
-    CountingLine(rig::SimavrBoard& board, uint64_t& bytes, uint64_t* received = nullptr,
-                 uint64_t flipAt = 0)
-        : line_(board), bytes_(bytes), received_(received), flipAt_(flipAt) {}
+    CountingLine(rig::SimavrBoard& board, uint64_t& bytes, uint32_t* entries = nullptr,
+                 uint64_t* received = nullptr, uint64_t flipAt = 0)
+        : line_(board), bytes_(bytes), entries_(entries), received_(received), flipAt_(flipAt) {}
     [[nodiscard]] bool setImmediateReads() override { return true; }
     [[nodiscard]] bool setLineParameters() override { return line_.setLineParameters(); }
     [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override {
         bytes_ += count;
+        for (size_t i = 0; entries_ && i + 1 < count; ++i) {
+            *entries_ += bytes[i] == '6' && bytes[i + 1] == 'P' ? 1 : 0;
+        }
         return line_.write(bytes, count);
     }
     [[nodiscard]] bool setBaud(uint32_t baud) override { return line_.setBaud(baud); }
@@ -72,6 +76,7 @@ public:
 private:
     rig::BoardSerialDevice line_;
     uint64_t& bytes_;
+    uint32_t* entries_;
     uint64_t* received_;
     uint64_t flipAt_;
 };
@@ -166,7 +171,8 @@ struct BlockJob {
     const char* label;
     sim::ChipKind kind;
     int device;  // the device list's row
-    enum { Write, Read, FastOneWord } what;
+    enum { Write, Read, FastOneWord, FastFull } what;
+    double goalNs = 0;  // a time to stay within, or 0
     // The board's byte, from 1, that comes with a bit flipped; 0 for none.
     uint64_t flipAt = 0;
 };
@@ -213,41 +219,60 @@ void blockSession(benchmark::State& state, const BlockJob& job) {
         ui.device = job.device;
         State s{clock, ports, ui};
         SerialLinkState serial{[&](const std::string&, SerialOpenFailure&) {
-            ++entries;
-            return std::make_unique<CountingLine>(board, bytes, &received, job.flipAt);
+            return std::make_unique<CountingLine>(board, bytes, &entries, &received, job.flipAt);
         }};
         s.portAddress = 3;
         s.serial = &serial;
+        const DeviceEntry& row = deviceRow(s.devices, job.device);
+        const ImageLayout& layout = row.layout;
+        s.imageLayout = layout;
         const uint32_t words = chip.programWords();
         for (uint32_t w = 0; w < words; ++w) {
-            s.image.putWord(codeOffset(w), (w * 0x61 + 0x0123) & 0x3FFF);
+            s.image.putWord(layout.codeOffset(w), (w * 0x61 + 0x0123) & 0x3FFF);
             chip.setProgramWord(w, (w * 0x35 + 0x0777) & 0x3FFF);
         }
-        s.image.putWord(configOffset(0x2007), 0x3FF2);
-        for (uint32_t c = 0; c < kDataCells; ++c) {
-            s.image.put(dataOffset(c), static_cast<uint8_t>(c * 11 + 3));
+        // No protection, and no low-voltage programming where the chip has it.
+        s.image.putWord(layout.configOffset(0x2007),
+                        row.caps.lowVoltagePin != nullptr ? 0x3F50 : 0x3FF2);
+        for (uint32_t c = 0; c < chip.dataCells(); ++c) {
+            s.image.put(layout.dataOffset(c), static_cast<uint8_t>(c * 11 + 3));
         }
         // Plugged in and started a while ago.
         board.runUntilNs(100000000);
         const uint64_t start = board.nowNs();
         ImageMask named;
+        if (job.what == BlockJob::FastOneWord || job.what == BlockJob::FastFull) {
+            for (uint32_t w = 0; w < words; ++w) {
+                named[layout.codeOffset(w)] = named[layout.codeOffset(w) + 1] = true;
+            }
+        }
         if (job.what == BlockJob::FastOneWord) {
             // The chip holds the image but for one word.
             for (uint32_t w = 0; w < words; ++w) {
-                chip.setProgramWord(w, s.image.word(codeOffset(w)));
-                named[codeOffset(w)] = named[codeOffset(w) + 1] = true;
+                chip.setProgramWord(w, s.image.word(layout.codeOffset(w)));
             }
             chip.setProgramWord(77, 0x0000);
+        }
+        if (job.what == BlockJob::FastFull) {
+            // Every word differs, and so do the configuration word and every cell.
+            const size_t config = layout.configOffset(0x2007);
+            named[config] = named[config + 1] = true;
+            for (uint32_t c = 0; c < chip.dataCells(); ++c) {
+                named[layout.dataOffset(c)] = true;
+            }
         }
         std::fprintf(stderr, "bench: %s...\n", job.label);
         const uint64_t wall0 = monotonicNs();
         uint32_t programmed = 0;
+        uint32_t cellsProgrammed = 0;
         if (job.what == BlockJob::Write) {
             WriteSession(s);
         } else if (job.what == BlockJob::Read) {
             ReadSession(s);
         } else {
-            programmed = FastWriteSession(s, named).wordsProgrammed;
+            const FastWriteResult result = FastWriteSession(s, named);
+            programmed = result.wordsProgrammed;
+            cellsProgrammed = result.cellsProgrammed;
         }
         const double measured = static_cast<double>(board.nowNs() - start);
         const double wall = static_cast<double>(monotonicNs() - wall0);
@@ -267,7 +292,6 @@ void blockSession(benchmark::State& state, const BlockJob& job) {
             state.SkipWithError(failure.c_str());
             return;
         }
-        const DeviceEntry& row = deviceRow(s.devices, job.device);
         const ChipFacts& facts = row.facts ? *row.facts : kF84Facts;
         const uint32_t configWords =
             row.algorithm.configStage == ConfigStage::IdsAndConfigWord ? 5 : 16;
@@ -277,8 +301,8 @@ void blockSession(benchmark::State& state, const BlockJob& job) {
         if (job.what == BlockJob::Write) {
             floorNs = chipFloorNs(facts, words + configWords, kDataCells, eraseWaits(facts),
                                   entries, pausesMs);
-        } else if (job.what == BlockJob::FastOneWord) {
-            floorNs = chipFloorNs(facts, programmed, 0, 0, entries, pausesMs);
+        } else if (job.what == BlockJob::FastOneWord || job.what == BlockJob::FastFull) {
+            floorNs = chipFloorNs(facts, programmed, cellsProgrammed, 0, entries, pausesMs);
         }
         char note[256];
         std::snprintf(note, sizeof note,
@@ -292,6 +316,7 @@ void blockSession(benchmark::State& state, const BlockJob& job) {
         f.measuredNs = measured;
         f.referenceNs = floorNs;
         f.referenceLabel = floorNs > 0 ? "chip floor" : "";
+        f.goalNs = job.goalNs;
         f.note = note;
         f.extra = {{"bytes", static_cast<double>(bytes)},
                    {"entries", static_cast<double>(entries)},
@@ -309,9 +334,11 @@ const BlockJob kBlockJobs[] = {
      BlockJob::Read},
     // A bit flipped in a block's answer: the block is asked for again.
     {"firmware.blocks.read.fault", "ReadSession 16F84, block frames, one byte flipped",
-     sim::ChipKind::PIC16F84, 1, BlockJob::Read, 1000},
+     sim::ChipKind::PIC16F84, 1, BlockJob::Read, 0, 1000},
     {"firmware.blocks.fast1", "write --fast of one changed word, block frames",
-     sim::ChipKind::PIC16F84, 1, BlockJob::FastOneWord},
+     sim::ChipKind::PIC16F84, 1, BlockJob::FastOneWord, 0.5e9},
+    {"firmware.blocks.fast.full.16f628a", "write --fast 16F628A, every location changed, blocks",
+     sim::ChipKind::PIC16F628A, 5, BlockJob::FastFull},
 };
 
 }  // namespace

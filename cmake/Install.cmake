@@ -28,6 +28,10 @@ install(FILES cmake/debian/copyright ${BURNET_CHANGELOG_GZ} DESTINATION ${BURNET
 # wiring picture and notes.
 install(FILES ${BURNET_FIRMWARE_HEX} DESTINATION ${CMAKE_INSTALL_DATADIR}/burnet/firmware)
 install(FILES docs/programmer-board.md DESTINATION ${BURNET_DOC_DIR})
-install(FILES docs/board/schematic.svg docs/board/layout.svg docs/board/parts.md
-        docs/board/programmer-board.cir docs/board/models.lib
+install(FILES docs/board/schematic.svg docs/board/schematic.pdf docs/board/layout.svg
+        docs/board/parts.md docs/board/programmer-board.cir docs/board/models.lib
+        docs/board/programmer-board.sch docs/board/programmer-board.kicad_pcb
+        docs/board/programmer-board.kicad_pro
         DESTINATION ${BURNET_DOC_DIR}/board)
+# What a board house needs to make the PCB, and to assemble it.
+install(DIRECTORY docs/board/fab/ DESTINATION ${BURNET_DOC_DIR}/board/fab)

@@ -12,11 +12,19 @@ namespace burnet::sim {
 
 namespace {
 
-uint64_t steadyMs() {
+uint64_t steadyNs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
 }
+
+uint64_t steadyMs() {
+    return steadyNs() / 1000000u;
+}
+
+// More than any cycle of any chip lasts: a longer quiet line is no news to
+// the chip, and the programmer's clock need not be moved by hours.
+constexpr uint64_t kLongestIdleNs = 60ull * 1000000000u;
 
 }  // namespace
 
@@ -120,6 +128,13 @@ void PtyProgrammer::serve() {
         std::vector<ReplyChunk> answers;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            // The host's wait since the last answer runs on the chip too: a
+            // self-timed cycle (a bulk erase without Begin Programming) is
+            // over by the time the host waited, as on a board.
+            if (lastAnswerNs_ != 0) {
+                const uint64_t quiet = steadyNs() - lastAnswerNs_;
+                programmer_.idle(quiet < kLongestIdleNs ? quiet : kLongestIdleNs);
+            }
             answers = programmer_.receive(buffer, static_cast<size_t>(n));
         }
         for (const ReplyChunk& chunk : answers) {
@@ -128,6 +143,7 @@ void PtyProgrammer::serve() {
                 break;
             }
         }
+        lastAnswerNs_ = steadyNs();
     }
 }
 

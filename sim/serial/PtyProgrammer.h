@@ -55,6 +55,7 @@ private:
     PtyEnds ends_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    uint64_t lastAnswerNs_ = 0;  // when the last bytes went to the host (steady clock); 0 before
 };
 
 }  // namespace burnet::sim

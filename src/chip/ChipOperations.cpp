@@ -15,6 +15,8 @@ namespace burnet {
 
 namespace {
 
+constexpr char kConfVerifyText[] = "Verify error during conf programming !!!\n\n";
+
 void publish(State& s, const char* text) {
     setStatus(s, "%s", text);
     showStatus(s);
@@ -280,8 +282,7 @@ void writeIdsAndConfigWord(State& s, const DeviceEntry& row) {
         if (address < 0x2004 || address == kConfigWordAddress) {
             sendCommand(s, kLoadProgramData);
             if (!programAndVerify(s, s.image.word(row.layout.configOffset(address)), address,
-                                  "Verify error during conf programming !!!\n\n",
-                                  row.algorithm.configWaitMs)) {
+                                  kConfVerifyText, row.algorithm.configWaitMs)) {
                 return;
             }
         } else if (address == kDeviceIdAddress) {
@@ -294,6 +295,52 @@ void writeIdsAndConfigWord(State& s, const DeviceEntry& row) {
         progress(s, 8, address - 0x2000);
     }
     finish(s, "Writing config complete...");
+}
+
+}  // namespace
+
+namespace {
+
+// The word the stage programs at 0x2000 + k.
+uint16_t stageWord(State& s, const DeviceEntry& row, uint32_t k) {
+    return static_cast<uint16_t>(s.image.word(row.layout.configOffset(0x2000 + k)));
+}
+
+// Where the stage stops to read the chip before it programs on: at 0x2006
+// when the image holds a served chip's device ID there, since a chip with
+// that ID would then pass the verify of its own read-only word; past the
+// stage otherwise, where a chip's ID fails the verify and gets the advice.
+uint32_t idCheckIndex(State& s, const DeviceEntry& row) {
+    const uint32_t k = kDeviceIdAddress - 0x2000;
+    return isServedChipDeviceId(stageWord(s, row, k)) ? k : kConfigWordsWritten;
+}
+
+// Reads the chip's word at 0x2006 (the counter there) before it is
+// programmed: a served chip's device ID gets the advice to select that chip.
+// False after a box.
+bool chipHasNoDeviceId(State& s, const DeviceEntry& row) {
+    const int32_t read = readItem(s, kReadProgramData);
+    if (read < 0) {
+        return false;
+    }
+    if (isServedChipDeviceId(static_cast<uint16_t>(read))) {
+        verifyError(s, kConfVerifyText, kDeviceIdAddress,
+                    stageWord(s, row, kDeviceIdAddress - 0x2000), read);
+        return false;
+    }
+    return true;
+}
+
+// Programs the stage's words from..to-1 in blocks, each verified.
+bool configWordsInBlocks(State& s, const DeviceEntry& row, uint32_t from, uint32_t to) {
+    return programInBlocks(
+        s, 'C', selectedChipFacts(s).wordCycle.ms, to - from,
+        [&](uint32_t i) { return stageWord(s, row, from + i); },
+        [&](uint32_t i, uint16_t read) {
+            const uint32_t k = from + i;
+            return verifyBlockWord(s, stageWord(s, row, k), 0x2000 + k, read, kConfVerifyText) &&
+                   (progress(s, kConfigWordsWritten, k), true);
+        });
 }
 
 }  // namespace
@@ -312,26 +359,22 @@ void writeConfig(State& s) {
         return;
     }
     sendLoadConfigurationWord(s);
+    const uint32_t check = idCheckIndex(s, row);
     if (blocksOffered(s)) {
-        if (programInBlocks(
-                s, 'C', selectedChipFacts(s).wordCycle.ms, kConfigWordsWritten,
-                [&](uint32_t k) {
-                    return static_cast<uint16_t>(s.image.word(row.layout.configOffset(0x2000 + k)));
-                },
-                [&](uint32_t k, uint16_t read) {
-                    return verifyBlockWord(s, s.image.word(row.layout.configOffset(0x2000 + k)),
-                                           0x2000 + k, read,
-                                           "Verify error during conf programming !!!\n\n") &&
-                           (progress(s, kConfigWordsWritten, k), true);
-                })) {
+        if (configWordsInBlocks(s, row, 0, check) &&
+            (check == kConfigWordsWritten ||
+             (chipHasNoDeviceId(s, row) &&
+              configWordsInBlocks(s, row, check, kConfigWordsWritten)))) {
             finish(s, "Writing config complete...");
         }
         return;
     }
     for (uint32_t k = 0; k < kConfigWordsWritten; ++k) {
+        if (k == check && !chipHasNoDeviceId(s, row)) {
+            return;
+        }
         sendCommand(s, kLoadProgramData);
-        if (!programAndVerify(s, s.image.word(row.layout.configOffset(0x2000 + k)), 0x2000 + k,
-                              "Verify error during conf programming !!!\n\n",
+        if (!programAndVerify(s, stageWord(s, row, k), 0x2000 + k, kConfVerifyText,
                               row.algorithm.configWaitMs)) {
             return;
         }

@@ -14,6 +14,12 @@ void enterChipProgramMode(State& s, MclrWaits waits) {
     enterProgramMode(s, waits);
 }
 
+void enterChipProgramModeAgain(State& s, MclrWaits waits) {
+    const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
+    waits.vppFirst = row.algorithm.entry == EntryOrder::VppFirst;
+    enterProgramModeAgain(s, waits);
+}
+
 void sendLoadConfigurationWord(State& s) {
     sendDataWord(s, kLoadConfigurationData);
 }

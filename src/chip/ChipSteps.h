@@ -15,6 +15,9 @@ namespace burnet {
 // Enters programming mode in the selected chip's order (its profile's
 // entry: VPP before VDD on the chips that want it) with the waits given.
 void enterChipProgramMode(State& s, MclrWaits waits = kStandardMclrWaits);
+// The same from programming mode: left and entered again, the address
+// counter back at 0 (on a board's line without leaving it, where it can).
+void enterChipProgramModeAgain(State& s, MclrWaits waits);
 
 // Load Configuration's data word, after the command; the counter is at 0x2000.
 void sendLoadConfigurationWord(State& s);

@@ -167,6 +167,50 @@ bool eraseIsQuicker(const Job& j, const DeviceEntry& row) {
     return eraseMs < changedMs;
 }
 
+// Whether the program memory read in the first period shows that no smaller
+// chip of the device list sits in the socket: a chip of n words reads word
+// a + n as word a, so one pair that differs rules it out. Nothing is known
+// after an erase (every word reads erased then).
+bool noSmallerChipFits(const Job& j, uint32_t words) {
+    const std::vector<int32_t>& read = !j.held.empty() ? j.held : j.known;
+    if (read.size() < words || j.result.erased || j.result.programMemoryErased) {
+        return false;
+    }
+    for (const DeviceEntry& row : j.s.devices) {
+        const uint32_t n = row.codeWords;
+        if (n == 0 || n >= words) {
+            continue;
+        }
+        bool differs = false;
+        for (uint32_t a = 0; a + n < words && !differs; ++a) {
+            differs = read[a] != read[a + n];
+        }
+        if (!differs) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Program words from..to-1, each known to hold another value, through the
+// board's blocks: the board programs each with Begin Erase/Programming,
+// waits the word's cycle, reads it back and steps the counter on. False
+// when the link failed.
+bool bringWordsInBlocks(Job& j, uint32_t from, uint32_t to) {
+    const bool sent = programInBlocks(
+        j.s, 'C', j.facts.wordCycle.ms, to - from,
+        [&](uint32_t i) { return static_cast<uint16_t>(wantedWord(j, from + i)); },
+        [&](uint32_t i, uint16_t read) {
+            const auto wanted = static_cast<uint16_t>(wantedWord(j, from + i));
+            ++j.result.wordsProgrammed;
+            if (read != wanted) {
+                mismatch(j, from + i, false, wanted, read);
+            }
+            return true;
+        });
+    return sent && !j.linkFailed();
+}
+
 // The first period: the chip's configuration word, and the erase when the
 // file cannot be written over what the chip holds. False when the link failed.
 bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
@@ -239,7 +283,7 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
     } else if (!j.held.empty() && eraseIsQuicker(j, row)) {
         j.result.programMemoryErased = true;  // at the start of the second period
     }
-    leaveProgramMode(s);
+    // Programming mode is left by the entry of the second period.
     return !j.linkFailed();
 }
 
@@ -274,6 +318,29 @@ bool writeCodeAndData(Job& j, const DeviceEntry& row, uint32_t words, uint32_t c
             wanted >= 0 && (j.wordNamed(j.layout.codeOffset(a)) || j.result.programMemoryErased);
         return !brought || (a < known.size() && known[a] == wanted);
     };
+    // Past the last location that needs more than the step to it, nothing is
+    // read again once the first period's read has shown that no smaller chip
+    // is in the socket (whose counter would wrap onto words written here):
+    // the configuration stage's Load Configuration goes to 0x2000 from
+    // anywhere. The words left are counted as skipped, as passed ones are.
+    if (blocksOffered(s) && noSmallerChipFits(j, words)) {
+        while (end > 0 && onlyPassed(end - 1)) {
+            --end;
+            const int32_t wanted = end < words ? wantedWord(j, end) : -1;
+            if (wanted >= 0 && j.wordNamed(j.layout.codeOffset(end))) {
+                ++j.result.wordsSkipped;
+            }
+        }
+    }
+    // Whether the word at a is to be programmed over a value known to differ,
+    // with Begin Erase/Programming.
+    auto inBlock = [&](uint32_t a) {
+        const int32_t wanted = a < words ? wantedWord(j, a) : -1;
+        const bool brought =
+            wanted >= 0 && (j.wordNamed(j.layout.codeOffset(a)) || j.result.programMemoryErased);
+        const int32_t held = a < known.size() ? known[a] : -1;
+        return brought && held >= 0 && held != wanted && !j.programOnlyInto(held);
+    };
     for (uint32_t a = 0; a < end; ++a) {
         if (blocksOffered(s) && onlyPassed(a)) {
             // A run of such addresses is passed in blocks of reads, each of
@@ -306,9 +373,25 @@ bool writeCodeAndData(Job& j, const DeviceEntry& row, uint32_t words, uint32_t c
             !bringCell(j, a, s.image.at(j.layout.dataOffset(a)))) {
             return false;
         }
+        if (blocksOffered(s) && inBlock(a)) {
+            // A run of words to program, with no cell named after its first,
+            // goes in blocks, which step the counter on themselves.
+            uint32_t b = a + 1;
+            while (b < end && inBlock(b) && !(b < cells && j.named[j.layout.dataOffset(b)])) {
+                ++b;
+            }
+            if (!bringWordsInBlocks(j, a, b)) {
+                return false;
+            }
+            s.ui->setProgress(static_cast<uint16_t>(end), static_cast<int32_t>(b - 1));
+            a = b - 1;
+            continue;
+        }
         const int32_t wanted = a < words ? wantedWord(j, a) : -1;
-        if (wanted >= 0 && (j.wordNamed(j.layout.codeOffset(a)) || j.result.programMemoryErased) &&
-            !bringWord(j, a, static_cast<uint16_t>(wanted), a < known.size() ? known[a] : -1)) {
+        const bool brought =
+            wanted >= 0 && (j.wordNamed(j.layout.codeOffset(a)) || j.result.programMemoryErased);
+        const int32_t held = a < known.size() ? known[a] : -1;
+        if (brought && !bringWord(j, a, static_cast<uint16_t>(wanted), held)) {
             return false;
         }
         sendCommand(s, kIncrementAddress);
@@ -324,6 +407,9 @@ bool writeCodeAndData(Job& j, const DeviceEntry& row, uint32_t words, uint32_t c
 // changed word is a mismatch.
 bool checkNoWrap(Job& j, uint32_t words) {
     State& s = j.s;
+    if (blocksOffered(s) && noSmallerChipFits(j, words)) {
+        return true;  // the first period's read has ruled every smaller chip out
+    }
     // What went to each address: the file's word, or, after a bulk erase of
     // program memory, the chip's own word written back.
     const WordWritten written = [&j](uint32_t w) -> int32_t {
@@ -342,8 +428,7 @@ bool checkNoWrap(Job& j, uint32_t words) {
     // Past the last word of the whole memory the counter is where word 0
     // answers; short of it, a fresh entry puts it there.
     if (end != words) {
-        leaveProgramMode(s);
-        enterChipProgramMode(s, kFastMclrWaits);
+        enterChipProgramModeAgain(s, kFastMclrWaits);
         if (j.linkFailed()) {
             return false;
         }
@@ -426,7 +511,7 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     int32_t chipConfigWord = 0;
     bool done = readConfigWordAndErase(job, row, words, chipConfigWord);
     if (done) {
-        enterChipProgramMode(s, kFastMclrWaits);
+        enterChipProgramModeAgain(s, kFastMclrWaits);
         done = !job.linkFailed() && writeCodeAndData(job, row, words, cells) &&
                checkNoWrap(job, words) && writeConfigArea(job, chipConfigWord);
         if (done) {

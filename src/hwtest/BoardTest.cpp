@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hwtest/BoardTest.h"
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/SerialDevice.h"
 #include "platform/SerialDeviceMapping.h"
+#include "platform/StopSignals.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
@@ -95,12 +99,28 @@ std::optional<std::string> ask(LinkState& s, SerialDevice& port, char letter,
     }
 }
 
+// The thread of a KeepAlive takes no stop signal: one that comes while a box
+// is open must reach the thread that waits for the user's answer.
+std::thread withoutStopSignals(const std::function<void()>& run) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaddset(&stops, number);
+    }
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
+    std::thread thread(run);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return thread;
+}
+
 // Sends the measurement frame every kKeepAlive while a box is open, so the
 // level holds however long the measuring takes; its replies are read and
 // passed over by the next ask.
 class KeepAlive {
 public:
-    explicit KeepAlive(SerialDevice& port) : port_(port), thread_([this] { run(); }) {}
+    explicit KeepAlive(SerialDevice& port)
+        : port_(port), thread_(withoutStopSignals([this] { run(); })) {}
     ~KeepAlive() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -164,8 +184,16 @@ bool BoardTest(LinkState& s) {
         const size_t readings = reply->find("VPP ");
         const std::string measured =
             readings == std::string::npos ? *reply : reply->substr(readings);
-        KeepAlive holding(*port);
-        box(s, std::string(step.text) + "\n\nThe board measures " + measured + ".\n\n");
+        {
+            KeepAlive holding(*port);
+            box(s, std::string(step.text) + "\n\nThe board measures " + measured + ".\n\n");
+        }
+        // Asked to stop while the box was open: the board's lines go off
+        // before the program ends.
+        if (stopSignal() != 0) {
+            [[maybe_unused]] const auto off = ask(s, *port, 'L', {0});
+            return false;
+        }
     }
     return true;
 }

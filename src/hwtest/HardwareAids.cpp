@@ -7,6 +7,7 @@
 #include "link/LineDriver.h"
 #include "link/PrinterPortPins.h"
 #include "platform/PrinterPortLines.h"
+#include "platform/StopSignals.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
@@ -45,6 +46,61 @@ bool askSetup(LinkState& s, const std::string& text) {
     return s.ui->messageBox(text, kSetupTitle, BoxStyle::YesNoQuestion, true) == BoxAnswer::Yes;
 }
 
+// A stop signal that came while a box was open ends the aid there: the
+// adapter's lines go to where a chip operation leaves them (MCLR on its Vcc
+// pattern, written whole: clock and data low, no Vpp). True when it came.
+bool stoppedAt(LinkState& s, PortIo& port) {
+    if (stopSignal() == 0) {
+        return false;
+    }
+    PrinterPortPins pins(port, s.wiring);
+    pins.set(mclrTo(MclrDrive::Vcc));
+    return true;
+}
+
+// One step of the test: what it does to the port, then its box; a step that
+// reads the data line shows high or low by what it read.
+struct TestStep {
+    void (*act)(PortIo& port, PrinterPortPins& pins);
+    const char* text;
+    const char* low = nullptr;
+};
+
+void noAction(PortIo&, PrinterPortPins&) {}
+
+const TestStep kTestSteps[] = {
+    {[](PortIo& port, PrinterPortPins&) { port.writeData(kAllLow); },
+     "Entering Test-Mode:\n\nCheck the signals marked and write down the result !!!\n\n"},
+    {[](PortIo&, PrinterPortPins& pins) { pins.set(mclrTo(MclrDrive::Vcc)); },
+     "MCLR should now be on +5 Volts !!!\n\n"},
+    {[](PortIo&, PrinterPortPins& pins) { pins.set(mclrTo(MclrDrive::Gnd)); },
+     "MCLR should now be on GND !!!\n\n"},
+    {[](PortIo&, PrinterPortPins& pins) { pins.set(mclrTo(MclrDrive::Vpp)); },
+     "MCLR should now be on +13.5 Volts !!!\n\n"},
+    {[](PortIo&, PrinterPortPins& pins) { pins.set(dataTo(DataDrive::Released)); },
+     "Data should now float !!!\n\n"},
+    {[](PortIo&, PrinterPortPins& pins) { pins.set(dataTo(DataDrive::High)); },
+     "Data should now be high !!!\n\n"},
+    {[](PortIo&, PrinterPortPins& pins) { pins.set(dataTo(DataDrive::Low)); },
+     "Data should now be low !!!\n\n"},
+    {[](PortIo& port, PrinterPortPins&) { port.writeData(kDataReleased); },
+     "Clock should now float !!!\n\n"},
+    {[](PortIo& port, PrinterPortPins& pins) {
+         port.writeData(kAllLow);
+         pins.set(clockTo(true));
+     },
+     "Clock should now be high !!!\n\n"},
+    {[](PortIo&, PrinterPortPins& pins) { pins.set(clockTo(false)); },
+     "Clock should now be low !!!\n\n"},
+    {[](PortIo& port, PrinterPortPins&) { port.writeData(kDataReleasedMclrGnd); },
+     "Now tie the Dataline to Vcc and note the following MSG !!!\n\n"},
+    {noAction, "True: The dataline has been recognized as high !\n\n",
+     "False: The dataline has been recognized as low !\n\n"},
+    {noAction, "Last one: tie the Dataline to GND and note the following MSG !!!\n\n"},
+    {noAction, "False: The dataline has been recognized as high !\n\n",
+     "True: The dataline has been recognized as low !\n\n"},
+};
+
 }  // namespace
 
 void HardwareTest(LinkState& s) {
@@ -53,34 +109,13 @@ void HardwareTest(LinkState& s) {
         return;
     }
     PrinterPortPins pins(*port, s.wiring);
-    port->writeData(kAllLow);
-    testBox(s, "Entering Test-Mode:\n\nCheck the signals marked and write down the result !!!\n\n");
-    pins.set(mclrTo(MclrDrive::Vcc));
-    testBox(s, "MCLR should now be on +5 Volts !!!\n\n");
-    pins.set(mclrTo(MclrDrive::Gnd));
-    testBox(s, "MCLR should now be on GND !!!\n\n");
-    pins.set(mclrTo(MclrDrive::Vpp));
-    testBox(s, "MCLR should now be on +13.5 Volts !!!\n\n");
-    pins.set(dataTo(DataDrive::Released));
-    testBox(s, "Data should now float !!!\n\n");
-    pins.set(dataTo(DataDrive::High));
-    testBox(s, "Data should now be high !!!\n\n");
-    pins.set(dataTo(DataDrive::Low));
-    testBox(s, "Data should now be low !!!\n\n");
-    port->writeData(kDataReleased);
-    testBox(s, "Clock should now float !!!\n\n");
-    port->writeData(kAllLow);
-    pins.set(clockTo(true));
-    testBox(s, "Clock should now be high !!!\n\n");
-    pins.set(clockTo(false));
-    testBox(s, "Clock should now be low !!!\n\n");
-    port->writeData(kDataReleasedMclrGnd);
-    testBox(s, "Now tie the Dataline to Vcc and note the following MSG !!!\n\n");
-    testBox(s, pins.readData() ? "True: The dataline has been recognized as high !\n\n"
-                               : "False: The dataline has been recognized as low !\n\n");
-    testBox(s, "Last one: tie the Dataline to GND and note the following MSG !!!\n\n");
-    testBox(s, pins.readData() ? "False: The dataline has been recognized as high !\n\n"
-                               : "True: The dataline has been recognized as low !\n\n");
+    for (const TestStep& step : kTestSteps) {
+        step.act(*port, pins);
+        testBox(s, step.low != nullptr && !pins.readData() ? step.low : step.text);
+        if (stoppedAt(s, *port)) {
+            return;
+        }
+    }
 }
 
 void WiringWizard(LinkState& s) {
@@ -106,13 +141,20 @@ void WiringWizard(LinkState& s) {
             char question[64];
             std::snprintf(question, sizeof question, "Step %c-%d:\n\nIs MCLR now %s ?",
                           group.letter, n, group.level);
-            if (askSetup(s, question)) {
+            const bool yes = askSetup(s, question);
+            if (stoppedAt(s, *port)) {
+                return;
+            }
+            if (yes) {
                 s.wiring.*group.field = candidate;
             }
         }
     }
     port->writeData(kDataReleasedMclrGnd);
     s.ui->messageBox("Now tie Data to GND and click O.K.\n\n", kSetupTitle, BoxStyle::Error, true);
+    if (stoppedAt(s, *port)) {
+        return;
+    }
 
     struct Input {
         const char* question;
@@ -124,7 +166,11 @@ void WiringWizard(LinkState& s) {
         {"Step D-5:\n\nUse Busy (11) ?", 0x80},
     };
     for (const Input& input : kInputs) {
-        if (askSetup(s, input.question)) {
+        const bool yes = askSetup(s, input.question);
+        if (stoppedAt(s, *port)) {
+            return;
+        }
+        if (yes) {
             s.wiring.dataInMask = input.mask;
         }
     }

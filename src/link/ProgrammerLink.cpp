@@ -67,6 +67,22 @@ void leaveProgramMode(LinkState& s) {
     linkFor(s).leaveProgramMode(s);
 }
 
+void enterProgramModeAgain(LinkState& s, const MclrWaits& waits) {
+    if (stopped(s)) {
+        return;
+    }
+    if (!waits.vppFirst && !usesPrinterPort(s) && serialEnterAgain(s)) {
+        return;
+    }
+    // A leave that failed has said so; the chip is not entered again then.
+    const uint8_t failedBefore = s.sessionFailed;
+    leaveProgramMode(s);
+    if (s.linkTimeout != 0 || s.sessionFailed != failedBefore) {
+        return;
+    }
+    enterProgramMode(s, waits);
+}
+
 void sendCommand(LinkState& s, uint8_t command) {
     if (stopped(s)) {
         return;

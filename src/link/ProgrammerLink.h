@@ -30,6 +30,11 @@ inline constexpr MclrWaits kStandardMclrWaits{1000, 200, 100};
 void enterProgramMode(LinkState& s);
 void enterProgramMode(LinkState& s, const MclrWaits& waits);
 void leaveProgramMode(LinkState& s);
+// Programming mode left and entered again, the address counter back at 0: on
+// the line of a board that says who it is (and for a chip entered VDD first)
+// by a new entry on the open line, at its rate; otherwise by leaving and
+// entering.
+void enterProgramModeAgain(LinkState& s, const MclrWaits& waits);
 void sendCommand(LinkState& s, uint8_t command);
 void sendDataWord(LinkState& s, uint16_t word);
 // The 14-bit word read; -1 after a serial failure (its box has been shown).

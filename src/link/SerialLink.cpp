@@ -501,6 +501,34 @@ void sayOlderBoard(SerialLinkState& l) {
     }
 }
 
+// The end of an entry: true when the programmer is ready and the port
+// reported no fault; otherwise the box has been shown and the flags set.
+bool entryAnswered(LinkState& s, SerialDevice& port, WaitEnd end, const EntryAnswer& answer) {
+    if (end == WaitEnd::Failed) {
+        return false;
+    }
+    if (end == WaitEnd::TimedOut) {
+        timedOut(s);
+        return false;
+    }
+    if (!answer.ready) {
+        const std::string& fault = s.serial->boardFault;
+        if (fault.empty()) {
+            fatalBox(s, kNotInitialized);  // the port stays open
+        } else {
+            // Our board refused: it says what it measured.
+            fatalBox(s, (std::string(kNotInitialized) + "\n\n" + fault + "\n\n").c_str());
+        }
+        s.sessionFailed = 1;
+        return false;
+    }
+    if (const std::string fault = port.takeFault(); !fault.empty()) {
+        failOnPortFault(s, fault);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void serialEnterProgramMode(LinkState& s, bool vppFirst) {
@@ -558,28 +586,7 @@ void serialEnterProgramMode(LinkState& s, bool vppFirst) {
         takesEntryOrder(l)) {
         end = enterAgainVppFirst(s, port, answer);
     }
-    if (end == WaitEnd::Failed) {
-        return;
-    }
-    if (end == WaitEnd::TimedOut) {
-        timedOut(s);
-        return;
-    }
-    if (!answer.ready) {
-        if (l.boardFault.empty()) {
-            fatalBox(s, kNotInitialized);  // the port stays open
-        } else {
-            // Our board refused: it says what it measured.
-            fatalBox(s, (std::string(kNotInitialized) + "\n\n" + l.boardFault + "\n\n").c_str());
-        }
-        s.sessionFailed = 1;
-        return;
-    }
-    if (const std::string fault = port.takeFault(); !fault.empty()) {
-        failOnPortFault(s, fault);
-        return;
-    }
-    if (!sameProgrammerAsBefore(s)) {
+    if (!entryAnswered(s, port, end, answer) || !sameProgrammerAsBefore(s)) {
         return;
     }
     sayOlderBoard(l);
@@ -587,6 +594,25 @@ void serialEnterProgramMode(LinkState& s, bool vppFirst) {
     if (!speedUpBoardLine(s, port)) {
         l.entered = false;
     }
+}
+
+bool serialEnterAgain(LinkState& s) {
+    if (!s.serial || !s.serial->port || !s.serial->board ||
+        s.serial->board->protocolVersion < kCheckedProtocol || !s.serial->boardFramesAllowed) {
+        return false;
+    }
+    SerialLinkState& l = *s.serial;
+    SerialDevice& port = *l.port;
+    l.boardFault.clear();
+    l.boardLeft.clear();
+    l.entered = false;
+    sendFrame(port, {kFrameStart, 'P'});
+    EntryAnswer answer;
+    if (entryAnswered(s, port, awaitReady(s, port, false, answer), answer) &&
+        sameProgrammerAsBefore(s)) {
+        l.entered = true;
+    }
+    return true;
 }
 
 namespace {

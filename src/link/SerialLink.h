@@ -44,6 +44,13 @@ inline constexpr uint32_t kBoardSpeedSettleMs = 20;
 // it is is asked for that order with its entry-order frame; any other
 // programmer gets exactly the frames it always gets and enters as it does.
 void serialEnterProgramMode(LinkState& s, bool vppFirst = false);
+// Enters programming mode again on the open line of a board that has said
+// who it is, without leaving it first: its "6P" takes MCLR low with VDD
+// kept, then up to VPP again, which starts the chip's address counter from
+// 0, and the line keeps its rate. For chips entered VDD first only. False,
+// with nothing sent, when the line is not such a board's; true otherwise,
+// after a failure too (its box shown, both flags set).
+bool serialEnterAgain(LinkState& s);
 void serialLeaveProgramMode(LinkState& s);
 void serialSendCommand(LinkState& s, uint8_t command);
 void serialSendDataWord(LinkState& s, uint16_t word);

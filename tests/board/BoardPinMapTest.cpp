@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware's pin map and dividers against the board's netlist, and the
-// schematic, layout and parts list against the netlist they are made from:
+// perfboard plan and parts list against the netlist they are made from:
 // none of them can say something the others do not.
 
 #include <gtest/gtest.h>
@@ -75,7 +75,7 @@ TEST(BoardPinMap, TheFirmwaresDividersAreTheNetlists) {
     EXPECT_NE(text.find("\nR42 v5 a2 "), std::string::npos);
 }
 
-TEST(BoardDocs, TheSchematicLayoutAndPartsListAreMadeFromTheNetlist) {
+TEST(BoardDocs, ThePerfboardPlanAndPartsListAreMadeFromTheNetlist) {
     const std::string command =
         "python3 '" + std::string(BURNET_BOARD_DIR) + "/make_board_docs.py' --check";
     EXPECT_EQ(std::system(command.c_str()), 0);

@@ -61,12 +61,13 @@ struct StartedProgram {
     std::string errPath;
 };
 
-// Starts program with args in dir, standard input from /dev/null, the
-// environment without any BURNET_ variable but with the given ones (which
-// take the place of any of the same name).
+// Starts program with args in dir, standard input from input (/dev/null
+// unless given), the environment without any BURNET_ variable but with the
+// given ones (which take the place of any of the same name).
 inline StartedProgram startProgram(const std::string& program, const std::vector<std::string>& args,
                                    const std::string& dir,
-                                   const std::map<std::string, std::string>& env = {}) {
+                                   const std::map<std::string, std::string>& env = {},
+                                   const std::string& input = "/dev/null") {
     static int runs = 0;
     StartedProgram started;
     const std::string tag = std::to_string(++runs);
@@ -98,7 +99,7 @@ inline StartedProgram startProgram(const std::string& program, const std::vector
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, started.outPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, started.errPath.c_str(),

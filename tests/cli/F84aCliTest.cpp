@@ -14,11 +14,6 @@
 namespace burnet::cli::test {
 namespace {
 
-constexpr char kAdvice[] =
-    "burnet-cli: the chip is a PIC16F84A (device ID 0x0562), not a PIC 16F84: the program "
-    "memory, the data EEPROM and the ID words 0x2000-0x2005 were written, the configuration "
-    "word 0x2007 was not; write again with --device 16F84A\n";
-
 class F84aCli : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,12 +90,47 @@ TEST_F(F84aCli, ConfigSetWritesTheWordOfA16F84AIntoTheChip) {
     EXPECT_EQ(dump.exit, 0);
 }
 
+// The chip's answer at 0x2006 decides, whatever the image holds there:
+// config --to-chip takes the image from the chip, device ID included, which
+// would pass the verify of that read-only word.
 TEST_F(F84aCli, WrittenAsA16F84ItFailsWithTheAdvice) {
-    const RunResult written = cli(
-        {"--device", "16F84", "--port", "sim:chip.bin,16F84A", "--yes", "write", "count84a.hex"});
-    EXPECT_EQ(written.exit, 1);
-    EXPECT_NE(written.err.find(kAdvice), std::string::npos) << written.err;
-    EXPECT_EQ(written.err.find("verify error"), std::string::npos) << written.err;
+    struct Case {
+        std::vector<std::string> args;
+        std::string written;  // what the advice says was written
+        const char* ids;      // what the chip's ID words then hold
+    };
+    const Case cases[] = {
+        {{"write", "count84a.hex"},
+         "the program memory, the data EEPROM and the ID words 0x2000-0x2005",
+         "0008 0004 000A 0001"},
+        {{"config", "--to-chip", "--set", "osc=HS"},
+         "the ID words 0x2000-0x2005",
+         "3FFF 3FFF 3FFF 3FFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const std::vector<std::string> chip = {"--port", "sim:" + c.args[0] + ".bin,16F84A"};
+        auto with = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), chip.begin(), chip.end());
+            return cli(args);
+        };
+        std::vector<std::string> args = {"--device", "16F84", "--yes"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult written = with(args);
+        EXPECT_EQ(written.exit, 1);
+        EXPECT_NE(written.err.find("burnet-cli: the chip is a PIC16F84A (device ID 0x0562), not a "
+                                   "PIC 16F84: " +
+                                   c.written +
+                                   " were written, the configuration word 0x2007 was not; write "
+                                   "again with --device 16F84A\n"),
+                  std::string::npos)
+            << written.err;
+        EXPECT_EQ(written.err.find("verify error"), std::string::npos) << written.err;
+        const RunResult dump = with({"--device", "16F84A", "dump"});
+        EXPECT_NE(dump.out.find("2000  " + std::string(c.ids) + " 0000 0000 0562 3FFF"),
+                  std::string::npos)
+            << dump.out;
+    }
 }
 
 // A wiring whose data input the emulated adapter never drives reads every

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "CliTestSupport.h"
+#include "MadeHex.h"
 #include "ServedProgram.h"
 #include "support/HexContents.h"
 
@@ -51,6 +52,59 @@ TEST(SerialProgrammer, WrittenProgramReadsBackAndVerifiesThroughCom3) {
     EXPECT_EQ(different.exit, 1);
     EXPECT_NE(different.out.find("0x0000: file 0x0103, chip 0x2805\n"), std::string::npos)
         << different.out;
+}
+
+// Every location of an erased PIC16F628A: 2048 words, the ID words and the
+// configuration word 0x3FFF, 128 cells 0xFF.
+std::string erased16F628A() {
+    std::string text;
+    for (uint32_t w = 0; w < 2048; w += 8) {
+        std::vector<uint8_t> data;
+        for (uint32_t k = 0; k < 8; ++k) {
+            data.insert(data.end(), {0xFF, 0x3F});
+        }
+        text += hexRecord(2 * w, data);
+    }
+    text += hexRecord(0x4000, {0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F});
+    text += hexRecord(0x400E, {0xFF, 0x3F});
+    for (uint32_t c = 0; c < 128; c += 8) {
+        std::vector<uint8_t> data;
+        for (uint32_t k = 0; k < 8; ++k) {
+            data.insert(data.end(), {0xFF, 0x00});
+        }
+        text += hexRecord(0x4200 + 2 * c, data);
+    }
+    return text + ":00000001FF\n";
+}
+
+// The 16F62xA has no protection erase at 0x2007: its bulk erases time
+// themselves, so the chip must see the host's wait after each one.
+TEST(SerialProgrammer, AProtected16F628AIsErasedWholeThroughCom3) {
+    TempDir dir;
+    writeBytes(dir.file("prog.hex"), wholeProgram(0x0123, 0x3F50));
+    writeBytes(dir.file("erased.hex"), erased16F628A());
+    auto onFile = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--device", "16F628A", "--port", "sim:chip.bin,16F628A"});
+        return runCliProgram(args, dir.path());
+    };
+    ASSERT_EQ(onFile({"--yes", "write", "prog.hex"}).exit, 0);
+    ASSERT_EQ(onFile({"--yes", "config", "--to-chip", "--set", "cp=on,cpd=on"}).exit, 0);
+    ASSERT_EQ(onFile({"verify", "erased.hex"}).exit, 1);
+
+    {
+        ServedProgram programmer(BURNET_SERIAL_SIM, dir.path(),
+                                 {"--fast", "--chip", "16F628A", "--file", "chip.bin"});
+        ASSERT_FALSE(programmer.slavePath().empty());
+        const RunResult erase =
+            runCliProgram({"--port", "com3", "--device", "16F628A", "--yes", "erase"}, dir.path(),
+                          {{"BURNET_COM3", programmer.slavePath()}});
+        ASSERT_EQ(erase.exit, 0) << erase.err;
+        EXPECT_NE(erase.err.find("Chip erase procedure complete..."), std::string::npos)
+            << erase.err;
+        EXPECT_EQ(programmer.stop(), 0);
+    }
+    const RunResult verify = onFile({"verify", "erased.hex"});
+    EXPECT_EQ(verify.exit, 0) << verify.out << verify.err;
 }
 
 TEST(SerialProgrammer, NoProgrammerOnTheDeviceFailsWithTheReason) {

@@ -5,93 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "CliTestSupport.h"
+#include "VcdReader.h"
 
 namespace burnet::cli::test {
 namespace {
-
-struct Change {
-    uint64_t ns;
-    std::string wire;
-    bool level;
-};
-
-struct Vcd {
-    bool ok = false;
-    std::string error;
-    std::string timescale;
-    std::map<std::string, bool> initial;
-    std::vector<Change> changes;
-};
-
-// Header declarations up to $enddefinitions, then time stamps ("#n", rising
-// strictly) and scalar changes ("0x", "1x") for declared identifiers.
-Vcd parseVcd(const std::string& text) {
-    Vcd vcd;
-    std::istringstream in(text);
-    std::map<std::string, std::string> names;  // identifier -> wire name
-    std::string token;
-    auto fail = [&](const std::string& why) {
-        vcd.error = why;
-        return vcd;
-    };
-    while (in >> token && token != "$enddefinitions") {
-        if (token == "$var") {
-            std::string type, width, id, name;
-            in >> type >> width >> id >> name;
-            if (type != "wire" || width != "1") {
-                return fail("unexpected $var " + type + " " + width);
-            }
-            names[id] = name;
-        } else if (token == "$timescale") {
-            in >> vcd.timescale;
-        }
-        if (token[0] == '$' && token != "$end") {
-            while (in >> token && token != "$end") {
-            }
-        }
-    }
-    if (token != "$enddefinitions" || !(in >> token) || token != "$end") {
-        return fail("no $enddefinitions");
-    }
-    bool haveTime = false, inDump = false;
-    uint64_t now = 0;
-    while (in >> token) {
-        if (token == "$dumpvars") {
-            inDump = true;
-            continue;
-        }
-        if (token == "$end") {
-            inDump = false;
-            continue;
-        }
-        if (token[0] == '#') {
-            const uint64_t t = std::stoull(token.substr(1));
-            if (haveTime && t <= now) {
-                return fail("time " + token + " does not rise");
-            }
-            now = t;
-            haveTime = true;
-            continue;
-        }
-        if ((token[0] != '0' && token[0] != '1') || !names.count(token.substr(1)) || !haveTime) {
-            return fail("unexpected " + token);
-        }
-        const std::string& wire = names[token.substr(1)];
-        if (inDump) {
-            vcd.initial[wire] = token[0] == '1';
-        } else {
-            vcd.changes.push_back({now, wire, token[0] == '1'});
-        }
-    }
-    vcd.ok = vcd.initial.size() == 3;
-    if (!vcd.ok) {
-        vcd.error = "not every wire has a value at the start";
-    }
-    return vcd;
-}
 
 // The data level at every falling clock edge, as the chip takes the bits,
 // and where MCLR was at the programming voltage.

@@ -112,6 +112,28 @@ TEST_F(F84aWindowTest, WrittenAsA16F84ItGetsTheAdvice) {
     }
 }
 
+// A Read of the blank chip as a PIC 16F84A leaves its device ID in the
+// image at 0x2006; a Load names no word there and keeps it. Written as a
+// PIC 16F84, the chip's own answer still brings the advice, and the
+// configuration word stays unwritten.
+TEST_F(F84aWindowTest, AfterAReadOfTheChipWrittenAsA16F84ItGetsTheAdvice) {
+    window->deviceList()->setCurrentIndex(3);
+    click(Control::ReadButton);
+    waitUntilIdle();
+    ASSERT_EQ(window->statusText(), "Reading config complete...");
+    ASSERT_EQ(state.image.word(configOffset(0x2006)), 0x0562);
+    window->deviceList()->setCurrentIndex(1);
+    load();
+    ASSERT_EQ(state.image.word(configOffset(0x2006)), 0x0562);
+    script.boxes.clear();
+    write();
+    ASSERT_EQ(script.boxes.size(), 2u);
+    EXPECT_EQ(script.boxes[1].text.substr(0, 62),
+              "The chip is a PIC16F84A (device ID 0x0562), not a PIC 16F84.\n\n");
+    EXPECT_EQ(window->statusText(), "Operation aborted after error !!!");
+    EXPECT_EQ(chip.configWord(0x2007), 0x3FFF);
+}
+
 class F628aInTheSocket : public GuiTest {
 protected:
     F628aInTheSocket() : GuiTest(sim::ChipKind::PIC16F84A) {}

@@ -47,6 +47,17 @@ TEST_F(InstalledTree, HoldsEveryPartWhereTheSystemLooksForIt) {
         "share/doc/burnet/board/schematic.svg",
         "share/doc/burnet/board/layout.svg",
         "share/doc/burnet/board/parts.md",
+        "share/doc/burnet/board/schematic.pdf",
+        "share/doc/burnet/board/programmer-board.kicad_pcb",
+        "share/doc/burnet/board/fab/programmer-board-F_Cu.gbr",
+        "share/doc/burnet/board/fab/programmer-board-B_Cu.gbr",
+        "share/doc/burnet/board/fab/programmer-board-F_Mask.gbr",
+        "share/doc/burnet/board/fab/programmer-board-B_Mask.gbr",
+        "share/doc/burnet/board/fab/programmer-board-F_SilkS.gbr",
+        "share/doc/burnet/board/fab/programmer-board-Edge_Cuts.gbr",
+        "share/doc/burnet/board/fab/programmer-board.drl",
+        "share/doc/burnet/board/fab/bom.csv",
+        "share/doc/burnet/board/fab/placement.csv",
         "share/burnet/firmware/burnet-programmer.hex",
     };
 #ifdef BURNET_DESKTOP

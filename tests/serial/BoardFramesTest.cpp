@@ -223,6 +223,32 @@ TEST_F(BoardFramesTest, AWordThatDoesNotReadBackFailsTheBlockWriteWithTheVerifyB
     EXPECT_FALSE(chip.inProgrammingMode());
 }
 
+// The configuration stage in blocks stops at 0x2006 to read the chip when
+// the image holds a device ID there: a PIC16F84A written as a PIC 16F84 gets
+// the advice, and neither its ID word nor its configuration word is written.
+TEST_F(BoardFramesTest, TheConfigurationBlocksReadTheChipsDeviceIdWhateverTheImageHolds) {
+    chip = sim::EmulatedChip(ChipKind::PIC16F84A);
+    chip.setLineLogging(false);
+    programmer.saysWhoItIs(true);
+    ui.device = 1;
+    for (uint32_t k = 0; k < 4; ++k) {
+        s.image.putWord(configOffset(0x2000 + k), 0x3F00 + k);
+    }
+    s.image.putWord(configOffset(0x2004), 0x0000);  // as the chip reads them
+    s.image.putWord(configOffset(0x2005), 0x0000);
+    s.image.putWord(configOffset(0x2006), 0x0562);
+    s.image.putWord(configOffset(0x2007), 0x3FF2);
+    writeConfig(s);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text.substr(0, 62),
+              "The chip is a PIC16F84A (device ID 0x0562), not a PIC 16F84.\n\n");
+    EXPECT_TRUE(s.lastVerify.wrongDevice);
+    EXPECT_EQ(chip.configWord(0x2005), 0x0000);
+    EXPECT_EQ(chip.configWord(0x2003), 0x3F03);
+    EXPECT_EQ(chip.configWord(0x2007), sim::kErasedWord);
+    EXPECT_FALSE(chip.inProgrammingMode());
+}
+
 TEST_F(BoardFramesTest, PlainFramesKeepTheLinksOwnFramesWithABoardThatSaysWhoItIs) {
     programmer.saysWhoItIs(true);
     serial.boardFramesAllowed = false;
@@ -269,19 +295,110 @@ TEST_F(BoardFramesTest, AFastWriteComparesEveryWordItPassesWithWhatItRead) {
         s.image.putWord(codeOffset(w), word);
         named[codeOffset(w)] = named[codeOffset(w) + 1] = true;
     }
-    int opens = 0;
-    serial.opener = [&, inner = serial.opener](const std::string& name,
-                                               SerialOpenFailure& failure) {
-        if (++opens == 2) {
-            chip.setProgramWord(0x1A, 0x3603);
+    // A word past it to program: the second period passes 0x1A on its way.
+    s.image.putWord(codeOffset(0x300), 0x0123);
+    // The chip changes under the second entry ("6P"), after the first read.
+    class ChangingAtSecondEntry final : public SerialDevice {
+    public:
+        ChangingAtSecondEntry(std::unique_ptr<SerialDevice> inner, sim::EmulatedChip& chip, int& n)
+            : inner_(std::move(inner)), chip_(chip), entries_(n) {}
+        bool setImmediateReads() override { return inner_->setImmediateReads(); }
+        bool setLineParameters() override { return inner_->setLineParameters(); }
+        bool offersBaud(uint32_t baud) const override { return inner_->offersBaud(baud); }
+        bool setBaud(uint32_t baud) override { return inner_->setBaud(baud); }
+        bool write(const uint8_t* bytes, size_t count) override {
+            if (count == 2 && bytes[0] == '6' && bytes[1] == 'P' && ++entries_ == 2) {
+                chip_.setProgramWord(0x1A, 0x3603);
+            }
+            return inner_->write(bytes, count);
         }
-        return inner(name, failure);
+        std::optional<uint8_t> readByte() override { return inner_->readByte(); }
+        bool waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) override {
+            return inner_->waitReadable(clock, startMs, limitMs);
+        }
+        bool lineGone() const override { return inner_->lineGone(); }
+
+    private:
+        std::unique_ptr<SerialDevice> inner_;
+        sim::EmulatedChip& chip_;
+        int& entries_;
+    };
+    int entries = 0;
+    serial.opener = [&, inner = serial.opener](
+                        const std::string& name,
+                        SerialOpenFailure& failure) -> std::unique_ptr<SerialDevice> {
+        std::unique_ptr<SerialDevice> device = inner(name, failure);
+        if (!device) {
+            return nullptr;
+        }
+        return std::make_unique<ChangingAtSecondEntry>(std::move(device), chip, entries);
     };
     const FastWriteResult result = FastWriteSession(s, named);
     ASSERT_EQ(result.mismatches.size(), 1u);
     EXPECT_EQ(result.mismatches[0].address, 0x1Au);
     EXPECT_EQ(result.mismatches[0].found, 0x3603);
     EXPECT_EQ(s.sessionFailed, 1);
+}
+
+// Rising clock edges after the chip's last entry into programming mode.
+size_t clocksOfTheLastEntry(const sim::EmulatedChip& chip) {
+    size_t rises = 0;
+    bool clock = false;
+    for (const sim::LineChange& change : chip.lineLog()) {
+        if (change.line == 'M' && change.level) {
+            rises = 0;
+        } else if (change.line == 'C') {
+            rises += change.level && !clock ? 1 : 0;
+            clock = change.level;
+        }
+    }
+    return rises;
+}
+
+// A one-word write --fast through blocks: the first entry's read of program
+// memory shows whether a smaller chip could be in the socket (its counter
+// would wrap: word a + 512 of a 16F83 reads as word a). When it cannot, the
+// second entry steps no further than the word it writes, which its block
+// reads back; when it can, every word is passed again so that the wrap
+// check finds the counter where word 0 answers.
+TEST_F(BoardFramesTest, AOneWordFastWriteStopsAtTheWordUnlessASmallerChipMayBeThere) {
+    struct Case {
+        const char* what;
+        uint32_t period;  // the image repeats every so many words
+        bool passesAll;
+    };
+    const Case cases[] = {{"halves differ", 1024, false}, {"halves alike", 512, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chip = sim::EmulatedChip(ChipKind::PIC16F84);
+        chip.setLineLogging(true);
+        programmer.saysWhoItIs(true);
+        ui.boxes.clear();
+        s.options.autoChipErase = 1;
+        ImageMask named;
+        for (uint32_t w = 0; w < 1024; ++w) {
+            const uint16_t word = static_cast<uint16_t>(((w % c.period) * 0x2D + 0x1357) & 0x3FFF);
+            chip.setProgramWord(w, word);
+            s.image.putWord(codeOffset(w), word);
+            named[codeOffset(w)] = named[codeOffset(w) + 1] = true;
+        }
+        s.image.putWord(codeOffset(77), 0x0123);
+        const FastWriteResult result = FastWriteSession(s, named);
+        EXPECT_EQ(s.sessionFailed, 0);
+        EXPECT_EQ(result.wordsProgrammed, 1u);
+        EXPECT_EQ(result.wordsSkipped, 1023u);
+        EXPECT_TRUE(result.mismatches.empty());
+        EXPECT_EQ(chip.programWord(77), 0x0123);
+        EXPECT_EQ(chip.programWord(589), s.image.word(codeOffset(589)));
+        // A word passed costs 28 clocks (Read Data, the word, Increment Address).
+        const size_t clocks = clocksOfTheLastEntry(chip);
+        if (c.passesAll) {
+            EXPECT_GT(clocks, 1024u * 28);
+        } else {
+            EXPECT_LT(clocks, 200u * 28);
+        }
+        EXPECT_FALSE(chip.inProgrammingMode());
+    }
 }
 
 // A board that announced itself just after the opening, and then answers the

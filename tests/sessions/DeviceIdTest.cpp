@@ -286,6 +286,30 @@ TEST_F(F84aWrite, AsA16F84GetsTheAdviceInPlaceOfTheVerifyBox) {
     EXPECT_EQ(chip.configWord(0x2007), sim::kErasedWord);
 }
 
+// The advice comes from the chip's own word at 0x2006, whatever the image
+// holds there; an image that holds the chip's ID (as after a Read of it)
+// would otherwise pass that word's verify and go on to the configuration word.
+TEST_F(F84aWrite, AsA16F84GetsTheAdviceWhateverTheImageHoldsAt2006) {
+    const uint16_t words[] = {0x0562, 0x0560, 0x1062, 0x0000, 0x3FFF, 0x1234};
+    for (const uint16_t word : words) {
+        SCOPED_TRACE(word);
+        ui.boxes.clear();
+        chip.eraseAll();
+        ui.device = 1;
+        fillImage();
+        s.image.putWord(configOffset(0x2006), word);
+        WriteSession(s);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text.substr(0, 62),
+                  "The chip is a PIC16F84A (device ID 0x0562), not a PIC 16F84.\n\n");
+        EXPECT_EQ(ui.lastStatus(), kAborted);
+        EXPECT_TRUE(s.lastVerify.wrongDevice);
+        EXPECT_EQ(s.lastVerify.read, 0x0562);
+        EXPECT_EQ(chip.configWord(0x2003), 0x3F03);
+        EXPECT_EQ(chip.configWord(0x2007), sim::kErasedWord);
+    }
+}
+
 // The box names only what the Write wrote: with "Code mem" unchecked the
 // chip's program memory is left as it was, and the box leaves it out.
 TEST_F(F84aWrite, AsA16F84WithoutCodeTellsWhatWasWritten) {

@@ -21,6 +21,7 @@
 #include "link/BoardLines.h"
 #include "link/LinkState.h"
 #include "link/SerialLinkState.h"
+#include "platform/StopSignals.h"
 
 namespace burnet::cli {
 
@@ -366,6 +367,10 @@ int writeConfigToChip(CommandContext& c, State& s) {
         return c.notConfirmed("config --to-chip");
     }
     s.sessionFailed = 0;
+    // The configuration stage runs alone: what it reports as written before
+    // it leaves the boxes' stages out.
+    c.ui.codeMem = false;
+    c.ui.dataMem = false;
     if (deviceIdAllowsWork(s, deviceRow(s.devices, c.o.device), ChipWork::Write)) {
         writeConfig(s);
     }
@@ -395,6 +400,9 @@ int runWiringCommand(CommandContext& c) {
     State& s = c.chip();
     c.ui.waitOnNotices = true;
     WiringWizard(s);
+    if (stopSignal() != 0) {
+        return kExitFailed;  // stopped at a question: brn.set is not written
+    }
     if (!s.ports->isOpen()) {
         return c.failed("the printer port could not be opened; brn.set was not changed");
     }

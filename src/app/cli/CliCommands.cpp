@@ -49,7 +49,7 @@ constexpr CliCommand kCommands[] = {
      "  burnet-cli convert prog.hex prog.bin\n"
      "  burnet-cli --format raw-image convert prog.hex image.img\n"},
     {"hwtest", "step the adapter's lines, or our board's levels, for measuring (needs a terminal)",
-     FileArgs::None, nullptr, nullptr, ChipUse::Always, true, true, runHardwareTestCommand,
+     FileArgs::None, nullptr, nullptr, ChipUse::Always, false, true, runHardwareTestCommand,
      "  burnet-cli --port lpt1 hwtest\n"
      "  burnet-cli --port com3 hwtest\n"},
     {"wiring", "find the adapter's wiring by questions, save brn.set", FileArgs::None, nullptr,

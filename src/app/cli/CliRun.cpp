@@ -158,7 +158,9 @@ public:
         if (const int signal = stopSignal(); signal != 0) {
             rig_.reset();  // the port closed and let go before the program ends
             ui.error("stopped by " + sigabbrevOf(signal) +
-                     "; the chip left programming mode where the signal found it");
+                     (command->needsTerminal
+                          ? "; the adapter's lines were left idle"
+                          : "; the chip left programming mode where the signal found it"));
             return kExitSignalBase + signal;
         }
         return result;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/StopSignals.h"
+
 namespace burnet::cli {
 
 namespace {
@@ -12,12 +14,14 @@ constexpr size_t kBarWidth = 30;
 constexpr size_t kLabelWidth = 34;
 constexpr char kToolName[] = "burnet-cli: ";
 
+// A stop signal ends the wait for an answer as the end of the input does
+// (the read it interrupts comes back without a byte).
 std::string readAnswerLine(std::FILE* in, bool& ended) {
     std::string line;
     for (;;) {
-        const int c = std::fgetc(in);
+        const int c = stopSignal() != 0 ? EOF : std::fgetc(in);
         if (c == EOF) {
-            ended = line.empty();
+            ended = line.empty() || stopSignal() != 0;
             return line;
         }
         if (c == '\n') {
@@ -185,7 +189,7 @@ BoxAnswer TerminalUi::messageBox(const std::string& text, const std::string& tit
         case BoxStyle::Error:
         case BoxStyle::Information:
             printLine(line);
-            if (waitOnNotices && io_.inIsTerminal) {
+            if (waitOnNotices && io_.inIsTerminal && stopSignal() == 0) {
                 std::fprintf(io_.err, "  (Enter to go on) ");
                 std::fflush(io_.err);
                 bool ended = false;
