@@ -22,13 +22,13 @@ struct CliOptions {
     bool quiet = false;
     std::string traceFile;  // empty: no trace
     bool realTime = false;
-    bool plainFrames = false;           // no board frames: one serial frame per primitive
-    bool lowVoltage = false;            // --lvp: the chip's low-voltage entry, on the programmer board
-    bool rawImage = false;              // --format raw-image
-    std::string fuseSettings;           // config --set
-    bool toChip = false;                // config --to-chip
-    bool fast = false;                  // write --fast
-    bool checkChips = false;            // chips --check
+    bool plainFrames = false;  // no board frames: one serial frame per primitive
+    bool lowVoltage = false;   // --lvp: the chip's low-voltage entry, on the programmer board
+    bool rawImage = false;     // --format raw-image
+    std::string fuseSettings;  // config --set
+    bool toChip = false;       // config --to-chip
+    bool fast = false;         // write --fast
+    bool checkChips = false;   // chips --check
     bool overwriteCalibration = false;  // a file's OSCCAL and BG bits go in over the chip's
     std::string osccalText;             // --osccal as given
     int osccal = -1;                    // its value, 0x34NN; -1: not given
