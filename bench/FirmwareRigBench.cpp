@@ -41,11 +41,14 @@ double firmwarePowerUpMs() {
 }
 
 // The board's line, counting the bytes that cross it and the entries into
-// programming mode ("6P") sent on it.
+// programming mode ("6P") sent on it; with flipAt, the board's byte of that
+// place (counted over the whole run) comes with a bit flipped, as a noisy
+// line would have it.
 class CountingLine final : public SerialDevice {
 public:
-    CountingLine(rig::SimavrBoard& board, uint64_t& bytes, uint32_t* entries = nullptr)
-        : line_(board), bytes_(bytes), entries_(entries) {}
+    CountingLine(rig::SimavrBoard& board, uint64_t& bytes, uint32_t* entries = nullptr,
+                 uint64_t* received = nullptr, uint64_t flipAt = 0)
+        : line_(board), bytes_(bytes), entries_(entries), received_(received), flipAt_(flipAt) {}
     [[nodiscard]] bool setImmediateReads() override { return true; }
     [[nodiscard]] bool setLineParameters() override { return line_.setLineParameters(); }
     [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override {
@@ -60,6 +63,9 @@ public:
     std::optional<uint8_t> readByte() override {
         std::optional<uint8_t> byte = line_.readByte();
         bytes_ += byte ? 1 : 0;
+        if (byte && received_ && ++*received_ == flipAt_) {
+            *byte ^= 0x04;
+        }
         return byte;
     }
     bool waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) override {
@@ -71,6 +77,8 @@ private:
     rig::BoardSerialDevice line_;
     uint64_t& bytes_;
     uint32_t* entries_;
+    uint64_t* received_;
+    uint64_t flipAt_;
 };
 
 void firmwareSession(benchmark::State& state, bool write) {
@@ -165,6 +173,8 @@ struct BlockJob {
     int device;  // the device list's row
     enum { Write, Read, FastOneWord, FastFull } what;
     double goalNs = 0;  // a time to stay within, or 0
+    // The board's byte, from 1, that comes with a bit flipped; 0 for none.
+    uint64_t flipAt = 0;
 };
 
 // The chip's floor of a run: its programming cycles at the chip's times,
@@ -201,6 +211,7 @@ void blockSession(benchmark::State& state, const BlockJob& job) {
         }
         rig::BoardClock clock{board};
         uint64_t bytes = 0;
+        uint64_t received = 0;
         uint32_t entries = 0;
         PortBank ports{
             [](uint32_t, PortOpenFailure&) -> std::unique_ptr<PortIo> { return nullptr; }};
@@ -208,7 +219,7 @@ void blockSession(benchmark::State& state, const BlockJob& job) {
         ui.device = job.device;
         State s{clock, ports, ui};
         SerialLinkState serial{[&](const std::string&, SerialOpenFailure&) {
-            return std::make_unique<CountingLine>(board, bytes, &entries);
+            return std::make_unique<CountingLine>(board, bytes, &entries, &received, job.flipAt);
         }};
         s.portAddress = 3;
         s.serial = &serial;
@@ -266,6 +277,12 @@ void blockSession(benchmark::State& state, const BlockJob& job) {
         const double measured = static_cast<double>(board.nowNs() - start);
         const double wall = static_cast<double>(monotonicNs() - wall0);
         state.SetIterationTime(measured * 1e-9);
+        if (job.flipAt != 0 && serial.framesRetried != 1) {
+            const std::string failure = "the flipped byte was not met by one frame sent again";
+            recordFailure(job.key, job.label, failure);
+            state.SkipWithError(failure.c_str());
+            return;
+        }
         if (s.sessionFailed || !ui.errors.empty() || !chip.violations().empty()) {
             const std::string failure =
                 "the session failed: " + ui.lastStatus + " (" +
@@ -315,6 +332,9 @@ const BlockJob kBlockJobs[] = {
      3, BlockJob::Write},
     {"firmware.blocks.read", "ReadSession 16F84, block frames", sim::ChipKind::PIC16F84, 1,
      BlockJob::Read},
+    // A bit flipped in a block's answer: the block is asked for again.
+    {"firmware.blocks.read.fault", "ReadSession 16F84, block frames, one byte flipped",
+     sim::ChipKind::PIC16F84, 1, BlockJob::Read, 0, 1000},
     {"firmware.blocks.fast1", "write --fast of one changed word, block frames",
      sim::ChipKind::PIC16F84, 1, BlockJob::FastOneWord, 0.5e9},
     {"firmware.blocks.fast.full.16f628a", "write --fast 16F628A, every location changed, blocks",

@@ -27,13 +27,16 @@ void ProgrammerCore::receiveBoardByte(uint8_t byte) {
     switch (parser_.take(byte)) {
         case BoardFrameParser::Step::More: return;
         case BoardFrameParser::Step::Dropped:
-            boardFrameOpen_ = false;
-            if (byte == kBoardLead) {
-                // A new frame begins where the broken one stopped.
-                boardFrameOpen_ = true;
-                parser_.begin();
-            }
+            // A new frame begins where the broken one stopped.
+            parser_.begin();
             return;
+        case BoardFrameParser::Step::Refused: {
+            boardFrameOpen_ = false;
+            BoardLine line(replies_);
+            line.begin(kBoardBadFrame);
+            line.end();
+            return;
+        }
         case BoardFrameParser::Step::Complete:
             boardFrameOpen_ = false;
             ++frames_;
@@ -44,13 +47,13 @@ void ProgrammerCore::receiveBoardByte(uint8_t byte) {
 
 void ProgrammerCore::carryOutBoardFrame(const uint8_t* payload, uint8_t length) {
     const uint8_t letter = parser_.letter();
-    BoardLine line(replies_);
+    BoardLine line(replies_, parser_.number());
     switch (letter) {
         case kBoardIdentify:
             if (length != 0) {
                 line.refuse(letter);
             } else {
-                identify(kBoardIdentify);
+                identify(kBoardIdentify, parser_.number());
             }
             return;
         case kBoardSpeed: changeSpeed(payload, length, line); return;
@@ -130,7 +133,11 @@ void ProgrammerCore::runBlock(uint8_t letter, const uint8_t* payload, uint8_t le
                               BoardLine& line) {
     const bool reading = letter == kBoardReadItems;
     const uint8_t header = reading ? 2 : 3;
-    if (length < header || !programming_) {
+    if (!programming_) {
+        sayNotProgramming(parser_.number());
+        return;
+    }
+    if (length < header) {
         line.refuse(letter);
         return;
     }
@@ -160,18 +167,37 @@ void ProgrammerCore::runBlock(uint8_t letter, const uint8_t* payload, uint8_t le
             return;
         }
     }
+    // The same frame again: its answer was lost on the way, not its work.
+    const bool again =
+        keptBlock_ && parser_.number() == keptNumber_ && parser_.check() == keptCheck_;
     line.begin(letter);
-    for (uint8_t i = 0; i < count; ++i) {
-        if (!reading) {
-            sendCommand(loadCommand);
-            sendDataWord(wordAt(payload + header + 2 * i));
-            sendCommand(beginCommand);
-            pins_.waitMs(waitMs);
-        }
-        sendCommand(readCommand);
-        line.hex16(readDataWord());
-        sendCommand(kIncrementAddress);
+    for (uint8_t i = 0; i < header; ++i) {
+        line.hex8(payload[i]);
     }
+    for (uint8_t i = 0; i < count; ++i) {
+        if (!again) {
+            if (!reading) {
+                sendCommand(loadCommand);
+                sendDataWord(wordAt(payload + header + 2 * i));
+                sendCommand(beginCommand);
+                pins_.waitMs(waitMs);
+            }
+            sendCommand(readCommand);
+            keptWords_[i] = readDataWord();
+            sendCommand(kIncrementAddress);
+        }
+        line.hex16(keptWords_[i]);
+    }
+    line.end();
+    keptBlock_ = true;
+    keptNumber_ = parser_.number();
+    keptCheck_ = parser_.check();
+}
+
+void ProgrammerCore::sayNotProgramming(uint8_t number) {
+    BoardLine line(replies_, number);
+    line.begin(kBoardFault);
+    line.text("the programmer board is not in programming mode");
     line.end();
 }
 

@@ -32,6 +32,7 @@ uint8_t hexDigit(uint8_t value) {
 void BoardLine::begin(uint8_t letter) {
     first_ = true;
     length_ = 0;
+    check_ = kFrameCheckStart;
     put(kBoardLead);
     put(letter);
 }
@@ -41,6 +42,7 @@ void BoardLine::put(uint8_t byte) {
         flush();
     }
     buffer_[length_++] = byte;
+    check_ = frameCheckStep(check_, byte);
 }
 
 void BoardLine::text(const char* s) {
@@ -72,6 +74,10 @@ void BoardLine::decimal(uint32_t value) {
 }
 
 void BoardLine::end() {
+    hex8(number_);
+    const uint16_t check = check_;
+    hex8(static_cast<uint8_t>(check >> 8));
+    hex8(static_cast<uint8_t>(check & 0xFF));
     put(kLf);
     put(kCr);
     flush();
@@ -92,20 +98,45 @@ void BoardLine::flush() {
     length_ = 0;
 }
 
+// The check over the frame as the host sent it: '#', the letter and the
+// digits of every byte before the check, in upper case.
+bool BoardFrameParser::checkHolds() {
+    if (length_ < kFrameTrailer) {
+        return false;
+    }
+    const uint8_t checked = static_cast<uint8_t>(length_ - 2);
+    uint16_t check = frameCheckStep(kFrameCheckStart, kBoardLead);
+    check = frameCheckStep(check, letter_);
+    for (uint8_t i = 0; i < checked; ++i) {
+        check = frameCheckStep(check, hexDigit(payload_[i] >> 4));
+        check = frameCheckStep(check, hexDigit(payload_[i] & 0xF));
+    }
+    check_ = static_cast<uint16_t>((payload_[checked] << 8) | payload_[checked + 1]);
+    if (check != check_) {
+        return false;
+    }
+    number_ = payload_[checked - 1];
+    length_ = static_cast<uint8_t>(length_ - kFrameTrailer);
+    return true;
+}
+
 BoardFrameParser::Step BoardFrameParser::take(uint8_t byte) {
+    if (byte == kBoardLead) {
+        return Step::Dropped;
+    }
     if (letter_ == 0) {
-        if (byte < '!' || byte > '~' || byte == kBoardLead) {
-            return Step::Dropped;
+        if (byte < '!' || byte > '~') {
+            return Step::Refused;
         }
         letter_ = byte;
         return Step::More;
     }
     if (byte == kCr || byte == kLf) {
-        return half_ ? Step::Dropped : Step::Complete;
+        return !half_ && checkHolds() ? Step::Complete : Step::Refused;
     }
     const uint8_t value = nibble(byte);
-    if (value == 0xFF || length_ == kMaxBoardPayload) {
-        return Step::Dropped;
+    if (value == 0xFF || length_ == kMaxBoardPayload + kFrameTrailer) {
+        return Step::Refused;
     }
     if (!half_) {
         payload_[length_] = static_cast<uint8_t>(value << 4);

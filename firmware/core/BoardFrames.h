@@ -4,29 +4,44 @@
 // our firmware speaks, and that the host uses only with a board that has said
 // who it is.
 //
-// Host -> board:  '#', a frame letter, the payload, CR.
-//   The payload is a run of bytes, each sent as two upper-case hex digits
-//   (high nibble first); a 14-bit word is two such bytes, high byte first
-//   ("3FFF"). LF ends a frame as CR does. A byte that is neither a hex digit
-//   nor CR/LF drops the frame begun ('#' begins a new one); so does a payload
-//   longer than kMaxBoardPayload bytes or an odd number of digits. The lead
-//   byte '#' is never the '6' that begins one of the serial link's frames, and
-//   the serial link's programmers drop every byte that does not begin a frame
+// Host -> board:  '#', a frame letter, the payload, the frame's number, its
+//   check, CR. The payload is a run of bytes, each sent as two upper-case hex
+//   digits (high nibble first); a 14-bit word is two such bytes, high byte
+//   first ("3FFF"). The number is one byte the host counts up from frame to
+//   frame (not from one try of a frame to the next); the check is the
+//   CRC-16 of FrameCheck.h over every character from '#' to the number's
+//   last digit, as 4 digits. LF ends a frame as CR does. A frame whose check
+//   fails, that holds a byte that is neither a hex digit nor CR/LF, an odd
+//   number of digits or more than kMaxBoardPayload bytes is refused with the
+//   line "#!" (its number 00 and its check), and nothing is done; '#' within
+//   a frame drops the frame begun and begins a new one. The lead byte '#' is
+//   never the '6' that begins one of the serial link's frames, and the
+//   serial link's programmers drop every byte that does not begin a frame
 //   as line noise: no programmer of the serial link takes these frames for
 //   its own. Inside a serial-link frame ('6' and its bytes) '#' is data.
 //
 // Board -> host:  one line per reply: '#', the letter it answers, printable
-//   ASCII, LF CR (the serial link's line end). A line never is, nor ends in,
-//   O K LF CR, and never holds "POK" or "ERR", so a host that does not know
-//   the board's lines skips them as it skips any reply that is not an
-//   acknowledgement. A frame the board cannot carry out (unknown letter, a
-//   payload of the wrong length, a value out of range) is answered
-//   '#', its letter, '?', LF CR.
+//   ASCII, the number of the frame it answers (00 for a line no frame asked
+//   for) as 2 digits, the line's check as 4 digits (the same CRC-16, from
+//   '#' to the number), LF CR (the serial link's line end). A line never
+//   is, nor ends in, O K LF CR, and never holds "POK" or "ERR", so a host
+//   that does not know the board's lines skips them as it skips any reply
+//   that is not an acknowledgement. A frame the board cannot carry out
+//   (unknown letter, a payload of the wrong length, a value out of range)
+//   is answered '#', its letter, '?'. Chip work outside programming mode (a
+//   block, or the serial link's "6K", "6W", "6R") is answered with the fault
+//   line alone, and no acknowledgement: the chip is not powered for it.
+//
+// A block frame whose number and check are those of the block just carried
+// out is one the host sent again because its answer did not arrive whole:
+// the board sends that answer again and does nothing on the chip, whose
+// address counter has moved on.
 //
 // The letters and their payloads:
 //   'A'  board -> host only, unprompted, once when the firmware starts:
 //        "#A" name ' ' firmware version ' ' protocol version, e.g.
-//        "#Aburnet-board 1.0 1".
+//        "#Aburnet-board 1.1 2" and its number and check. A board of
+//        protocol 1 sent no number and no check on any line.
 //   'I'  identification. Payload: none. Reply: as 'A', with the letter 'I'.
 //        The board also puts this line before its P O K LF CR to "6P", so
 //        that a host learns at every opening who answers.
@@ -59,12 +74,14 @@
 //        the count N (1 to kMaxBlockWords), then N words. For each word the
 //        board sends Load Data (2), the word, the Begin Programming command,
 //        waits, sends Read Data (4), reads the word back and sends Increment
-//        Address (6). Reply "#C" and the N words read back, 4 hex digits each.
+//        Address (6). Reply "#C", the three bytes of the frame before its
+//        words (as sent), and the N words read back, 4 hex digits each.
 //   'D'  the same for data cells: Load Data for Data Memory (3), Read Data
 //        from Data Memory (5); each cell travels as a word (its low 8 bits).
 //   'G'  read at the address counter. Payload: the read command (4 or 5), the
 //        count N (1 to kMaxBlockWords). For each item: the read command, the
-//        word read, Increment Address. Reply "#G" and the N words.
+//        word read, Increment Address. Reply "#G", the two bytes of the
+//        frame, and the N words.
 //   'M', 'H', 'L', 'F'  the board's measurements, what it has, static levels
 //        and fault line
 //        (BoardCircuitFrames.h and the files beside it).
@@ -74,6 +91,7 @@
 
 #include <stdint.h>
 
+#include "firmware/core/FrameCheck.h"
 #include "firmware/core/ReplySink.h"
 
 namespace burnet {
@@ -96,6 +114,8 @@ const uint8_t kBoardLevels = 'L';
 const uint8_t kBoardFault = 'F';
 // The third byte of a line that refuses a frame.
 const uint8_t kBoardRefused = '?';
+// The letter of the line that refuses a frame that did not arrive whole.
+const uint8_t kBoardBadFrame = '!';
 
 // The payloads of the entry-order frame.
 const uint8_t kEntryVddFirst = 0;
@@ -103,13 +123,14 @@ const uint8_t kEntryVppFirst = 1;
 
 // What the board says of itself.
 #define BURNET_BOARD_NAME "burnet-board"
-#define BURNET_BOARD_FIRMWARE_VERSION "1.0"
-const uint8_t kBoardProtocolVersion = 1;
+#define BURNET_BOARD_FIRMWARE_VERSION "1.1"
+const uint8_t kBoardProtocolVersion = 2;
 
 // The longest payload, in bytes after decoding: a block of kMaxBlockWords
-// words and its three leading bytes.
+// words and its three leading bytes; the frame's number and check follow it.
 const uint8_t kMaxBlockWords = 64;
 const uint8_t kMaxBoardPayload = 3 + 2 * kMaxBlockWords;
+const uint8_t kFrameTrailer = 3;
 
 // The line speed at start, after a reset and after "6O".
 const uint32_t kBoardBaseBaud = 19200;
@@ -118,7 +139,8 @@ const uint32_t kBoardBaseBaud = 19200;
 // reply needs no buffer of its size.
 class BoardLine {
 public:
-    explicit BoardLine(ReplySink& sink) : sink_(sink) {}
+    // number: that of the frame the line answers; 0 for a line of the board's own.
+    explicit BoardLine(ReplySink& sink, uint8_t number = 0) : sink_(sink), number_(number) {}
 
     // '#' and the letter: the line's start.
     void begin(uint8_t letter);
@@ -127,15 +149,17 @@ public:
     void hex8(uint8_t value);
     void hex16(uint16_t value);
     void decimal(uint32_t value);
-    // LF CR, and what is left goes out.
+    // The number, the check, LF CR, and what is left goes out.
     void end();
-    // "#", letter, "?", LF CR.
+    // "#", letter, "?", the number and check, LF CR.
     void refuse(uint8_t letter);
 
 private:
     void flush();
 
     ReplySink& sink_;
+    uint8_t number_;
+    uint16_t check_ = kFrameCheckStart;
     uint8_t buffer_[16];
     uint8_t length_ = 0;
     bool first_ = true;
@@ -157,7 +181,9 @@ protected:
 // while a board frame is open.
 class BoardFrameParser {
 public:
-    enum class Step : uint8_t { More, Dropped, Complete };
+    // Refused: the frame did not arrive whole (its check, a byte that is no
+    // digit, its length); Dropped: a new frame began within it.
+    enum class Step : uint8_t { More, Dropped, Refused, Complete };
 
     void begin() {
         letter_ = 0;
@@ -167,12 +193,19 @@ public:
     Step take(uint8_t byte);
 
     uint8_t letter() const { return letter_; }
+    // The payload without the number and the check.
     const uint8_t* payload() const { return payload_; }
     uint8_t length() const { return length_; }
+    uint8_t number() const { return number_; }
+    uint16_t check() const { return check_; }
 
 private:
+    bool checkHolds();
+
     uint8_t letter_ = 0;
-    uint8_t payload_[kMaxBoardPayload];
+    uint8_t number_ = 0;
+    uint16_t check_ = 0;
+    uint8_t payload_[kMaxBoardPayload + kFrameTrailer];
     uint8_t length_ = 0;
     bool half_ = false;  // the high digit of a byte taken, its low digit awaited
 };

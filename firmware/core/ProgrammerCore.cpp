@@ -36,7 +36,7 @@ uint8_t hexDigit(uint16_t value) {
 }  // namespace
 
 ProgrammerCore::ProgrammerCore(ProgrammerPins& pins, ReplySink& replies)
-    : pins_(pins), replies_(replies), frame_(), baud_(kBoardBaseBaud), handlers_() {}
+    : pins_(pins), replies_(replies), frame_(), baud_(kBoardBaseBaud), handlers_(), keptWords_() {}
 
 bool ProgrammerCore::addBoardFrames(BoardFrameHandler& handler) {
     if (handlerCount_ == kMaxHandlers) {
@@ -59,6 +59,7 @@ void ProgrammerCore::start() {
     vppFirst_ = false;
     vppMode_ = VppMode::Volts13;
     pgmPin_ = PgmPin::None;
+    keptBlock_ = false;
     baud_ = kBoardBaseBaud;
     if (identifies_) {
         firstReply_ = true;
@@ -66,8 +67,8 @@ void ProgrammerCore::start() {
     }
 }
 
-void ProgrammerCore::identify(uint8_t letter) {
-    BoardLine line(replies_);
+void ProgrammerCore::identify(uint8_t letter, uint8_t number) {
+    BoardLine line(replies_, number);
     line.begin(letter);
     line.text(BURNET_BOARD_NAME " " BURNET_BOARD_FIRMWARE_VERSION " ");
     line.decimal(kBoardProtocolVersion);
@@ -117,7 +118,12 @@ void ProgrammerCore::acknowledge() {
 }
 
 void ProgrammerCore::carryOut() {
-    switch (frame_[1]) {
+    const uint8_t letter = frame_[1];
+    if (identifies_ && !programming_ && (letter == 'K' || letter == 'W' || letter == 'R')) {
+        sayNotProgramming(0);
+        return;
+    }
+    switch (letter) {
         case 'P':
             if (!enterProgramMode()) {
                 if (identifies_) {
@@ -177,6 +183,7 @@ bool ProgrammerCore::enterProgramMode() {
     vppFirst_ = false;
     vppMode_ = VppMode::Volts13;
     pgmPin_ = PgmPin::None;
+    keptBlock_ = false;
     pins_.setMclr(Mclr::Gnd);
     pins_.setClock(false);
     pins_.driveData(false);
@@ -266,6 +273,7 @@ void ProgrammerCore::leaveProgramMode() {
     pins_.setVdd(false);
     pins_.setVppMode(VppMode::Volts13);
     programming_ = false;
+    keptBlock_ = false;
 }
 
 // One bit for the chip: the data line changes while the clock is high and is

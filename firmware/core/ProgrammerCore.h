@@ -8,6 +8,8 @@
 //   "6K", "6W"  O K LF CR twice: frame taken, then done
 //   "6R"        the word as four upper-case hex digits, O K LF CR; then O K LF CR
 //   6 and any other letter: E R R LF CR (no acknowledgement)
+// A core that says who it is answers "6K", "6W" and "6R" outside programming
+// mode with its fault line alone (BoardFrames.h).
 // Bytes that do not start a frame are line noise and are dropped.
 //
 // A core that says who it is (the board's firmware; the emulated programmer
@@ -151,7 +153,7 @@ private:
     uint16_t readDataWord();
     void send(ReplyKind kind, const uint8_t* bytes, uint8_t count);
     void acknowledge();
-    void identify(uint8_t letter);
+    void identify(uint8_t letter, uint8_t number = 0);
     void receiveBoardByte(uint8_t byte);
     void carryOutBoardFrame(const uint8_t* payload, uint8_t length);
     bool enterVppFirst(const VppWindow& window);
@@ -162,6 +164,7 @@ private:
     void setEntryOrder(const uint8_t* payload, uint8_t length, BoardLine& line);
     void runBlock(uint8_t letter, const uint8_t* payload, uint8_t length, BoardLine& line);
     void returnToBaseSpeed();
+    void sayNotProgramming(uint8_t number);
 
     ProgrammerPins& pins_;
     ReplySink& replies_;
@@ -184,6 +187,12 @@ private:
     VppMode vppMode_ = VppMode::Volts13;
     PgmPin pgmPin_ = PgmPin::None;
     BoardFrameParser parser_;
+    // The last block carried out in this programming mode: its frame's
+    // number and check and the words it read, sent again for the same frame.
+    bool keptBlock_ = false;
+    uint8_t keptNumber_ = 0;
+    uint16_t keptCheck_ = 0;
+    uint16_t keptWords_[kMaxBlockWords];
 };
 
 }  // namespace firmware

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "link/BoardLines.h"
 #include "link/LinkState.h"
 #include "link/SerialLink.h"
 #include "link/SerialLinkState.h"
@@ -19,15 +20,25 @@ namespace {
 constexpr uint32_t kBlockItems = 64;
 constexpr uint8_t kBeginProgramming = 8;
 
-// The words of a block's reply line "#C3FFF0123...": false when the line
-// does not hold exactly count of them (its box shown, both flags set).
-bool wordsOfLine(State& s, const std::string& line, uint32_t count, std::vector<uint16_t>& words) {
+// The words of a block's reply line "#G04403FFF0123...": false when the
+// line does not echo the frame's leading bytes or does not hold exactly count
+// words (its box shown, both flags set).
+bool wordsOfLine(State& s, const std::string& line, const std::vector<uint8_t>& header,
+                 uint32_t count, std::vector<uint16_t>& words) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string echo;
+    for (const uint8_t byte : header) {
+        echo += kDigits[byte >> 4];
+        echo += kDigits[byte & 0xF];
+    }
+    const size_t first = 2 + echo.size();
     words.clear();
-    if (line.size() == 2 + 4 * static_cast<size_t>(count)) {
+    if (line.size() == first + 4 * static_cast<size_t>(count) &&
+        line.compare(2, echo.size(), echo) == 0) {
         for (uint32_t i = 0; i < count; ++i) {
             int word = 0;
             for (size_t k = 0; k < 4 && word >= 0; ++k) {
-                const int digit = hexDigitValue(line[2 + 4 * i + k]);
+                const int digit = hexDigitValue(line[first + 4 * i + k]);
                 word = digit < 0 ? -1 : word * 16 + digit;
             }
             if (word < 0 || word > 0x3FFF) {
@@ -50,7 +61,7 @@ bool wordsOfLine(State& s, const std::string& line, uint32_t count, std::vector<
 
 bool blocksOffered(const State& s) {
     return !usesPrinterPort(s) && s.serial && s.serial->isOpen() && s.serial->board &&
-           s.serial->board->protocolVersion >= 1 && s.serial->boardFramesAllowed;
+           s.serial->board->protocolVersion >= kCheckedProtocol && s.serial->boardFramesAllowed;
 }
 
 bool readInBlocks(State& s, uint8_t readCommand, uint32_t count,
@@ -58,9 +69,9 @@ bool readInBlocks(State& s, uint8_t readCommand, uint32_t count,
     std::vector<uint16_t> words;
     for (uint32_t done = 0; done < count;) {
         const uint32_t n = count - done < kBlockItems ? count - done : kBlockItems;
-        const std::optional<std::string> line =
-            exchangeBoardFrame(s, 'G', {readCommand, static_cast<uint8_t>(n)});
-        if (!line || !wordsOfLine(s, *line, n, words)) {
+        const std::vector<uint8_t> header = {readCommand, static_cast<uint8_t>(n)};
+        const std::optional<std::string> line = exchangeBoardFrame(s, 'G', header, n);
+        if (!line || !wordsOfLine(s, *line, header, n, words)) {
             return false;
         }
         for (uint32_t i = 0; i < n; ++i) {
@@ -84,8 +95,10 @@ bool programInBlocks(State& s, char letter, uint32_t waitMs, uint32_t count,
             payload.push_back(static_cast<uint8_t>(word >> 8));
             payload.push_back(static_cast<uint8_t>(word & 0xFF));
         }
-        const std::optional<std::string> line = exchangeBoardFrame(s, letter, payload);
-        if (!line || !wordsOfLine(s, *line, n, words)) {
+        const std::optional<std::string> line =
+            exchangeBoardFrame(s, letter, payload, n * (wait + 2u));
+        const std::vector<uint8_t> header(payload.begin(), payload.begin() + 3);
+        if (!line || !wordsOfLine(s, *line, header, n, words)) {
             return false;
         }
         for (uint32_t i = 0; i < n; ++i) {

@@ -356,7 +356,15 @@ bool writeCodeAndData(Job& j, const DeviceEntry& row, uint32_t words, uint32_t c
                 }
                 ++b;
             }
-            if (!readInBlocks(s, kReadProgramData, b - a, [](uint32_t, uint16_t) {})) {
+            // Every word read is compared with the one known to be there:
+            // a word that is not is a mismatch, not a word skipped unseen.
+            const auto compare = [&j, &known, a, words](uint32_t i, uint16_t read) {
+                const uint32_t w = a + i;
+                if (w < words && w < known.size() && known[w] >= 0 && known[w] != read) {
+                    mismatch(j, w, false, static_cast<uint16_t>(known[w]), read);
+                }
+            };
+            if (!readInBlocks(s, kReadProgramData, b - a, compare)) {
                 return false;
             }
             s.ui->setProgress(static_cast<uint16_t>(end), static_cast<int32_t>(b - 1));

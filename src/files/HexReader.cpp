@@ -183,6 +183,25 @@ void storeWords(const HexMap& map, const Record& r, size_t mapped, MemoryImage& 
     }
 }
 
+// Whether every byte of a data record lies in the window its first byte is
+// in: the code window, the configuration window or the data window. A record
+// that runs past its window would lose its tail without a word. The classic
+// image keeps its rule: the record's start address is tested, and bytes past
+// the image's 4096 are dropped.
+bool fitsItsWindow(const HexMap& map, const Record& r) {
+    if (r.count == 0 || !map.keepToWindow) {
+        return true;
+    }
+    const uint32_t last = r.address + r.count - 1u;
+    if (inConfigWindow(map, r.address)) {
+        return last <= map.configLast;
+    }
+    if (inDataWindow(map, r.address)) {
+        return last <= map.dataLast;
+    }
+    return last < map.codeEnd;
+}
+
 }  // namespace
 
 uint8_t hexPairToByte(char high, char low) {
@@ -210,7 +229,7 @@ void readRecords(std::FILE* file, MemoryImage& image, const HexMap& map,
         r.type = hexPairToByte(r.line[7], r.line[8]);
 
         const size_t mapped = mapAddress(map, r.address);
-        if (mapped >= map.bound) {
+        if (mapped >= map.bound || (r.type == kTypeData && !fitsItsWindow(map, r))) {
             report(statusText, kHexInvalidAddress);
             return;
         }

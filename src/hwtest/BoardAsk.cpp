@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "link/BoardLines.h"
+
 namespace burnet {
 
 namespace {
@@ -29,27 +31,54 @@ std::optional<std::string> readLine(SerialDevice& port, Clock& clock) {
     return std::nullopt;
 }
 
+// The plain frame of protocol 1: '#', the letter, the payload's digits, CR.
+std::vector<uint8_t> plainFrame(char letter, const std::vector<uint8_t>& payload) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::vector<uint8_t> frame = {static_cast<uint8_t>(kBoardLead), static_cast<uint8_t>(letter)};
+    for (const uint8_t byte : payload) {
+        frame.push_back(static_cast<uint8_t>(kDigits[byte >> 4]));
+        frame.push_back(static_cast<uint8_t>(kDigits[byte & 0xF]));
+    }
+    frame.push_back('\r');
+    return frame;
+}
+
 }  // namespace
 
-std::optional<std::string> askBoardLine(SerialDevice& port, Clock& clock,
-                                        const std::string& frame) {
-    [[maybe_unused]] const bool sent =
-        port.write(reinterpret_cast<const uint8_t*>(frame.data()), frame.size());
+std::optional<std::string> askBoardLine(SerialDevice& port, Clock& clock, char letter,
+                                        const std::vector<uint8_t>& payload, bool checked) {
+    // Numbers counted from frame to frame, 00 left to the lines no frame asked for.
+    static uint8_t lastNumber = 0;
+    const uint8_t number = ++lastNumber == 0 ? ++lastNumber : lastNumber;
+    const std::vector<uint8_t> frame =
+        checked ? checkedFrame(letter, payload, number) : plainFrame(letter, payload);
+    [[maybe_unused]] const bool sent = port.write(frame.data(), frame.size());
     for (;;) {
-        std::optional<std::string> line = readLine(port, clock);
-        if (!line || (line->size() >= 2 && (*line)[0] == '#' && (*line)[1] == frame[1])) {
+        const std::optional<std::string> line = readLine(port, clock);
+        if (!line) {
             return line;
+        }
+        if (!checked) {
+            if (line->size() >= 2 && (*line)[0] == kBoardLead && (*line)[1] == letter) {
+                return line;
+            }
+            continue;
+        }
+        const std::optional<CheckedLine> answer = checkedLine(*line);
+        if (answer && answer->number == number && answer->body.size() >= 2 &&
+            answer->body[1] == letter) {
+            return answer->body;
         }
     }
 }
 
-BoardSupplyReport askBoardSupplies(SerialDevice& port, Clock& clock) {
+BoardSupplyReport askBoardSupplies(SerialDevice& port, Clock& clock, bool checked) {
     BoardSupplyReport report;
-    if (const std::optional<std::string> has = askBoardLine(port, clock, "#H\r");
+    if (const std::optional<std::string> has = askBoardLine(port, clock, 'H', {}, checked);
         has && has->size() > 2 && (*has)[2] != '?') {
         report.vppModes = has->substr(2);
     }
-    if (const std::optional<std::string> measured = askBoardLine(port, clock, "#M\r")) {
+    if (const std::optional<std::string> measured = askBoardLine(port, clock, 'M', {}, checked)) {
         const size_t at = measured->find("USB ");
         int volts = 0;
         int hundredths = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/SerialDevice.h"
@@ -15,11 +16,15 @@ namespace burnet {
 // How long the board's answer may take.
 inline constexpr uint32_t kBoardAnswerMs = 3000;
 
-// Sends frame ('#', letter, payload, CR) and returns the first line that
-// begins with '#' and the frame's letter, without its LF CR; the other lines
-// (announcements, replies to earlier frames) are passed over. Nothing when
-// no such line comes within kBoardAnswerMs of the last byte, or the line goes.
-std::optional<std::string> askBoardLine(SerialDevice& port, Clock& clock, const std::string& frame);
+// Sends the frame of the letter and payload and returns the board's answer
+// without its LF CR: for a board of the checked protocol the first line of
+// the frame's letter and number whose check holds, without number and check;
+// for a board of protocol 1 (checked false, plain frames) the first line of
+// the letter. The other lines (announcements, replies to earlier frames) are
+// passed over. Nothing when no such line comes within kBoardAnswerMs of the
+// last byte, or the line goes.
+std::optional<std::string> askBoardLine(SerialDevice& port, Clock& clock, char letter,
+                                        const std::vector<uint8_t>& payload, bool checked = true);
 
 // The Nano's 5V pin when the USB port gives 4.75 V, at the circuit's worst
 // corner: the least the board's firmware enters programming mode with.
@@ -32,6 +37,6 @@ struct BoardSupplyReport {
     std::string vppModes;
     int usbMv = -1;
 };
-BoardSupplyReport askBoardSupplies(SerialDevice& port, Clock& clock);
+BoardSupplyReport askBoardSupplies(SerialDevice& port, Clock& clock, bool checked = true);
 
 }  // namespace burnet

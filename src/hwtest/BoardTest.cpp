@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "hwtest/BoardAsk.h"
+#include "link/BoardLines.h"
 #include "link/SerialLinkState.h"
 #include "platform/Clock.h"
 #include "platform/SerialDevice.h"
@@ -30,47 +32,45 @@ constexpr char kTitle[] = "Burnet Test";
 constexpr auto kKeepAlive = std::chrono::seconds(2);
 
 struct Step {
-    const char* frame;
+    uint8_t level;  // the payload of the static-level frame 'L'
     const char* text;
 };
 
 const Step kSteps[] = {
-    {"#L00\r",
+    {0,
      "Board test, no chip in the socket. Measure against socket pin 5 (VSS).\n\n"
      "Nothing is switched on: pins 14 (VDD), 4 (MCLR), 12 (RB6) and 13 (RB7) should read "
      "0 V."},
-    {"#L01\r",
-     "VDD on: socket pin 14 should read 4.5 to 5.5 V; pin 4 (MCLR), 12 and 13 should read 0 V."},
-    {"#L02\r",
-     "VPP on: socket pin 4 (MCLR) should read 12.5 to 13.5 V; pin 14 still 4.5 to 5.5 V."},
-    {"#L03\r",
+    {1, "VDD on: socket pin 14 should read 4.5 to 5.5 V; pin 4 (MCLR), 12 and 13 should read 0 V."},
+    {2, "VPP on: socket pin 4 (MCLR) should read 12.5 to 13.5 V; pin 14 still 4.5 to 5.5 V."},
+    {3,
      "Clock high: socket pin 12 (RB6) should read 4.0 to 5.0 V, pin 13 (RB7) 0 V; MCLR stays "
      "at 12.5 to 13.5 V."},
-    {"#L04\r",
+    {4,
      "Data high: socket pin 13 (RB7) should read 4.0 to 5.0 V, pin 12 (RB6) 0 V; MCLR stays "
      "at 12.5 to 13.5 V."},
-    {"#L05\r",
+    {5,
      "PGM high on RB4: socket pin 10 and the ICSP header's pin 6 should read 4.0 to 5.0 V, "
      "pin 9 (RB3) and pin 4 (MCLR) 0 V; pin 14 (VDD) 4.5 to 5.5 V."},
-    {"#L06\r",
+    {6,
      "PGM high on RB3: socket pin 9 and the ICSP header's pin 6 should read 4.0 to 5.0 V, "
      "pin 10 (RB4) and pin 4 (MCLR) 0 V."},
-    {"#L07\r",
+    {7,
      "Low-voltage entry: socket pin 10 (PGM) 4.0 to 5.0 V, then pin 4 (MCLR) at VDD less a "
      "diode's drop, and no 13 V anywhere: the board reads VPP at 9 V or less."},
-    {"#L08\r",
+    {8,
      "VPP at 9 V: socket pin 4 (MCLR) and the ICSP header's pin 1 should read 8.5 to 9.0 V; "
      "pin 10 (PGM) 0 V."},
-    {"#L00\r", "Everything off again: pins 14, 4, 12, 13, 10 and 9 should read 0 V."},
+    {0, "Everything off again: pins 14, 4, 12, 13, 10 and 9 should read 0 V."},
 };
-constexpr char kEverythingOff[] = "#L00\r";
 
 void box(LinkState& s, const std::string& text) {
     s.ui->messageBox(text, kTitle, BoxStyle::Error, true);
 }
 
-std::optional<std::string> ask(LinkState& s, SerialDevice& port, const std::string& frame) {
-    return askBoardLine(port, *s.clock, frame);
+std::optional<std::string> ask(LinkState& s, SerialDevice& port, char letter,
+                               const std::vector<uint8_t>& payload) {
+    return askBoardLine(port, *s.clock, letter, payload);
 }
 
 // The thread of a KeepAlive takes no stop signal: one that comes while a box
@@ -107,9 +107,9 @@ public:
 private:
     void run() {
         std::unique_lock<std::mutex> lock(mutex_);
+        const std::vector<uint8_t> frame = checkedFrame('M', {}, 0);
         while (!wake_.wait_for(lock, kKeepAlive, [this] { return stop_; })) {
-            static const uint8_t frame[] = {'#', 'M', '\r'};
-            [[maybe_unused]] const bool sent = port_.write(frame, sizeof frame);
+            [[maybe_unused]] const bool sent = port_.write(frame.data(), frame.size());
         }
     }
 
@@ -135,15 +135,16 @@ bool BoardTest(LinkState& s) {
     }
     while (port->readByte()) {
     }
-    const std::optional<std::string> who = ask(s, *port, "#I\r");
+    const std::optional<std::string> who = ask(s, *port, kBoardIdentify, {});
     if (!who || who->rfind("#Iburnet-board ", 0) != 0) {
         box(s,
             "The programmer on the serial port does not say it is the Burnet programmer "
-            "board: the board test needs the board's own firmware.\n\n");
+            "board (or its firmware is older than the board test's frames): the board test "
+            "needs the board's own firmware (burnet-cli board flash).\n\n");
         return false;
     }
     for (const Step& step : kSteps) {
-        const std::optional<std::string> reply = ask(s, *port, step.frame);
+        const std::optional<std::string> reply = ask(s, *port, 'L', {step.level});
         if (!reply) {
             box(s, "Fatal error:\n\nTimeout at com port !!!\n\n");
             return false;
@@ -151,7 +152,7 @@ bool BoardTest(LinkState& s) {
         if (reply->size() >= 3 && (*reply)[2] == '?') {
             // A level refused: the board says why (VPP out of range, say).
             box(s, "The board test stops here: " + reply->substr(3) + ".\n\n");
-            [[maybe_unused]] const auto off = ask(s, *port, kEverythingOff);
+            [[maybe_unused]] const auto off = ask(s, *port, 'L', {0});
             return false;
         }
         const size_t readings = reply->find("VPP ");
@@ -164,7 +165,7 @@ bool BoardTest(LinkState& s) {
         // Asked to stop while the box was open: the board's lines go off
         // before the program ends.
         if (stopSignal() != 0) {
-            [[maybe_unused]] const auto off = ask(s, *port, kEverythingOff);
+            [[maybe_unused]] const auto off = ask(s, *port, 'L', {0});
             return false;
         }
     }

@@ -4,6 +4,7 @@
 #include "link/BoardLines.h"
 #include "platform/HexDigit.h"
 
+#include <cstdio>
 #include <initializer_list>
 #include <vector>
 
@@ -34,6 +35,18 @@ constexpr char kParamsFailed[] = "Fatal error:\n\nCould not set params !!!\n\n";
 constexpr char kTimedOut[] = "Fatal error:\n\nTimeout at com port !!!\n\n";
 constexpr char kNotInitialized[] = "Fatal error:\n\nCould not initialize programmer !!!";
 constexpr char kInvalidReply[] = "Fatal error:\n\nInvalid reply from programmer !!!\n\n";
+constexpr char kUnreliableLine[] =
+    "Fatal error:\n\nThe line to the programmer board is unreliable: a frame and its answer did "
+    "not arrive whole in 4 tries.\nCheck the USB cable and its port; burnet-cli --plain-frames "
+    "uses the serial link's own frames, one per step.\n\n";
+// How long the way out after a stop signal waits for the acknowledgement of "6O".
+constexpr uint32_t kLeaveOnStopMs = 1000;
+// How long a wait for the answer to "6P" hears nothing before it sends the
+// frame again.
+constexpr uint32_t kEntryResendMs = 1000;
+// Tries of one checked frame, the first included.
+constexpr int kBoardFrameTries = 4;
+constexpr uint32_t kBoardAnswerSlackMs = 1500;
 
 void fatalBox(LinkState& s, const char* text) {
     s.ui->messageBox(text, kErrorTitle, BoxStyle::Error, false);
@@ -74,6 +87,7 @@ bool takeByte(SerialLinkState& l, uint8_t byte) {
     CurrentReply& r = l.currentReply;
     if (r.ended) {
         r.length = 0;
+        r.total = 0;
         r.ended = false;
     }
     if (r.length == kCurrentReplyKept) {
@@ -83,22 +97,49 @@ bool takeByte(SerialLinkState& l, uint8_t byte) {
         --r.length;
     }
     r.bytes[r.length++] = byte;
+    ++r.total;
     r.ended = byte == kCr;
 
     if (!takeBoardLineByte(l.boardLines, byte, replyStarts)) {
         return false;
     }
     const std::string& line = l.boardLines.last;
-    if (line.size() >= 2 && line[1] == 'F') {
+    if (line.size() >= 2 && line[1] == kBoardFault) {
         // The board's fault line: what it measured, for the person to read.
-        l.boardFault = line.substr(2);
+        const std::optional<CheckedLine> checked = checkedLine(line);
+        l.boardFault = checked ? checked->body.substr(2) : line.substr(2);
+        if (l.entered) {
+            l.boardLeft = l.boardFault;
+        }
         return false;
     }
     if (std::optional<BoardIdentity> board = identityInLine(line)) {
         l.board = std::move(board);
-        return line[1] == kBoardAnnounce;
+        const bool announced = line[1] == kBoardAnnounce;
+        if (announced && l.entered) {
+            l.boardLeft = "the programmer board has started afresh (a reset)";
+        }
+        return announced;
     }
     return false;
+}
+
+// A board line that ends the chip operation at once: the board's fault or
+// announcement after the entry (it is no longer in programming mode), or a
+// line longer than any the board sends.
+void failOnBoardLine(LinkState& s, const std::string& what) {
+    fatalBox(s, (std::string(kInvalidReply) + what + "\n\n").c_str());
+    closePort(s);
+    s.linkTimeout = 1;
+    s.sessionFailed = 1;
+}
+
+// What of the line makes the chip operation fail at once; empty for nothing.
+std::string boardLineFault(const SerialLinkState& l, uint64_t overlongBefore) {
+    if (l.boardLines.overlong != overlongBefore) {
+        return "the programmer sent a line longer than any it may send";
+    }
+    return l.boardLeft;
 }
 
 bool windowHoldsAcknowledgement(const SerialLinkState& l) {
@@ -107,10 +148,10 @@ bool windowHoldsAcknowledgement(const SerialLinkState& l) {
 }
 
 // The word the programmer put before the acknowledgement that ends the
-// current reply: four hex digits in either case, 0 to 0x3FFF; -1 when they
-// are not there.
+// current reply: exactly four hex digits in either case after the reply
+// before, 0 to 0x3FFF; -1 when the reply holds anything else.
 int32_t wordInReply(const CurrentReply& r) {
-    if (r.length < kCurrentReplyKept) {
+    if (r.length != kCurrentReplyKept || r.total != kCurrentReplyKept) {
         return -1;
     }
     int32_t word = 0;
@@ -136,6 +177,16 @@ void timedOut(LinkState& s) {
     s.sessionFailed = 1;
 }
 
+// Awaits one acknowledgement; false after a failure (its box shown).
+bool acknowledged(LinkState& s) {
+    switch (awaitReply(s)) {
+        case ReplyResult::Acknowledged: return true;
+        case ReplyResult::TimedOut: timedOut(s); return false;
+        case ReplyResult::Failed: return false;
+    }
+    return false;
+}
+
 // Sends a K or W frame and awaits its two acknowledgements.
 void exchangeTwice(LinkState& s, std::initializer_list<uint8_t> frame) {
     SerialDevice* port = openPortOrStop(s);
@@ -143,44 +194,91 @@ void exchangeTwice(LinkState& s, std::initializer_list<uint8_t> frame) {
         return;
     }
     sendFrame(*port, frame);
-    if (awaitReply(s) == ReplyResult::TimedOut || awaitReply(s) == ReplyResult::TimedOut) {
-        timedOut(s);
+    if (acknowledged(s)) {
+        acknowledged(s);
     }
 }
 
 // Failed: the wait ended in a failure whose box has been shown.
 enum class WaitEnd { Acknowledged, TimedOut, Announced, Failed };
 
-WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement);
+// A wait for the answer to "6P" that sends the frame again while it is not
+// answered: the board may still run at its fast rate (a host before this one
+// was killed) or still be busy with a block.
+struct EntryResend {
+    bool vppFirst = false;  // the entry-order frame goes again before each "6P"
+    int sent = 0;           // how often "6P" went again
+    // The voltage frame's payload that goes again before each "6P"; empty for none.
+    std::vector<uint8_t> voltage;
+};
+
+WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement, EntryResend* resend = nullptr);
 
 }  // namespace
 
 ReplyResult awaitReply(LinkState& s) {
-    return waitForReply(s, false) == WaitEnd::TimedOut ? ReplyResult::TimedOut
-                                                       : ReplyResult::Acknowledged;
+    switch (waitForReply(s, false)) {
+        case WaitEnd::TimedOut: return ReplyResult::TimedOut;
+        case WaitEnd::Failed: return ReplyResult::Failed;
+        default: return ReplyResult::Acknowledged;
+    }
 }
 
 namespace {
 
+bool takesEntryOrder(const SerialLinkState& l);
+
+// Sends "6P" once more, at 19200 baud and at the board's fast rate in turn.
+void sendEntryAgain(LinkState& s, SerialDevice& port, EntryResend& resend) {
+    SerialLinkState& l = *s.serial;
+    const uint32_t baud =
+        resend.sent % 2 == 0 && port.offersBaud(kBoardFastBaud) ? kBoardFastBaud : kBoardBaseBaud;
+    if (baud != l.baud && port.setBaud(baud)) {
+        l.baud = baud;
+    }
+    ++resend.sent;
+    std::vector<uint8_t> bytes;
+    if (!resend.voltage.empty() && l.board && l.board->protocolVersion >= kCheckedProtocol) {
+        bytes = checkedFrame('V', resend.voltage, ++l.frameNumber);
+    }
+    if (resend.vppFirst && takesEntryOrder(l)) {
+        // Without waiting for its answer, which the wait passes over.
+        std::vector<uint8_t> order;
+        if (l.board->protocolVersion >= kCheckedProtocol) {
+            order = checkedFrame('E', {kEntryVppFirst}, ++l.frameNumber);
+        } else {
+            order = {static_cast<uint8_t>(kBoardLead), 'E', '0', '1', kCr};
+        }
+        bytes.insert(bytes.end(), order.begin(), order.end());
+    }
+    bytes.push_back(kFrameStart);
+    bytes.push_back('P');
+    [[maybe_unused]] const bool sent = port.write(bytes.data(), bytes.size());
+}
+
 // The wait of awaitReply; with endOnAnnouncement it also ends when a board
-// announces that it has just started.
-WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement) {
+// announces that it has just started; with resend it sends "6P" again after
+// each second in which nothing came.
+WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement, EntryResend* resend) {
     SerialDevice* port = openPortOrStop(s);
     if (!port) {
         return WaitEnd::TimedOut;
     }
     SerialLinkState& l = *s.serial;
+    const uint64_t overlongBefore = l.boardLines.overlong;
     const uint32_t start = s.clock->nowMs();
     uint32_t now = start;
     // A line that has gone cannot bring the acknowledgement: the wait ends
     // at once, as if its time were up.
     bool gone = false;
+    uint32_t lastHeard = start;
     for (;;) {
         std::optional<uint8_t> byte;
         while (now - start < kReplyTimeoutMs) {
             byte = port->readByte();
             now = s.clock->nowMs();
             if (byte) {
+                lastHeard = now;
                 break;
             }
             // A line that has gone, or a program asked to stop: nothing
@@ -189,16 +287,25 @@ WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement) {
                 gone = true;
                 break;
             }
-            // Sleeps until a byte is there or the time is up, instead of
-            // reading again and again.
+            if (resend && now - lastHeard >= kEntryResendMs) {
+                sendEntryAgain(s, *port, *resend);
+                lastHeard = now;
+            }
+            // Sleeps until a byte is there or the time is up (or the next
+            // "6P" is due), instead of reading again and again.
             [[maybe_unused]] const bool readable =
-                port->waitReadable(*s.clock, start, kReplyTimeoutMs);
+                resend ? port->waitReadable(*s.clock, lastHeard, kEntryResendMs)
+                       : port->waitReadable(*s.clock, start, kReplyTimeoutMs);
             now = s.clock->nowMs();
         }
         if (!byte) {
             break;
         }
         const bool announced = takeByte(l, *byte);
+        if (const std::string fault = boardLineFault(l, overlongBefore); !fault.empty()) {
+            failOnBoardLine(s, fault);
+            return WaitEnd::Failed;
+        }
         if (*byte == kCr && windowHoldsAcknowledgement(l)) {
             break;
         }
@@ -218,6 +325,29 @@ WaitEnd waitForReply(LinkState& s, bool endOnAnnouncement) {
 // next entry: only a board that has said who it is knows the frame.
 bool takesEntryOrder(const SerialLinkState& l) {
     return l.board && l.board->protocolVersion >= 1;
+}
+
+std::vector<uint8_t> rateBytes(uint32_t baud) {
+    return {static_cast<uint8_t>(baud >> 24), static_cast<uint8_t>(baud >> 16),
+            static_cast<uint8_t>(baud >> 8), static_cast<uint8_t>(baud)};
+}
+
+// The line-speed frame for the rate; false after a failure (its box shown).
+// The answer must repeat the rate asked for.
+bool askRate(LinkState& s, uint32_t baud) {
+    s.serial->rateAsked = baud;
+    const std::optional<std::string> line = exchangeBoardFrame(s, 'S', rateBytes(baud));
+    s.serial->rateAsked = 0;
+    if (!line) {
+        return false;
+    }
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "#S%08X", static_cast<unsigned>(baud));
+    if (*line != expected) {
+        failOnBoardLine(s, "the programmer board answered the line speed with " + *line);
+        return false;
+    }
+    return true;
 }
 
 // Asks the board for VPP on MCLR before VDD at its next "6P"; false after a
@@ -255,8 +385,14 @@ std::vector<uint8_t> voltagePayload(const MclrWaits& waits) {
 WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool vppFirst, EntryAnswer& answer,
                    const std::vector<uint8_t>& voltage = {}) {
     bool sentAgain = false;
+    EntryResend resend;
+    resend.voltage = voltage;
     for (int announcements = 0;; ++announcements) {
-        const WaitEnd end = waitForReply(s, announcements < kMaxAnnouncementsAwaited);
+        resend.vppFirst = answer.vppFirst;
+        resend.sent = 0;
+        const WaitEnd end = waitForReply(s, announcements < kMaxAnnouncementsAwaited,
+                                         s.serial->resendEntry ? &resend : nullptr);
+        sentAgain = sentAgain || resend.sent > 0;
         if (end == WaitEnd::Announced) {
             // The board has started afresh: whatever order it was asked for is gone.
             answer.vppFirst = false;
@@ -278,18 +414,30 @@ WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool vppFirst, EntryAnswer&
         }
         // P before the acknowledgement: the programmer is ready.
         answer.ready = s.serial->replyWindow[2] == 'P';
+        SerialLinkState& l = *s.serial;
+        if (end == WaitEnd::Acknowledged && l.baud != kBoardBaseBaud &&
+            (!l.board || l.board->protocolVersion < kCheckedProtocol)) {
+            // Only our board of the checked protocol runs at the fast rate.
+            if (port.setBaud(kBoardBaseBaud)) {
+                l.baud = kBoardBaseBaud;
+            }
+        }
         if (end == WaitEnd::Acknowledged && sentAgain) {
             // The first "6P" may have been taken after all, only answered
             // late: its answer must not stand in for a later frame's. The
             // board answers in order, so once it has answered a frame sent
             // now (the line speed it already has), nothing of the two "6P"
-            // is left on the line.
-            const std::vector<uint8_t> sameRate = {static_cast<uint8_t>(kBoardBaseBaud >> 24),
-                                                   static_cast<uint8_t>(kBoardBaseBaud >> 16),
-                                                   static_cast<uint8_t>(kBoardBaseBaud >> 8),
-                                                   static_cast<uint8_t>(kBoardBaseBaud)};
-            if (!exchangeBoardFrame(s, 'S', sameRate)) {
-                return WaitEnd::Failed;
+            // is left on the line. Another programmer is given time to
+            // answer the others, which are passed over.
+            if (l.board) {
+                if (!askRate(s, l.baud)) {
+                    return WaitEnd::Failed;
+                }
+            } else {
+                while (port.waitReadable(*s.clock, s.clock->nowMs(), kEntryResendMs)) {
+                    while (port.readByte()) {
+                    }
+                }
             }
         }
         return end;
@@ -301,8 +449,10 @@ WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool vppFirst, EntryAnswer&
 // for VPP first and enters again.
 WaitEnd enterAgainVppFirst(LinkState& s, SerialDevice& port, EntryAnswer& answer) {
     sendFrame(port, {kFrameStart, 'O'});
-    if (awaitReply(s) == ReplyResult::TimedOut) {
-        return WaitEnd::TimedOut;
+    switch (awaitReply(s)) {
+        case ReplyResult::Acknowledged: break;
+        case ReplyResult::TimedOut: return WaitEnd::TimedOut;
+        case ReplyResult::Failed: return WaitEnd::Failed;
     }
     if (!askVppFirst(s)) {
         return WaitEnd::Failed;
@@ -325,21 +475,58 @@ void letBoardSwitch(LinkState& s, SerialDevice& port) {
 // the fast rate, when the port can: it answers at the old rate and switches,
 // then the host does. It goes back to 19200 after "6O"; the host's next
 // opening sets 19200 again.
-void speedUpBoardLine(LinkState& s, SerialDevice& port) {
+bool speedUpBoardLine(LinkState& s, SerialDevice& port) {
     SerialLinkState& l = *s.serial;
-    if (!l.board || l.board->protocolVersion < 1 || !l.boardFramesAllowed ||
+    if (!l.board || l.board->protocolVersion < kCheckedProtocol || !l.boardFramesAllowed ||
         !port.offersBaud(kBoardFastBaud)) {
-        return;
+        return true;
     }
-    const uint32_t baud = kBoardFastBaud;
-    const std::vector<uint8_t> payload = {
-        static_cast<uint8_t>(baud >> 24), static_cast<uint8_t>(baud >> 16),
-        static_cast<uint8_t>(baud >> 8), static_cast<uint8_t>(baud)};
-    const std::optional<std::string> line = exchangeBoardFrame(s, 'S', payload);
-    if (line && port.setBaud(baud)) {
-        l.baud = baud;
+    if (!askRate(s, kBoardFastBaud)) {
+        return false;
+    }
+    if (port.setBaud(kBoardFastBaud)) {
+        l.baud = kBoardFastBaud;
         // The board switches a little after its reply's last byte has gone.
         letBoardSwitch(s, port);
+    }
+    return true;
+}
+
+// The session keeps the programmer of its first entry: another one that
+// answers a later entry (a board swapped in, or the plain programmer for the
+// board) would join the halves of two chips into one image.
+bool sameProgrammerAsBefore(LinkState& s) {
+    SerialLinkState& l = *s.serial;
+    if (!l.sessionProgrammer) {
+        l.sessionProgrammer = l.board;
+        return true;
+    }
+    if (*l.sessionProgrammer == l.board) {
+        return true;
+    }
+    auto name = [](const std::optional<BoardIdentity>& board) {
+        return board ? describeBoard(*board)
+                     : std::string("a programmer that does not say who it is");
+    };
+    fatalBox(s, ("Fatal error:\n\nAnother programmer answered: " + name(l.board) +
+                 ", where this session began with " + name(*l.sessionProgrammer) + "\n\n")
+                    .c_str());
+    closePort(s);
+    s.linkTimeout = 1;
+    s.sessionFailed = 1;
+    return false;
+}
+
+// A board of protocol 1 gets the link's own frames: its frames carry no check.
+void sayOlderBoard(SerialLinkState& l) {
+    if (!l.board || l.board->protocolVersion >= kCheckedProtocol || l.olderBoardSaid) {
+        return;
+    }
+    l.olderBoardSaid = true;
+    if (l.note) {
+        l.note("the programmer board's firmware " + l.board->firmwareVersion +
+               " checks no frames: the link uses its plain frames; flash the board again "
+               "(burnet-cli board flash) for the faster, checked ones");
     }
 }
 
@@ -348,7 +535,8 @@ void speedUpBoardLine(LinkState& s, SerialDevice& port) {
 // reset (which lost the frame). False when no board speaks in time.
 bool identifyBoard(LinkState& s, SerialDevice& port) {
     SerialLinkState& l = *s.serial;
-    sendFrame(port, {static_cast<uint8_t>(kBoardLead), 'I', kCr});
+    const std::vector<uint8_t> frame = checkedFrame(kBoardIdentify, {}, ++l.frameNumber);
+    [[maybe_unused]] const bool sent = port.write(frame.data(), frame.size());
     const uint32_t start = s.clock->nowMs();
     while (!l.board) {
         if (std::optional<uint8_t> byte = port.readByte()) {
@@ -447,6 +635,8 @@ void serialEnterProgramMode(LinkState& s, const MclrWaits& waits) {
     l.board.reset();
     l.baud = kBoardBaseBaud;
     l.boardFault.clear();
+    l.boardLeft.clear();
+    l.entered = false;
     const std::vector<uint8_t> voltage = voltagePayload(waits);
     EntryAnswer answer;
     if (!voltage.empty()) {
@@ -470,33 +660,78 @@ void serialEnterProgramMode(LinkState& s, const MclrWaits& waits) {
         takesEntryOrder(l) && voltage.empty()) {
         end = enterAgainVppFirst(s, port, answer);
     }
-    if (entryAnswered(s, port, end, answer)) {
-        speedUpBoardLine(s, port);
+    if (!entryAnswered(s, port, end, answer) || !sameProgrammerAsBefore(s)) {
+        return;
+    }
+    sayOlderBoard(l);
+    l.entered = true;
+    if (!speedUpBoardLine(s, port)) {
+        l.entered = false;
     }
 }
 
 bool serialEnterAgain(LinkState& s) {
-    if (!s.serial || !s.serial->port || !s.serial->board || s.serial->board->protocolVersion < 1 ||
-        !s.serial->boardFramesAllowed) {
+    if (!s.serial || !s.serial->port || !s.serial->board ||
+        s.serial->board->protocolVersion < kCheckedProtocol || !s.serial->boardFramesAllowed) {
         return false;
     }
     SerialLinkState& l = *s.serial;
     SerialDevice& port = *l.port;
     l.boardFault.clear();
+    l.boardLeft.clear();
+    l.entered = false;
     sendFrame(port, {kFrameStart, 'P'});
     EntryAnswer answer;
-    entryAnswered(s, port, awaitReady(s, port, false, answer), answer);
+    if (entryAnswered(s, port, awaitReady(s, port, false, answer), answer) &&
+        sameProgrammerAsBefore(s)) {
+        l.entered = true;
+    }
     return true;
 }
+
+namespace {
+
+// On the way out after a stop signal: "6O" and up to a second for its
+// acknowledgement (the board may first finish a block), so that the board
+// leaves programming mode and its fast rate before the port closes, and the
+// next run finds it at 19200 baud.
+void leaveOnStop(LinkState& s, SerialDevice& port) {
+    SerialLinkState& l = *s.serial;
+    sendFrame(port, {kFrameStart, 'O'});
+    const uint32_t start = s.clock->nowMs();
+    while (s.clock->nowMs() - start < kLeaveOnStopMs && !port.lineGone()) {
+        const std::optional<uint8_t> byte = port.readByte();
+        if (!byte) {
+            [[maybe_unused]] const bool readable =
+                port.waitReadable(*s.clock, start, kLeaveOnStopMs);
+            continue;
+        }
+        takeByte(l, *byte);
+        if (*byte == kCr && windowHoldsAcknowledgement(l)) {
+            if (l.baud != kBoardBaseBaud) {
+                letBoardSwitch(s, port);
+                l.baud = kBoardBaseBaud;
+            }
+            break;
+        }
+    }
+    closePort(s);
+}
+
+}  // namespace
 
 void serialLeaveProgramMode(LinkState& s) {
     SerialDevice* port = openPortOrStop(s);
     if (!port) {
         return;
     }
+    s.serial->entered = false;
+    if (stopSignal() != 0) {
+        leaveOnStop(s, *port);
+        return;
+    }
     sendFrame(*port, {kFrameStart, 'O'});
-    if (awaitReply(s) == ReplyResult::TimedOut) {
-        timedOut(s);
+    if (!acknowledged(s)) {
         return;
     }
     if (s.serial->baud != kBoardBaseBaud) {
@@ -527,8 +762,7 @@ int32_t serialReadDataWord(LinkState& s) {
         return -1;
     }
     sendFrame(*port, {kFrameStart, 'R'});
-    if (awaitReply(s) == ReplyResult::TimedOut) {
-        timedOut(s);
+    if (!acknowledged(s)) {
         return -1;
     }
     // The first acknowledgement carries the word.
@@ -540,19 +774,74 @@ int32_t serialReadDataWord(LinkState& s) {
         s.sessionFailed = 1;
         return -1;
     }
-    if (awaitReply(s) == ReplyResult::TimedOut) {
-        timedOut(s);
+    if (!acknowledged(s)) {
         return -1;
     }
     return word;
 }
 
-std::optional<std::string> exchangeBoardFrame(LinkState& s, char letter,
-                                              const std::vector<uint8_t>& payload) {
-    SerialDevice* port = openPortOrStop(s);
-    if (!port) {
-        return std::nullopt;
+namespace {
+
+// How one try of a checked frame ended.
+enum class Try { Answered, Again, Failed };
+
+// Sends a frame of the checked protocol once and waits, up to limitMs, for
+// the line that answers it: one of its letter and number whose check holds.
+// A line that fails its check, the board's refusal of a frame that did not
+// arrive whole, and silence until the limit ask for the frame again; lines
+// that answer an earlier frame (a try answered late) are passed over.
+Try tryCheckedFrame(LinkState& s, SerialDevice& port, const std::vector<uint8_t>& frame,
+                    char letter, uint8_t number, uint32_t limitMs, std::string& answer) {
+    SerialLinkState& l = *s.serial;
+    [[maybe_unused]] const bool sent = port.write(frame.data(), frame.size());
+    uint64_t seen = l.boardLines.completed;
+    const uint64_t overlongBefore = l.boardLines.overlong;
+    const uint32_t start = s.clock->nowMs();
+    for (;;) {
+        const std::optional<uint8_t> byte = port.readByte();
+        if (!byte) {
+            if (port.lineGone() || stopSignal() != 0) {
+                s.linkTimeout = 1;
+                setStatus(s, "Communication error with programmer");
+                timedOut(s);
+                return Try::Failed;
+            }
+            if (s.clock->nowMs() - start >= limitMs) {
+                return Try::Again;
+            }
+            [[maybe_unused]] const bool readable = port.waitReadable(*s.clock, start, limitMs);
+            continue;
+        }
+        takeByte(l, *byte);
+        if (const std::string fault = boardLineFault(l, overlongBefore); !fault.empty()) {
+            failOnBoardLine(s, fault);
+            return Try::Failed;
+        }
+        if (l.boardLines.completed == seen) {
+            continue;
+        }
+        seen = l.boardLines.completed;
+        const std::optional<CheckedLine> line = checkedLine(l.boardLines.last);
+        if (!line || line->body == std::string{kBoardLead, kBoardBadFrame}) {
+            return Try::Again;
+        }
+        if (line->number != number) {
+            continue;
+        }
+        if (line->body.size() >= 2 && line->body[1] == kBoardFault) {
+            failOnBoardLine(s, line->body.substr(2));
+            return Try::Failed;
+        }
+        if (line->body.size() >= 2 && line->body[1] == letter) {
+            answer = line->body;
+            return Try::Answered;
+        }
     }
+}
+
+// The protocol-1 board's frames: no number, no check, one try.
+std::optional<std::string> exchangeUncheckedFrame(LinkState& s, SerialDevice& port, char letter,
+                                                  const std::vector<uint8_t>& payload) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::vector<uint8_t> frame = {static_cast<uint8_t>(kBoardLead), static_cast<uint8_t>(letter)};
     for (const uint8_t byte : payload) {
@@ -560,37 +849,101 @@ std::optional<std::string> exchangeBoardFrame(LinkState& s, char letter,
         frame.push_back(static_cast<uint8_t>(kDigits[byte & 0xF]));
     }
     frame.push_back(kCr);
-    [[maybe_unused]] const bool sent = port->write(frame.data(), frame.size());
+    [[maybe_unused]] const bool sent = port.write(frame.data(), frame.size());
     SerialLinkState& l = *s.serial;
     const uint64_t before = l.boardLines.completed;
+    const uint64_t overlongBefore = l.boardLines.overlong;
     const uint32_t start = s.clock->nowMs();
     for (;;) {
-        std::optional<uint8_t> byte = port->readByte();
+        std::optional<uint8_t> byte = port.readByte();
         uint32_t now = s.clock->nowMs();
         if (!byte) {
-            if (port->lineGone() || now - start >= kReplyTimeoutMs) {
+            if (port.lineGone() || stopSignal() != 0 || now - start >= kReplyTimeoutMs) {
                 s.linkTimeout = 1;
                 setStatus(s, "Communication error with programmer");
                 timedOut(s);
                 return std::nullopt;
             }
             [[maybe_unused]] const bool readable =
-                port->waitReadable(*s.clock, start, kReplyTimeoutMs);
+                port.waitReadable(*s.clock, start, kReplyTimeoutMs);
             continue;
         }
         takeByte(l, *byte);
+        if (const std::string fault = boardLineFault(l, overlongBefore); !fault.empty()) {
+            failOnBoardLine(s, fault);
+            return std::nullopt;
+        }
         if (l.boardLines.completed != before && l.boardLines.last.size() >= 2 &&
             l.boardLines.last[1] == letter) {
-            const std::string& line = l.boardLines.last;
-            if (line.size() == 3 && line[2] == '?') {
-                fatalBox(s, kInvalidReply);
-                s.linkTimeout = 1;
-                s.sessionFailed = 1;
-                return std::nullopt;
-            }
-            return line;
+            return l.boardLines.last;
         }
     }
+}
+
+// How long one try of a frame may wait for its answer: the time the line
+// needs for the frame and the longest answer at its rate, the board's work,
+// each twice over, and a second and a half for a board that runs late.
+uint32_t answerLimitMs(const SerialLinkState& l, size_t frameBytes, uint32_t workMs) {
+    const uint64_t lineMs = (frameBytes + kLongestBoardLine) * 10 * 1000ull / l.baud;
+    return static_cast<uint32_t>(kBoardAnswerSlackMs + 2 * (lineMs + workMs));
+}
+
+}  // namespace
+
+std::optional<std::string> exchangeBoardFrame(LinkState& s, char letter,
+                                              const std::vector<uint8_t>& payload,
+                                              uint32_t workMs) {
+    SerialDevice* port = openPortOrStop(s);
+    if (!port) {
+        return std::nullopt;
+    }
+    SerialLinkState& l = *s.serial;
+    std::string answer;
+    if (!l.board || l.board->protocolVersion < kCheckedProtocol) {
+        const std::optional<std::string> line = exchangeUncheckedFrame(s, *port, letter, payload);
+        if (!line) {
+            return std::nullopt;
+        }
+        answer = *line;
+    } else {
+        const uint8_t number = ++l.frameNumber;
+        const std::vector<uint8_t> frame = checkedFrame(letter, payload, number);
+        const uint32_t limitMs = answerLimitMs(l, frame.size(), workMs);
+        Try end = Try::Again;
+        uint32_t portBaud = l.baud;
+        for (int t = 0; t < kBoardFrameTries && end == Try::Again; ++t) {
+            if (t > 0) {
+                ++l.framesRetried;
+                if (l.rateAsked != 0 && l.rateAsked != l.baud) {
+                    // The board may have switched with an answer that was lost:
+                    // the tries go at its old rate and the new one in turn.
+                    const uint32_t next = portBaud == l.baud ? l.rateAsked : l.baud;
+                    if (port->setBaud(next)) {
+                        portBaud = next;
+                        letBoardSwitch(s, *port);
+                    }
+                }
+            }
+            end = tryCheckedFrame(s, *port, frame, letter, number, limitMs, answer);
+        }
+        if (end == Try::Failed) {
+            return std::nullopt;
+        }
+        if (end == Try::Again) {
+            fatalBox(s, kUnreliableLine);
+            closePort(s);
+            s.linkTimeout = 1;
+            s.sessionFailed = 1;
+            return std::nullopt;
+        }
+    }
+    if (answer.size() == 3 && answer[2] == '?') {
+        fatalBox(s, kInvalidReply);
+        s.linkTimeout = 1;
+        s.sessionFailed = 1;
+        return std::nullopt;
+    }
+    return answer;
 }
 
 bool serialPortOpen(const LinkState& s) {
@@ -603,7 +956,12 @@ void closeSerialPort(LinkState& s) {
 
 void endSerialSession(LinkState& s) {
     closePort(s);
-    if (s.serial && s.serial->session) {
+    if (!s.serial) {
+        return;
+    }
+    s.serial->sessionProgrammer.reset();
+    s.serial->olderBoardSaid = false;
+    if (s.serial->session) {
         s.serial->session->release();
     }
 }

@@ -66,7 +66,10 @@ void serialSendDataWord(LinkState& s, uint16_t word);
 // The word the programmer read (0 to 0x3FFF); -1 after a failure.
 int32_t serialReadDataWord(LinkState& s);
 
-enum class ReplyResult { Acknowledged, TimedOut };
+// Failed: a line of the board ended the wait (its fault or announcement after
+// the entry, a line longer than any it sends): its box shown, the port
+// closed, both flags set.
+enum class ReplyResult { Acknowledged, TimedOut, Failed };
 
 // Waits for one acknowledgement on the open port, skipping replies that are
 // not one. A time-out sets linkTimeout and writes "Communication error with
@@ -77,12 +80,17 @@ ReplyResult awaitReply(LinkState& s);
 
 bool serialPortOpen(const LinkState& s);
 
-// Sends one of the board's frames ('#', letter, payload as hex digits, CR)
-// and waits for the board's line that answers it; the line without its LF
-// CR, or nothing after a failure (a time-out: the link's box, the port
-// closed, both flags; a refusal: the invalid-reply box, both flags).
+// Sends one of the board's frames ('#', letter, payload as hex digits, and
+// for a board of the checked protocol the frame's number and check, CR) and
+// waits for the board's line that answers it; the line without its number,
+// check and LF CR, or nothing after a failure (a time-out: the link's box,
+// the port closed, both flags; a refusal: the invalid-reply box, both
+// flags). A checked frame whose answer does not arrive whole is sent again,
+// up to 3 times, and then fails as a line that is unreliable. workMs: how
+// long the board works on the chip for the frame, at most.
 std::optional<std::string> exchangeBoardFrame(LinkState& s, char letter,
-                                              const std::vector<uint8_t>& payload);
+                                              const std::vector<uint8_t>& payload,
+                                              uint32_t workMs = 0);
 
 // Closes the port if it is still open; the program does this at its end.
 void closeSerialPort(LinkState& s);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,10 +21,12 @@ inline constexpr size_t kReplyWindowSize = 7;
 inline constexpr size_t kCurrentReplyKept = 8;
 
 // The newest bytes of the reply being received, since the CR that ended the
-// one before, oldest first. A longer reply keeps only its last bytes.
+// one before, oldest first. A longer reply keeps only its last bytes; total
+// counts them all.
 struct CurrentReply {
     std::array<uint8_t, kCurrentReplyKept> bytes{};
     size_t length = 0;
+    size_t total = 0;
     bool ended = false;  // the last byte was CR: the next byte begins a new reply
 };
 
@@ -36,13 +39,15 @@ struct BoardIdentity {
 };
 
 // The board's own line being received ('#', letter, text, LF CR), and the
-// last one complete. Lines longer than kBoardLineKept are dropped.
+// last one complete. Lines longer than kBoardLineKept, longer than any the
+// board sends, are dropped and counted.
 inline constexpr size_t kBoardLineKept = 320;
 struct BoardLines {
     std::string receiving;
     bool open = false;  // a line that began with '#' is arriving
     std::string last;   // the last complete line, without its LF CR
     uint64_t completed = 0;
+    uint64_t overlong = 0;
 };
 
 struct SerialLinkState {
@@ -73,6 +78,33 @@ struct SerialLinkState {
     // The text of the board's last fault line ("#F..."), which it sends when
     // it refuses programming mode; other programmers never send one.
     std::string boardFault;
+    // A fault or announcement line of the board since the chip operation's
+    // entry: the board is no longer in the programming mode the host entered.
+    std::string boardLeft;
+    // The rate the line-speed frame now being sent asks for (0 for none): a
+    // board whose answer was lost may have taken it already.
+    uint32_t rateAsked = 0;
+    // The number of the board's next checked frame.
+    uint8_t frameNumber = 0;
+    // Frames of the board sent again in this session because their answer
+    // (or the frame) did not arrive whole.
+    unsigned framesRetried = 0;
+    // Who answered the session's first entry (an empty identity: a programmer
+    // that did not say who it is), once there was one; a later entry must
+    // meet the same.
+    std::optional<std::optional<BoardIdentity>> sessionProgrammer;
+    // A board of protocol 1 answered and was used with the link's own frames;
+    // said once per session.
+    bool olderBoardSaid = false;
+    // Whether a "6P" left unanswered for a second is sent again (at 19200 and
+    // at the board's fast rate in turn) until the wait's limit; off, it goes
+    // once, as the serial link's frames have it.
+    bool resendEntry = false;
+    // Between a chip operation's entry and its "6O".
+    bool entered = false;
+    // Where the link says what the person should know and is no failure (an
+    // old firmware on the board); may be empty.
+    std::function<void(const std::string&)> note;
     // Why the last open failed, for tools that say more than the box.
     SerialOpenFailure lastOpenFailure;
 

@@ -7,11 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "CliTestSupport.h"
 #include "ServedProgram.h"
 #include "app/cli/BoardCommands.h"
+#include "sim/serial/PtyEnds.h"
 
 namespace burnet::cli::test {
 namespace {
@@ -40,7 +48,7 @@ TEST(BoardCommand, FlashFindsTheBootloaderPutsTheFirmwareOnAndTheBoardServes) {
         ASSERT_EQ(flashed.exit, 0) << flashed.err;
         EXPECT_NE(flashed.err.find(c.found), std::string::npos) << flashed.err;
         const std::string identity = device + ": firmware " + installedFirmwareVersion() +
-                                     " (burnet-board, protocol 1); the installed firmware is the "
+                                     " (burnet-board, protocol 2); the installed firmware is the "
                                      "same\n";
         EXPECT_EQ(flashed.out, identity);
 
@@ -67,7 +75,7 @@ TEST(DoctorCommand, FindsTheBoardSaysWhetherTheOpeningResetsItAndLooksAtTheChip)
     EXPECT_EQ(first.exit, 0) << first.out << first.err;
     EXPECT_NE(first.out.find("Printer ports:"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find(rig.slavePath() + ": burnet-board firmware " +
-                             installedFirmwareVersion() + " (protocol 1)"),
+                             installedFirmwareVersion() + " (protocol 2)"),
               std::string::npos)
         << first.out;
     // Whether it saw the reset depends on when the simulated board, slower
@@ -128,6 +136,113 @@ TEST(DoctorCommand, AProgrammerThatDoesNotSayWhoItIsIsNoBoard) {
     EXPECT_NE(doctor.out.find("problem: no programmer board answers on any serial device; fix: "),
               std::string::npos)
         << doctor.out;
+}
+
+// An avrdude of the test's own, first on PATH: the shell script given, its
+// runs logged one line each in avrdude.log.
+std::map<std::string, std::string> withFakeAvrdude(const TempDir& dir, const std::string& body) {
+    const std::string bin = dir.file("bin");
+    std::filesystem::create_directories(bin);
+    writeBytes(bin + "/avrdude",
+               "#!/bin/sh\necho \"$*\" >> " + dir.file("avrdude.log") + "\n" + body);
+    ::chmod((bin + "/avrdude").c_str(), 0755);
+    return {{"PATH", bin + ":" + std::string(std::getenv("PATH"))}};
+}
+
+// A board on a pseudo-terminal that answers the identification of protocol 1
+// with an older firmware than the installed one.
+class OlderBoard {
+public:
+    OlderBoard() {
+        std::string error;
+        if (ends_.open(error)) {
+            thread_ = std::thread([this] { serve(); });
+        }
+    }
+    ~OlderBoard() {
+        stopping_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    std::string path() const { return ends_.slavePath(); }
+
+private:
+    void serve() {
+        std::string heard;
+        while (!stopping_) {
+            char byte;
+            if (::read(ends_.master(), &byte, 1) == 1) {
+                heard += byte;
+                if (heard.size() >= 3 && heard.compare(heard.size() - 3, 3, "#I\r") == 0) {
+                    const std::string line = "#Iburnet-board 0.9 1\n\r";
+                    [[maybe_unused]] const ssize_t n =
+                        ::write(ends_.master(), line.data(), line.size());
+                }
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+    }
+    sim::PtyEnds ends_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+TEST(BoardCommand, AnAvrdudeThatExitsWellWithoutFlashingIsNoFlash) {
+    TempDir dir;
+    OlderBoard board;
+    ASSERT_FALSE(board.path().empty());
+    const RunResult r = runCliProgram({"board", "flash", board.path()}, dir.path(),
+                                      withFakeAvrdude(dir, "exit 0\n"));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("avrdude ended without a fault, but the board on " + board.path() +
+                         " reports firmware 0.9 (burnet-board, protocol 1), not the installed "
+                         "firmware " +
+                         installedFirmwareVersion()),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("flashed "), std::string::npos) << r.err;
+}
+
+TEST(BoardCommand, OnlyTheTailOfAvrdudesOutputIsKept) {
+    TempDir dir;
+    const RunResult r = runCliProgram(
+        {"board", "flash", "/dev/null"}, dir.path(),
+        withFakeAvrdude(dir,
+                        "case \"$*\" in *flash:w*) head -c 2000000 /dev/zero | tr '\\0' x; "
+                        "echo; echo the-last-line; exit 1;; esac\nexit 0\n"));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("the-last-line"), std::string::npos);
+    EXPECT_NE(r.err.find("avrdude could not flash /dev/null"), std::string::npos);
+    EXPECT_LT(r.err.size(), 70u * 1024);
+}
+
+// A hanging avrdude ends with burnet-cli on a stop signal, and no other
+// bootloader is looked for after it.
+TEST(BoardCommand, AStopSignalEndsAHangingAvrdudeAndTheFlash) {
+    TempDir dir;
+    const auto env =
+        withFakeAvrdude(dir, "echo $$ > " + dir.file("avrdude.pid") + "\nexec sleep 600\n");
+    const StartedProgram cli =
+        startProgram(BURNET_CLI, {"board", "flash", "/dev/null"}, dir.path(), env);
+    ASSERT_NE(cli.pid, -1);
+    for (int i = 0; i < 1000 && readBytes(dir.file("avrdude.pid")).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string pidText = readBytes(dir.file("avrdude.pid"));
+    ASSERT_FALSE(pidText.empty());
+    ::kill(cli.pid, SIGTERM);
+    const RunResult r = finishProgram(cli);
+    EXPECT_NE(r.exit, 0);
+    EXPECT_NE(r.err.find("looking for the bootloader was stopped by a signal; nothing was flashed"),
+              std::string::npos)
+        << r.err;
+    // The child was ended and taken back: no such process any more.
+    EXPECT_NE(::kill(static_cast<pid_t>(std::stol(pidText)), 0), 0);
+    // One run of avrdude: the next bootloader's probe never started.
+    const std::string log = readBytes(dir.file("avrdude.log"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 TEST(BoardCommand, TakesFlashOrInfoOnly) {

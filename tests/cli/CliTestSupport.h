@@ -63,7 +63,7 @@ struct StartedProgram {
 
 // Starts program with args in dir, standard input from input (/dev/null
 // unless given), the environment without any BURNET_ variable but with the
-// given ones.
+// given ones (which take the place of any of the same name).
 inline StartedProgram startProgram(const std::string& program, const std::vector<std::string>& args,
                                    const std::string& dir,
                                    const std::map<std::string, std::string>& env = {},
@@ -75,8 +75,10 @@ inline StartedProgram startProgram(const std::string& program, const std::vector
     started.errPath = dir + "/.stderr" + tag;
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e) {
-        if (std::string(*e).rfind("BURNET_", 0) != 0) {
-            envText.emplace_back(*e);
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        if (entry.rfind("BURNET_", 0) != 0 && env.count(name) == 0) {
+            envText.push_back(entry);
         }
     }
     for (const auto& [name, value] : env) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "CliTestSupport.h"
+#include "MadeHex.h"
 #include "support/Assembler.h"
 #include "support/HexContents.h"
 
@@ -182,6 +183,32 @@ TEST(F84aOptions, DeviceAndForceAreTakenAndOtherNamesRefused) {
     const RunResult erased = runCliProgram(
         {"--device", "pic16f84a", "--port", "sim", "--force", "--yes", "erase"}, dir.path());
     EXPECT_EQ(erased.exit, 0) << erased.err;
+}
+
+// A write that --force lets go on into another chip, a smaller one whose
+// counter wraps, fails at its wrap check: the message says the chip was
+// written, not that nothing was.
+TEST(F84aOptions, AForcedWriteThatFailsSaysTheChipWasWritten) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::string text;
+    for (uint32_t w = 0; w < 2048; w += 8) {
+        std::vector<uint8_t> data;
+        for (uint32_t k = w; k < w + 8; ++k) {
+            data.push_back(static_cast<uint8_t>(k & 0xFF));
+            data.push_back(static_cast<uint8_t>((k >> 8) & 0x3F));
+        }
+        text += hexRecord(2 * w, data);
+    }
+    writeBytes(dir.file("big.hex"), text + ":00000001FF\n");
+    const RunResult r = runCliProgram({"--device", "16F628A", "--port", "sim:chip.bin,16F627A",
+                                       "--force", "--yes", "write", "big.hex"},
+                                      dir.path());
+    EXPECT_NE(r.exit, 0);
+    EXPECT_EQ(r.err.find("nothing was written"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the chip is not a PIC 16F628A; --force wrote it all the same"),
+              std::string::npos)
+        << r.err;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "chip/DeviceTable.h"
 #include "files/HexReader.h"
 #include "support/HexTestSupport.h"
 
@@ -227,6 +228,40 @@ TEST(LoadHexFile, NeverAddressesPastTheImageWhateverTheBound) {
     small.load(kWord0 + "\n" + hexRecord(0x0800, 0, {1, 2}), 0x800);
     EXPECT_EQ(small.status(), kHexInvalidAddress);
     EXPECT_EQ(small.changed(), kWord0Bytes);
+}
+
+// A chip with windows of its own takes a record whole or stops at it: one
+// that runs past the end of its window would lose its tail without a word.
+TEST(LoadHexFile, ARecordRunningPastItsWindowStopsReadingForAChipWithWindowsOfItsOwn) {
+    const DeviceEntry& row =
+        builtInDevices()[static_cast<size_t>(deviceIndexByShortName("16F627A"))];
+    const ImageLayout& layout = row.layout;
+    ASSERT_NE(layout, kClassicLayout);
+    const uint32_t codeEnd = 2 * row.codeWords;
+    const uint32_t dataEnd = 0x4200 + 2 * row.dataBytes;
+    struct Case {
+        const char* what;
+        uint32_t address;
+        size_t count;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"code to its last byte", codeEnd - 16, 16, true},
+        {"code past it", codeEnd - 8, 16, false},
+        {"configuration to its last word", 0x4000 + 0x100 - 16, 16, true},
+        {"configuration past it", 0x4000 + 0x100 - 8, 16, false},
+        {"cells to the last", dataEnd - 16, 16, true},
+        {"cells past the last", dataEnd - 8, 16, false},
+    };
+    for (const Case& c : cases) {
+        HexLoad h;
+        h.load(kWord0 + "\n" + hexRecord(c.address, 0, std::vector<uint8_t>(c.count, 0x20)),
+               layout);
+        EXPECT_EQ(h.status(),
+                  c.taken ? std::string(kStatusBefore) : std::string(kHexInvalidAddress))
+            << c.what;
+        EXPECT_EQ(h.changed().size() > kWord0Bytes.size(), c.taken) << c.what;
+    }
 }
 
 // Every memory of the chip as a file would hold it, keyed by file byte

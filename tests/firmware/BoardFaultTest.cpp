@@ -95,7 +95,7 @@ protected:
     SerialLinkState serial{rig::boardSerialOpener(board, rig::OpenReset::None)};
 };
 
-TEST_F(BoardFaultTest, AResetInTheMiddleOfAWriteEndsInTheTimeOutAndTheBoardServesAgain) {
+TEST_F(BoardFaultTest, AResetInTheMiddleOfAWriteEndsAtTheAnnouncementAndTheBoardServesAgain) {
     fillImage();
     // The erase and some hundred frames of the code.
     serial.opener = [this](const std::string&,
@@ -103,16 +103,18 @@ TEST_F(BoardFaultTest, AResetInTheMiddleOfAWriteEndsInTheTimeOutAndTheBoardServe
         return std::make_unique<ResettingDevice>(board, 800);
     };
     WriteSession(s);
-    ASSERT_EQ(ui.boxes.size(), 2u);  // the confirmation, then the time-out
-    EXPECT_EQ(ui.boxes[1].text, kTimeoutBox);
+    ASSERT_EQ(ui.boxes.size(), 2u);  // the confirmation, then the board's restart
+    EXPECT_EQ(ui.boxes[1].text,
+              "Fatal error:\n\nInvalid reply from programmer !!!\n\nthe programmer board has "
+              "started afresh (a reset)\n\n");
     EXPECT_EQ(ui.lastStatus(), kAborted);
     EXPECT_EQ(s.sessionFailed, 1);
     EXPECT_EQ(board.resets(), 1u);
-    // The lost frame costs the serial link's time-out and nothing more.
-    // In whole ms, as the host's clock counts it.
+    // The board's announcement ends the write at once: no frame after it is
+    // taken for one the chip saw in programming mode, and no time-out is
+    // waited out. In whole ms, as the host's clock counts it.
     const uint64_t waitedMs = board.nowNs() / kNsPerMs - ResettingDevice::resetNs / kNsPerMs;
-    EXPECT_GE(waitedMs, kReplyTimeoutMs);
-    EXPECT_LT(waitedMs, kReplyTimeoutMs + 1000);
+    EXPECT_LT(waitedMs, 1000u);
     EXPECT_FALSE(chip.inProgrammingMode());
 
     serial.opener = rig::boardSerialOpener(board, rig::OpenReset::None);

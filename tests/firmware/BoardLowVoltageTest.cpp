@@ -13,6 +13,7 @@
 #include "chip/Sessions.h"
 #include "firmware/rig/RigLine.h"
 #include "firmware/rig/SimavrBoard.h"
+#include "link/BoardLines.h"
 #include "link/SerialLink.h"
 #include "platform/PortBank.h"
 #include "serial/SerialTestSupport.h"
@@ -141,7 +142,8 @@ TEST(BoardLowVoltage, ABoardResetByTheOpeningIsEnteredAtLowVoltageBehindEitherBo
         readCode(b.s, 4);
         EXPECT_EQ(b.ui.boxTexts(), std::vector<std::string>{});
         EXPECT_EQ(b.ui.lastStatus(), "Reading Code complete...");
-        EXPECT_EQ(b.board.swallowedBytes(), 3u) << "the identification frame, in the reset";
+        EXPECT_EQ(b.board.swallowedBytes(), checkedFrame(kBoardIdentify, {}, 1).size())
+            << "the identification frame, in the reset";
         b.s.imageLayout = builtInDevices()[kF628a].layout;
         EXPECT_EQ(b.s.image.word(b.s.imageLayout.codeOffset(1)), 0x2801);
         const Entries e = entriesOf(b.board.lineRecord());

@@ -10,13 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "firmware/core/BoardFrames.h"
 #include "firmware/rig/SimavrBoard.h"
 #include "sim/EmulatedChip.h"
+#include "support/CheckedLines.h"
 
 namespace burnet {
 namespace {
 
 constexpr uint64_t kNsPerMs = 1000000;
+constexpr char kIdentity[] = "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 2";
+constexpr char kAnnouncement[] = "#Aburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 2";
 
 class BoardSafetyTest : public ::testing::Test {
 protected:
@@ -28,7 +32,9 @@ protected:
         lines();  // the announcement
     }
     void runMs(uint64_t ms) { board.runUntilNs(board.nowNs() + ms * kNsPerMs); }
-    void send(const std::string& bytes) {
+    // The board's frames ("#E01\r") go with their numbers and checks.
+    void send(const std::string& text) {
+        const std::string bytes = test::withChecks(text, number_);
         board.sendToBoard(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     // The lines the board has sent by now, each without its LF CR.
@@ -40,7 +46,7 @@ protected:
         }
         std::vector<std::string> done;
         for (size_t end; (end = pending_.find("\n\r")) != std::string::npos;) {
-            done.push_back(pending_.substr(0, end));
+            done.push_back(test::bodyOf(pending_.substr(0, end)));
             pending_.erase(0, end + 2);
         }
         return done;
@@ -76,6 +82,7 @@ protected:
     sim::EmulatedChip chip{sim::ChipKind::PIC16F84};
     rig::SimavrBoard board{chip};
     std::string pending_;
+    uint8_t number_ = 0;
 };
 
 constexpr uint8_t kVddOnBit = 0x10;  // D4
@@ -88,19 +95,16 @@ TEST_F(BoardSafetyTest, ProgrammingModeIsRefusedWithTheMeasuredSupplyOutOfRange)
         std::vector<std::string> replies;
     };
     const Case cases[] = {
-        {"VPP fits", {13050, 4400, 4600}, {"#Iburnet-board 1.0 1", "POK"}},
+        {"VPP fits", {13050, 4400, 4600}, {kIdentity, "POK"}},
         {"VPP low",
          {11230, 4400, 4600},
-         {"#Fthe programmer board measures VPP 11.2 V (12.9-13.4 V needed)", "#Iburnet-board 1.0 1",
-          "OK"}},
+         {"#Fthe programmer board measures VPP 11.2 V (12.9-13.4 V needed)", kIdentity, "OK"}},
         {"VPP high, never shown inside the range",
          {13910, 4400, 4600},
-         {"#Fthe programmer board measures VPP 13.9 V (12.9-13.4 V needed)", "#Iburnet-board 1.0 1",
-          "OK"}},
+         {"#Fthe programmer board measures VPP 13.9 V (12.9-13.4 V needed)", kIdentity, "OK"}},
         {"VDD low",
          {13050, 4400, 4380},
-         {"#Fthe programmer board measures VDD 4.3 V (4.5 V or more needed)",
-          "#Iburnet-board 1.0 1", "OK"}},
+         {"#Fthe programmer board measures VDD 4.3 V (4.5 V or more needed)", kIdentity, "OK"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,11 +135,11 @@ TEST_F(BoardSafetyTest, TheEntryOrderFrameDecidesWhetherVppOrVddComesOnFirst) {
         bool vppFirst;
     };
     const Case cases[] = {
-        {"no frame", "", {"#Iburnet-board 1.0 1", "POK"}, false},
-        {"VDD first", "#E00\r", {"#E00", "#Iburnet-board 1.0 1", "POK"}, false},
-        {"VPP first", "#E01\r", {"#E01", "#Iburnet-board 1.0 1", "POK"}, true},
-        {"an order it does not know", "#E02\r", {"#E?", "#Iburnet-board 1.0 1", "POK"}, false},
-        {"VPP first, then the usual entry again", "", {"#Iburnet-board 1.0 1", "POK"}, false},
+        {"no frame", "", {kIdentity, "POK"}, false},
+        {"VDD first", "#E00\r", {"#E00", kIdentity, "POK"}, false},
+        {"VPP first", "#E01\r", {"#E01", kIdentity, "POK"}, true},
+        {"an order it does not know", "#E02\r", {"#E?", kIdentity, "POK"}, false},
+        {"VPP first, then the usual entry again", "", {kIdentity, "POK"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,7 +190,7 @@ TEST_F(BoardSafetyTest, AVppFirstEntryIsRefusedWithTheMeasuredSupplyOutOfRange) 
         const uint64_t from = board.nowNs();
         send("#E01\r6P");
         runMs(600);
-        const std::vector<std::string> expected = {"#E01", c.fault, "#Iburnet-board 1.0 1", "OK"};
+        const std::vector<std::string> expected = {"#E01", c.fault, kIdentity, "OK"};
         EXPECT_EQ(lines(), expected);
         EXPECT_FALSE(chip.inProgrammingMode());
         EXPECT_FALSE(board.vppOnMclr());
@@ -257,7 +261,7 @@ TEST_F(BoardSafetyTest, AHungFirmwareIsResetByTheWatchdogWithEveryStageOff) {
     EXPECT_FALSE(chip.inProgrammingMode());
     EXPECT_EQ(lines(),
               (std::vector<std::string>{
-                  "#Aburnet-board 1.0 1",
+                  kAnnouncement,
                   "#Fthe programmer board restarted: its firmware had stopped answering"}));
     send("6P");
     runMs(300);

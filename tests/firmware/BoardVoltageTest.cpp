@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RawBoard.h"
+#include "firmware/core/BoardFrames.h"
 
 namespace burnet {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using sim::ChipKind;
 using test::RawBoard;
 
-const std::string kIdentity = "#Iburnet-board 1.0 1";
+const std::string kIdentity = "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 2";
 
 enum class Entered { No, HighVoltage, LowVoltage };
 

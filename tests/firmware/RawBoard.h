@@ -10,6 +10,7 @@
 
 #include "firmware/rig/SimavrBoard.h"
 #include "sim/EmulatedChip.h"
+#include "support/CheckedLines.h"
 
 namespace burnet::test {
 
@@ -30,10 +31,14 @@ struct RawBoard {
         lines();  // the announcement
     }
     void runMs(uint64_t ms) { board.runUntilNs(board.nowNs() + ms * kRawNsPerMs); }
-    void send(const std::string& bytes) {
+    // The board's frames ("#E01\r") go with their numbers and checks, the
+    // serial link's ("6P") as they are.
+    void send(const std::string& text) {
+        const std::string bytes = withChecks(text, number);
         board.sendToBoard(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
-    // The lines the board has sent by now, each without its LF CR.
+    // The lines the board has sent by now, each without its LF CR, and
+    // without number and check where its check holds.
     std::vector<std::string> lines() {
         auto& out = board.fromBoard();
         while (!out.empty() && out.front().ns <= board.nowNs()) {
@@ -42,7 +47,7 @@ struct RawBoard {
         }
         std::vector<std::string> done;
         for (size_t end; (end = pending.find("\n\r")) != std::string::npos;) {
-            done.push_back(pending.substr(0, end));
+            done.push_back(bodyOf(pending.substr(0, end)));
             pending.erase(0, end + 2);
         }
         return done;
@@ -92,6 +97,7 @@ struct RawBoard {
     sim::EmulatedChip chip;
     rig::SimavrBoard board{chip};
     std::string pending;
+    uint8_t number = 0;
     bool loaded = false;
 };
 

@@ -23,14 +23,16 @@ const std::vector<Layer>& layerTable() {
         {"src/platform", {}},
         // Data files as plain values: the one folder that knows the TOML library.
         {"src/datafile", {}},
-        {"src/link", {"platform"}},
-        {"src/chip", {"platform", "datafile", "link"}},
-        {"src/files", {"platform", "datafile", "link", "chip"}},
-        {"src/hwtest", {"platform", "link"}},
-        {"src/hexview", {"platform", "datafile", "link", "chip"}, true},
-        {"src/ui", {"platform", "datafile", "link", "chip", "files", "hwtest"}},
+        // The link checks the board's frames with the firmware's own check.
+        {"src/link", {"platform", "firmware/core"}},
+        {"src/chip", {"platform", "datafile", "link", "firmware/core"}},
+        {"src/files", {"platform", "datafile", "link", "chip", "firmware/core"}},
+        {"src/hwtest", {"platform", "link", "firmware/core"}},
+        {"src/hexview", {"platform", "datafile", "link", "chip", "firmware/core"}, true},
+        {"src/ui", {"platform", "datafile", "link", "chip", "files", "hwtest", "firmware/core"}},
         {"src/ui/window",
-         {"platform", "datafile", "link", "chip", "files", "hwtest", "hexview", "ui"},
+         {"platform", "datafile", "link", "chip", "files", "hwtest", "hexview", "ui",
+          "firmware/core"},
          true},
         // The programmer board's protocol core builds for the board too: it
         // includes nothing of ours, and the emulated programmer sits on it.

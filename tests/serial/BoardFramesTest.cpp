@@ -13,6 +13,7 @@
 #include "chip/ChipOperations.h"
 #include "chip/FastWriteSession.h"
 #include "firmware/core/BoardFrames.h"
+#include "firmware/core/FrameCheck.h"
 #include "link/BoardLines.h"
 #include "link/ProgrammerLink.h"
 #include "link/SerialLink.h"
@@ -20,6 +21,7 @@
 #include "serial/SerialTestSupport.h"
 #include "sim/serial/SerialProgrammer.h"
 #include "sim/serial/SimSerialDevice.h"
+#include "support/CheckedLines.h"
 #include "support/ScriptedUi.h"
 
 namespace burnet {
@@ -62,28 +64,48 @@ protected:
 
 TEST_F(BoardFramesTest, AProgrammerThatSaysWhoItIsAnswersItsFramesAndRefusesWhatItCannotDo) {
     programmer.saysWhoItIs(true);
-    const std::string identity = "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 1\n\r";
+    using test::checkedFrameOf;
+    using test::checkedLineOf;
+    const std::string who = "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 2";
+    const std::string outside = "#Fthe programmer board is not in programming mode";
+    const std::string badFrame = checkedLineOf("#!");
+    std::string lfEnded = checkedFrameOf("#I", 1);
+    lfEnded.back() = '\n';
+    std::string flipped = checkedFrameOf("#G0402", 9);
+    flipped[3] = '5';  // 04 became 05 on the way
     struct Case {
         const char* what;
         std::string sent;
         std::string answered;
     };
     const std::vector<Case> cases = {
-        {"identification", "#I\r", identity},
-        {"LF ends a frame as CR does", "#I\n", identity},
-        {"a block outside programming mode", "#G0402\r", "#G?\n\r"},
-        {"identification before the answer to 6P", "6P", identity + "POK\n\r"},
-        {"a block read at the counter", "#G0402\r", "#G3FFF3FFF\n\r"},
-        {"a letter nobody takes", "#Q\r", "#Q?\n\r"},
-        {"a payload of the wrong length", "#I00\r", "#I?\n\r"},
-        {"a block of no words", "#C081400\r", "#C?\n\r"},
-        {"a block longer than the board takes", "#G0441\r", "#G?\n\r"},
-        {"another Begin Programming command", "#C09140100FF\r", "#C?\n\r"},
-        {"an odd number of digits is dropped", "#G040\r", ""},
-        {"a byte that is no hex digit drops the frame", "#G04X2\r", ""},
-        {"a new lead byte begins the frame anew", "#G04#I\r", identity},
-        {"a speed the board cannot make", "#S00000000\r", "#S?\n\r"},
-        {"a speed it can", "#S000F4240\r", "#S000F4240\n\r"},
+        {"identification", checkedFrameOf("#I", 1), checkedLineOf(who, 1)},
+        {"LF ends a frame as CR does", lfEnded, checkedLineOf(who, 1)},
+        {"a block outside programming mode", checkedFrameOf("#G0402", 2),
+         checkedLineOf(outside, 2)},
+        {"the link's own chip frames outside it",
+         "6K\x04"
+         "6R",
+         checkedLineOf(outside) + checkedLineOf(outside)},
+        {"identification before the answer to 6P", "6P", checkedLineOf(who) + "POK\n\r"},
+        {"a block read at the counter", checkedFrameOf("#G0402", 3),
+         checkedLineOf("#G04023FFF3FFF", 3)},
+        {"a letter nobody takes", checkedFrameOf("#Q", 4), checkedLineOf("#Q?", 4)},
+        {"a payload of the wrong length", checkedFrameOf("#I00", 5), checkedLineOf("#I?", 5)},
+        {"a block of no words", checkedFrameOf("#C081400", 6), checkedLineOf("#C?", 6)},
+        {"a block longer than the board takes", checkedFrameOf("#G0441", 7),
+         checkedLineOf("#G?", 7)},
+        {"another Begin Programming command", checkedFrameOf("#C09140100FF", 8),
+         checkedLineOf("#C?", 8)},
+        {"a frame whose check fails", flipped, badFrame},
+        {"a frame without number and check", "#G0402\r", badFrame},
+        {"an odd number of digits", "#G040\r", badFrame},
+        {"a byte that is no hex digit", "#G04X2\r", badFrame},
+        {"a new lead byte begins the frame anew", "#G04" + checkedFrameOf("#I", 10),
+         checkedLineOf(who, 10)},
+        {"a speed the board cannot make", checkedFrameOf("#S00000000", 11),
+         checkedLineOf("#S?", 11)},
+        {"a speed it can", checkedFrameOf("#S000F4240", 12), checkedLineOf("#S000F4240", 12)},
         {"the link's own frames as ever", "6O", "OK\n\r"},
     };
     for (const Case& c : cases) {
@@ -94,19 +116,76 @@ TEST_F(BoardFramesTest, AProgrammerThatSaysWhoItIsAnswersItsFramesAndRefusesWhat
     EXPECT_FALSE(chip.inProgrammingMode());
 }
 
+// The frame check is CRC-16/CCITT with 0xFFFF first: the values every
+// implementation of it gives.
+TEST(FrameCheck, GivesTheKnownValuesOfItsCrc) {
+    struct Case {
+        std::string bytes;
+        uint16_t check;
+    };
+    const std::vector<Case> cases = {
+        {"", 0xFFFF},
+        {"123456789", 0x29B1},
+        {"A", 0xB915},
+        {std::string(1, '\0'), 0xE1F0},
+        {std::string(256, 'A'), 0xEA0B},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(firmware::frameCheck(reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                       static_cast<uint16_t>(c.bytes.size())),
+                  c.check)
+            << c.bytes.substr(0, 9);
+    }
+    // The host's frames are checked by the same function, over their text.
+    const std::string frame = test::checkedFrameOf("#G0440", 0x07);
+    EXPECT_EQ(checkedFrame('G', {0x04, 0x40}, 0x07),
+              std::vector<uint8_t>(frame.begin(), frame.end()));
+}
+
+TEST(BoardLines, ACheckedLineIsTakenOnlyWhenItsCheckHolds) {
+    const std::string line = test::checkedText("#G04023FFF0123", 0x2A);
+    const std::optional<CheckedLine> taken = checkedLine(line);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->body, "#G04023FFF0123");
+    EXPECT_EQ(taken->number, 0x2A);
+    // Any one character changed, doubled or dropped fails the check.
+    for (size_t i = 0; i < line.size(); ++i) {
+        std::string flipped = line;
+        flipped[i] = static_cast<char>(flipped[i] ^ 0x04);
+        EXPECT_FALSE(checkedLine(flipped).has_value()) << "flipped at " << i;
+        std::string doubled = line;
+        doubled.insert(i, 1, line[i]);
+        EXPECT_FALSE(checkedLine(doubled).has_value()) << "doubled at " << i;
+        std::string dropped = line;
+        dropped.erase(i, 1);
+        EXPECT_FALSE(checkedLine(dropped).has_value()) << "dropped at " << i;
+    }
+}
+
 TEST_F(BoardFramesTest, AProgrammerThatDoesNotSayWhoItIsDropsTheBoardsFramesAsLineNoise) {
-    EXPECT_EQ(answer(programmer, "#I\r6P"), "POK\n\r");
-    EXPECT_EQ(answer(programmer, "#G0402\r6O"), "OK\n\r");
+    EXPECT_EQ(answer(programmer, test::checkedFrameOf("#I", 1) + "6P"), "POK\n\r");
+    EXPECT_EQ(answer(programmer, test::checkedFrameOf("#G0402", 2) + "6O"), "OK\n\r");
 }
 
 TEST_F(BoardFramesTest, ABlockIsProgrammedAtTheCounterAndEveryWordComesBack) {
     programmer.saysWhoItIs(true);
     answer(programmer, "6P");
     // Two words at 0 and 1, 20 ms each, then read back from 2 on.
-    EXPECT_EQ(answer(programmer, "#C0814021234002A\r"), "#C1234002A\n\r");
+    const std::string programTwo = test::checkedFrameOf("#C0814021234002A", 1);
+    EXPECT_EQ(answer(programmer, programTwo), test::checkedLineOf("#C0814021234002A", 1));
     EXPECT_EQ(chip.programWord(0), 0x1234);
     EXPECT_EQ(chip.programWord(1), 0x002A);
-    EXPECT_EQ(answer(programmer, "#G0401\r"), "#G3FFF\n\r");
+    // The same frame again (its answer was lost): the same answer, and the
+    // chip's counter stays where the block left it.
+    chip.setProgramWord(0, 0x0555);
+    EXPECT_EQ(answer(programmer, programTwo), test::checkedLineOf("#C0814021234002A", 1));
+    EXPECT_EQ(chip.programWord(0), 0x0555);
+    chip.setProgramWord(2, 0x0777);
+    const std::string readOne = test::checkedFrameOf("#G0401", 2);
+    EXPECT_EQ(answer(programmer, readOne), test::checkedLineOf("#G04010777", 2));
+    EXPECT_EQ(answer(programmer, readOne), test::checkedLineOf("#G04010777", 2));
+    EXPECT_EQ(answer(programmer, test::checkedFrameOf("#G0401", 3)),
+              test::checkedLineOf("#G04013FFF", 3));
     answer(programmer, "6O");
 }
 
@@ -120,7 +199,7 @@ TEST_F(BoardFramesTest, TheLinkKnowsTheBoardAndReadsAndWritesInBlocks) {
     EXPECT_EQ(ui.lastStatus(), "Writing Code complete...");
     ASSERT_TRUE(serial.board.has_value());
     EXPECT_EQ(serial.board->name, "burnet-board");
-    EXPECT_EQ(serial.board->protocolVersion, 1u);
+    EXPECT_EQ(serial.board->protocolVersion, 2u);
     for (uint32_t w = 0; w < 100; ++w) {
         EXPECT_EQ(chip.programWord(w), (w * 0x133) & 0x3FFF) << w;
     }
@@ -201,6 +280,64 @@ TEST_F(BoardFramesTest, AFastWriteReadsAndPassesUnchangedWordsInBlocks) {
     // Blocks to read and to pass the words, single frames for the one that
     // changed and for the configuration area: far from 1024 words' frames.
     EXPECT_LT(programmer.framesReceived(), 200u);
+}
+
+// The words a fast write passes in blocks are read again: one that is not
+// what the first period read (here changed on the chip between the two) is
+// a mismatch, not a word skipped unseen.
+TEST_F(BoardFramesTest, AFastWriteComparesEveryWordItPassesWithWhatItRead) {
+    programmer.saysWhoItIs(true);
+    s.options.autoChipErase = 1;
+    ImageMask named;
+    for (uint32_t w = 0; w < 1024; ++w) {
+        const uint16_t word = static_cast<uint16_t>((w * 0x2D + 0x1357) & 0x3FFF);
+        chip.setProgramWord(w, word);
+        s.image.putWord(codeOffset(w), word);
+        named[codeOffset(w)] = named[codeOffset(w) + 1] = true;
+    }
+    // A word past it to program: the second period passes 0x1A on its way.
+    s.image.putWord(codeOffset(0x300), 0x0123);
+    // The chip changes under the second entry ("6P"), after the first read.
+    class ChangingAtSecondEntry final : public SerialDevice {
+    public:
+        ChangingAtSecondEntry(std::unique_ptr<SerialDevice> inner, sim::EmulatedChip& chip, int& n)
+            : inner_(std::move(inner)), chip_(chip), entries_(n) {}
+        bool setImmediateReads() override { return inner_->setImmediateReads(); }
+        bool setLineParameters() override { return inner_->setLineParameters(); }
+        bool offersBaud(uint32_t baud) const override { return inner_->offersBaud(baud); }
+        bool setBaud(uint32_t baud) override { return inner_->setBaud(baud); }
+        bool write(const uint8_t* bytes, size_t count) override {
+            if (count == 2 && bytes[0] == '6' && bytes[1] == 'P' && ++entries_ == 2) {
+                chip_.setProgramWord(0x1A, 0x3603);
+            }
+            return inner_->write(bytes, count);
+        }
+        std::optional<uint8_t> readByte() override { return inner_->readByte(); }
+        bool waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) override {
+            return inner_->waitReadable(clock, startMs, limitMs);
+        }
+        bool lineGone() const override { return inner_->lineGone(); }
+
+    private:
+        std::unique_ptr<SerialDevice> inner_;
+        sim::EmulatedChip& chip_;
+        int& entries_;
+    };
+    int entries = 0;
+    serial.opener = [&, inner = serial.opener](
+                        const std::string& name,
+                        SerialOpenFailure& failure) -> std::unique_ptr<SerialDevice> {
+        std::unique_ptr<SerialDevice> device = inner(name, failure);
+        if (!device) {
+            return nullptr;
+        }
+        return std::make_unique<ChangingAtSecondEntry>(std::move(device), chip, entries);
+    };
+    const FastWriteResult result = FastWriteSession(s, named);
+    ASSERT_EQ(result.mismatches.size(), 1u);
+    EXPECT_EQ(result.mismatches[0].address, 0x1Au);
+    EXPECT_EQ(result.mismatches[0].found, 0x3603);
+    EXPECT_EQ(s.sessionFailed, 1);
 }
 
 // Rising clock edges after the chip's last entry into programming mode.
@@ -305,13 +442,27 @@ TEST(BoardAnnouncement, AFirstFrameAnsweredLateLeavesNoAnswerForTheNextFrames) {
 }
 
 TEST(BoardLines, TheIdentityLineNamesTheBoardItsFirmwareAndItsProtocol) {
-    const auto board = identityInLine("#Aburnet-board 1.2 3");
+    using test::checkedText;
+    const auto board = identityInLine(checkedText("#Aburnet-board 1.2 3"));
     ASSERT_TRUE(board.has_value());
     EXPECT_EQ(*board, (BoardIdentity{"burnet-board", "1.2", 3}));
-    EXPECT_FALSE(identityInLine("#Aburnet-board 1.2").has_value());
-    EXPECT_FALSE(identityInLine("#Aburnet-board 1.2 x").has_value());
-    EXPECT_FALSE(identityInLine("#Sburnet-board 1.2 3").has_value());
-    EXPECT_FALSE(identityInLine("#Aa b 1 extra").has_value());
+    // Protocol 1 sent its lines without number and check.
+    EXPECT_EQ(identityInLine("#Iburnet-board 1.0 1"), (BoardIdentity{"burnet-board", "1.0", 1}));
+    std::string garbled = checkedText("#Aburnet-board 1.2 3");
+    garbled[4] = 'v';
+    const std::vector<std::string> none = {
+        "#Aburnet-board 1.2 3",  // a checked protocol's line must be checked
+        garbled,
+        checkedText("#Aburnet-board 1.2 1"),  // protocol 1 had no check
+        checkedText("#Aburnet-board 1.2"),
+        checkedText("#Aburnet-board 1.2 x"),
+        checkedText("#Sburnet-board 1.2 3"),
+        checkedText("#Aa b 3 extra"),
+        "#Aburnet-board 1.2",
+    };
+    for (const std::string& line : none) {
+        EXPECT_FALSE(identityInLine(line).has_value()) << line;
+    }
 }
 
 }  // namespace

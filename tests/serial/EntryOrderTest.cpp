@@ -20,6 +20,7 @@
 #include "serial/SerialTestSupport.h"
 #include "sim/serial/SerialProgrammer.h"
 #include "sim/serial/SimSerialDevice.h"
+#include "support/CheckedLines.h"
 #include "support/ScriptedUi.h"
 
 namespace burnet {
@@ -43,7 +44,7 @@ public:
     [[nodiscard]] bool offersBaud(uint32_t baud) const override { return inner_->offersBaud(baud); }
     [[nodiscard]] bool setBaud(uint32_t baud) override { return inner_->setBaud(baud); }
     [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override {
-        writes_->emplace_back(bytes, bytes + count);
+        writes_->push_back(test::withoutCheck(std::string(bytes, bytes + count)));
         return inner_->write(bytes, count);
     }
     std::optional<uint8_t> readByte() override { return inner_->readByte(); }

@@ -260,7 +260,8 @@ TEST(SerialLinkRead, TheWordTravelsAsFourHexDigitsInTheFirstAcknowledgement) {
         {{{1, "2805OK\n\r"}}, 0x2805},
         {{{1, "0000OK\n\r"}}, 0},
         {{{1, "3FFFOK\n\r"}}, 0x3FFF},
-        {{{1, "ab1234OK\n\r"}}, 0x1234},
+        {{{1, "ab1234OK\n\r"}}, -1},  // exactly four digits after the line before
+        {{{1, "11132OK\n\r"}}, -1},   // a digit doubled on the way
         {{{1, "ERR\n\r"}, {1, "0001OK\n\r"}}, 1},
         {{{1, "2"}, {50, "A"}, {50, "0"}, {50, "5OK\n"}, {50, "\r"}}, 0x2A05},
         {{{1, "4000OK\n\r"}}, -1},

@@ -75,6 +75,18 @@ struct HexLoad {
         std::fclose(file);
     }
 
+    // The same into the image of a layout.
+    void load(const std::string& bytes, const ImageLayout& layout) {
+        std::FILE* file = std::tmpfile();
+        if (file == nullptr) {
+            return;
+        }
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::rewind(file);
+        loadHexFile(file, image, layout, statusText);
+        std::fclose(file);
+    }
+
     std::string status() const { return statusText; }
 
     // The image bytes that differ from the untouched value.

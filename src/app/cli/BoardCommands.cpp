@@ -2,6 +2,8 @@
 #include "app/cli/BoardCommands.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include "link/BoardLines.h"
 #include "platform/Clock.h"
 #include "platform/SerialDeviceMapping.h"
+#include "platform/StopSignals.h"
 #include "platform/TermiosSerialDevice.h"
 
 extern char** environ;
@@ -30,13 +33,46 @@ constexpr uint32_t kAskBoardMs = 4000;
 constexpr uint32_t kAskBoardAfterFlashMs = 10000;
 constexpr uint32_t kAskAgainMs = 1000;
 
+// How long avrdude may take: to find a bootloader, and to flash through it.
+constexpr uint32_t kProbeLimitMs = 15000;
+constexpr uint32_t kFlashLimitMs = 120000;
+// The tail of its output that is kept, for the person to read on a failure.
+constexpr size_t kOutputKept = 64 * 1024;
+// After SIGTERM, how long the child has before SIGKILL.
+constexpr uint32_t kTermGraceMs = 1000;
+
 struct Outcome {
-    int status = -1;  // the exit status; -1 when the program could not run
+    int status = -1;        // the exit status; -1 when the program could not run
+    bool cutShort = false;  // killed at its time limit or on a stop signal
     std::string output;
 };
 
-// Runs a program with the arguments given (no shell), its output taken.
-Outcome runProgram(const std::vector<std::string>& args) {
+void keepTail(std::string& output) {
+    if (output.size() > kOutputKept) {
+        output.erase(0, output.size() - kOutputKept);
+    }
+}
+
+// Ends the child: SIGTERM, then SIGKILL if it has not gone within the grace.
+int endChild(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    for (uint32_t waited = 0; waited < kTermGraceMs; waited += 10) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return status;
+        }
+        ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// Runs a program with the arguments given (no shell), its output taken (the
+// last kOutputKept bytes of it); killed when it runs past limitMs or a stop
+// signal comes.
+Outcome runProgram(const std::vector<std::string>& args, uint32_t limitMs) {
     Outcome outcome;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -62,21 +98,58 @@ Outcome runProgram(const std::vector<std::string>& args) {
         outcome.output = args[0] + " cannot be run (install the Debian package avrdude)";
         return outcome;
     }
+    SteadyClock clock;
+    const uint32_t start = clock.nowMs();
     char buffer[4096];
     for (;;) {
+        if (stopSignal() != 0 || clock.nowMs() - start >= limitMs) {
+            outcome.cutShort = true;
+            break;
+        }
+        pollfd p{pipeFds[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) {
+            continue;
+        }
         const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
         if (n > 0) {
             outcome.output.append(buffer, static_cast<size_t>(n));
+            keepTail(outcome.output);
         } else if (n == 0 || errno != EINTR) {
             break;
         }
     }
     ::close(pipeFds[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (outcome.cutShort) {
+        status = endChild(pid);
+    } else {
+        // Its output has ended; the child itself is given the rest of the time.
+        for (;;) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                break;
+            }
+            if (done < 0 && errno != EINTR) {
+                break;
+            }
+            if (stopSignal() != 0 || clock.nowMs() - start >= limitMs) {
+                outcome.cutShort = true;
+                status = endChild(pid);
+                break;
+            }
+            ::usleep(10000);
+        }
     }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    outcome.status = !outcome.cutShort && WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     return outcome;
+}
+
+// What a cut-short run says of itself.
+std::string cutShortText(const std::string& what, uint32_t limitMs) {
+    if (stopSignal() != 0) {
+        return what + " was stopped by a signal";
+    }
+    return what + " did not finish within " + std::to_string(limitMs / 1000) + " s and was ended";
 }
 
 std::vector<std::string> avrdude(const std::string& device, unsigned baud) {
@@ -118,6 +191,15 @@ int infoOn(CommandContext& c, const std::string& device, bool afterFlash) {
     }
     std::string line = device + ": " + identityText(*board);
     const std::string installed = installedFirmwareVersion();
+    if (afterFlash && board->firmwareVersion != installed) {
+        return c.failed("avrdude ended without a fault, but the board on " + device + " reports " +
+                        identityText(*board) + ", not the installed firmware " + installed +
+                        ": nothing new was flashed");
+    }
+    if (afterFlash) {
+        std::fprintf(c.io.err, "burnet-cli: flashed %s into the board on %s\n",
+                     installedFirmwareHex().c_str(), device.c_str());
+    }
     if (versionOlder(board->firmwareVersion, installed)) {
         line += "; older than the installed firmware " + installed + ": burnet-cli board flash " +
                 device;
@@ -141,9 +223,13 @@ int flashOn(CommandContext& c, const std::string& device) {
         std::vector<std::string> probe = avrdude(device, kind.baud);
         // The signature only, nothing written; one try at this rate.
         probe.insert(probe.end(), {"-n", "-x", "attempts=1"});
-        const Outcome found = runProgram(probe);
+        const Outcome found = runProgram(probe, kProbeLimitMs);
         if (found.status < 0) {
             return c.failed(found.output);
+        }
+        if (found.cutShort && stopSignal() != 0) {
+            return c.failed(cutShortText("looking for the bootloader", kProbeLimitMs) +
+                            "; nothing was flashed");
         }
         if (found.status != 0) {
             tried += (tried.empty() ? "" : ", ") + std::to_string(kind.baud);
@@ -154,13 +240,17 @@ int flashOn(CommandContext& c, const std::string& device) {
         std::vector<std::string> flash = avrdude(device, kind.baud);
         flash.push_back("-U");
         flash.push_back("flash:w:" + hex + ":i");
-        const Outcome flashed = runProgram(flash);
+        const Outcome flashed = runProgram(flash, kFlashLimitMs);
+        if (flashed.cutShort) {
+            std::fputs(flashed.output.c_str(), c.io.err);
+            return c.failed(cutShortText("avrdude", kFlashLimitMs) + "; the board on " + device +
+                            " may hold a part of the firmware: flash it again");
+        }
         if (flashed.status != 0) {
             std::fputs(flashed.output.c_str(), c.io.err);
             return c.failed("avrdude could not flash " + device);
         }
-        std::fprintf(c.io.err, "burnet-cli: flashed %s into the board on %s\n", hex.c_str(),
-                     device.c_str());
+        // Only the board can say that the firmware is on it.
         return infoOn(c, device, true);
     }
     return c.failed("no bootloader answered on " + device + " (tried " + tried +
@@ -204,9 +294,13 @@ std::optional<BoardIdentity> askBoard(SerialDevice& port, Clock& clock, uint32_t
                                       bool* announced) {
     while (port.readByte()) {
     }
-    const uint8_t ask[] = {static_cast<uint8_t>(kBoardLead), static_cast<uint8_t>(kBoardIdentify),
-                           '\r'};
-    if (!port.write(ask, sizeof ask)) {
+    // Asked in the frame of protocol 1 and in the checked one: each board
+    // refuses the frame of the other protocol and answers its own.
+    std::vector<uint8_t> ask = {static_cast<uint8_t>(kBoardLead),
+                                static_cast<uint8_t>(kBoardIdentify), '\r'};
+    const std::vector<uint8_t> checked = checkedFrame(kBoardIdentify, {}, 0);
+    ask.insert(ask.end(), checked.begin(), checked.end());
+    if (!port.write(ask.data(), ask.size())) {
         return std::nullopt;
     }
     BoardLines lines;
@@ -222,7 +316,7 @@ std::optional<BoardIdentity> askBoard(SerialDevice& port, Clock& clock, uint32_t
             // A board still in its bootloader lost the question: ask again.
             if (clock.nowMs() - askedAt >= kAskAgainMs) {
                 askedAt = clock.nowMs();
-                if (!port.write(ask, sizeof ask)) {
+                if (!port.write(ask.data(), ask.size())) {
                     return std::nullopt;
                 }
             }

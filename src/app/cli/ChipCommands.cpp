@@ -2,6 +2,8 @@
 #include "app/cli/ChipCommands.h"
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "app/cli/DumpRows.h"
 #include "app/cli/FastWriteReport.h"
@@ -18,6 +20,9 @@
 #include "files/OptionsFile.h"
 #include "hwtest/BoardTest.h"
 #include "hwtest/HardwareAids.h"
+#include "link/BoardLines.h"
+#include "link/LinkState.h"
+#include "link/SerialLinkState.h"
 #include "platform/StopSignals.h"
 
 namespace burnet::cli {
@@ -25,6 +30,57 @@ namespace burnet::cli {
 namespace {
 
 constexpr size_t kListedDifferences = 20;
+
+// Whether the chip was read over the serial link's plain frames, which carry
+// no check: not through the board's checked blocks.
+bool readOverPlainFrames(const State& s) {
+    if (usesPrinterPort(s) || !s.serial) {
+        return false;
+    }
+    const SerialLinkState& l = *s.serial;
+    return !l.boardFramesAllowed || !l.board || l.board->protocolVersion < kCheckedProtocol;
+}
+
+// Over the plain frames the chip is read a second time: a byte garbled or
+// lost on the line shows as a difference between the two readings. Empty
+// when they agree or the frames were checked; else the failure's line.
+std::string secondReadingDiffers(State& s, const CompareParts& parts,
+                                 const std::function<void()>& read) {
+    if (!readOverPlainFrames(s)) {
+        return {};
+    }
+    auto first = std::make_unique<MemoryImage>();
+    for (size_t i = 0; i < MemoryImage::size(); ++i) {
+        first->put(i, s.image.at(i));
+    }
+    read();
+    if (s.sessionFailed) {
+        return "reading the chip a second time, as the serial link's plain frames carry no "
+               "check, failed";
+    }
+    ImageMask all;
+    all.set();
+    const std::vector<ImageDifference> differences = compareImages(*first, s.image, all, parts);
+    if (differences.empty()) {
+        return {};
+    }
+    const ImageDifference& d = differences.front();
+    return "the chip read differently the second time (the serial link's plain frames carry no "
+           "check): first at " +
+           hex4(d.address) + ", " + hex4(d.wanted) + " then " + hex4(d.found) +
+           "; the line to the programmer garbles bytes";
+}
+
+// What a read of the parts chosen compares, on the device chosen.
+CompareParts readParts(const CommandContext& c, const State& s, bool code, bool data) {
+    CompareParts parts;
+    const DeviceEntry& row = deviceRow(s.devices, c.o.device);
+    parts.codeWords = row.codeWords;
+    parts.layout = row.layout;
+    parts.code = code;
+    parts.data = data;
+    return parts;
+}
 
 // The chip's answer to the last verify, when there was one.
 void reportVerifyFailure(CommandContext& c, const State& s) {
@@ -61,6 +117,14 @@ bool explainDeviceIdStop(CommandContext& c, const State& s, const std::string& w
             exit = c.failed("no chip answers; " + std::string(nothing));
             return true;
         case DeviceIdCheck::OtherChip:
+            if (s.otherChip == OtherChipPolicy::Proceed) {
+                // --force let the work go on: the chip was changed, and the
+                // failure that follows says how far.
+                c.ui.error("the chip is not a " + std::string(deviceName(s, c.o.device)) +
+                           "; --force " + (what == "write" ? "wrote" : "erased") +
+                           " it all the same");
+                break;
+            }
             exit = c.failed("the chip is not a " + std::string(deviceName(s, c.o.device)) + "; " +
                             nothing + " (--force to " + what + " it anyway)");
             return true;
@@ -138,6 +202,11 @@ int runReadCommand(CommandContext& c) {
     const std::string& path = c.o.files[0];
     if (s.sessionFailed) {
         return c.failed("reading the chip failed; " + path + " was not written");
+    }
+    if (const std::string differs = secondReadingDiffers(
+            s, readParts(c, s, c.ui.codeMem, c.ui.dataMem), [&s] { ReadSession(s); });
+        !differs.empty()) {
+        return c.failed(differs + "; " + path + " was not written");
     }
     const ImageSave saved = c.saveFile(s, path);
     if (!saved.ok()) {
@@ -244,6 +313,14 @@ int runVerifyCommand(CommandContext& c) {
     runReadStages(s, ReadStages{parts.code, parts.data});
     if (s.sessionFailed) {
         return c.failed("reading the chip failed; nothing was compared");
+    }
+    if (const std::string differs =
+            secondReadingDiffers(s, parts,
+                                 [&s, &parts] {
+                                     runReadStages(s, ReadStages{parts.code, parts.data});
+                                 });
+        !differs.empty()) {
+        return c.failed(differs + "; nothing was compared");
     }
     const std::vector<ImageDifference> differences =
         compareImages(files.image, s.image, loaded.named, parts);

@@ -76,6 +76,10 @@ public:
         SerialLinkState* serial = programmer_->serial();
         if (serial != nullptr) {
             serial->boardFramesAllowed = !o.plainFrames;
+            // A board left at its fast rate or busy by a killed run answers
+            // a "6P" sent again.
+            serial->resendEntry = !o.plainFrames;
+            serial->note = [&ui](const std::string& text) { ui.note(text); };
         }
         const bool serialChoice =
             choice.kind == PortKind::SerialCom3 || choice.kind == PortKind::SerialDevice;
@@ -290,6 +294,12 @@ private:
     // After the command: the trace, and a chip file that could not be kept.
     int finishRig(int result) {
         if (const SerialLinkState* serial = rig_->serial()) {
+            if (serial->framesRetried > 0) {
+                ui.note("the line to the programmer board lost or garbled frames: " +
+                        std::to_string(serial->framesRetried) +
+                        (serial->framesRetried == 1 ? " frame was" : " frames were") +
+                        " sent again; check the USB cable and its port");
+            }
             if (result != kExitDone && !serial->lastOpenFailure.reason.empty()) {
                 const SerialOpenFailure& f = serial->lastOpenFailure;
                 ui.error("serial port " + (f.device.empty() ? std::string("com3") : f.device) +

@@ -13,6 +13,7 @@
 #include "chip/ChipOperations.h"
 #include "chip/DeviceId.h"
 #include "hwtest/BoardAsk.h"
+#include "link/BoardLines.h"
 #include "link/SerialLink.h"
 #include "platform/Clock.h"
 #include "platform/PortBank.h"
@@ -88,7 +89,8 @@ std::optional<Found> tryDevice(CommandContext& c, const std::string& device, int
         say(c, device + ": no programmer board answers");
         return std::nullopt;
     }
-    return Found{device, *board, announced, askBoardSupplies(*port, clock)};
+    return Found{device, *board, announced,
+                 askBoardSupplies(*port, clock, board->protocolVersion >= kCheckedProtocol)};
 }
 
 // "13V 9V LVP" as the person reads it.
