@@ -2,8 +2,8 @@
 #pragma once
 // The lines of a board that says who it is, as the serial link takes them
 // from its replies: '#', a letter, printable text, LF CR; a '#' begins a line
-// wherever it comes, so that noise before it does not hide it. The serial link's own waits skip
-// them as replies that are not acknowledgements.
+// wherever it comes, so that noise before it does not hide it. The serial
+// link's own waits skip them as replies that are not acknowledgements.
 
 #include <cstdint>
 #include <optional>
