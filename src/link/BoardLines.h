@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The lines of a board that says who it is, as the serial link takes them
-// from its replies: '#', a letter, printable text, LF CR. The serial link's
-// own waits skip them as replies that are not acknowledgements.
+// from its replies: '#', a letter, printable text, LF CR; a '#' begins a line
+// wherever it comes, so that noise before it does not hide it. The serial
+// link's own waits skip them as replies that are not acknowledgements.
 
 #include <cstdint>
 #include <optional>

@@ -44,7 +44,7 @@ struct BoardIdentity {
 inline constexpr size_t kBoardLineKept = 320;
 struct BoardLines {
     std::string receiving;
-    bool open = false;  // the reply now arriving began with '#'
+    bool open = false;  // a line that began with '#' is arriving
     std::string last;   // the last complete line, without its LF CR
     uint64_t completed = 0;
     uint64_t overlong = 0;

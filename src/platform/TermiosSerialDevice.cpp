@@ -278,7 +278,15 @@ bool TermiosSerialDevice::waitReadable(Clock& clock, uint32_t startMs, uint32_t 
         const int timeout = left > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(left);
         const int ready = ::poll(&p, 1, timeout);
         if (ready == 0) {
-            return false;  // the time is up; the caller reads the clock
+            // The time is up on the line. A clock that did not see it pass
+            // (a virtual one, moved only by its sleeps) is moved on by what
+            // is left of the wait, so that a time-out on a real line ends
+            // under any clock; the caller reads the clock.
+            const uint32_t waited = clock.nowMs() - startMs;
+            if (waited < limitMs) {
+                clock.sleepMs(limitMs - waited);
+            }
+            return false;
         }
         if (ready < 0) {
             if (errno != EINTR) {

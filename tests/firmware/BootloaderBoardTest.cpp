@@ -38,7 +38,9 @@ const Board kBoards[] = {
 
 // One board with its chip and a host on the board's time.
 struct Bench {
-    Bench(const Board& b, rig::OpenReset reset) : serial(rig::boardSerialOpener(board, reset)) {
+    // pluggedInMs: how long the board has had power when the host first opens its port.
+    Bench(const Board& b, rig::OpenReset reset, uint64_t pluggedInMs = 3000)
+        : serial(rig::boardSerialOpener(board, reset)) {
         std::string error;
         loaded =
             board.load(BURNET_FIRMWARE_ELF, error) && board.loadBootloader(b.bootloader, error);
@@ -46,8 +48,8 @@ struct Bench {
         s.portAddress = 3;
         s.serial = &serial;
         chip.setLineLogging(false);
-        // Plugged in a while ago: the firmware has started and announced.
-        board.runUntilNs(board.nowNs() + 3000 * kNsPerMs);
+        // Plugged in a while ago, by default: the firmware has started and announced.
+        board.runUntilNs(board.nowNs() + pluggedInMs * kNsPerMs);
     }
     // One chip operation: the first 16 program words read; its board time.
     uint64_t readWordsMs() {
@@ -100,6 +102,36 @@ TEST(BootloaderBoard, TheFirstOpeningResetsTheBoardAndTheLinkWaitsForItsAnnounce
             EXPECT_EQ(plain.s.image.word(codeOffset(w)), 0x1000 + 37 * w) << w;
         }
         EXPECT_TRUE(plain.chip.violations().empty());
+    }
+}
+
+// The reset of an opening cuts off whatever the board is sending: the host
+// finds a stray byte before the announcement of the board that starts again.
+TEST(BootloaderBoard, AnOpeningWhileTheBoardSpeaksLeavesNoiseThatHidesNoAnnouncement) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        // Opened while the first, the 8th or the 15th byte of the board's
+        // power-up announcement is on its way.
+        for (const size_t byteOnTheWay : {1u, 8u, 15u}) {
+            SCOPED_TRACE(byteOnTheWay);
+            Bench plain(b, rig::OpenReset::Dtr, 0);
+            ASSERT_TRUE(plain.loaded);
+            const auto& sent = plain.board.fromBoard();
+            while (sent.size() < byteOnTheWay || sent.back().ns <= plain.board.nowNs()) {
+                ASSERT_LT(plain.board.nowNs(), 3000 * kNsPerMs);
+                plain.board.runUntilNs(plain.board.nowNs() + 20000);
+            }
+            for (uint32_t w = 0; w < 16; ++w) {
+                plain.chip.setProgramWord(w, static_cast<uint16_t>(0x0A00 + 5 * w));
+            }
+            const uint64_t tookMs = plain.readWordsMs();
+            EXPECT_EQ(plain.ui.boxTexts(), std::vector<std::string>{});
+            EXPECT_EQ(plain.ui.lastStatus(), "Reading Code complete...");
+            EXPECT_LE(tookMs, 2500u);
+            for (uint32_t w = 0; w < 16; ++w) {
+                EXPECT_EQ(plain.s.image.word(codeOffset(w)), 0x0A00 + 5 * w) << w;
+            }
+        }
     }
 }
 

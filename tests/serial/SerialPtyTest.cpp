@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,36 @@ TEST(TermiosSerialDevice, AWaitOnALineThatHungUpEndsAtOnce) {
     EXPECT_TRUE(device->lineGone());
     EXPECT_LT(clock.nowMs() - start, 100000u);
     EXPECT_FALSE(device->readByte());
+}
+
+TEST(TermiosSerialDevice, AWaitOnASilentLineEndsOnAVirtualClockAsWell) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    SerialOpenFailure failure;
+    auto device = TermiosSerialDevice::open(slave, failure);
+    ASSERT_TRUE(device) << failure.reason;
+    ASSERT_TRUE(device->setImmediateReads());
+    ASSERT_TRUE(device->setLineParameters());
+
+    // Nothing answers: the wait takes its time on the line, and a clock
+    // that moves only by its sleeps shows it, so that a wait that counts on
+    // it comes to its end.
+    VirtualClock clock(5000 * 1000000ull);
+    const uint32_t start = clock.nowMs() - 30;
+    EXPECT_FALSE(device->waitReadable(clock, start, 80));
+    EXPECT_EQ(clock.nowMs() - start, 80u);
+    EXPECT_FALSE(device->lineGone());
+    // A byte that is there ends the wait at once, with the clock where it was.
+    const uint8_t byte = 0x55;
+    ASSERT_EQ(::write(master, &byte, 1), 1);
+    const uint32_t before = clock.nowMs();
+    EXPECT_TRUE(device->waitReadable(clock, before, 2000));
+    EXPECT_EQ(clock.nowMs(), before);
+    EXPECT_EQ(device->readByte(), std::optional<uint8_t>(0x55));
+    ::close(master);
 }
 
 // --- paths that are not devices -----------------------------------------------
