@@ -223,7 +223,7 @@ bool checkCalibrationWord(State& s, const DeviceEntry& row, MclrWaits waits) {
             VerifyFailure{true, cal.wordAddress, static_cast<uint32_t>(v.word), read, false};
         fail(s, "The calibration word at " + hex4(cal.wordAddress) + " read " + hex4(v.word) +
                     " before the work and " + hex4(static_cast<uint32_t>(read)) +
-                    " after it: the chip may run outside its specification. The value read "
+                    " after it: its factory trimming may be lost. The value read "
                     "first is in the calibration log.");
         return false;
     }
