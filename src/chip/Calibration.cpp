@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chip/Calibration.h"
+#include "chip/HexText.h"
 
 #include <cstdio>
 #include <string>
@@ -18,12 +19,6 @@ namespace {
 constexpr uint32_t kConfigMemory = 0x2000;
 constexpr uint32_t kConfigWord = 0x2007;
 constexpr uint16_t kErased = 0x3FFF;
-
-std::string hex4(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", value);
-    return text;
-}
 
 void fail(State& s, const std::string& text) {
     s.ui->messageBox(text, "Burnet Error", BoxStyle::Error, false);

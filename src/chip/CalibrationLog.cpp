@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chip/CalibrationLog.h"
-
-#include <sys/stat.h>
+#include "chip/HexText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,25 +9,21 @@
 #include <ctime>
 #include <fstream>
 
+#include "platform/FolderPath.h"
+
 namespace burnet {
 
 namespace {
 
-std::string hex4(int32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
-    return text;
-}
-
+// The folders above the log's file.
 bool makeFolders(const std::string& path, std::string& error) {
-    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
-        const std::string folder = path.substr(0, at);
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = folder + ": " + std::strerror(errno);
-            return false;
-        }
+    const size_t slash = path.rfind('/');
+    std::string failed;
+    if (slash == std::string::npos || slash == 0 || makeFolderPath(path.substr(0, slash), failed)) {
+        return true;
     }
-    return true;
+    error = failed + ": " + std::strerror(errno);
+    return false;
 }
 
 }  // namespace

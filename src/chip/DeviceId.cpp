@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chip/DeviceId.h"
+#include "chip/HexText.h"
 
 #include <cstdio>
 #include <vector>
@@ -45,12 +46,6 @@ std::string chipName(const DeviceEntry& row) {
 
 constexpr uint16_t kNothingLow = 0x0000;
 constexpr uint16_t kNothingHigh = 0x3FFF;
-
-std::string hexId(uint16_t id) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", id);
-    return text;
-}
 
 void stop(State& s, const std::string& text) {
     s.ui->messageBox(text, "Burnet Error", BoxStyle::Error, false);
@@ -115,9 +110,9 @@ std::string wrongDeviceAdvice(uint16_t id, const DeviceEntry& selected, WrittenB
     std::string parts = writtenParts(written);
     parts[0] = static_cast<char>(parts[0] - 'a' + 'A');
     const DeviceEntry* found = servedChip(id);
-    const std::string chip = found ? chipName(*found) : "chip with the device ID " + hexId(id);
+    const std::string chip = found ? chipName(*found) : "chip with the device ID " + hex4(id);
     const std::string row = found ? found->name : "its row";
-    return "The chip is a " + chip + " (device ID " + hexId(id) + "), not a " + selected.name +
+    return "The chip is a " + chip + " (device ID " + hex4(id) + "), not a " + selected.name +
            ".\n\n" + parts +
            " have been written; the configuration word 0x2007 has not.\n\nSelect " + row +
            " and write again !!!";
@@ -125,8 +120,8 @@ std::string wrongDeviceAdvice(uint16_t id, const DeviceEntry& selected, WrittenB
 
 std::string wrongDeviceLine(uint16_t id, const DeviceEntry& selected, WrittenBeforeId written) {
     const DeviceEntry* found = servedChip(id);
-    const std::string chip = found ? chipName(*found) : "chip with the device ID " + hexId(id);
-    return "the chip is a " + chip + " (device ID " + hexId(id) + "), not a " + selected.name +
+    const std::string chip = found ? chipName(*found) : "chip with the device ID " + hex4(id);
+    return "the chip is a " + chip + " (device ID " + hex4(id) + "), not a " + selected.name +
            ": " + writtenParts(written) +
            " were written, the configuration word 0x2007 was not; write again with --device " +
            (found ? found->shortName : "?");
@@ -183,7 +178,7 @@ bool deviceIdReadAllowsWork(State& s, const DeviceEntry& row, ChipWork work, int
     const char* doing = work == ChipWork::Write ? "written" : "erased";
     if (id == kNothingLow || id == kNothingHigh) {
         s.lastIdCheck = DeviceIdCheck::NothingAnswers;
-        stop(s, "No chip answers: the device ID at 0x2006 reads " + hexId(id) +
+        stop(s, "No chip answers: the device ID at 0x2006 reads " + hex4(id) +
                     ".\n\nCheck that the chip sits in the socket and that the adapter is "
                     "powered and wired as set up. A " +
                     chipsWithoutDeviceId(s.devices, " or ") +
@@ -193,8 +188,8 @@ bool deviceIdReadAllowsWork(State& s, const DeviceEntry& row, ChipWork work, int
     }
     s.lastIdCheck = DeviceIdCheck::OtherChip;
     const char* other = chipNamedByDeviceId(id);
-    const std::string who = other ? std::string("a ") + other + " (device ID " + hexId(id) + ")"
-                                  : "a chip with the device ID " + hexId(id);
+    const std::string who = other ? std::string("a ") + other + " (device ID " + hex4(id) + ")"
+                                  : "a chip with the device ID " + hex4(id);
     const std::string found = "The chip answers as " + who + ", not as a " + row.name + ".";
     if (s.otherChip == OtherChipPolicy::Ask) {
         const BoxAnswer answer = s.ui->messageBox(
