@@ -55,7 +55,10 @@ std::string writtenSoFar(const std::vector<OperationProgress>& operations) {
     std::string text;
     for (const OperationProgress& op : operations) {
         if (const Changing* c = changing(op)) {
-            text += (text.empty() ? "" : "\n") + line(op, *c);
+            if (!text.empty()) {
+                text += '\n';
+            }
+            text += line(op, *c);
         }
     }
     if (text.empty()) {
