@@ -29,7 +29,10 @@ bool BoardCircuitFrames::handle(uint8_t letter, const uint8_t* payload, uint8_t 
         return true;
     }
     if (letter == kBoardLevels) {
-        if (length != 1 || payload[0] > kLevel9V || core_.inProgrammingMode()) {
+        // A chip that takes 9 V at most may be in the socket: no 13 V level.
+        const bool at13V = length == 1 && payload[0] >= kLevelVpp && payload[0] <= kLevelData;
+        if (length != 1 || payload[0] > kLevel9V || core_.inProgrammingMode() ||
+            (at13V && core_.vppCeilingAt9V())) {
             line.refuse(letter);
             return true;
         }

@@ -59,6 +59,9 @@ void enterProgramMode(LinkState& s) {
 }
 
 std::string entryRefusal(const LinkState& s, const MclrWaits& waits) {
+    if (waits.lowVoltage && waits.keyEntry) {
+        return "";
+    }
     if (waits.lowVoltage) {
         if (waits.pgmSocketPin == 0) {
             return "Low-voltage programming needs a chip with a PGM pin: this one has none. "

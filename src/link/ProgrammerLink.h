@@ -28,7 +28,9 @@ inline constexpr uint8_t kPgmPinRb3 = 9;
 // link asks a programmer board that has said who it is for this order.
 // vppMv: the programming voltage the chip's profile names (13000 or 9000);
 // pgmSocketPin: its PGM pin in the socket (10, 9, or 0 without one); with
-// lowVoltage the chip is entered by its low-voltage method instead.
+// lowVoltage the chip is entered by its low-voltage method instead; with
+// keyEntry as well that method is the key (MCLR held low, the 32-bit key
+// clocked in, no PGM pin) of the chips that have one.
 struct MclrWaits {
     uint32_t vccMs;
     uint32_t gndMs;
@@ -37,6 +39,7 @@ struct MclrWaits {
     uint16_t vppMv = kVpp13Mv;
     uint8_t pgmSocketPin = 0;
     bool lowVoltage = false;
+    bool keyEntry = false;
 };
 
 // The waits every chip operation enters with.

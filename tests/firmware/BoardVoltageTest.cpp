@@ -18,7 +18,7 @@ namespace {
 using sim::ChipKind;
 using test::RawBoard;
 
-const std::string kIdentity = "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 2";
+const std::string kIdentity = "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 3";
 
 enum class Entered { No, HighVoltage, LowVoltage };
 
@@ -168,7 +168,7 @@ TEST(BoardVoltage, TheVoltageFrameHoldsForTheNextEntryOnlyAndRefusesWhatTheBoard
         std::vector<std::string> replies;
     };
     const Step steps[] = {
-        {"#V0300\r", {"#V?"}},
+        {"#V0400\r", {"#V?"}},  // a mode the board does not have
         {"#V0200\r", {"#V?"}},  // low voltage without a PGM pin
         {"#V0003\r", {"#V?"}},
         {"#V01\r", {"#V?"}},
