@@ -27,6 +27,16 @@ constexpr LinkKind kLinkTable[] = {
      serialSendCommand, serialSendDataWord, serialReadDataWord},
 };
 
+// The key needs only the clock, data and MCLR lines, which every adapter
+// has; the serial programmer has no frame for it.
+std::string keyEntryRefusal(const LinkState& s) {
+    if (usesPrinterPort(s)) {
+        return "";
+    }
+    return "Low-voltage programming by the chip's entry key needs the printer-port adapter: the "
+           "serial programmer has no frame for the key.";
+}
+
 bool stopped(LinkState& s) {
     if (s.entryRefused) {
         return true;
@@ -59,6 +69,9 @@ void enterProgramMode(LinkState& s) {
 }
 
 std::string entryRefusal(const LinkState& s, const MclrWaits& waits) {
+    if (waits.lowVoltage && waits.lowVoltageKey != 0) {
+        return keyEntryRefusal(s);
+    }
     if (waits.lowVoltage) {
         if (waits.pgmSocketPin == 0) {
             return "Low-voltage programming needs a chip with a PGM pin: this one has none. "
