@@ -232,6 +232,7 @@ void EnhancedChipModel::setPins(MclrLevel mclr, bool clock, std::optional<bool> 
         clock_ = clock;
         log(ns, 'C', clock);
         if (clock) {
+            ++clocks_;
             risingEdge(ns);
         } else {
             if (ns - lastDataChangeNs_ < kSetupHoldNs) {

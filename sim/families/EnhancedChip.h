@@ -109,6 +109,8 @@ public:
     bool codeProtected() const { return (config1_ & kEnhancedCpBit) == 0; }
     bool dataProtected() const { return (config1_ & kEnhancedCpdBit) == 0; }
 
+    // The rising clock edges seen, for the least time a host can take.
+    uint64_t clocks() const { return clocks_; }
     const std::vector<TimingViolation>& violations() const { return violations_; }
     void clearViolations() { violations_.clear(); }
     const std::vector<LineChange>& lineLog() const { return lineLog_; }
@@ -209,6 +211,7 @@ private:
     Load lastLoad_ = Load::None;
     std::optional<Cycle> cycle_;
 
+    uint64_t clocks_ = 0;
     std::vector<TimingViolation> violations_;
     std::vector<LineChange> lineLog_;
     bool logging_ = true;

@@ -260,6 +260,14 @@ MclrWaits enhancedEntry(bool lowVoltage) {
     return waits;
 }
 
+MclrWaits enhancedFastEntry(bool lowVoltage) {
+    MclrWaits waits = enhancedEntry(lowVoltage);
+    waits.vccMs = 0;
+    waits.gndMs = 1;
+    waits.vppMs = 1;
+    return waits;
+}
+
 bool readEnhancedIdentity(LinkState& s, const MclrWaits& entry, EnhancedIdentity& out) {
     if (!enter(s, entry)) {
         return false;

@@ -59,6 +59,9 @@ struct EnhancedIdentity {
 // How the chip is entered: by the key when lowVoltage, else at 9 V with VPP
 // first (section 4.1.1: strongly recommended).
 MclrWaits enhancedEntry(bool lowVoltage);
+// The same with the least waits the chip needs (TENTH, 250 us, rounded up to
+// 1 ms), for write --fast.
+MclrWaits enhancedFastEntry(bool lowVoltage);
 
 // Reports a step's progress: a range and a position, as setProgress.
 using EnhancedProgress = std::function<void(uint32_t range, uint32_t position)>;
