@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim/EmulatedChip.h"
 
+#include "sim/families/EnhancedChip.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -103,6 +105,65 @@ EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
         upperConfig_.assign(kConfigEnd + 1 - (kConfigBase + 8), kErasedWord);
     }
     factoryState();
+}
+
+EmulatedChip::EmulatedChip(const burnet::EnhancedChip& facts) : EmulatedChip() {
+    enhanced_ = std::make_unique<EnhancedChipModel>(facts);
+}
+
+EmulatedChip::~EmulatedChip() = default;
+EmulatedChip::EmulatedChip(EmulatedChip&&) noexcept = default;
+EmulatedChip& EmulatedChip::operator=(EmulatedChip&&) noexcept = default;
+
+void EmulatedChip::setVppMv(uint16_t mv) {
+    if (enhanced_) {
+        enhanced_->setVppMv(mv);
+    }
+}
+
+bool EmulatedChip::inLowVoltageMode() const {
+    return enhanced_ ? enhanced_->inLowVoltageMode() : programming_ && lowVoltageEntry_;
+}
+
+bool EmulatedChip::inProgrammingMode() const {
+    return enhanced_ ? enhanced_->inProgrammingMode() : programming_;
+}
+
+bool EmulatedChip::cycleRunning() const {
+    return enhanced_ ? enhanced_->cycleRunning() : cycle_.has_value();
+}
+
+uint32_t EmulatedChip::addressCounter() const {
+    return enhanced_ ? enhanced_->addressCounter() : address_;
+}
+
+const std::vector<TimingViolation>& EmulatedChip::violations() const {
+    return enhanced_ ? enhanced_->violations() : violations_;
+}
+
+void EmulatedChip::clearViolations() {
+    if (enhanced_) {
+        enhanced_->clearViolations();
+    }
+    violations_.clear();
+}
+
+const std::vector<LineChange>& EmulatedChip::lineLog() const {
+    return enhanced_ ? enhanced_->lineLog() : lineLog_;
+}
+
+void EmulatedChip::setLineLogging(bool on) {
+    if (enhanced_) {
+        enhanced_->setLineLogging(on);
+    }
+    logging_ = on;
+}
+
+void EmulatedChip::clearLineLog() {
+    if (enhanced_) {
+        enhanced_->clearLineLog();
+    }
+    lineLog_.clear();
 }
 
 // ---- memory as tests and tools see it ----
@@ -258,6 +319,9 @@ void EmulatedChip::writeLocation(uint32_t address, Target target, uint16_t value
 // ---- the pins ----
 
 bool EmulatedChip::dataLine() const {
+    if (enhanced_) {
+        return enhanced_->dataLine();
+    }
     if (tie_) {
         return *tie_;
     }
@@ -314,6 +378,10 @@ uint64_t mclrRiseNs(ChipKind kind) {
 }  // namespace
 
 void EmulatedChip::setPins(MclrLevel mclr, bool clock, std::optional<bool> hostData, uint64_t ns) {
+    if (enhanced_) {
+        enhanced_->setPins(mclr, clock, hostData, ns);
+        return;
+    }
     finishCycleIfDone(ns);
     const MclrLevel previousMclr = mclr_;
     const bool wasVpp = previousMclr == MclrLevel::Vpp;
@@ -405,6 +473,10 @@ void EmulatedChip::setPgm(bool high, uint64_t ns) {
 }
 
 void EmulatedChip::tieDataLine(std::optional<bool> level, uint64_t ns) {
+    if (enhanced_) {
+        enhanced_->tieDataLine(level, ns);
+        return;
+    }
     finishCycleIfDone(ns);
     const bool before = dataLine();
     tie_ = level;
@@ -416,6 +488,10 @@ void EmulatedChip::tieDataLine(std::optional<bool> level, uint64_t ns) {
 }
 
 void EmulatedChip::settle(uint64_t ns) {
+    if (enhanced_) {
+        enhanced_->settle(ns);
+        return;
+    }
     finishCycleIfDone(ns);
 }
 

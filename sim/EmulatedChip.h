@@ -136,6 +136,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <optional>
 #include <string>
@@ -145,7 +146,13 @@
 #include "chip/ChipFacts.h"
 #include "sim/families/FamilyModel.h"
 
+namespace burnet {
+struct EnhancedChip;
+}
+
 namespace burnet::sim {
+
+class EnhancedChipModel;
 
 // A chip model is its device-list row (the chip files' profile), whose
 // index it has: a chip of a known family read from a chip file is emulated
@@ -218,6 +225,15 @@ const ChipFacts& chipFacts(ChipKind kind);
 class EmulatedChip {
 public:
     explicit EmulatedChip(ChipKind kind = ChipKind::PIC16F84, ChipModelSwitches switches = {});
+    // An enhanced mid-range chip: its own model (sim/families/EnhancedChip.h)
+    // takes the pins, and enhanced() gives its memories and rules.
+    explicit EmulatedChip(const burnet::EnhancedChip& facts);
+    ~EmulatedChip();
+    EmulatedChip(EmulatedChip&&) noexcept;
+    EmulatedChip& operator=(EmulatedChip&&) noexcept;
+    EnhancedChipModel* enhanced() const { return enhanced_.get(); }
+    // The level the adapter's VPP reaches, in mV (13 V unless told).
+    void setVppMv(uint16_t mv);
 
     // Pin levels, given on every change with the time in ns (from the Clock).
     // hostData: the level the host drives, std::nullopt when it releases the line.
@@ -226,7 +242,7 @@ public:
     void setPgm(bool high, uint64_t ns);
     bool pgm() const { return pgm_; }
     // Whether programming mode was entered at low voltage.
-    bool inLowVoltageMode() const { return programming_ && lowVoltageEntry_; }
+    bool inLowVoltageMode() const;
     // A wire holding the data line to Vcc (true) or GND (false) whatever drives
     // it; nullopt removes it.
     void tieDataLine(std::optional<bool> level, uint64_t ns);
@@ -236,9 +252,9 @@ public:
 
     // The level on the data line now (pulled high when nobody drives).
     bool dataLine() const;
-    bool inProgrammingMode() const { return programming_; }
-    bool cycleRunning() const { return cycle_.has_value(); }
-    uint32_t addressCounter() const { return address_; }
+    bool inProgrammingMode() const;
+    bool cycleRunning() const;
+    uint32_t addressCounter() const;
     MclrLevel mclr() const { return mclr_; }
 
     // Memory, for tests and tools (addresses as the chip has them; the program
@@ -268,11 +284,11 @@ public:
     bool dataHidden() const;
     const ChipModelSwitches& switches() const { return switches_; }
 
-    const std::vector<TimingViolation>& violations() const { return violations_; }
-    void clearViolations() { violations_.clear(); }
-    const std::vector<LineChange>& lineLog() const { return lineLog_; }
-    void setLineLogging(bool on) { logging_ = on; }
-    void clearLineLog() { lineLog_.clear(); }
+    const std::vector<TimingViolation>& violations() const;
+    void clearViolations();
+    const std::vector<LineChange>& lineLog() const;
+    void setLineLogging(bool on);
+    void clearLineLog();
 
     // Called each time the chip enters programming mode, before it takes a
     // command, and each time it leaves it (for persistence).
@@ -401,6 +417,7 @@ private:
     bool logging_ = true;
     std::function<void()> onEnter_;
     std::function<void()> onLeave_;
+    std::unique_ptr<EnhancedChipModel> enhanced_;
 };
 
 }  // namespace burnet::sim

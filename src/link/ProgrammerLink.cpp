@@ -27,6 +27,17 @@ constexpr LinkKind kLinkTable[] = {
      serialSendCommand, serialSendDataWord, serialReadDataWord},
 };
 
+// The key needs only the clock, data and MCLR lines, which every adapter
+// has; on the serial port the programmer board clocks the one key it knows
+// (a programmer that does not say it is the board is refused at the entry).
+std::string keyEntryRefusal(const LinkState& s, uint32_t key) {
+    if (usesPrinterPort(s) || key == kMchpKey) {
+        return "";
+    }
+    return "Low-voltage programming by this chip's entry key needs the printer-port adapter: "
+           "the programmer board clocks only the key \"MCHP\".";
+}
+
 bool stopped(LinkState& s) {
     if (s.entryRefused) {
         return true;
@@ -59,8 +70,8 @@ void enterProgramMode(LinkState& s) {
 }
 
 std::string entryRefusal(const LinkState& s, const MclrWaits& waits) {
-    if (waits.lowVoltage && waits.keyEntry) {
-        return "";
+    if (waits.lowVoltage && waits.lowVoltageKey != 0) {
+        return keyEntryRefusal(s, waits.lowVoltageKey);
     }
     if (waits.lowVoltage) {
         if (waits.pgmSocketPin == 0) {

@@ -383,7 +383,7 @@ std::vector<uint8_t> voltagePayload(const MclrWaits& waits, const SerialLinkStat
     const uint8_t ceiling = waits.vppMv == kVpp9Mv ? kCeiling9V : kCeilingAny;
     uint8_t mode = 0;
     uint8_t pgm = 0;
-    if (waits.lowVoltage && waits.keyEntry) {
+    if (waits.lowVoltage && waits.lowVoltageKey != 0) {
         mode = kVoltageKey;
     } else if (waits.lowVoltage) {
         mode = kVoltageLow;
@@ -672,7 +672,7 @@ void serialEnterProgramMode(LinkState& s, const MclrWaits& waits) {
                             "port has not said that it is one.");
             return;
         }
-        if (identified && waits.lowVoltage && waits.keyEntry &&
+        if (identified && waits.lowVoltage && waits.lowVoltageKey != 0 &&
             l.board->protocolVersion < kRowsProtocol) {
             closePort(s);
             refuseEntry(s,

@@ -380,7 +380,7 @@ TEST(SerialEntryOrder, TheKeysEntryAndTheChipsCeilingGoInTheVoltageFrame) {
     Bench b(ChipKind::PIC16F84A, kPic16F84A, true);
     MclrWaits key = kStandardMclrWaits;
     key.lowVoltage = true;
-    key.keyEntry = true;
+    key.lowVoltageKey = kMchpKey;
     key.vppMv = kVpp9Mv;
     MclrWaits at13V = kStandardMclrWaits;
     for (const MclrWaits* waits : {&key, &at13V, &at13V}) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CliOptions.h"
 
+#include "chip/families/EnhancedChips.h"
+
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdlib>
@@ -217,6 +219,10 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     o.command = app.get_subcommands().front()->get_name();
     const CliCommand* command = findCliCommand(o.command);
     o.device = deviceIndexFromName(device);
+    if (o.device < 0 && findEnhancedChip(device) != nullptr) {
+        o.enhancedChip = findEnhancedChip(device)->name;
+        o.device = 1;
+    }
     if (o.device < 0) {
         message = "unknown device \"" + device + "\" (" +
                   chipList(devices(), ChipNameForm::Short, " or ") + ")";

@@ -12,6 +12,9 @@ struct CliOptions {
     std::string command;             // read, write, verify, erase, dump, config, convert, ...
     std::vector<std::string> files;  // the command's FILE arguments, in order
     int device = 1;                  // a device-list index: 0 16C84, 1 16F84, 2 16F83, 3 16F84A
+    // An enhanced mid-range chip's name (chip/families/EnhancedChips.h), whose
+    // commands run by the family's own algorithm; empty for a device-list chip.
+    std::string enhancedChip;
     std::string port = "lpt2";
     bool noCode = false;
     bool noData = false;

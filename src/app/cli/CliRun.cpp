@@ -12,6 +12,7 @@
 
 #include "app/cli/CliCommands.h"
 #include "app/cli/CommandContext.h"
+#include "app/cli/EnhancedCommands.h"
 #include "app/cli/TerminalUi.h"
 #include "app/cli/VcdTrace.h"
 #include "app/programmer/Programmer.h"
@@ -355,6 +356,9 @@ int runCli(const CliOptions& options, const CliIo& io) {
         for (const std::string& line : chipFileFaultLines(loadedChips())) {
             std::fprintf(io.err, "burnet-cli: %s\n", line.c_str());
         }
+    }
+    if (!options.enhancedChip.empty()) {
+        return runEnhancedCli(options, io);
     }
     Runner runner(options, io);
     return runner.run();
