@@ -275,6 +275,8 @@ void SimavrBoard::watchPins() {
         data = (portB & kDataBit) != 0;
     }
     if (chipPresent_) {
+        // The chip sees the clamp's voltage on MCLR: 13 V or, with D10 high, 9 V.
+        chip_.setVppMv(vpp9V() ? supplies_.vpp9Mv : supplies_.vppMv);
         // PGM first: the firmware raises it before MCLR, and drops it after.
         if (pgmHigh()) {
             chip_.setPgm(true, now);

@@ -23,7 +23,7 @@ constexpr uint8_t kBeginProgramming = 8;
 // The words of a block's reply line "#G04403FFF0123...": false when the
 // line does not echo the frame's leading bytes or does not hold exactly count
 // words (its box shown, both flags set).
-bool wordsOfLine(State& s, const std::string& line, const std::vector<uint8_t>& header,
+bool wordsOfLine(LinkState& s, const std::string& line, const std::vector<uint8_t>& header,
                  uint32_t count, std::vector<uint16_t>& words) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string echo;
@@ -70,7 +70,7 @@ std::vector<uint8_t> rowHeader(const RowCycle& cycle, uint32_t words) {
 
 }  // namespace
 
-bool rowBlocksOffered(State& s, const RowCycle& cycle) {
+bool rowBlocksOffered(LinkState& s, const RowCycle& cycle) {
     if (!blocksOffered(s) || cycle.rowWords == 0 || cycle.rowWords > kBlockItems ||
         cycle.beginWaitUs > 0xFFFF || cycle.endWaitUs > 0xFFFF) {
         return false;
@@ -88,7 +88,7 @@ bool rowBlocksOffered(State& s, const RowCycle& cycle) {
     return false;
 }
 
-bool programRowsInBlocks(State& s, const RowCycle& cycle, uint32_t rows,
+bool programRowsInBlocks(LinkState& s, const RowCycle& cycle, uint32_t rows,
                          const std::function<uint16_t(uint32_t)>& wordAt,
                          const std::function<bool(uint32_t, uint16_t)>& readBack) {
     std::vector<uint16_t> words;
@@ -118,12 +118,12 @@ bool programRowsInBlocks(State& s, const RowCycle& cycle, uint32_t rows,
     return true;
 }
 
-bool blocksOffered(const State& s) {
+bool blocksOffered(const LinkState& s) {
     return !usesPrinterPort(s) && s.serial && s.serial->isOpen() && s.serial->board &&
            s.serial->board->protocolVersion >= kCheckedProtocol && s.serial->boardFramesAllowed;
 }
 
-bool readInBlocks(State& s, uint8_t readCommand, uint32_t count,
+bool readInBlocks(LinkState& s, uint8_t readCommand, uint32_t count,
                   const std::function<void(uint32_t, uint16_t)>& take) {
     std::vector<uint16_t> words;
     for (uint32_t done = 0; done < count;) {
@@ -141,7 +141,7 @@ bool readInBlocks(State& s, uint8_t readCommand, uint32_t count,
     return true;
 }
 
-bool programInBlocks(State& s, char letter, uint32_t waitMs, uint32_t count,
+bool programInBlocks(LinkState& s, char letter, uint32_t waitMs, uint32_t count,
                      const std::function<uint16_t(uint32_t)>& wordAt,
                      const std::function<bool(uint32_t, uint16_t)>& readBack) {
     std::vector<uint16_t> words;

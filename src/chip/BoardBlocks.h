@@ -7,17 +7,17 @@
 #include <cstdint>
 #include <functional>
 
-#include "chip/State.h"
+#include "link/LinkState.h"
 
 namespace burnet {
 
 // Whether the link offers blocks: the serial link, open, to a board that has
 // said who it is, with its frames allowed.
-bool blocksOffered(const State& s);
+bool blocksOffered(const LinkState& s);
 
 // Reads count items at the address counter with readCommand (4 or 5); take
 // gets each with its index. False after a failure (its box shown).
-bool readInBlocks(State& s, uint8_t readCommand, uint32_t count,
+bool readInBlocks(LinkState& s, uint8_t readCommand, uint32_t count,
                   const std::function<void(uint32_t index, uint16_t word)>& take);
 
 // A row's cycle as the board's row frame carries it: the row's words are
@@ -37,13 +37,13 @@ struct RowCycle {
 // board of the row protocol. A board of the checked protocol before it is
 // noted once a session (its firmware is to be flashed again): its chip work
 // goes by the serial link's own frames.
-bool rowBlocksOffered(State& s, const RowCycle& cycle);
+bool rowBlocksOffered(LinkState& s, const RowCycle& cycle);
 
 // Programs rows whole rows at the counter, row r's word w being
 // wordAt(r * rowWords + w); readBack gets each row's last word as the
 // board read it, false from it stops (a verify error). False after a
 // failure or a stop.
-bool programRowsInBlocks(State& s, const RowCycle& cycle, uint32_t rows,
+bool programRowsInBlocks(LinkState& s, const RowCycle& cycle, uint32_t rows,
                          const std::function<uint16_t(uint32_t index)>& wordAt,
                          const std::function<bool(uint32_t row, uint16_t lastWord)>& readBack);
 
@@ -51,7 +51,7 @@ bool programRowsInBlocks(State& s, const RowCycle& cycle, uint32_t rows,
 // 3 / 5) at the counter, each followed by the wait after Begin Programming
 // (8); readBack gets each word the board read back, false from it stops
 // (a verify error). False after a failure or a stop.
-bool programInBlocks(State& s, char letter, uint32_t waitMs, uint32_t count,
+bool programInBlocks(LinkState& s, char letter, uint32_t waitMs, uint32_t count,
                      const std::function<uint16_t(uint32_t index)>& wordAt,
                      const std::function<bool(uint32_t index, uint16_t read)>& readBack);
 

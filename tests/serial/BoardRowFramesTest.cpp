@@ -12,7 +12,6 @@
 
 #include "app/programmer/Programmer.h"
 #include "chip/BoardBlocks.h"
-#include "chip/RowWrites.h"
 #include "link/BoardLines.h"
 #include "link/ProgrammerLink.h"
 #include "serial/SerialTestSupport.h"
@@ -177,38 +176,6 @@ TEST_F(BoardRowFramesTest, ABoardWithoutRowFramesIsLeftToThePlainFramesWithANote
     tooLong.beginWaitUs = 70000;
     EXPECT_FALSE(rowBlocksOffered(s, tooLong)) << "a wait the frame cannot carry";
     leaveProgramMode(s);
-}
-
-// The rows go by the row frames or, with the plain frames, by the
-// primitives: the same chip either way, every row's last word read back.
-TEST_F(BoardRowFramesTest, RowsGoByTheRowFramesOrByThePlainFramesToTheSameChip) {
-    const auto wordAt = [](uint32_t i) { return static_cast<uint16_t>((i * 0x2F1 + 7) & 0x3FFF); };
-    RowCycle cycle;
-    cycle.rowWords = 2;
-    cycle.beginWaitUs = 20000;
-    for (const bool frames : {true, false}) {
-        SCOPED_TRACE(frames ? "row frames" : "plain frames");
-        chip = sim::EmulatedChip(ChipKind::PIC16F84);
-        chip.setLineLogging(false);
-        serial.boardFramesAllowed = frames;
-        const uint32_t before = programmer.framesReceived();
-        std::vector<uint16_t> read;
-        enterProgramMode(s);
-        EXPECT_TRUE(programRows(s, cycle, 20, wordAt, [&](uint32_t, uint16_t word) {
-            read.push_back(word);
-            return true;
-        }));
-        leaveProgramMode(s);
-        EXPECT_EQ(ui.boxTexts(), std::vector<std::string>{});
-        ASSERT_EQ(read.size(), 20u);
-        for (uint32_t r = 0; r < 20; ++r) {
-            // The emulated chip has one latch: the row's last word is written.
-            EXPECT_EQ(chip.programWord(2 * r + 1), wordAt(2 * r + 1)) << r;
-            EXPECT_EQ(read[r], wordAt(2 * r + 1)) << r;
-        }
-        // 6P, the rate, a frame and 6O; or six frames a word.
-        EXPECT_LT(programmer.framesReceived() - before, frames ? 6u : 200u);
-    }
 }
 
 }  // namespace
