@@ -31,7 +31,7 @@ constexpr size_t kProgramSlots = 1024;
 constexpr size_t kConfigSlots = 8;
 constexpr size_t kMemorySize = 2 * kProgramSlots + 2 * kConfigSlots + kDataCells;
 constexpr size_t kLargestFile =
-    sizeof kMagic + kLongNameSize + 2 * size_t{4096} + 2 * kConfigSlots + 256;
+    sizeof kMagic + kLongNameSize + 2 * size_t{8192} + 2 * kConfigSlots + 256;
 
 size_t nameSizeOf(ChipKind kind) {
     return std::strlen(chipName(kind)) <= kNameSize ? kNameSize : kLongNameSize;

@@ -548,6 +548,9 @@ void EmulatedChip::enterProgramming(uint64_t ns) {
     latchedBit_ = LatchedBit::None;
     enteredNs_ = ns;
     clockedSinceEntry_ = false;
+    if (rowChip()) {
+        clearRowLatches();
+    }
     if (onEnter_) {
         onEnter_();
     }
@@ -572,7 +575,8 @@ void EmulatedChip::leaveProgramming(uint64_t ns) {
 }
 
 void EmulatedChip::risingEdge(uint64_t ns) {
-    if (cycle_) {
+    // A cycle the programmer times runs on while it clocks in End Programming.
+    if (cycle_ && !cycle_->external) {
         cutCycle(ns, "clock rose");
     }
     if (!clockedSinceEntry_) {
@@ -679,6 +683,11 @@ void EmulatedChip::finishCommand(uint64_t ns) {
         if (takesWord(command)) {
             phase_ = Phase::SkipWord;
         }
+        return;
+    }
+    if (rowChip() && rowCommand(command, ns)) {
+        previous_[0] = previous_[1];
+        previous_[1] = command;
         return;
     }
     switch (command) {
@@ -801,6 +810,9 @@ void EmulatedChip::finishLoadWord() {
     latch.cleanBits = static_cast<uint16_t>(~(dirty_ >> 1) & kErasedWord);
     latch.corrupt = wordEarly_ || dirty_ != 0;
     latch_ = latch;
+    if (rowChip() && previous_[1] == kLoadProgram) {
+        rowLoad();
+    }
     phase_ = Phase::Command;
     bits_ = 0;
     shift_ = 0;
@@ -913,6 +925,9 @@ void EmulatedChip::startCycle(Cycle& cycle) {
             cycle.data = data_;
             std::fill(data_.begin(), data_.end(), kErasedCell);
             return;
+        case CycleKind::RowWrite: rowWriteStart(cycle); return;
+        case CycleKind::RowErase: rowEraseStart(cycle); return;
+        case CycleKind::WholeChipErase: wholeChipEraseStart(cycle); return;
         case CycleKind::ChipErase:
             cycle.program = program_;
             cycle.configWord = config_[kConfigWordAddress - kConfigBase];
@@ -931,6 +946,13 @@ void EmulatedChip::startCycle(Cycle& cycle) {
 // A write cut short leaves the intended value with every bit inverted; an
 // erase cut short erases nothing.
 void EmulatedChip::spoilCycle(const Cycle& cycle) {
+    if (cycle.kind == CycleKind::RowWrite) {
+        for (size_t i = 0; i < cycle.rowAddresses.size(); ++i) {
+            writeLocation(cycle.rowAddresses[i], Target::Program,
+                          static_cast<uint16_t>(cycle.rowWords[i] ^ kErasedWord));
+        }
+        return;
+    }
     if (cycle.kind == CycleKind::Write || cycle.kind == CycleKind::ProgramOnly) {
         if (cycle.latch) {
             const Latch& latch = *cycle.latch;

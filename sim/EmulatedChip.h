@@ -129,6 +129,33 @@
 //   (the document: PGM held low, it is edge sensitive).
 // - Host and chip driving the data line at once: the line is low.
 //
+// The row family (its chip file's rows, sim/families/RowCycles.cpp):
+// - Load Data for Program Memory puts its word in the write latch the low
+//   bits of the counter pick; a cycle writes the whole row the counter is in
+//   from the latches, which then hold all ones again (so do they after End
+//   Programming and on entry). A word loaded but not written by a cycle of
+//   its own row is not written. Load Configuration's word is not latched.
+// - The write cycle the chip times itself (Begin Erase/Programming, 8, on
+//   the 16F87xA) erases the row first: a latch the host did not load erases
+//   its word. Cut short by a clock edge or by leaving programming mode, the
+//   row gets every intended word with all bits inverted.
+// - A cycle the programmer times (Begin Programming Only, or Begin Erase,
+//   then End Programming) runs until its End Programming: ended sooner than
+//   the document's minimum (or later than its maximum, where it gives one),
+//   by another command, or by leaving programming mode, it spoils its row
+//   (an erase erases nothing). Begin Programming Only does not erase: a
+//   word ends as old AND new. Begin Erase takes the erase row (32 words) the
+//   counter is in, or the data cell after a Load Data for Data Memory.
+// - In configuration memory a row cycle writes the ID words, and a
+//   configuration word only when the counter points at it.
+// - Bulk Erase Program Memory or Bulk Erase Data Memory, then Begin
+//   Erase/Programming (or Begin Erase), erase without a load before them;
+//   the program erase takes the ID words from configuration memory, never
+//   the configuration word, and neither works on a protected memory. Chip
+//   Erase (31), timed by the chip, takes program memory, data memory and the
+//   configuration word, protected or not, and the ID words from
+//   configuration memory.
+//
 // Line log: every level change of 'M' (MCLR; level true when at Vpp, false at
 // Vcc or GND, each change logged), 'C' (clock), 'D' (the data line as the
 // chip and host see it) and 'P' (PGM), with its time. On by default; it keeps the newest
@@ -301,7 +328,17 @@ public:
 
 private:
     enum class Phase { Command, LoadWord, ReadWord, SkipWord };
-    enum class CycleKind { Write, ProgramOnly, BulkProgram, BulkData, ChipErase, DataErase };
+    enum class CycleKind {
+        Write,
+        ProgramOnly,
+        BulkProgram,
+        BulkData,
+        ChipErase,
+        DataErase,
+        RowWrite,
+        RowErase,
+        WholeChipErase
+    };
     enum class Target { Program, Data };
     // What the last falling edge that took a bit belonged to, for the hold check.
     enum class LatchedBit { None, CommandBit, WordBit, WordEnd };
@@ -324,6 +361,13 @@ private:
         std::vector<uint16_t> ids;
         uint16_t configWord = 0;
         std::vector<uint16_t> config;  // the ID words and the configuration word, when erased
+        // The row family: a cycle the programmer ends (endNs is then the
+        // most it may run), and a row's addresses and intended words.
+        bool external = false;
+        uint64_t minNs = 0;
+        uint64_t maxNs = 0;  // 0: no most
+        std::vector<uint32_t> rowAddresses{};
+        std::vector<uint16_t> rowWords{};
     };
     struct DataChange {
         uint64_t ns;
@@ -360,6 +404,18 @@ private:
     bool hasDeviceId() const { return profile_->caps.deviceId != 0; }
     bool lowVoltageEnabled() const;
     void bulkEraseNow(int command, uint64_t ns);
+
+    // The row family's rules (sim/families/RowCycles.cpp).
+    bool rowChip() const { return profile_->rows.any(); }
+    bool rowCommand(int command, uint64_t ns);  // false: not one of its cycle commands
+    void rowLoad();
+    void rowBegin(CycleKind kind, const RowCycle& timing, uint64_t ns);
+    void rowWriteStart(Cycle& cycle);
+    void rowEraseStart(Cycle& cycle);
+    void wholeChipEraseStart(Cycle& cycle);
+    void endProgramming(uint64_t ns);
+    void clearRowLatches();
+    std::vector<uint16_t> rowLatches_;
 
     ChipKind kind_;
     const DeviceEntry* profile_;

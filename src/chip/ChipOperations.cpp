@@ -9,6 +9,7 @@
 #include "chip/ChipSteps.h"
 #include "chip/DeviceId.h"
 #include "chip/WrapCheck.h"
+#include "chip/families/RowWrites.h"
 #include "link/ProgrammerLink.h"
 #include "platform/UserInterface.h"
 
@@ -104,6 +105,11 @@ bool verifyBlockWord(State& s, uint32_t expected, uint32_t address, uint16_t rea
     return true;
 }
 
+// Whether the Write erased the chip just before its stages.
+bool erasedByTheWrite(State& s) {
+    return s.options.autoChipErase != 0 && s.ui->codeMemChecked();
+}
+
 }  // namespace
 
 void eraseChip(State& s) {
@@ -160,6 +166,10 @@ void readCode(State& s, uint32_t count) {
 
 void writeCode(State& s, uint32_t count) {
     const DeviceEntry& row = selectedRow(s);
+    if (row.rows.any()) {
+        writeCodeByRows(s, count, erasedByTheWrite(s));
+        return;
+    }
     s.lastVerify = {};
     begin(s, "Writing Buffer into Code Mem...");
     if (blocksOffered(s)) {
@@ -233,6 +243,10 @@ void readData(State& s) {
 
 void writeData(State& s) {
     const DeviceEntry& row = selectedRow(s);
+    if (row.rows.any()) {
+        writeDataByRows(s, erasedByTheWrite(s));
+        return;
+    }
     const uint32_t cells = row.dataBytes;
     begin(s, "Writing Buffer to Data Area...");
     if (blocksOffered(s)) {
@@ -367,6 +381,10 @@ void writeConfig(State& s) {
     s.lastVerify = {};
     s.lastDeviceId = -1;
     const DeviceEntry& row = selectedRow(s);
+    if (row.rows.any()) {
+        writeConfigByRows(s, erasedByTheWrite(s));
+        return;
+    }
     if (row.algorithm.configStage == ConfigStage::IdsAndConfigWord) {
         writeIdsAndConfigWord(s, row);
         return;
@@ -400,6 +418,22 @@ void writeConfig(State& s) {
         progress(s, kConfigWordsWritten, k);
     }
     finish(s, "Writing config complete...");
+}
+
+void beginChipOperation(State& s, const char* startText) {
+    begin(s, startText);
+}
+
+void finishChipOperation(State& s, const char* completionText) {
+    finish(s, completionText);
+}
+
+void chipOperationProgress(State& s, uint32_t range, uint32_t item) {
+    progress(s, range, item);
+}
+
+void failChipVerify(State& s, const char* text, uint32_t address, uint32_t expected, int32_t read) {
+    verifyError(s, text, address, expected, read);
 }
 
 }  // namespace burnet

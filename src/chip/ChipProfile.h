@@ -87,6 +87,9 @@ enum class EraseKind {
     // (9) and a wait, Bulk Erase Data Memory (11) and a wait: both erases
     // time themselves, no Begin Programming follows.
     BulkErases,
+    // Load Configuration, Chip Erase (31), wait: the chip times it and takes
+    // every memory, protected or not (the row family).
+    ChipEraseCommand,
 };
 
 // The order of the supply and the programming voltage on the way into

@@ -11,6 +11,7 @@
 
 #include "chip/ChipFacts.h"
 #include "chip/ChipProfile.h"
+#include "chip/families/RowFacts.h"
 
 namespace burnet {
 
@@ -27,6 +28,7 @@ struct DeviceEntry {
     uint32_t flash;
     const char* shortName;  // "16F84": --device, sim:FILE,CHIP, the emulated chip's file
     ImageLayout layout;
+    RowFacts rows;  // the row family's write latches and cycles
     ConfigWordFields config;
     ChipCapabilities caps;
     ChipAlgorithm algorithm;

@@ -21,8 +21,9 @@ namespace burnet {
 
 // The image of the first chips (the classic layout below).
 inline constexpr size_t kImageSize = 4096;
-// Room for the largest layout of any chip profile.
-inline constexpr size_t kImageCapacity = 0x2200;
+// Room for the largest layout of any chip profile: 8192 program words, 128
+// configuration words and 256 cells.
+inline constexpr size_t kImageCapacity = 0x4200;
 inline constexpr size_t kCodeArea = 0x000;
 inline constexpr size_t kConfigArea = 0x800;
 inline constexpr size_t kDataArea = 0x900;

@@ -54,6 +54,11 @@ const std::set<std::string>& knownKeys() {
         "vdd_erase",
         "calibration",
         "emulated_calibration",
+        "rows",
+        "row_write",
+        "row_cell",
+        "row_erase",
+        "row_rewrite",
     };
     return keys;
 }
@@ -600,6 +605,78 @@ public:
         }
     }
 
+    // rows = { words = 8, erase_words = 0, source = "..." }, and its cycles:
+    // row_write, row_cell and (with erase_words) row_erase, each { begin = 8,
+    // ms = 10, source = "..." } or, timed by the programmer, { begin = 24,
+    // end = 23, ms = 2, min_ms = 1, max_ms = 0, source = "..." }.
+    void rowFacts(const DataValue& table) {
+        const DataValue* given = member(table, "rows", Kind::Table, false);
+        if (given == nullptr) {
+            for (const char* key : {"row_write", "row_cell", "row_erase", "row_rewrite"}) {
+                if (const DataValue* stray = table.find(key)) {
+                    fault(*stray, std::string("\"") + key + "\" without \"rows\"");
+                }
+            }
+            return;
+        }
+        RowFacts& rows = stanza_.row.rows;
+        int64_t words = 0;
+        if (integer(*given, "words", 1, 64, words) && (words & (words - 1)) != 0) {
+            fault(*given, "\"words\" is not a power of two");
+        }
+        rows.words = static_cast<uint16_t>(words);
+        int64_t eraseWords = 0;
+        if (integer(*given, "erase_words", 0, 1024, eraseWords, false) && eraseWords != 0 &&
+            (eraseWords % (words == 0 ? 1 : words) != 0 || (eraseWords & (eraseWords - 1)) != 0)) {
+            fault(*given, "\"erase_words\" is not a power of two of whole rows");
+        }
+        rows.eraseWords = static_cast<uint16_t>(eraseWords);
+        int64_t bulkMin = 0;
+        integer(*given, "bulk_min_ms", 0, 1000, bulkMin, false);
+        rows.bulkMinMs = static_cast<uint16_t>(bulkMin);
+        rows.source = source(*given, "rows");
+        rows.write = rowCycle(table, "row_write", true);
+        rows.cell = rowCycle(table, "row_cell", true);
+        rows.rewrite = rowCycle(table, "row_rewrite", false);
+        rows.erase = rowCycle(table, "row_erase", eraseWords != 0);
+        if (eraseWords == 0 && table.find("row_erase") != nullptr) {
+            fault(*table.find("row_erase"), "\"row_erase\" without \"erase_words\"");
+        }
+        if (!rows.rewrite.any() && eraseWords == 0) {
+            fault(*given, "\"rows\" needs \"row_rewrite\" or \"erase_words\" and \"row_erase\"");
+        }
+        if (rows.rewrite.external()) {
+            fault(*table.find("row_rewrite"), "\"row_rewrite\" is a cycle the chip times");
+        }
+    }
+
+    RowCycle rowCycle(const DataValue& table, const std::string& key, bool required) {
+        RowCycle cycle;
+        const DataValue* value = member(table, key, Kind::Table, required);
+        if (value == nullptr) {
+            return cycle;
+        }
+        int64_t begin = 0, end = 0, ms = 0, least = 0, most = 0;
+        integer(*value, "begin", 1, 63, begin);
+        integer(*value, "end", 1, 63, end, false);
+        integer(*value, "ms", 1, 1000, ms);
+        integer(*value, "min_ms", 0, 1000, least, false);
+        integer(*value, "max_ms", 0, 1000, most, false);
+        if (end == 0 && (least != 0 || most != 0)) {
+            fault(*value, "\"" + key + "\" gives the limits of a cycle the chip times itself");
+        }
+        if (ms < least || (most != 0 && ms > most)) {
+            fault(*value, "\"" + key + "\" waits outside its own limits");
+        }
+        cycle.begin = static_cast<uint8_t>(begin);
+        cycle.end = static_cast<uint8_t>(end);
+        cycle.waitMs = static_cast<uint16_t>(ms);
+        cycle.minMs = static_cast<uint16_t>(least);
+        cycle.maxMs = static_cast<uint16_t>(most);
+        cycle.source = source(*value, key);
+        return cycle;
+    }
+
     void names(const DataValue& table) {
         const char* name = text(table, "name");
         if (name == nullptr) {
@@ -657,6 +734,7 @@ public:
         capabilities(table);
         algorithm(table, family);
         programmingFacts(table);
+        rowFacts(table);
         ConfigWordFields& config = stanza_.row.config;
         config.fields = stanza_.fields;
         config.controls = stanza_.controls;

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "chip/families/RowWrites.h"
+
+#include "chip/ChipOperations.h"
+#include "chip/ChipSteps.h"
+#include "chip/families/RowFacts.h"
+#include "link/ProgrammerLink.h"
+#include "platform/Clock.h"
+#include "platform/UserInterface.h"
+
+namespace burnet {
+
+namespace {
+
+constexpr char kCodeVerifyText[] = "Verify error during code programming !!!\n\n";
+constexpr char kConfVerifyText[] = "Verify error during conf programming !!!\n\n";
+constexpr uint32_t kIdWords = 4;
+
+const DeviceEntry& selectedRow(State& s) {
+    return deviceRow(s.devices, s.ui->selectedDevice());
+}
+
+void loadWord(State& s, uint8_t load, uint16_t word) {
+    sendCommand(s, load);
+    sendDataWord(s, word);
+}
+
+// Begin Erase of the erase row or cell at the counter: a Load Data first
+// tells the chip which memory (DS39607B section 3.4.2.6 note).
+void eraseAtCounter(State& s, const RowFacts& rows, uint8_t load) {
+    loadWord(s, load, 0x3FFF);
+    runRowCycle(s, rows.erase);
+}
+
+// Writes the row whose words are loaded, the counter in it.
+void writeLoadedRow(State& s, const RowFacts& rows, bool erased) {
+    runRowCycle(s, erased || !rows.rewrite.any() ? rows.write : rows.rewrite);
+}
+
+// Reads count words from the counter on and compares them; false after
+// the verify error's box.
+bool verifyWords(State& s, const DeviceEntry& row, uint32_t first, uint32_t count,
+                 const std::function<uint16_t(uint32_t)>& wordAt, const char* text) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t read = readItem(s, kReadProgramData);
+        if (read < 0) {
+            return false;
+        }
+        const uint16_t expected = wordAt(first + i);
+        if (!readBackHolds(row, first + i, expected, read)) {
+            failChipVerify(s, text, first + i, expected, read);
+            return false;
+        }
+        sendCommand(s, kIncrementAddress);
+        chipOperationProgress(s, count, i);
+    }
+    return true;
+}
+
+}  // namespace
+
+void runRowCycle(State& s, const RowCycle& cycle) {
+    sendCommand(s, cycle.begin);
+    s.clock->sleepMs(cycle.waitMs);
+    if (cycle.external()) {
+        sendCommand(s, cycle.end);
+    }
+}
+
+bool programRows(State& s, const RowFacts& rows, uint32_t first, uint32_t count, bool erased,
+                 const std::function<uint16_t(uint32_t)>& wordAt) {
+    const uint32_t end = first + count;
+    for (uint32_t start = first; start < end; start += rows.words) {
+        if (start != first) {
+            sendCommand(s, kIncrementAddress);
+        }
+        if (!erased && !rows.rewrite.any() && rows.eraseWords != 0 &&
+            (start - first) % rows.eraseWords == 0) {
+            eraseAtCounter(s, rows, kLoadProgramData);
+        }
+        const uint32_t last = std::min(end, start + rows.words);
+        for (uint32_t w = start; w < last; ++w) {
+            if (w != start) {
+                sendCommand(s, kIncrementAddress);
+            }
+            loadWord(s, kLoadProgramData, wordAt(w));
+        }
+        if (s.linkTimeout) {
+            return false;
+        }
+        writeLoadedRow(s, rows, erased);
+        chipOperationProgress(s, count, last - 1 - first);
+    }
+    return !s.linkTimeout;
+}
+
+void writeCodeByRows(State& s, uint32_t count, bool erased) {
+    const DeviceEntry& row = selectedRow(s);
+    s.lastVerify = {};
+    const auto wordAt = [&](uint32_t w) {
+        return static_cast<uint16_t>(s.image.word(row.layout.codeOffset(w)));
+    };
+    beginChipOperation(s, "Writing Buffer into Code Mem...");
+    if (!programRows(s, row.rows, 0, count, erased, wordAt)) {
+        return;
+    }
+    // The counter only moves on: the rows are read back from a new entry.
+    enterChipProgramModeAgain(s, kStandardMclrWaits);
+    if (verifyWords(s, row, 0, count, wordAt, kCodeVerifyText)) {
+        finishChipOperation(s, "Writing Code complete...");
+    }
+}
+
+void writeDataByRows(State& s, bool erased) {
+    const DeviceEntry& row = selectedRow(s);
+    const RowFacts& rows = row.rows;
+    const uint32_t cells = row.dataBytes;
+    beginChipOperation(s, "Writing Buffer to Data Area...");
+    for (uint32_t c = 0; c < cells; ++c) {
+        if (!erased && !rows.rewrite.any()) {
+            eraseAtCounter(s, rows, kLoadDataMemory);
+        }
+        loadWord(s, kLoadDataMemory, s.image.at(row.layout.dataOffset(c)));
+        if (s.linkTimeout) {
+            return;
+        }
+        runRowCycle(s, erased || !rows.rewrite.any() ? rows.cell : rows.rewrite);
+        sendCommand(s, kIncrementAddress);
+        chipOperationProgress(s, cells, c);
+    }
+    finishChipOperation(s, "Writing Data complete...");
+}
+
+void writeConfigByRows(State& s, bool erased) {
+    const DeviceEntry& row = selectedRow(s);
+    const RowFacts& rows = row.rows;
+    s.lastVerify = {};
+    s.lastDeviceId = -1;
+    const auto wordAt = [&](uint32_t address) {
+        return static_cast<uint16_t>(s.image.word(row.layout.configOffset(address)));
+    };
+    beginChipOperation(s, "Writing Configmem from Buffer...");
+    sendCommand(s, kLoadConfiguration);
+    if (s.linkTimeout) {
+        return;
+    }
+    sendLoadConfigurationWord(s);
+    // The ID words are one row (0x2000-0x2003); the configuration word is
+    // written only with the counter on it.
+    if (!erased && !rows.rewrite.any()) {
+        eraseAtCounter(s, rows, kLoadProgramData);
+    }
+    for (uint32_t address = 0x2000; address < 0x2000 + kIdWords; ++address) {
+        if (address != 0x2000) {
+            sendCommand(s, kIncrementAddress);
+        }
+        loadWord(s, kLoadProgramData, wordAt(address));
+    }
+    writeLoadedRow(s, rows, erased);
+    for (uint32_t address = 0x2000 + kIdWords - 1; address < kConfigWordAddress; ++address) {
+        sendCommand(s, kIncrementAddress);
+    }
+    if (!erased && !rows.rewrite.any()) {
+        eraseAtCounter(s, rows, kLoadProgramData);
+    }
+    loadWord(s, kLoadProgramData, wordAt(kConfigWordAddress));
+    writeLoadedRow(s, rows, erased);
+    if (s.linkTimeout) {
+        return;
+    }
+    enterChipProgramModeAgain(s, kStandardMclrWaits);
+    sendCommand(s, kLoadConfiguration);
+    sendLoadConfigurationWord(s);
+    if (!verifyWords(s, row, 0x2000, kIdWords, wordAt, kConfVerifyText)) {
+        return;
+    }
+    sendCommand(s, kIncrementAddress);
+    sendCommand(s, kIncrementAddress);
+    s.lastDeviceId = readItem(s, kReadProgramData);
+    sendCommand(s, kIncrementAddress);
+    if (verifyWords(s, row, kConfigWordAddress, 1, wordAt, kConfVerifyText)) {
+        finishChipOperation(s, "Writing config complete...");
+    }
+}
+
+}  // namespace burnet
