@@ -155,9 +155,15 @@ bool bulkEraseIsQuicker(const Job& j, uint32_t words) {
         if (!j.rowChanges(start, end)) {
             continue;
         }
-        asItStands += rows.rewrite.any()
-                          ? rows.rewrite.waitMs
-                          : rows.erase.waitMs + uint64_t{unit / rows.words} * rows.write.waitMs;
+        if (rows.rewrite.any()) {
+            asItStands += rows.rewrite.waitMs;
+            continue;
+        }
+        asItStands += rows.erase.waitMs;
+        for (uint32_t r = start; r < end; r += rows.words) {
+            asItStands +=
+                j.rowErasedAsWanted(r, std::min(end, r + rows.words)) ? 0 : rows.write.waitMs;
+        }
     }
     return afterErase < asItStands;
 }
