@@ -30,6 +30,7 @@ struct Job {
     int32_t ids[kIdWords] = {};
     int32_t configWord = -1;
     std::vector<bool> rowWritten;  // by row index, what the second period wrote
+    bool cellsErased = false;      // the data memory was bulk erased in the second period
 
     const RowFacts& rows() const { return row.rows; }
     const ImageLayout& layout() const { return row.layout; }
@@ -47,6 +48,12 @@ struct Job {
         }
         return false;
     }
+    bool cellNamed(uint32_t c) const { return named[layout().dataOffset(c)]; }
+    uint8_t wantedCell(uint32_t c) const {
+        return static_cast<uint8_t>(cellNamed(c) ? s.image.at(layout().dataOffset(c))
+                                                 : heldCells[c]);
+    }
+    int32_t heldCell(uint32_t c) const { return cellsErased ? 0xFF : heldCells[c]; }
     bool rowErasedAsWanted(uint32_t start, uint32_t end) const {
         for (uint32_t w = start; w < end; ++w) {
             if (wanted(w) != kErasedWord) {
@@ -168,6 +175,24 @@ bool bulkEraseIsQuicker(const Job& j, uint32_t words) {
     return afterErase < asItStands;
 }
 
+// The same for the data memory: each changed cell as it stands, against a
+// bulk erase and a write of every cell not left erased.
+bool dataEraseIsQuicker(const Job& j, uint32_t cells) {
+    const RowFacts& rows = j.rows();
+    uint64_t asItStands = 0;
+    uint64_t afterErase = j.row.cycle.eraseMs;
+    for (uint32_t c = 0; c < cells; ++c) {
+        afterErase += j.wantedCell(c) != 0xFF ? rows.cell.waitMs : 0;
+        if (j.wantedCell(c) == j.heldCells[c]) {
+            continue;
+        }
+        asItStands += j.heldCells[c] == 0xFF ? rows.cell.waitMs
+                      : rows.rewrite.any()   ? rows.rewrite.waitMs
+                                             : rows.erase.waitMs + rows.cell.waitMs;
+    }
+    return afterErase < asItStands;
+}
+
 // Loads and writes the row from start, the counter on start; the counter
 // ends on its last word.
 void writeRow(Job& j, uint32_t start, uint32_t end, bool erased) {
@@ -186,10 +211,14 @@ void writeRow(Job& j, uint32_t start, uint32_t end, bool erased) {
 
 // The second period: the rows that change, a bulk erase first when that is
 // quicker, an erase row before its rows where the write does not erase.
-bool writeRows(Job& j, uint32_t words) {
+bool writeRows(Job& j, uint32_t words, uint32_t cells) {
     State& s = j.s;
     const RowFacts& rows = j.rows();
     bool erased = j.result.erased;
+    if (!erased && dataEraseIsQuicker(j, cells)) {
+        runEraseSequence(s, j.row.facts->dataErase, j.row.cycle.eraseMs);
+        j.cellsErased = true;
+    }
     if (!erased && bulkEraseIsQuicker(j, words)) {
         runEraseSequence(s, j.row.facts->programErase, j.row.cycle.eraseMs);
         j.result.programMemoryErased = true;
@@ -266,14 +295,15 @@ bool writeRows(Job& j, uint32_t words) {
 }
 
 // Brings the data cell at the counter to wanted and reads it back.
-bool bringCell(Job& j, uint32_t cell, uint8_t wanted) {
+bool bringCell(Job& j, uint32_t cell) {
     State& s = j.s;
-    if (j.heldCells[cell] == wanted) {
-        ++j.result.cellsSkipped;
+    const uint8_t wanted = j.wantedCell(cell);
+    if (j.heldCell(cell) == wanted) {
+        j.result.cellsSkipped += j.cellNamed(cell) ? 1 : 0;
         return true;
     }
     const RowFacts& rows = j.rows();
-    const bool erased = j.result.erased || j.heldCells[cell] == 0xFF;
+    const bool erased = j.result.erased || j.heldCell(cell) == 0xFF;
     if (!erased && !rows.rewrite.any()) {
         sendCommand(s, kLoadDataMemory);
         sendDataWord(s, 0x3FFF);
@@ -282,7 +312,7 @@ bool bringCell(Job& j, uint32_t cell, uint8_t wanted) {
     sendCommand(s, kLoadDataMemory);
     sendDataWord(s, wanted);
     runRowCycle(s, erased || !rows.rewrite.any() ? rows.cell : rows.rewrite);
-    ++j.result.cellsProgrammed;
+    j.result.cellsProgrammed += j.cellNamed(cell) ? 1 : 0;
     const int32_t read = readItem(s, kReadDataMemory);
     if (j.failed()) {
         return false;
@@ -304,7 +334,7 @@ bool verifyAndFinish(Job& j, uint32_t words, uint32_t cells) {
         end = j.rowWritten[r] ? std::min(words, (r + 1) * rows.words) : end;
     }
     for (uint32_t c = 0; c < cells; ++c) {
-        end = j.named[j.layout().dataOffset(c)] ? std::max(end, c + 1) : end;
+        end = j.cellNamed(c) || j.cellsErased ? std::max(end, c + 1) : end;
     }
     for (uint32_t w = 0; w < words; ++w) {
         if (j.wordNamed(j.layout().codeOffset(w))) {
@@ -321,8 +351,7 @@ bool verifyAndFinish(Job& j, uint32_t words, uint32_t cells) {
                 mismatch(j, a, false, static_cast<uint16_t>(j.wanted(a)), read);
             }
         }
-        if (a < cells && j.named[j.layout().dataOffset(a)] &&
-            !bringCell(j, a, s.image.at(j.layout().dataOffset(a)))) {
+        if (a < cells && (j.cellNamed(a) || j.cellsErased) && !bringCell(j, a)) {
             return false;
         }
         sendCommand(s, kIncrementAddress);
@@ -381,7 +410,7 @@ bool rowFastWrite(State& s, const ImageMask& named, FastWriteResult& result) {
         return false;
     }
     enterChipProgramModeAgain(s, kFastMclrWaits);
-    if (job.failed() || !writeRows(job, words)) {
+    if (job.failed() || !writeRows(job, words, cells)) {
         return false;
     }
     enterChipProgramModeAgain(s, kFastMclrWaits);
