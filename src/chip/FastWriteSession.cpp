@@ -12,6 +12,7 @@
 #include "chip/Confirmations.h"
 #include "chip/DeviceId.h"
 #include "chip/WrapCheck.h"
+#include "chip/families/RowFastWrite.h"
 #include "platform/Clock.h"
 #include "platform/UserInterface.h"
 
@@ -530,8 +531,9 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     const uint32_t words = std::min<uint32_t>(row.codeWords, row.layout.codeSlots);
     const uint32_t cells = std::min<uint32_t>(row.dataBytes, row.layout.dataCells);
     int32_t chipConfigWord = 0;
-    bool done = readConfigWordAndErase(job, row, words, chipConfigWord);
-    if (done) {
+    bool done = row.rows.any() ? rowFastWrite(s, written, result)
+                               : readConfigWordAndErase(job, row, words, chipConfigWord);
+    if (done && !row.rows.any()) {
         enterChipProgramModeAgain(s, kFastMclrWaits);
         done = !job.linkFailed() && writeCodeAndData(job, row, words, cells) &&
                checkNoWrap(job, words) && writeConfigArea(job, chipConfigWord);

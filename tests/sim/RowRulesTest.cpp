@@ -297,5 +297,30 @@ TEST(RowRules, ADataCellIsWrittenByItsOwnCycle) {
     }
 }
 
+// The chips leave the factory with LVP set: RB3/PGM raised, then MCLR to
+// VDD, enters at low voltage; MCLR to VIHH with RB3 low at high voltage,
+// and RB3 high then is a fault (DS39589C section 2.4.1, DS39603C 2.4.1).
+TEST(RowRules, AFreshChipEntersWithPgmOnRb3OrAtHighVoltageWithRb3Low) {
+    for (const char* name : {"16F818", "16F819", "16F873A", "16F877A"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(profileOf(kindNamed(name)).caps.pgmSocketPin, 9);
+        EmulatedChip low(kindNamed(name));
+        low.setPgm(true, 10000);
+        low.setPins(MclrLevel::Vcc, false, false, 20000);
+        EXPECT_TRUE(low.inLowVoltageMode());
+
+        EmulatedChip high(kindNamed(name));
+        high.setPins(MclrLevel::Vpp, false, false, 20000);
+        EXPECT_TRUE(high.inProgrammingMode());
+        EXPECT_FALSE(high.inLowVoltageMode());
+        EXPECT_TRUE(high.violations().empty());
+
+        EmulatedChip pgmHigh(kindNamed(name));
+        pgmHigh.setPgm(true, 10000);
+        pgmHigh.setPins(MclrLevel::Vpp, false, false, 20000);
+        EXPECT_TRUE(sawViolation(pgmHigh, "with PGM high"));
+    }
+}
+
 }  // namespace
 }  // namespace burnet::sim::test

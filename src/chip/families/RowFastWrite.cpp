@@ -1,0 +1,424 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "chip/families/RowFastWrite.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "chip/ChipOperations.h"
+#include "chip/ChipSteps.h"
+#include "chip/DeviceId.h"
+#include "chip/families/RowFacts.h"
+#include "chip/families/RowWrites.h"
+#include "platform/UserInterface.h"
+
+namespace burnet {
+
+namespace {
+
+constexpr uint32_t kFirstConfigAddress = 0x2000;
+constexpr uint32_t kIdWords = 4;
+constexpr int32_t kErasedWord = 0x3FFF;
+constexpr uint16_t kCellBits = 0xFF;
+
+struct Job {
+    State& s;
+    const ImageMask& named;
+    const DeviceEntry& row;
+    FastWriteResult& result;
+    std::vector<int32_t> held;       // program words as the first period read them
+    std::vector<int32_t> heldCells;  // and the cells
+    int32_t ids[kIdWords] = {};
+    int32_t configWord = -1;
+    std::vector<bool> rowWritten;  // by row index, what the second period wrote
+    bool cellsErased = false;      // the data memory was bulk erased in the second period
+
+    const RowFacts& rows() const { return row.rows; }
+    const ImageLayout& layout() const { return row.layout; }
+    bool failed() const { return s.linkTimeout != 0 || s.sessionFailed != 0; }
+    bool wordNamed(size_t offset) const { return named[offset] || named[offset + 1]; }
+    int32_t wanted(uint32_t w) const {
+        const size_t at = layout().codeOffset(w);
+        return wordNamed(at) ? s.image.word(at) : held[w];
+    }
+    bool rowChanges(uint32_t start, uint32_t end) const {
+        for (uint32_t w = start; w < end; ++w) {
+            if (wanted(w) != held[w]) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool cellNamed(uint32_t c) const { return named[layout().dataOffset(c)]; }
+    uint8_t wantedCell(uint32_t c) const {
+        return static_cast<uint8_t>(cellNamed(c) ? s.image.at(layout().dataOffset(c))
+                                                 : heldCells[c]);
+    }
+    int32_t heldCell(uint32_t c) const { return cellsErased ? 0xFF : heldCells[c]; }
+    bool rowErasedAsWanted(uint32_t start, uint32_t end) const {
+        for (uint32_t w = start; w < end; ++w) {
+            if (wanted(w) != kErasedWord) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+void mismatch(Job& j, uint32_t address, bool cell, uint16_t wanted, int32_t read) {
+    j.result.mismatches.push_back(ImageDifference{cell ? kCellAddressBase + address : address, cell,
+                                                  wanted, static_cast<uint16_t>(read)});
+}
+
+void increment(State& s, uint32_t times) {
+    for (uint32_t i = 0; i < times; ++i) {
+        sendCommand(s, kIncrementAddress);
+    }
+}
+
+bool loadConfiguration(State& s) {
+    sendCommand(s, kLoadConfiguration);
+    if (s.linkTimeout != 0) {
+        return false;
+    }
+    sendLoadConfigurationWord(s);
+    return true;
+}
+
+// The first period: every program word and cell, the ID words, the device
+// ID and the configuration word; the chip erase when protection demands it.
+bool readChip(Job& j, uint32_t words, uint32_t cells) {
+    State& s = j.s;
+    enterChipProgramMode(s, kFastMclrWaits);
+    j.held.assign(words, kErasedWord);
+    j.heldCells.assign(cells, 0xFF);
+    for (uint32_t a = 0; a < std::max(words, cells); ++a) {
+        if (a < words) {
+            j.held[a] = readItem(s, kReadProgramData);
+        }
+        if (a < cells) {
+            j.heldCells[a] = readItem(s, kReadDataMemory) & kCellBits;
+        }
+        if (j.failed()) {
+            return false;
+        }
+        sendCommand(s, kIncrementAddress);
+    }
+    if (!loadConfiguration(s)) {
+        return false;
+    }
+    for (uint32_t k = 0; k < kIdWords; ++k) {
+        j.ids[k] = readItem(s, kReadProgramData);
+        sendCommand(s, kIncrementAddress);
+    }
+    increment(s, kDeviceIdAddress - kFirstConfigAddress - kIdWords);
+    const int32_t deviceId = readItem(s, kReadProgramData);
+    increment(s, kConfigWordAddress - kDeviceIdAddress);
+    j.configWord = readItem(s, kReadProgramData);
+    if (j.failed()) {
+        return false;
+    }
+    if (!deviceIdReadAllowsWork(s, j.row, ChipWork::Write, deviceId)) {
+        leaveProgramMode(s);
+        return false;
+    }
+    const size_t at = j.layout().configOffset(kConfigWordAddress);
+    EraseNeed need = fastWriteEraseNeed(j.row, static_cast<uint16_t>(j.configWord), j.wordNamed(at),
+                                        s.image.word(at));
+    // A row that changes is erased on its own: only protection needs the
+    // chip erase.
+    j.result.eraseNeed = need == EraseNeed::CycleWritesOnly ? EraseNeed::None : need;
+    if (j.result.eraseNeed == EraseNeed::None) {
+        return true;
+    }
+    if (!s.options.autoChipErase) {
+        j.result.eraseRefused = true;
+        leaveProgramMode(s);
+        return false;
+    }
+    runEraseSequence(s, j.row.facts->chipErase, j.row.cycle.eraseMs);
+    j.result.erased = true;
+    std::fill(j.held.begin(), j.held.end(), kErasedWord);
+    std::fill(j.heldCells.begin(), j.heldCells.end(), 0xFF);
+    std::fill(std::begin(j.ids), std::end(j.ids), kErasedWord);
+    j.configWord = kErasedWord;
+    return !j.failed();
+}
+
+// The chip time of writing what changes as it stands, against a bulk erase
+// of program memory and a write of every row not left erased.
+bool bulkEraseIsQuicker(const Job& j, uint32_t words) {
+    const RowFacts& rows = j.rows();
+    const uint32_t unit = rows.rewrite.any() ? rows.words : rows.eraseWords;
+    uint64_t asItStands = 0;
+    uint64_t afterErase = j.row.cycle.eraseMs;
+    for (uint32_t start = 0; start < words; start += rows.words) {
+        const uint32_t end = std::min(words, start + rows.words);
+        if (!j.rowErasedAsWanted(start, end)) {
+            afterErase += rows.write.waitMs;
+        }
+    }
+    for (uint32_t start = 0; start < words; start += unit) {
+        const uint32_t end = std::min(words, start + unit);
+        if (!j.rowChanges(start, end)) {
+            continue;
+        }
+        if (rows.rewrite.any()) {
+            asItStands += rows.rewrite.waitMs;
+            continue;
+        }
+        asItStands += rows.erase.waitMs;
+        for (uint32_t r = start; r < end; r += rows.words) {
+            asItStands +=
+                j.rowErasedAsWanted(r, std::min(end, r + rows.words)) ? 0 : rows.write.waitMs;
+        }
+    }
+    return afterErase < asItStands;
+}
+
+// The same for the data memory: each changed cell as it stands, against a
+// bulk erase and a write of every cell not left erased.
+bool dataEraseIsQuicker(const Job& j, uint32_t cells) {
+    const RowFacts& rows = j.rows();
+    uint64_t asItStands = 0;
+    uint64_t afterErase = j.row.cycle.eraseMs;
+    for (uint32_t c = 0; c < cells; ++c) {
+        afterErase += j.wantedCell(c) != 0xFF ? rows.cell.waitMs : 0;
+        if (j.wantedCell(c) == j.heldCells[c]) {
+            continue;
+        }
+        asItStands += j.heldCells[c] == 0xFF ? rows.cell.waitMs
+                      : rows.rewrite.any()   ? rows.rewrite.waitMs
+                                             : rows.erase.waitMs + rows.cell.waitMs;
+    }
+    return afterErase < asItStands;
+}
+
+// Loads and writes the row from start, the counter on start; the counter
+// ends on its last word.
+void writeRow(Job& j, uint32_t start, uint32_t end, bool erased) {
+    for (uint32_t w = start; w < end; ++w) {
+        if (w != start) {
+            sendCommand(j.s, kIncrementAddress);
+        }
+        sendCommand(j.s, kLoadProgramData);
+        sendDataWord(j.s, static_cast<uint16_t>(j.wanted(w)));
+    }
+    const RowFacts& rows = j.rows();
+    runRowCycle(j.s, erased || !rows.rewrite.any() ? rows.write : rows.rewrite);
+    j.rowWritten[start / rows.words] = true;
+    ++j.result.rowsWritten;
+}
+
+// The second period: the rows that change, a bulk erase first when that is
+// quicker, an erase row before its rows where the write does not erase.
+bool writeRows(Job& j, uint32_t words, uint32_t cells) {
+    State& s = j.s;
+    const RowFacts& rows = j.rows();
+    bool erased = j.result.erased;
+    if (!erased && dataEraseIsQuicker(j, cells)) {
+        runEraseSequence(s, j.row.facts->dataErase, j.row.cycle.eraseMs);
+        j.cellsErased = true;
+    }
+    if (!erased && bulkEraseIsQuicker(j, words)) {
+        runEraseSequence(s, j.row.facts->programErase, j.row.cycle.eraseMs);
+        j.result.programMemoryErased = true;
+        erased = true;
+    }
+    // Every row an erase took is read back in the third period, written or
+    // left erased.
+    j.rowWritten.assign((words + rows.words - 1) / rows.words, erased);
+    uint32_t counter = 0;
+    auto moveTo = [&](uint32_t address) {
+        increment(s, address - counter);
+        counter = address;
+    };
+    // After an erase a row goes in when it is not to stay erased; otherwise
+    // when it changes, its erase row (or the row itself) erased first.
+    const uint32_t unit = erased || rows.rewrite.any() ? rows.words : rows.eraseWords;
+    for (uint32_t block = 0; block < words; block += unit) {
+        const uint32_t blockEnd = std::min(words, block + unit);
+        const bool changes =
+            erased ? !j.rowErasedAsWanted(block, blockEnd) : j.rowChanges(block, blockEnd);
+        if (!changes) {
+            continue;
+        }
+        moveTo(block);
+        bool blockErased = erased;
+        if (!erased && !rows.rewrite.any()) {
+            sendCommand(s, kLoadProgramData);
+            sendDataWord(s, 0x3FFF);
+            runRowCycle(s, rows.erase);
+            blockErased = true;
+        }
+        for (uint32_t start = block; start < blockEnd; start += rows.words) {
+            const uint32_t end = std::min(blockEnd, start + rows.words);
+            if (blockErased && j.rowErasedAsWanted(start, end)) {
+                j.rowWritten[start / rows.words] = true;
+                continue;
+            }
+            moveTo(start);
+            writeRow(j, start, end, blockErased);
+            counter = end - 1;
+        }
+        if (j.failed()) {
+            return false;
+        }
+        s.ui->setProgress(static_cast<uint16_t>(words / 16 + 1), static_cast<int32_t>(block / 16));
+    }
+    // The ID words: one row, written when one of them changes.
+    bool idsChange = false;
+    for (uint32_t k = 0; k < kIdWords; ++k) {
+        const size_t at = j.layout().configOffset(kFirstConfigAddress + k);
+        idsChange = idsChange || (j.wordNamed(at) && s.image.word(at) != j.ids[k]);
+    }
+    if (idsChange) {
+        if (!loadConfiguration(s)) {
+            return false;
+        }
+        if (!j.result.erased && !rows.rewrite.any()) {
+            sendCommand(s, kLoadProgramData);
+            sendDataWord(s, 0x3FFF);
+            runRowCycle(s, rows.erase);
+        }
+        for (uint32_t k = 0; k < kIdWords; ++k) {
+            const size_t at = j.layout().configOffset(kFirstConfigAddress + k);
+            if (k != 0) {
+                sendCommand(s, kIncrementAddress);
+            }
+            sendCommand(s, kLoadProgramData);
+            sendDataWord(s, static_cast<uint16_t>(j.wordNamed(at) ? s.image.word(at) : j.ids[k]));
+        }
+        const bool idsErased = j.result.erased || !rows.rewrite.any();
+        runRowCycle(s, idsErased ? rows.write : rows.rewrite);
+    }
+    return !j.failed();
+}
+
+// Brings the data cell at the counter to wanted and reads it back.
+bool bringCell(Job& j, uint32_t cell) {
+    State& s = j.s;
+    const uint8_t wanted = j.wantedCell(cell);
+    if (j.heldCell(cell) == wanted) {
+        j.result.cellsSkipped += j.cellNamed(cell) ? 1 : 0;
+        return true;
+    }
+    const RowFacts& rows = j.rows();
+    const bool erased = j.result.erased || j.heldCell(cell) == 0xFF;
+    if (!erased && !rows.rewrite.any()) {
+        sendCommand(s, kLoadDataMemory);
+        sendDataWord(s, 0x3FFF);
+        runRowCycle(s, rows.erase);
+    }
+    sendCommand(s, kLoadDataMemory);
+    sendDataWord(s, wanted);
+    runRowCycle(s, erased || !rows.rewrite.any() ? rows.cell : rows.rewrite);
+    j.result.cellsProgrammed += j.cellNamed(cell) ? 1 : 0;
+    const int32_t read = readItem(s, kReadDataMemory);
+    if (j.failed()) {
+        return false;
+    }
+    if ((read & kCellBits) != wanted) {
+        mismatch(j, cell, true, wanted, read & kCellBits);
+    }
+    return true;
+}
+
+// The third period: every word of the rows written read back, the named
+// cells brought, the ID words read back and the configuration word written
+// last, when every word it might protect has been read.
+bool verifyAndFinish(Job& j, uint32_t words, uint32_t cells) {
+    State& s = j.s;
+    const RowFacts& rows = j.rows();
+    uint32_t end = 0;
+    for (uint32_t r = 0; r < j.rowWritten.size(); ++r) {
+        end = j.rowWritten[r] ? std::min(words, (r + 1) * rows.words) : end;
+    }
+    for (uint32_t c = 0; c < cells; ++c) {
+        end = j.cellNamed(c) || j.cellsErased ? std::max(end, c + 1) : end;
+    }
+    for (uint32_t w = 0; w < words; ++w) {
+        if (j.wordNamed(j.layout().codeOffset(w))) {
+            ++(j.wanted(w) == j.held[w] ? j.result.wordsSkipped : j.result.wordsProgrammed);
+        }
+    }
+    for (uint32_t a = 0; a < end; ++a) {
+        if (a < words && j.rowWritten[a / rows.words]) {
+            const int32_t read = readItem(s, kReadProgramData);
+            if (j.failed()) {
+                return false;
+            }
+            if (read != j.wanted(a)) {
+                mismatch(j, a, false, static_cast<uint16_t>(j.wanted(a)), read);
+            }
+        }
+        if (a < cells && (j.cellNamed(a) || j.cellsErased) && !bringCell(j, a)) {
+            return false;
+        }
+        sendCommand(s, kIncrementAddress);
+    }
+    if (!loadConfiguration(s)) {
+        return false;
+    }
+    for (uint32_t k = 0; k < kIdWords; ++k) {
+        const size_t at = j.layout().configOffset(kFirstConfigAddress + k);
+        const int32_t read = readItem(s, kReadProgramData);
+        const int32_t wanted = j.wordNamed(at) ? s.image.word(at) : j.ids[k];
+        if (j.wordNamed(at)) {
+            ++(wanted == j.ids[k] ? j.result.wordsSkipped : j.result.wordsProgrammed);
+        }
+        if (!j.failed() && read != wanted) {
+            mismatch(j, kFirstConfigAddress + k, false, static_cast<uint16_t>(wanted), read);
+        }
+        sendCommand(s, kIncrementAddress);
+    }
+    increment(s, kConfigWordAddress - kFirstConfigAddress - kIdWords);
+    const size_t at = j.layout().configOffset(kConfigWordAddress);
+    const uint16_t wanted =
+        static_cast<uint16_t>(j.wordNamed(at) ? s.image.word(at) : j.configWord);
+    if (j.wordNamed(at) && readBackHolds(j.row, kConfigWordAddress, wanted, j.configWord)) {
+        ++j.result.wordsSkipped;
+    } else if (j.wordNamed(at)) {
+        const bool erased = j.result.erased || !rows.rewrite.any();
+        if (!j.result.erased && !rows.rewrite.any()) {
+            sendCommand(s, kLoadProgramData);
+            sendDataWord(s, 0x3FFF);
+            runRowCycle(s, rows.erase);
+        }
+        sendCommand(s, kLoadProgramData);
+        sendDataWord(s, wanted);
+        runRowCycle(s, erased ? rows.write : rows.rewrite);
+        ++j.result.wordsProgrammed;
+    }
+    const int32_t read = readItem(s, kReadProgramData);
+    if (j.failed()) {
+        return false;
+    }
+    if (!readBackHolds(j.row, kConfigWordAddress, wanted, read)) {
+        mismatch(j, kConfigWordAddress, false, wanted, read);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool rowFastWrite(State& s, const ImageMask& named, FastWriteResult& result) {
+    const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
+    Job job{s, named, row, result, {}, {}, {}, -1, {}};
+    const uint32_t words = std::min<uint32_t>(row.codeWords, row.layout.codeSlots);
+    const uint32_t cells = std::min<uint32_t>(row.dataBytes, row.layout.dataCells);
+    if (!readChip(job, words, cells)) {
+        return false;
+    }
+    enterChipProgramModeAgain(s, kFastMclrWaits);
+    if (job.failed() || !writeRows(job, words, cells)) {
+        return false;
+    }
+    enterChipProgramModeAgain(s, kFastMclrWaits);
+    if (job.failed() || !verifyAndFinish(job, words, cells)) {
+        return false;
+    }
+    leaveProgramMode(s);
+    return !job.failed();
+}
+
+}  // namespace burnet

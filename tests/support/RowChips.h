@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The chips of the row family and a program gpasm assembles for each: code
+// at 0x10 that leaves its literal in register 0x20, a word at the last
+// program address, the ID words, the configuration word (no protection, LVP
+// off) and every EEPROM cell.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "chip/DeviceTable.h"
+
+namespace burnet::test {
+
+struct RowChip {
+    const char* name;  // --device and sim:FILE,CHIP
+    const char* processor;
+    const char* config;   // the __config line's operand
+    uint16_t configWord;  // what gpasm makes of it
+    uint32_t rowWords;
+};
+
+constexpr char kF87xAConfig[] =
+    "_HS_OSC & _WDT_OFF & _PWRTE_ON & _BODEN_ON & _LVP_OFF & _CPD_OFF & _WRT_OFF & _DEBUG_OFF & "
+    "_CP_OFF";
+constexpr char kF81xConfig[] =
+    "_INTRC_IO & _WDT_OFF & _PWRTE_ON & _MCLR_ON & _BODEN_ON & _LVP_OFF & _CPD_OFF & "
+    "_WRT_ENABLE_OFF & _DEBUG_OFF & _CCP1_RB2 & _CP_OFF";
+
+inline constexpr RowChip kRowChips[] = {
+    {"16F818", "p16f818", kF81xConfig, 0x3F70, 4},
+    {"16F819", "p16f819", kF81xConfig, 0x3F70, 4},
+    {"16F873A", "p16f873a", kF87xAConfig, 0x3F72, 8},
+    {"16F874A", "p16f874a", kF87xAConfig, 0x3F72, 8},
+    {"16F876A", "p16f876a", kF87xAConfig, 0x3F72, 8},
+    {"16F877A", "p16f877a", kF87xAConfig, 0x3F72, 8},
+};
+
+inline const DeviceEntry& rowChipRow(const RowChip& chip) {
+    return builtInDevices()[static_cast<size_t>(deviceIndexByShortName(chip.name))];
+}
+
+inline uint8_t rowChipCell(uint32_t c) {
+    return static_cast<uint8_t>((c * 13 + 5) & 0xFF);
+}
+
+inline std::string rowChipSource(const RowChip& chip, int literal) {
+    const DeviceEntry& row = rowChipRow(chip);
+    auto hex = [](unsigned value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%02X", value);
+        return std::string(text);
+    };
+    std::string cells;
+    for (uint32_t c = 0; c < row.dataBytes; ++c) {
+        cells += (c % 16 == 0 ? "\n    de " : ", ") + hex(rowChipCell(c));
+    }
+    return std::string("    include <") + chip.processor + ".inc>\n    __config " + chip.config +
+           "\n    __idlocs 0x1234\n"
+           "    org 0\n    goto start\n    org 0x10\nstart:\n"
+           "    movlw " +
+           hex(static_cast<unsigned>(literal)) +
+           "\n    movwf 0x20\n    goto start\n"
+           "    org " +
+           hex(row.codeWords - 1) + "\n    retlw 0x42\n    org 0x2100" + cells + "\n    end\n";
+}
+
+// Assembles the program into hexPath (its source beside it); false when gpasm fails.
+inline bool assembleRowChip(const RowChip& chip, int literal, const std::string& hexPath) {
+    const std::string source = hexPath + ".asm";
+    std::FILE* file = std::fopen(source.c_str(), "w");
+    if (file == nullptr) {
+        return false;
+    }
+    const std::string text = rowChipSource(chip, literal);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written) {
+        return false;
+    }
+    const std::string command = "gpasm -q -p " + std::string(chip.processor) + " -a inhx8m -o '" +
+                                hexPath + "' '" + source + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+}  // namespace burnet::test
