@@ -26,6 +26,7 @@ void registerEnhancedWriteBenchmarks();
 void registerFastWriteCliBenchmarks();
 void registerSerialWaitBenchmarks();
 void registerFirmwareRigBenchmarks();
+void registerFirmwareRowsBenchmarks();
 void registerHexFileBenchmarks();
 void registerChipFileBenchmarks();
 

@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
     registerFastWriteCliBenchmarks();
     registerSerialWaitBenchmarks();
     registerFirmwareRigBenchmarks();
+    registerFirmwareRowsBenchmarks();
     registerHexFileBenchmarks();
     registerChipFileBenchmarks();
 

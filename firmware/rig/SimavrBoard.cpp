@@ -53,6 +53,7 @@ constexpr uint8_t kMclrLowBit = pinmap::bitOf(pinmap::kMclrLow);
 constexpr uint8_t kPgmBit = pinmap::bitOf(pinmap::kPgmLow);
 constexpr uint8_t kLineBitsD = kVddBit | kVppBit | kMclrLowBit | kPgmBit;
 constexpr uint8_t kVpp9Bit = pinmap::bitOf(pinmap::kVpp9V);
+constexpr uint8_t kRb3SocketPin = 9;
 constexpr uint8_t kLineBitsB =
     kVpp9Bit | pinmap::bitOf(pinmap::kPgmRb3) | pinmap::bitOf(pinmap::kIcspPgm);
 
@@ -278,11 +279,16 @@ void SimavrBoard::watchPins() {
         // The chip sees the clamp's voltage on MCLR: 13 V or, with D10 high, 9 V.
         chip_.setVppMv(vpp9V() ? supplies_.vpp9Mv : supplies_.vppMv);
         // PGM first: the firmware raises it before MCLR, and drops it after.
-        if (pgmHigh()) {
+        // The chip's PGM is the line on its own pin: RB3 (socket pin 9) on
+        // the chips that have it there, RB4 (pin 10) on the others.
+        const bool pgm = sim::profileOf(chip_.kind()).caps.pgmSocketPin == kRb3SocketPin
+                             ? (linesB & pinmap::bitOf(pinmap::kPgmRb3)) != 0
+                             : pgmHigh();
+        if (pgm) {
             chip_.setPgm(true, now);
         }
         chip_.setPins(mclr, clock, data, now);
-        if (!pgmHigh()) {
+        if (!pgm) {
             chip_.setPgm(false, now);
         }
     }

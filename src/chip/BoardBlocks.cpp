@@ -58,7 +58,7 @@ bool wordsOfLine(LinkState& s, const std::string& line, const std::vector<uint8_
 }
 
 // The row frame's payload before its words.
-std::vector<uint8_t> rowHeader(const RowCycle& cycle, uint32_t words) {
+std::vector<uint8_t> rowHeader(const RowFrameCycle& cycle, uint32_t words) {
     const auto high = [](uint32_t v) { return static_cast<uint8_t>(v >> 8); };
     const auto low = [](uint32_t v) { return static_cast<uint8_t>(v & 0xFF); };
     return {cycle.loadCommand,          static_cast<uint8_t>(cycle.rowWords),
@@ -70,7 +70,7 @@ std::vector<uint8_t> rowHeader(const RowCycle& cycle, uint32_t words) {
 
 }  // namespace
 
-bool rowBlocksOffered(LinkState& s, const RowCycle& cycle) {
+bool rowBlocksOffered(LinkState& s, const RowFrameCycle& cycle) {
     if (!blocksOffered(s) || cycle.rowWords == 0 || cycle.rowWords > kBlockItems ||
         cycle.beginWaitUs > 0xFFFF || cycle.endWaitUs > 0xFFFF) {
         return false;
@@ -88,7 +88,7 @@ bool rowBlocksOffered(LinkState& s, const RowCycle& cycle) {
     return false;
 }
 
-bool programRowsInBlocks(LinkState& s, const RowCycle& cycle, uint32_t rows,
+bool programRowsInBlocks(LinkState& s, const RowFrameCycle& cycle, uint32_t rows,
                          const std::function<uint16_t(uint32_t)>& wordAt,
                          const std::function<bool(uint32_t, uint16_t)>& readBack) {
     std::vector<uint16_t> words;

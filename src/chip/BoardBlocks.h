@@ -24,7 +24,7 @@ bool readInBlocks(LinkState& s, uint8_t readCommand, uint32_t count,
 // loaded with Increment Address between them, then beginCommand (8 or 24),
 // beginWaitUs, endCommand (0 for none, 10, 14 or 23) and endWaitUs; the
 // row's last word is read back and the counter moves past it.
-struct RowCycle {
+struct RowFrameCycle {
     uint8_t loadCommand = 2;  // 2 program memory, 3 data memory
     uint32_t rowWords = 1;    // 1 to 64
     uint8_t beginCommand = 8;
@@ -37,13 +37,13 @@ struct RowCycle {
 // board of the row protocol. A board of the checked protocol before it is
 // noted once a session (its firmware is to be flashed again): its chip work
 // goes by the serial link's own frames.
-bool rowBlocksOffered(LinkState& s, const RowCycle& cycle);
+bool rowBlocksOffered(LinkState& s, const RowFrameCycle& cycle);
 
 // Programs rows whole rows at the counter, row r's word w being
 // wordAt(r * rowWords + w); readBack gets each row's last word as the
 // board read it, false from it stops (a verify error). False after a
 // failure or a stop.
-bool programRowsInBlocks(LinkState& s, const RowCycle& cycle, uint32_t rows,
+bool programRowsInBlocks(LinkState& s, const RowFrameCycle& cycle, uint32_t rows,
                          const std::function<uint16_t(uint32_t index)>& wordAt,
                          const std::function<bool(uint32_t row, uint16_t lastWord)>& readBack);
 

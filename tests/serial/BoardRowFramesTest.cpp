@@ -118,7 +118,7 @@ TEST_F(BoardRowFramesTest, EachRowsCycleRunsOnceAndAFrameSentAgainIsAnsweredAgai
 // blocks write, in a handful of frames, each row's word read back.
 TEST_F(BoardRowFramesTest, TheLinkProgramsRowsOfOneAsTheWordBlocksDo) {
     enterProgramMode(s);
-    RowCycle cycle;
+    RowFrameCycle cycle;
     cycle.beginWaitUs = 20000;
     ASSERT_TRUE(rowBlocksOffered(s, cycle));
     std::vector<uint16_t> read;
@@ -144,7 +144,7 @@ TEST_F(BoardRowFramesTest, TheLinkProgramsRowsOfOneAsTheWordBlocksDo) {
 TEST_F(BoardRowFramesTest, AFalseFromTheReadBackStopsTheRows) {
     chip.setConfigWord(0x2007, 0x000F);  // code-protected: it reads back zeros
     enterProgramMode(s);
-    RowCycle cycle;
+    RowFrameCycle cycle;
     cycle.beginWaitUs = 20000;
     uint32_t rowsSeen = 0;
     EXPECT_FALSE(programRowsInBlocks(
@@ -164,7 +164,7 @@ TEST_F(BoardRowFramesTest, ABoardWithoutRowFramesIsLeftToThePlainFramesWithANote
     ASSERT_TRUE(serial.board.has_value());
     serial.board->protocolVersion = kCheckedProtocol;
     serial.board->firmwareVersion = "1.1";
-    const RowCycle cycle;
+    const RowFrameCycle cycle;
     EXPECT_FALSE(rowBlocksOffered(s, cycle));
     EXPECT_FALSE(rowBlocksOffered(s, cycle));
     EXPECT_EQ(notes, std::vector<std::string>{
@@ -172,7 +172,7 @@ TEST_F(BoardRowFramesTest, ABoardWithoutRowFramesIsLeftToThePlainFramesWithANote
                          "programs rows by its plain frames; flash the board again (burnet-cli "
                          "board flash) for the faster ones"});
     serial.board->protocolVersion = kRowsProtocol;
-    RowCycle tooLong;
+    RowFrameCycle tooLong;
     tooLong.beginWaitUs = 70000;
     EXPECT_FALSE(rowBlocksOffered(s, tooLong)) << "a wait the frame cannot carry";
     leaveProgramMode(s);

@@ -136,7 +136,7 @@ uint32_t rowsToWrite(const EnhancedImage& image, uint32_t row, uint32_t words, u
 // write, each row's last word compared as the board reads it back; a blank
 // row passed over by a read of its words, which moves the counter on.
 bool writeProgramInRowFrames(LinkState& s, const EnhancedChip& chip, const EnhancedImage& image,
-                             const RowCycle& cycle, const EnhancedProgress& progress) {
+                             const RowFrameCycle& cycle, const EnhancedProgress& progress) {
     const uint32_t words = chip.programWords.value;
     const uint32_t latches = chip.latchWords.value;
     for (uint32_t row = 0; row < words && !failed(s);) {
@@ -188,7 +188,7 @@ bool writeProgramEntered(LinkState& s, const EnhancedChip& chip, const EnhancedI
     const uint32_t words = chip.programWords.value;
     const uint32_t latches = chip.latchWords.value;
     sendCommand(s, kEnhancedResetAddress);
-    RowCycle cycle;
+    RowFrameCycle cycle;
     cycle.loadCommand = kEnhancedLoadProgram;
     cycle.rowWords = latches;
     cycle.beginCommand = kEnhancedBeginInternal;
