@@ -2,8 +2,9 @@
 // burnet-cli on the chips of the row family through the programmer board's
 // firmware in simavr: a gpasm program (code to the last word, ID words, the
 // configuration word, every EEPROM cell) written by the Write in the
-// board's row frames, verified and read back identically, at high voltage
-// with RB3 held low and with --lvp (PGM high on RB3).
+// board's row frames, verified and read back identically, then changed by
+// write --fast, at high voltage with RB3 held low and with --lvp (PGM high
+// on RB3).
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,14 @@ TEST_P(RowChipsFirmware, WrittenVerifiedAndReadBackThroughTheBoard) {
         ASSERT_NE(at, back.end()) << "image byte 0x" << std::hex << offset;
         EXPECT_EQ(at->second, value) << "image byte 0x" << std::hex << offset;
     }
+    // write --fast of a program whose literal changed: its row rewritten
+    // in a row frame, the chip read in the board's read blocks before and
+    // after.
+    ASSERT_TRUE(burnet::test::assembleRowChip(chip, 0x66, dir.file("changed.hex")));
+    const RunResult fast = cli({"--yes", "write", "--fast", "changed.hex"});
+    ASSERT_EQ(fast.exit, 0) << fast.err;
+    const RunResult again = cli({"verify", "changed.hex"});
+    EXPECT_EQ(again.exit, 0) << again.err;
     // The rig's exit status: no timing violation of the emulated chip.
     EXPECT_EQ(rig.stop(), 0);
 }

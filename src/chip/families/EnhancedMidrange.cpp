@@ -283,8 +283,57 @@ bool writeIdsEntered(LinkState& s, const EnhancedChip& chip, const EnhancedImage
     return true;
 }
 
+// The cells in the programmer board's row frames, a cell a row, each read
+// back as the board reads it; a run of blank cells passed over by a read.
+bool writeDataInRowFrames(LinkState& s, const EnhancedChip& chip, const EnhancedImage& image,
+                          const RowFrameCycle& cycle) {
+    const uint32_t cells = chip.dataCells.value;
+    for (uint32_t c = 0; c < cells && !failed(s);) {
+        const bool blank = image.data[c] == kBlankCell;
+        uint32_t n = 0;
+        while (c + n < cells && (image.data[c + n] == kBlankCell) == blank) {
+            ++n;
+        }
+        bool sent = false;
+        if (blank) {
+            // As the bulk erase left them.
+            uint32_t notBlank = cells;
+            uint16_t found = 0;
+            sent = readInBlocks(s, kEnhancedReadData, n, [&](uint32_t i, uint16_t read) {
+                if ((read & 0xFF) != kBlankCell && notBlank == cells) {
+                    notBlank = c + i;
+                    found = read;
+                }
+            });
+            if (sent && notBlank != cells) {
+                verifyFailed(s, "data memory", notBlank, kBlankCell, found);
+                return false;
+            }
+        } else {
+            sent = programRowsInBlocks(
+                s, cycle, n, [&](uint32_t i) { return uint16_t{image.data[c + i]}; },
+                [&](uint32_t i, uint16_t read) {
+                    return (read & 0xFF) == image.data[c + i] ||
+                           !verifyFailed(s, "data memory", c + i, image.data[c + i], read);
+                });
+        }
+        if (!sent) {
+            return false;
+        }
+        c += n;
+    }
+    return !failed(s);
+}
+
 bool writeDataEntered(LinkState& s, const EnhancedChip& chip, const EnhancedImage& image) {
     sendCommand(s, kEnhancedResetAddress);
+    RowFrameCycle cycle;
+    cycle.loadCommand = kEnhancedLoadData;
+    cycle.beginCommand = kEnhancedBeginInternal;
+    cycle.beginWaitUs = chip.cellCycle.us;
+    if (rowBlocksOffered(s, cycle)) {
+        return writeDataInRowFrames(s, chip, image, cycle);
+    }
     for (uint32_t c = 0; c < chip.dataCells.value && !failed(s); ++c) {
         const uint8_t cell = image.data[c];
         if (cell != kBlankCell) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "chip/BoardBlocks.h"
 #include "chip/ChipOperations.h"
 #include "chip/ChipSteps.h"
 #include "chip/DeviceId.h"
@@ -91,7 +92,21 @@ bool readChip(Job& j, uint32_t words, uint32_t cells) {
     enterChipProgramMode(s, kFastMclrWaits);
     j.held.assign(words, kErasedWord);
     j.heldCells.assign(cells, 0xFF);
-    for (uint32_t a = 0; a < std::max(words, cells); ++a) {
+    if (blocksOffered(s)) {
+        // In the board's read blocks: the words, then from a new entry the
+        // cells (the two memories share the counter).
+        if (!readInBlocks(s, kReadProgramData, words,
+                          [&](uint32_t a, uint16_t word) { j.held[a] = word; })) {
+            return false;
+        }
+        enterChipProgramModeAgain(s, kFastMclrWaits);
+        if (j.failed() || !readInBlocks(s, kReadDataMemory, cells, [&](uint32_t a, uint16_t cell) {
+                j.heldCells[a] = cell & kCellBits;
+            })) {
+            return false;
+        }
+    }
+    for (uint32_t a = 0; !blocksOffered(s) && a < std::max(words, cells); ++a) {
         if (a < words) {
             j.held[a] = readItem(s, kReadProgramData);
         }
@@ -193,9 +208,40 @@ bool dataEraseIsQuicker(const Job& j, uint32_t cells) {
     return afterErase < asItStands;
 }
 
+// A whole row in the programmer board's row frame, its last word read back
+// and compared; false after the verify error's box or a link failure.
+bool writeRowInFrame(Job& j, const RowFrameCycle& frame, uint32_t start, uint32_t end) {
+    return programRowsInBlocks(
+        j.s, frame, 1, [&](uint32_t i) { return static_cast<uint16_t>(j.wanted(start + i)); },
+        [&](uint32_t, uint16_t read) {
+            const uint16_t expected = static_cast<uint16_t>(j.wanted(end - 1));
+            if (!readBackHolds(j.row, end - 1, expected, read)) {
+                failChipVerify(j.s, "Verify error during code programming !!!\n\n", end - 1,
+                               expected, read);
+                return false;
+            }
+            return true;
+        });
+}
+
 // Loads and writes the row from start, the counter on start; the counter
-// ends on its last word.
-void writeRow(Job& j, uint32_t start, uint32_t end, bool erased) {
+// ends on its last word, or past it when the board's row frame wrote it:
+// the counter's place is returned.
+uint32_t writeRow(Job& j, uint32_t start, uint32_t end, bool erased) {
+    const RowFacts& cycles = j.rows();
+    const RowCycle& cycle = erased || !cycles.rewrite.any() ? cycles.write : cycles.rewrite;
+    RowFrameCycle frame;
+    frame.rowWords = cycles.words;
+    frame.beginCommand = cycle.begin;
+    frame.endCommand = cycle.end;
+    frame.beginWaitUs = uint32_t{cycle.waitMs} * 1000;
+    if (end - start == cycles.words && rowBlocksOffered(j.s, frame)) {
+        if (writeRowInFrame(j, frame, start, end)) {
+            j.rowWritten[start / cycles.words] = true;
+            ++j.result.rowsWritten;
+        }
+        return end;
+    }
     for (uint32_t w = start; w < end; ++w) {
         if (w != start) {
             sendCommand(j.s, kIncrementAddress);
@@ -207,6 +253,7 @@ void writeRow(Job& j, uint32_t start, uint32_t end, bool erased) {
     runRowCycle(j.s, erased || !rows.rewrite.any() ? rows.write : rows.rewrite);
     j.rowWritten[start / rows.words] = true;
     ++j.result.rowsWritten;
+    return end - 1;
 }
 
 // The second period: the rows that change, a bulk erase first when that is
@@ -257,8 +304,7 @@ bool writeRows(Job& j, uint32_t words, uint32_t cells) {
                 continue;
             }
             moveTo(start);
-            writeRow(j, start, end, blockErased);
-            counter = end - 1;
+            counter = writeRow(j, start, end, blockErased);
         }
         if (j.failed()) {
             return false;
@@ -341,7 +387,27 @@ bool verifyAndFinish(Job& j, uint32_t words, uint32_t cells) {
             ++(j.wanted(w) == j.held[w] ? j.result.wordsSkipped : j.result.wordsProgrammed);
         }
     }
-    for (uint32_t a = 0; a < end; ++a) {
+    if (blocksOffered(s)) {
+        // The words in the board's read blocks, then from a new entry the
+        // cells (the two memories share the counter).
+        const bool read =
+            readInBlocks(s, kReadProgramData, std::min(end, words), [&](uint32_t a, uint16_t word) {
+                if (j.rowWritten[a / rows.words] && word != j.wanted(a)) {
+                    mismatch(j, a, false, static_cast<uint16_t>(j.wanted(a)), word);
+                }
+            });
+        if (!read) {
+            return false;
+        }
+        enterChipProgramModeAgain(s, kFastMclrWaits);
+        for (uint32_t a = 0; a < std::min(end, cells); ++a) {
+            if ((j.cellNamed(a) || j.cellsErased) && !bringCell(j, a)) {
+                return false;
+            }
+            sendCommand(s, kIncrementAddress);
+        }
+    }
+    for (uint32_t a = 0; !blocksOffered(s) && a < end; ++a) {
         if (a < words && j.rowWritten[a / rows.words]) {
             const int32_t read = readItem(s, kReadProgramData);
             if (j.failed()) {
