@@ -23,6 +23,7 @@ namespace burnet::cli {
 namespace {
 
 constexpr size_t kChipFileLimit = 1 << 20;
+constexpr size_t kViolationsShown = 5;
 
 // "sim[:FILE][,CHIP]" as the option gives it.
 struct SimWanted {
@@ -128,6 +129,7 @@ private:
             }
             emulated_ = std::make_unique<sim::EmulatedChip>(*inSocket);
             emulated_->setLineLogging(!o_.traceFile.empty());
+            emulated_->setVppMv(o_.adapterVppMv);
             chipFile_ = sim.file;
             if (!chipFile_.empty() && !loadChipFile()) {
                 return false;
@@ -143,6 +145,7 @@ private:
         }
         programmer_ = openProgrammer(choice, std::move(settings));
         state().lowVoltage = o_.lowVoltage;
+        state().printerPortVppMv = o_.adapterVppMv;
         return true;
     }
 
@@ -160,6 +163,16 @@ private:
     }
 
     int finish(int result) {
+        // The emulated chip is as strict as the document: what it saw that
+        // a real chip would not take fails the command.
+        if (emulated_ && !emulated_->violations().empty()) {
+            const auto& seen = emulated_->violations();
+            for (size_t i = 0; i < seen.size() && i < kViolationsShown; ++i) {
+                std::fprintf(io_.err, "burnet-cli: the emulated chip saw at %llu ns: %s\n",
+                             static_cast<unsigned long long>(seen[i].ns), seen[i].what.c_str());
+            }
+            result = kExitFailed;
+        }
         if (emulated_ && !chipFile_.empty()) {
             std::string problem;
             if (!replaceWholeFile(chipFile_, sim::enhancedChipText(*emulated_->enhanced()),
