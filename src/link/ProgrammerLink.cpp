@@ -89,9 +89,14 @@ std::string entryRefusal(const LinkState& s, const MclrWaits& waits) {
                std::to_string(waits.vppMv % 1000 / 100) +
                " V: the programmers make 13 V, and the programmer board 9 V.";
     }
-    if (waits.vppMv == kVpp9Mv && usesPrinterPort(s)) {
-        return "The chip needs a VPP of 9 V: the printer-port adapter makes only 13 V. Use the "
-               "programmer board on a serial port.";
+    if (usesPrinterPort(s) && waits.vppMv != s.printerPortVppMv) {
+        if (waits.vppMv == kVpp9Mv) {
+            return "The chip needs a VPP of 9 V: the printer-port adapter makes only 13 V. Use "
+                   "the programmer board on a serial port, or an adapter wired for 9 V "
+                   "(--adapter-vpp 9).";
+        }
+        return "The chip needs a VPP of 13 V: the printer-port adapter is wired for 9 V "
+               "(--adapter-vpp 9). Use an adapter that makes 13 V.";
     }
     return "";
 }

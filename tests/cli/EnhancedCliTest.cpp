@@ -20,12 +20,12 @@ namespace {
 struct Chip {
     const char* name;
     const char* processor;
+    bool byKey;  // --lvp; else at 9 V, on an adapter wired for it
 };
 
 constexpr Chip kChips[] = {
-    {"12F1840", "p12f1840"},
-    {"16F1825", "p16f1825"},
-    {"16F1847", "p16f1847"},
+    {"12F1840", "p12f1840", true},  {"16F1825", "p16f1825", true},  {"16F1847", "p16f1847", true},
+    {"12F1840", "p12f1840", false}, {"16F1825", "p16f1825", false}, {"16F1847", "p16f1847", false},
 };
 
 bool assembleEnhanced(const Chip& chip, const std::string& dir) {
@@ -55,15 +55,19 @@ std::string calibrationLine(const std::string& dump) {
 class EnhancedCli : public ::testing::TestWithParam<Chip> {
 protected:
     RunResult cli(std::vector<std::string> args) {
-        const std::vector<std::string> on = {"--device", GetParam().name, "--port", "sim:chip.txt",
-                                             "--lvp"};
+        std::vector<std::string> on = {"--device", GetParam().name, "--port", "sim:chip.txt"};
+        if (GetParam().byKey) {
+            on.push_back("--lvp");
+        } else {
+            on.insert(on.end(), {"--adapter-vpp", "9"});
+        }
         args.insert(args.begin(), on.begin(), on.end());
         return runCliProgram(args, dir_.path());
     }
     TempDir dir_;
 };
 
-TEST_P(EnhancedCli, GpasmsProgramIsWrittenVerifiedAndReadBackByTheKey) {
+TEST_P(EnhancedCli, GpasmsProgramIsWrittenVerifiedAndReadBack) {
     if (!haveGpasm()) {
         GTEST_SKIP() << "gpasm is not installed";
     }
@@ -93,19 +97,24 @@ TEST_P(EnhancedCli, GpasmsProgramIsWrittenVerifiedAndReadBackByTheKey) {
     EXPECT_EQ(calibrationLine(erased.out), calibration);
     EXPECT_NE(erased.out.find("0000: 3FFF 3FFF"), std::string::npos);
 
-    // No trace shows MCLR at VPP: the key keeps it low throughout.
+    // By the key no trace shows MCLR at VPP; at 9 V it is there, and the
+    // emulated chip, which fails the command on a VPP above 9 V, took it.
     for (const char* trace : {"write.vcd", "erase.vcd"}) {
         const Vcd vcd = parseVcd(readBytes(dir_.file(trace)));
         ASSERT_TRUE(vcd.ok) << vcd.error;
         EXPECT_FALSE(vcd.initial.at("mclr_vpp")) << trace;
+        bool atVpp = false;
         for (const auto& change : vcd.changes) {
-            EXPECT_FALSE(change.wire == "mclr_vpp" && change.level) << trace << " at " << change.ns;
+            atVpp = atVpp || (change.wire == "mclr_vpp" && change.level);
         }
+        EXPECT_EQ(atVpp, !GetParam().byKey) << trace;
     }
+    EXPECT_EQ(written.err.find("emulated chip saw"), std::string::npos) << written.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, EnhancedCli, ::testing::ValuesIn(kChips),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chips, EnhancedCli, ::testing::ValuesIn(kChips), [](const auto& info) {
+    return std::string(info.param.name) + (info.param.byKey ? "_key" : "_9V");
+});
 
 TEST(EnhancedCliRefusals, NineVoltsOnThePrinterPortAndUnaskedWritesTouchNothing) {
     TempDir dir;
@@ -129,6 +138,14 @@ TEST(EnhancedCliRefusals, NineVoltsOnThePrinterPortAndUnaskedWritesTouchNothing)
     const RunResult noLvp = run({"--lvp", "--yes", "write", "nolvp.hex"});
     EXPECT_EQ(noLvp.exit, 2);
     EXPECT_NE(noLvp.err.find("clears the LVP bit"), std::string::npos) << noLvp.err;
+
+    // An adapter wired for 9 V takes no chip that needs 13 V.
+    const RunResult classic = runCliProgram(
+        {"--device", "16F84", "--port", "sim:classic.bin", "--adapter-vpp", "9", "--yes", "erase"},
+        dir.path());
+    EXPECT_EQ(classic.exit, 1);
+    EXPECT_NE(classic.err.find("wired for 9 V"), std::string::npos) << classic.err;
+    EXPECT_EQ(runCliProgram({"--adapter-vpp", "12", "ports"}, dir.path()).exit, 2);
 
     // Another enhanced chip in the socket is named and left alone.
     const RunResult other = runCliProgram({"--device", "16F1847", "--port", "sim:other.txt,16F1827",

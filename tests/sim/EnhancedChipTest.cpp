@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sim/EnhancedRig.h"
+#include "sim/families/EnhancedChipText.h"
 
 namespace burnet::sim {
 namespace {
@@ -299,6 +300,48 @@ TEST(EnhancedRules, CounterWrapsAndResetAddressGoesBackToZero) {
     EXPECT_EQ(e.pins.read(kEnhancedReadProgram), 0x1480 | facts("PIC16F1847").emulatedRevision);
     e.pins.command(kEnhancedResetAddress);
     EXPECT_EQ(e.chip.addressCounter(), 0u);
+}
+
+// ---- the memory a sim:FILE keeps ----
+
+TEST(EnhancedChipText, KeepsEveryMemoryAndRefusesATextNotTheChips) {
+    EnhancedChipModel chip(facts("PIC16F1825"));
+    chip.setProgramWord(0x1FFF, 0x3456);
+    chip.setConfigWord(0x8002, 0x0012);
+    chip.setConfigWord(kEnhancedConfig1Address, 0x3F7F);
+    chip.setDataCell(255, 0x42);
+    const std::string text = enhancedChipText(chip);
+
+    EnhancedChipModel again(facts("PIC16F1825"));
+    again.setConfigWord(kEnhancedCalibration1Address, 0x0000);
+    std::string error;
+    ASSERT_TRUE(loadEnhancedChipText(text, again, error)) << error;
+    EXPECT_EQ(again.programWord(0x1FFF), 0x3456);
+    EXPECT_EQ(again.configWord(0x8002), 0x0012);
+    EXPECT_TRUE(again.codeProtected());
+    EXPECT_EQ(again.dataCell(255), 0x42);
+    EXPECT_EQ(again.calibrationWord(0), chip.calibrationWord(0));
+
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const size_t data = text.find("data\n");
+    const Case broken[] = {
+        {"another chip", enhancedChipText(EnhancedChipModel(facts("PIC16F1847")))},
+        {"cut short", text.substr(0, text.size() / 2)},
+        {"no data section", text.substr(0, data)},
+        {"a cell past 8 bits", text.substr(0, data + 5) + "4000" + text.substr(data + 9)},
+        {"not hex", text.substr(0, data + 5) + "00G0" + text.substr(data + 9)},
+        {"empty", ""},
+    };
+    for (const Case& c : broken) {
+        EnhancedChipModel target(facts("PIC16F1825"));
+        target.setProgramWord(0, 0x0777);
+        EXPECT_FALSE(loadEnhancedChipText(c.text, target, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(target.programWord(0), 0x0777) << c.what;
+    }
 }
 
 // ---- the family's host algorithm, end to end ----

@@ -33,6 +33,8 @@ struct CliOptions {
     bool fast = false;         // write --fast
     bool checkChips = false;   // chips --check
     bool overwriteCalibration = false;  // a file's OSCCAL and BG bits go in over the chip's
+    std::string adapterVppText;         // --adapter-vpp as given: "13" or "9"
+    uint16_t adapterVppMv = 13000;      // its value: what the printer-port adapter's VPP is
     std::string osccalText;             // --osccal as given
     int osccal = -1;                    // its value, 0x34NN; -1: not given
 };

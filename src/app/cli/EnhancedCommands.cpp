@@ -10,6 +10,7 @@
 #include "app/cli/TerminalUi.h"
 #include "app/cli/VcdTrace.h"
 #include "app/programmer/Programmer.h"
+#include "chip/HexText.h"
 #include "chip/Questions.h"
 #include "chip/families/EnhancedMidrange.h"
 #include "files/EnhancedHex.h"
@@ -22,12 +23,7 @@ namespace burnet::cli {
 namespace {
 
 constexpr size_t kChipFileLimit = 1 << 20;
-
-std::string hex4(uint32_t value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04X", static_cast<unsigned>(value));
-    return buffer;
-}
+constexpr size_t kViolationsShown = 5;
 
 // "sim[:FILE][,CHIP]" as the option gives it.
 struct SimWanted {
@@ -133,6 +129,7 @@ private:
             }
             emulated_ = std::make_unique<sim::EmulatedChip>(*inSocket);
             emulated_->setLineLogging(!o_.traceFile.empty());
+            emulated_->setVppMv(o_.adapterVppMv);
             chipFile_ = sim.file;
             if (!chipFile_.empty() && !loadChipFile()) {
                 return false;
@@ -148,6 +145,7 @@ private:
         }
         programmer_ = openProgrammer(choice, std::move(settings));
         state().lowVoltage = o_.lowVoltage;
+        state().printerPortVppMv = o_.adapterVppMv;
         return true;
     }
 
@@ -165,6 +163,16 @@ private:
     }
 
     int finish(int result) {
+        // The emulated chip is as strict as the document: what it saw that
+        // a real chip would not take fails the command.
+        if (emulated_ && !emulated_->violations().empty()) {
+            const auto& seen = emulated_->violations();
+            for (size_t i = 0; i < seen.size() && i < kViolationsShown; ++i) {
+                std::fprintf(io_.err, "burnet-cli: the emulated chip saw at %llu ns: %s\n",
+                             static_cast<unsigned long long>(seen[i].ns), seen[i].what.c_str());
+            }
+            result = kExitFailed;
+        }
         if (emulated_ && !chipFile_.empty()) {
             std::string problem;
             if (!replaceWholeFile(chipFile_, sim::enhancedChipText(*emulated_->enhanced()),
@@ -237,13 +245,13 @@ private:
         }
         for (uint32_t a = 0; a < chip.program.size(); ++a) {
             if (chip.program[a] != image.program[a]) {
-                return failed("program word 0x" + hex4(a) + " differs: the file has 0x" +
-                              hex4(image.program[a]) + ", the chip 0x" + hex4(chip.program[a]));
+                return failed("program word " + hex4(a) + " differs: the file has " +
+                              hex4(image.program[a]) + ", the chip " + hex4(chip.program[a]));
             }
         }
         for (uint32_t c = 0; c < chip.data.size(); ++c) {
             if (chip.data[c] != image.data[c]) {
-                return failed("data cell 0x" + hex4(c) + " differs");
+                return failed("data cell " + hex4(c) + " differs");
             }
         }
         if (chip.config1 != image.config1 ||
@@ -277,18 +285,18 @@ private:
             !readEnhanced(state(), chip_, image, entry())) {
             return kExitFailed;
         }
-        std::fprintf(io_.out, "device ID 8006h: %s (revision %u)\n", hex4(id.deviceId).c_str(),
+        std::fprintf(io_.out, "device ID 0x8006: %s (revision %u)\n", hex4(id.deviceId).c_str(),
                      static_cast<unsigned>(id.deviceId & kEnhancedRevisionMask));
-        std::fprintf(io_.out, "user IDs 8000h: %s %s %s %s\n", hex4(image.ids[0]).c_str(),
+        std::fprintf(io_.out, "user IDs 0x8000: %s %s %s %s\n", hex4(image.ids[0]).c_str(),
                      hex4(image.ids[1]).c_str(), hex4(image.ids[2]).c_str(),
                      hex4(image.ids[3]).c_str());
-        std::fprintf(io_.out, "configuration word 1 8007h: %s\n", hex4(image.config1).c_str());
-        std::fprintf(io_.out, "configuration word 2 8008h: %s\n", hex4(image.config2).c_str());
+        std::fprintf(io_.out, "configuration word 1 0x8007: %s\n", hex4(image.config1).c_str());
+        std::fprintf(io_.out, "configuration word 2 0x8008: %s\n", hex4(image.config2).c_str());
         std::fprintf(io_.out, "%s\n", enhancedCalibrationText(id).c_str());
         for (uint32_t a = 0; a < image.program.size(); a += 8) {
             std::fprintf(io_.out, "%04X:", static_cast<unsigned>(a));
             for (uint32_t i = a; i < a + 8 && i < image.program.size(); ++i) {
-                std::fprintf(io_.out, " %s", hex4(image.program[i]).c_str());
+                std::fprintf(io_.out, " %04X", static_cast<unsigned>(image.program[i]));
             }
             std::fprintf(io_.out, "\n");
         }

@@ -12,6 +12,10 @@ namespace {
 // from no document found, and every other figure is the most cautious one
 // DS41390C gives its family (the fewest latches, the longest waits, the
 // narrowest voltages).
+// No errata for a bulk erase in low-voltage mode is given in DS41390C,
+// DS41413A or DS41391D (the data sheets only point to errata sheets, which
+// are not here): the errata field stays empty, and the bulk erase asks the
+// VDD of 2.7 V that Table 8-1 gives it, which the board's 5 V meets.
 constexpr const char* kNotFound =
     "no programming specification found for this chip; the most cautious figure of its "
     "family in DS41390C";

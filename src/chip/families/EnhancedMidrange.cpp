@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chip/families/EnhancedMidrange.h"
 
-#include <cstdio>
 #include <optional>
 #include <utility>
 
 #include "chip/BoardBlocks.h"
-
+#include "chip/HexText.h"
 #include "platform/Clock.h"
 #include "platform/UserInterface.h"
 
@@ -18,12 +17,6 @@ constexpr uint16_t kBlank = 0x3FFF;
 constexpr uint8_t kBlankCell = 0xFF;
 // The 6 Increment Address from 8000h to the device ID at 8006h.
 constexpr uint32_t kIdToDeviceId = kEnhancedDeviceIdAddress - kEnhancedConfigBase;
-
-std::string hex4(uint32_t value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04X", static_cast<unsigned>(value));
-    return buffer;
-}
 
 // A wait of at least us microseconds: whole milliseconds slept, the rest in
 // ticks of the interval timer, never shorter.
@@ -72,8 +65,8 @@ bool verifyFailed(LinkState& s, const char* memory, uint32_t address, uint32_t e
     if (read < 0) {
         return true;  // its box has been shown
     }
-    fail(s, std::string("Verify error in ") + memory + " at 0x" + hex4(address) + ": wrote 0x" +
-                hex4(expected) + ", read 0x" + hex4(static_cast<uint32_t>(read)) + " !!!");
+    fail(s, std::string("Verify error in ") + memory + " at " + hex4(address) + ": wrote " +
+                hex4(expected) + ", read " + hex4(static_cast<uint32_t>(read)) + " !!!");
     return true;
 }
 
@@ -370,8 +363,8 @@ bool writeConfigWordsEntered(LinkState& s, const EnhancedChip& chip, const Enhan
 bool calibrationKept(LinkState& s, const EnhancedIdentity& before, const EnhancedIdentity& after) {
     for (uint32_t i = 0; i < kEnhancedCalibrationWords; ++i) {
         if (before.calibration[i] != after.calibration[i]) {
-            fail(s, "The calibration word at 0x" + hex4(kEnhancedCalibration1Address + i) +
-                        " changed from 0x" + hex4(before.calibration[i]) + " to 0x" +
+            fail(s, "The calibration word at " + hex4(kEnhancedCalibration1Address + i) +
+                        " changed from " + hex4(before.calibration[i]) + " to " +
                         hex4(after.calibration[i]) +
                         ": the chip's factory trimming may be lost !!!");
             return false;
@@ -426,8 +419,8 @@ bool checkEnhancedDeviceId(LinkState& s, const EnhancedChip& chip, const Enhance
             other = std::string("a ") + known.name;
         }
     }
-    s.ui->messageBox("The chip answers with device ID 0x" + hex4(id.deviceId) + " (" + other +
-                         "), not the " + chip.name + "'s 0x" + hex4(chip.deviceId.value) +
+    s.ui->messageBox("The chip answers with device ID " + hex4(id.deviceId) + " (" + other +
+                         "), not the " + chip.name + "'s " + hex4(chip.deviceId.value) +
                          ": nothing was written !!!",
                      "Burnet Error", BoxStyle::Error, false);
     s.linkTimeout = 1;
@@ -510,7 +503,8 @@ bool readEnhanced(LinkState& s, const EnhancedChip& chip, EnhancedImage& image,
 }
 
 std::string enhancedCalibrationText(const EnhancedIdentity& id) {
-    return "Calibration words: 8009h " + hex4(id.calibration[0]) + ", 800Ah " +
+    return "Calibration words: " + hex4(kEnhancedCalibration1Address) + " " +
+           hex4(id.calibration[0]) + ", " + hex4(kEnhancedCalibration2Address) + " " +
            hex4(id.calibration[1]);
 }
 

@@ -80,7 +80,7 @@ bool writeEnhanced(LinkState& s, const EnhancedChip& chip, const EnhancedImage& 
 bool readEnhanced(LinkState& s, const EnhancedChip& chip, EnhancedImage& image,
                   const MclrWaits& entry, const EnhancedProgress& progress = {});
 
-// "Calibration words: 8009h 1E2A, 800Ah 3F55".
+// "Calibration words: 0x8009 0x1E2A, 0x800A 0x3F55".
 std::string enhancedCalibrationText(const EnhancedIdentity& id);
 
 // The least a Write of the image can take on the chip: its cycles' maxima.
