@@ -22,6 +22,7 @@ void registerLineDriverBenchmarks();
 void registerSessionBenchmarks();
 void registerFastWriteBenchmarks();
 void registerCalibratedWriteBenchmarks();
+void registerRowWriteBenchmarks();
 void registerFastWriteCliBenchmarks();
 void registerSerialWaitBenchmarks();
 void registerFirmwareRigBenchmarks();

@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     registerSessionBenchmarks();
     registerFastWriteBenchmarks();
     registerCalibratedWriteBenchmarks();
+    registerRowWriteBenchmarks();
     registerFastWriteCliBenchmarks();
     registerSerialWaitBenchmarks();
     registerFirmwareRigBenchmarks();
