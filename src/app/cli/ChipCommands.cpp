@@ -92,7 +92,9 @@ void reportVerifyFailure(CommandContext& c, const State& s) {
 }
 
 void listDifferences(CommandContext& c, const std::vector<ImageDifference>& differences) {
-    std::fputs(differenceLines(differences, kListedDifferences).c_str(), c.io.out);
+    const uint32_t cellBase = deviceRow(builtInDevices(), c.o.device).layout.cellBase;
+    std::fputs(differenceLines(differences, kListedDifferences, "file", cellBase).c_str(),
+               c.io.out);
     std::fflush(c.io.out);
 }
 
@@ -299,6 +301,7 @@ int runVerifyCommand(CommandContext& c) {
     parts.codeWords = row.codeWords;
     parts.layout = row.layout;
     parts.configWordBits = row.caps.configImplemented;
+    parts.configWords = row.configWords;
     // The chip's factory calibration is its own, whatever the file says.
     parts.calibrationBits = row.calibration.configBits;
     parts.calibrationWord =
