@@ -164,8 +164,11 @@ void EmulatedChip::rowWriteStart(Cycle& cycle) {
         const uint32_t address = start + i;
         if (address >= kConfigBase) {
             const bool idWord = address < kConfigBase + kIdWords;
-            const bool configWord = address == cycle.address && address == kConfigWordAddress;
-            if ((!idWord || cycle.address == kConfigWordAddress) && !configWord) {
+            const bool configWord = address == cycle.address &&
+                                    (address == kConfigWordAddress || isSecondWord(address));
+            const bool onConfigWord =
+                cycle.address == kConfigWordAddress || isSecondWord(cycle.address);
+            if ((!idWord || onConfigWord) && !configWord) {
                 continue;
             }
         }
@@ -204,7 +207,9 @@ void EmulatedChip::rowEraseStart(Cycle& cycle) {
         return;
     }
     cycle.config.assign(std::begin(config_), std::end(config_));
-    if (cycle.address < kConfigBase + kIdWords) {
+    if (isSecondWord(cycle.address)) {
+        eraseSecondWord(cycle);
+    } else if (cycle.address < kConfigBase + kIdWords) {
         std::fill(config_, config_ + kIdWords, kErasedWord);
     } else if (cycle.address == kConfigWordAddress) {
         // The protection bits that are clear stay clear: only Chip Erase
@@ -222,6 +227,7 @@ void EmulatedChip::wholeChipEraseStart(Cycle& cycle) {
     std::fill(program_.begin(), program_.end(), kErasedWord);
     std::fill(data_.begin(), data_.end(), kErasedCell);
     config_[kConfigWordAddress - kConfigBase] = kErasedWord;
+    eraseSecondWord(cycle);
     if (cycle.address >= kConfigBase) {
         std::fill(config_, config_ + kIdWords, kErasedWord);
     }

@@ -28,7 +28,7 @@ struct DeviceEntry {
     uint32_t flash;
     const char* shortName;  // "16F84": --device, sim:FILE,CHIP, the emulated chip's file
     ImageLayout layout;
-    RowFacts rows;  // the row family's write latches and cycles
+    RowFacts rows;            // the row family's write latches and cycles
     ConfigWordFields config;  // the first configuration word's fields (configWords[0])
     ChipCapabilities caps;
     ChipAlgorithm algorithm;

@@ -77,6 +77,10 @@ TEST_F(RowChipsCli, AProgramIsWrittenVerifiedAndReadBackByTheWriteAndByWriteFast
         ASSERT_TRUE(wanted.count(row.layout.dataOffset(row.dataBytes - 1)));
         const size_t config = row.layout.configOffset(kConfigWordAddress);
         ASSERT_EQ(wanted.at(config) * 256 + wanted.at(config + 1), chip.configWord);
+        if (chip.config2 != nullptr) {
+            const size_t second = row.layout.configOffset(kConfigWordAddress + 1);
+            ASSERT_EQ(wanted.at(second) * 256 + wanted.at(second + 1), chip.configWord2);
+        }
 
         const RunResult written = cli(chip, {"--yes", "write", "prog.hex"});
         ASSERT_EQ(written.exit, 0) << written.err;

@@ -71,7 +71,8 @@ struct RowChip {
     uint32_t rowWords;
 };
 
-const RowChip kRowChips[] = {{"16F877A", 8}, {"16F873A", 8}, {"16F818", 4}, {"16F819", 4}};
+const RowChip kRowChips[] = {
+    {"16F877A", 8}, {"16F873A", 8}, {"16F818", 4}, {"16F819", 4}, {"16F88", 4}};
 
 TEST(RowRules, ARowLoadedWholeIsWrittenByOneCycleTheProgrammerEnds) {
     for (const RowChip& c : kRowChips) {
@@ -245,6 +246,35 @@ TEST(RowRules, TheConfigurationWordIsWrittenOnlyWithTheCounterOnIt) {
     EXPECT_EQ(r.chip.configWord(0x2007), wordAt(0x2007) | 0x1030);
 }
 
+// The 16F87/88's second configuration word, at 0x2008: written with the
+// counter on it, taken by Chip Erase, kept by the bulk erases.
+TEST(RowRules, TheSecondConfigurationWordIsWrittenOnItsOwnAndErasedWithTheChip) {
+    SimRig r(kindNamed("16F88"));
+    r.enter();
+    r.loadConfiguration();
+    r.increment(8);
+    sendCommand(r.s, kLoadProgram);
+    sendDataWord(r.s, 0x3FFC);
+    programOnly(r, 2);
+    r.leave();
+    EXPECT_EQ(r.chip.configWord(0x2008), 0x3FFC);
+    EXPECT_EQ(r.chip.configWord(0x2007), 0x3FFF);
+
+    r.enter();
+    sendCommand(r.s, kBulkEraseProgram);
+    sendCommand(r.s, kBeginProgramming);  // Begin Erase
+    r.clock.sleepMs(2);
+    sendCommand(r.s, kEndProgramming);
+    r.leave();
+    EXPECT_EQ(r.chip.configWord(0x2008), 0x3FFC);
+
+    r.enter();
+    chipErase(r);
+    r.leave();
+    EXPECT_EQ(r.chip.configWord(0x2008), 0x3FFF);
+    EXPECT_TRUE(r.chip.violations().empty());
+}
+
 TEST(RowRules, AProtectedChipGivesUpItsMemoriesToChipEraseOnly) {
     SimRig r(kindNamed("16F877A"));
     for (uint32_t w = 0; w < 8; ++w) {
@@ -301,7 +331,7 @@ TEST(RowRules, ADataCellIsWrittenByItsOwnCycle) {
 // VDD, enters at low voltage; MCLR to VIHH with RB3 low at high voltage,
 // and RB3 high then is a fault (DS39589C section 2.4.1, DS39603C 2.4.1).
 TEST(RowRules, AFreshChipEntersWithPgmOnRb3OrAtHighVoltageWithRb3Low) {
-    for (const char* name : {"16F818", "16F819", "16F873A", "16F877A"}) {
+    for (const char* name : {"16F818", "16F819", "16F87", "16F88", "16F873A", "16F877A"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(profileOf(kindNamed(name)).caps.pgmSocketPin, 9);
         EmulatedChip low(kindNamed(name));

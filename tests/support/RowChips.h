@@ -3,7 +3,7 @@
 // The chips of the row family and a program gpasm assembles for each: code
 // at 0x10 that leaves its literal in register 0x20, a word at the last
 // program address, the ID words, the configuration word (no protection, LVP
-// off) and every EEPROM cell.
+// off; both words on the chips with two) and every EEPROM cell.
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +19,17 @@ struct RowChip {
     const char* config;   // the __config line's operand
     uint16_t configWord;  // what gpasm makes of it
     uint32_t rowWords;
+    const char* config2 = nullptr;  // the second word's operand, on the chips with two
+    uint16_t configWord2 = 0;
 };
 
 constexpr char kF87xAConfig[] =
     "_HS_OSC & _WDT_OFF & _PWRTE_ON & _BODEN_ON & _LVP_OFF & _CPD_OFF & _WRT_OFF & _DEBUG_OFF & "
     "_CP_OFF";
+constexpr char kF8xConfig2[] = "_FCMEN_OFF & _IESO_OFF";
+constexpr char kF8xConfig[] =
+    "_INTRC_IO & _WDT_OFF & _PWRTE_ON & _MCLR_ON & _BODEN_ON & _LVP_OFF & _CPD_OFF & "
+    "_WRT_PROTECT_OFF & _DEBUG_OFF & _CCP1_RB0 & _CP_OFF";
 constexpr char kF81xConfig[] =
     "_INTRC_IO & _WDT_OFF & _PWRTE_ON & _MCLR_ON & _BODEN_ON & _LVP_OFF & _CPD_OFF & "
     "_WRT_ENABLE_OFF & _DEBUG_OFF & _CCP1_RB2 & _CP_OFF";
@@ -56,8 +62,12 @@ inline std::string rowChipSource(const RowChip& chip, int literal) {
     for (uint32_t c = 0; c < row.dataBytes; ++c) {
         cells += (c % 16 == 0 ? "\n    de " : ", ") + hex(rowChipCell(c));
     }
-    return std::string("    include <") + chip.processor + ".inc>\n    __config " + chip.config +
-           "\n    __idlocs 0x1234\n"
+    const std::string config = chip.config2 == nullptr
+                                   ? std::string("    __config ") + chip.config + "\n"
+                                   : std::string("    __config _CONFIG1, ") + chip.config +
+                                         "\n    __config _CONFIG2, " + chip.config2 + "\n";
+    return std::string("    include <") + chip.processor + ".inc>\n" + config +
+           "    __idlocs 0x1234\n"
            "    org 0\n    goto start\n    org 0x10\nstart:\n"
            "    movlw " +
            hex(static_cast<unsigned>(literal)) +

@@ -28,9 +28,10 @@ struct Job {
     std::vector<int32_t> held;       // program words as the first period read them
     std::vector<int32_t> heldCells;  // and the cells
     int32_t ids[kIdWords] = {};
-    int32_t configWord = -1;
-    std::vector<bool> rowWritten;  // by row index, what the second period wrote
-    bool cellsErased = false;      // the data memory was bulk erased in the second period
+    int32_t configWord = -1;           // the first configuration word, as read
+    std::vector<int32_t> configWords;  // every configuration word, by configWordAddresses
+    std::vector<bool> rowWritten;      // by row index, what the second period wrote
+    bool cellsErased = false;          // the data memory was bulk erased in the second period
 
     const RowFacts& rows() const { return row.rows; }
     const ImageLayout& layout() const { return row.layout; }
@@ -112,8 +113,13 @@ bool readChip(Job& j, uint32_t words, uint32_t cells) {
     }
     increment(s, kDeviceIdAddress - kFirstConfigAddress - kIdWords);
     const int32_t deviceId = readItem(s, kReadProgramData);
-    increment(s, kConfigWordAddress - kDeviceIdAddress);
-    j.configWord = readItem(s, kReadProgramData);
+    uint32_t counter = kDeviceIdAddress;
+    for (const uint32_t address : configWordAddresses(j.row)) {
+        increment(s, address - counter);
+        counter = address;
+        j.configWords.push_back(readItem(s, kReadProgramData));
+    }
+    j.configWord = j.configWords.front();
     if (j.failed()) {
         return false;
     }
@@ -141,6 +147,7 @@ bool readChip(Job& j, uint32_t words, uint32_t cells) {
     std::fill(j.heldCells.begin(), j.heldCells.end(), 0xFF);
     std::fill(std::begin(j.ids), std::end(j.ids), kErasedWord);
     j.configWord = kErasedWord;
+    std::fill(j.configWords.begin(), j.configWords.end(), kErasedWord);
     return !j.failed();
 }
 
@@ -323,6 +330,37 @@ bool bringCell(Job& j, uint32_t cell) {
     return true;
 }
 
+// Brings the configuration word at the counter to the file's and reads it
+// back; one the file does not name must read as it did.
+bool bringConfigWord(Job& j, uint32_t address, int32_t held) {
+    State& s = j.s;
+    const RowFacts& rows = j.rows();
+    const size_t at = j.layout().configOffset(address);
+    const uint16_t wanted = static_cast<uint16_t>(j.wordNamed(at) ? s.image.word(at) : held);
+    if (j.wordNamed(at) && readBackHolds(j.row, address, wanted, held)) {
+        ++j.result.wordsSkipped;
+    } else if (j.wordNamed(at)) {
+        const bool erased = j.result.erased || !rows.rewrite.any();
+        if (!j.result.erased && !rows.rewrite.any()) {
+            sendCommand(s, kLoadProgramData);
+            sendDataWord(s, 0x3FFF);
+            runRowCycle(s, rows.erase);
+        }
+        sendCommand(s, kLoadProgramData);
+        sendDataWord(s, wanted);
+        runRowCycle(s, erased ? rows.write : rows.rewrite);
+        ++j.result.wordsProgrammed;
+    }
+    const int32_t read = readItem(s, kReadProgramData);
+    if (j.failed()) {
+        return false;
+    }
+    if (!readBackHolds(j.row, address, wanted, read)) {
+        mismatch(j, address, false, wanted, read);
+    }
+    return true;
+}
+
 // The third period: every word of the rows written read back, the named
 // cells brought, the ID words read back and the configuration word written
 // last, when every word it might protect has been read.
@@ -371,30 +409,17 @@ bool verifyAndFinish(Job& j, uint32_t words, uint32_t cells) {
         }
         sendCommand(s, kIncrementAddress);
     }
-    increment(s, kConfigWordAddress - kFirstConfigAddress - kIdWords);
-    const size_t at = j.layout().configOffset(kConfigWordAddress);
-    const uint16_t wanted =
-        static_cast<uint16_t>(j.wordNamed(at) ? s.image.word(at) : j.configWord);
-    if (j.wordNamed(at) && readBackHolds(j.row, kConfigWordAddress, wanted, j.configWord)) {
-        ++j.result.wordsSkipped;
-    } else if (j.wordNamed(at)) {
-        const bool erased = j.result.erased || !rows.rewrite.any();
-        if (!j.result.erased && !rows.rewrite.any()) {
-            sendCommand(s, kLoadProgramData);
-            sendDataWord(s, 0x3FFF);
-            runRowCycle(s, rows.erase);
+    // Each configuration word in turn, after every word it might protect
+    // has been read back.
+    const std::vector<uint32_t> addresses = configWordAddresses(j.row);
+    uint32_t counter = kFirstConfigAddress + kIdWords;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const uint32_t address = addresses[i];
+        increment(s, address - counter);
+        counter = address;
+        if (!bringConfigWord(j, address, j.configWords[i])) {
+            return false;
         }
-        sendCommand(s, kLoadProgramData);
-        sendDataWord(s, wanted);
-        runRowCycle(s, erased ? rows.write : rows.rewrite);
-        ++j.result.wordsProgrammed;
-    }
-    const int32_t read = readItem(s, kReadProgramData);
-    if (j.failed()) {
-        return false;
-    }
-    if (!readBackHolds(j.row, kConfigWordAddress, wanted, read)) {
-        mismatch(j, kConfigWordAddress, false, wanted, read);
     }
     return true;
 }
@@ -403,7 +428,7 @@ bool verifyAndFinish(Job& j, uint32_t words, uint32_t cells) {
 
 bool rowFastWrite(State& s, const ImageMask& named, FastWriteResult& result) {
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
-    Job job{s, named, row, result, {}, {}, {}, -1, {}};
+    Job job{s, named, row, result, {}, {}, {}, -1, {}, {}};
     const uint32_t words = std::min<uint32_t>(row.codeWords, row.layout.codeSlots);
     const uint32_t cells = std::min<uint32_t>(row.dataBytes, row.layout.dataCells);
     if (!readChip(job, words, cells)) {

@@ -157,14 +157,18 @@ void writeConfigByRows(State& s, bool erased) {
         loadWord(s, kLoadProgramData, wordAt(address));
     }
     writeLoadedRow(s, rows, erased);
-    for (uint32_t address = 0x2000 + kIdWords - 1; address < kConfigWordAddress; ++address) {
-        sendCommand(s, kIncrementAddress);
+    // Each configuration word on its own, the counter on it.
+    uint32_t counter = 0x2000 + kIdWords - 1;
+    for (const uint32_t address : configWordAddresses(row)) {
+        for (; counter < address; ++counter) {
+            sendCommand(s, kIncrementAddress);
+        }
+        if (!erased && !rows.rewrite.any()) {
+            eraseAtCounter(s, rows, kLoadProgramData);
+        }
+        loadWord(s, kLoadProgramData, wordAt(address));
+        writeLoadedRow(s, rows, erased);
     }
-    if (!erased && !rows.rewrite.any()) {
-        eraseAtCounter(s, rows, kLoadProgramData);
-    }
-    loadWord(s, kLoadProgramData, wordAt(kConfigWordAddress));
-    writeLoadedRow(s, rows, erased);
     if (s.linkTimeout) {
         return;
     }
@@ -178,9 +182,28 @@ void writeConfigByRows(State& s, bool erased) {
     sendCommand(s, kIncrementAddress);
     s.lastDeviceId = readItem(s, kReadProgramData);
     sendCommand(s, kIncrementAddress);
-    if (verifyWords(s, row, kConfigWordAddress, 1, wordAt, kConfVerifyText)) {
-        finishChipOperation(s, "Writing config complete...");
+    counter = kConfigWordAddress;
+    for (const uint32_t address : configWordAddresses(row)) {
+        for (; counter < address; ++counter) {
+            sendCommand(s, kIncrementAddress);
+        }
+        if (!verifyWords(s, row, address, 1, wordAt, kConfVerifyText)) {
+            return;
+        }
+        ++counter;  // the verify stepped on
     }
+    finishChipOperation(s, "Writing config complete...");
+}
+
+std::vector<uint32_t> configWordAddresses(const DeviceEntry& row) {
+    std::vector<uint32_t> addresses;
+    for (const ChipConfigWord& word : row.configWords) {
+        addresses.push_back(word.address);
+    }
+    if (addresses.empty()) {
+        addresses.push_back(kConfigWordAddress);
+    }
+    return addresses;
 }
 
 }  // namespace burnet
