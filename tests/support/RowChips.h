@@ -21,6 +21,9 @@ struct RowChip {
     uint32_t rowWords;
     const char* config2 = nullptr;  // the second word's operand, on the chips with two
     uint16_t configWord2 = 0;
+    // A chip of a user's chip file (kTestVoltageChipFile): the shipped chip
+    // it is like, whose layout it has.
+    const char* like = nullptr;
 };
 
 constexpr char kF87xAConfig[] =
@@ -37,6 +40,8 @@ constexpr char kF81xConfig[] =
 inline constexpr RowChip kRowChips[] = {
     {"16F818", "p16f818", kF81xConfig, 0x3F70, 4},
     {"16F819", "p16f819", kF81xConfig, 0x3F70, 4},
+    {"16F87", "p16f87", kF8xConfig, 0x3F70, 4, kF8xConfig2, 0x3FFC},
+    {"16F88", "p16f88", kF8xConfig, 0x3F70, 4, kF8xConfig2, 0x3FFC},
     {"16F873A", "p16f873a", kF87xAConfig, 0x3F72, 8},
     {"16F874A", "p16f874a", kF87xAConfig, 0x3F72, 8},
     {"16F876A", "p16f876a", kF87xAConfig, 0x3F72, 8},
@@ -44,8 +49,26 @@ inline constexpr RowChip kRowChips[] = {
 };
 
 inline const DeviceEntry& rowChipRow(const RowChip& chip) {
-    return builtInDevices()[static_cast<size_t>(deviceIndexByShortName(chip.name))];
+    const char* name = chip.like != nullptr ? chip.like : chip.name;
+    return builtInDevices()[static_cast<size_t>(deviceIndexByShortName(name))];
 }
+
+// The 16F88x take VPP 10-12 V, which the emulated printer-port adapter does
+// not make (it makes 13 V, and refuses them): a user's chip file gives
+// copies of two of them at 13 V, which the emulated chip takes as any.
+constexpr char kF88xConfig[] =
+    "_FOSC_INTRC_NOCLKOUT & _WDTE_OFF & _PWRTE_ON & _MCLRE_ON & _CP_OFF & _CPD_OFF & _BOREN_ON & "
+    "_IESO_OFF & _FCMEN_OFF & _LVP_OFF & _DEBUG_OFF";
+constexpr char kF88xConfig2[] = "_BOR4V_BOR40V & _WRT_OFF";
+inline constexpr RowChip kTestVoltageChips[] = {
+    {"16F882-T", "p16f882", kF88xConfig, 0x23E4, 4, kF88xConfig2, 0x3FFF, "16F882"},
+    {"16F887-T", "p16f887", kF88xConfig, 0x23E4, 8, kF88xConfig2, 0x3FFF, "16F887"},
+};
+constexpr char kTestVoltageChipFile[] =
+    "[[chip]]\nname = \"PIC16F882-T\"\nlike = \"PIC16F882\"\n"
+    "vpp_level = { mv = 13000, source = \"the emulated adapter's 13 V, for a test\" }\n"
+    "[[chip]]\nname = \"PIC16F887-T\"\nlike = \"PIC16F887\"\n"
+    "vpp_level = { mv = 13000, source = \"the emulated adapter's 13 V, for a test\" }\n";
 
 inline uint8_t rowChipCell(uint32_t c) {
     return static_cast<uint8_t>((c * 13 + 5) & 0xFF);

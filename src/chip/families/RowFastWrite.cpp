@@ -32,6 +32,8 @@ struct Job {
     std::vector<int32_t> configWords;  // every configuration word, by configWordAddresses
     std::vector<bool> rowWritten;      // by row index, what the second period wrote
     bool cellsErased = false;          // the data memory was bulk erased in the second period
+    bool programEraseNeeded = false;   // a configuration word must have a bit set again
+    bool configWordsErased = false;    // the program erase took the configuration words
 
     const RowFacts& rows() const { return row.rows; }
     const ImageLayout& layout() const { return row.layout; }
@@ -85,6 +87,36 @@ bool loadConfiguration(State& s) {
     return true;
 }
 
+// Whether an ID word or configuration word the file names must have a bit
+// set again, which on a chip that takes them a word a cycle only an erase
+// of the chip can do (programming clears bits, never sets them).
+bool configNeedsErase(const Job& j, bool ids) {
+    if (!j.rows().configWordsSingly) {
+        return false;
+    }
+    auto needsErase = [&](uint32_t address, int32_t held) {
+        const size_t at = j.layout().configOffset(address);
+        const uint16_t wanted = j.s.image.word(at);
+        return j.wordNamed(at) && !readBackHolds(j.row, address, wanted, held) &&
+               (held & wanted) != wanted;
+    };
+    for (uint32_t k = 0; ids && k < kIdWords; ++k) {
+        if (needsErase(kFirstConfigAddress + k, j.ids[k])) {
+            return true;
+        }
+    }
+    if (ids) {
+        return false;
+    }
+    const std::vector<uint32_t> addresses = configWordAddresses(j.row);
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        if (needsErase(addresses[i], j.configWords[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The first period: every program word and cell, the ID words, the device
 // ID and the configuration word; the chip erase when protection demands it.
 bool readChip(Job& j, uint32_t words, uint32_t cells) {
@@ -133,6 +165,12 @@ bool readChip(Job& j, uint32_t words, uint32_t cells) {
     // A row that changes is erased on its own: only protection needs the
     // chip erase.
     j.result.eraseNeed = need == EraseNeed::CycleWritesOnly ? EraseNeed::None : need;
+    // An ID word takes only the chip erase; a configuration word the
+    // program memory's bulk erase, after which every row is written back.
+    if (j.result.eraseNeed == EraseNeed::None && configNeedsErase(j, true)) {
+        j.result.eraseNeed = EraseNeed::CycleWritesOnly;
+    }
+    j.programEraseNeeded = j.result.eraseNeed == EraseNeed::None && configNeedsErase(j, false);
     if (j.result.eraseNeed == EraseNeed::None) {
         return true;
     }
@@ -193,9 +231,9 @@ bool dataEraseIsQuicker(const Job& j, uint32_t cells) {
         if (j.wantedCell(c) == j.heldCells[c]) {
             continue;
         }
-        asItStands += j.heldCells[c] == 0xFF ? rows.cell.waitMs
-                      : rows.rewrite.any()   ? rows.rewrite.waitMs
-                                             : rows.erase.waitMs + rows.cell.waitMs;
+        asItStands += j.heldCells[c] == 0xFF || rows.cell.erases ? rows.cell.waitMs
+                      : rows.rewrite.any()                       ? rows.rewrite.waitMs
+                                           : rows.erase.waitMs + rows.cell.waitMs;
     }
     return afterErase < asItStands;
 }
@@ -226,9 +264,10 @@ bool writeRows(Job& j, uint32_t words, uint32_t cells) {
         runEraseSequence(s, j.row.facts->dataErase, j.row.cycle.eraseMs);
         j.cellsErased = true;
     }
-    if (!erased && bulkEraseIsQuicker(j, words)) {
+    if (!erased && (j.programEraseNeeded || bulkEraseIsQuicker(j, words))) {
         runEraseSequence(s, j.row.facts->programErase, j.row.cycle.eraseMs);
         j.result.programMemoryErased = true;
+        j.configWordsErased = rows.bulkSelfTimed;
         erased = true;
     }
     // Every row an erase took is read back in the third period, written or
@@ -282,11 +321,12 @@ bool writeRows(Job& j, uint32_t words, uint32_t cells) {
         if (!loadConfiguration(s)) {
             return false;
         }
-        if (!j.result.erased && !rows.rewrite.any()) {
+        if (!j.result.erased && !rows.rewrite.any() && !rows.configWordsSingly) {
             sendCommand(s, kLoadProgramData);
             sendDataWord(s, 0x3FFF);
             runRowCycle(s, rows.erase);
         }
+        const bool idsErased = j.result.erased || !rows.rewrite.any();
         for (uint32_t k = 0; k < kIdWords; ++k) {
             const size_t at = j.layout().configOffset(kFirstConfigAddress + k);
             if (k != 0) {
@@ -294,9 +334,13 @@ bool writeRows(Job& j, uint32_t words, uint32_t cells) {
             }
             sendCommand(s, kLoadProgramData);
             sendDataWord(s, static_cast<uint16_t>(j.wordNamed(at) ? s.image.word(at) : j.ids[k]));
+            if (rows.configWordsSingly) {
+                runRowCycle(s, rows.write);
+            }
         }
-        const bool idsErased = j.result.erased || !rows.rewrite.any();
-        runRowCycle(s, idsErased ? rows.write : rows.rewrite);
+        if (!rows.configWordsSingly) {
+            runRowCycle(s, idsErased ? rows.write : rows.rewrite);
+        }
     }
     return !j.failed();
 }
@@ -310,7 +354,7 @@ bool bringCell(Job& j, uint32_t cell) {
         return true;
     }
     const RowFacts& rows = j.rows();
-    const bool erased = j.result.erased || j.heldCell(cell) == 0xFF;
+    const bool erased = j.result.erased || j.heldCell(cell) == 0xFF || rows.cell.erases;
     if (!erased && !rows.rewrite.any()) {
         sendCommand(s, kLoadDataMemory);
         sendDataWord(s, 0x3FFF);
@@ -332,16 +376,19 @@ bool bringCell(Job& j, uint32_t cell) {
 
 // Brings the configuration word at the counter to the file's and reads it
 // back; one the file does not name must read as it did.
-bool bringConfigWord(Job& j, uint32_t address, int32_t held) {
+bool bringConfigWord(Job& j, uint32_t address, int32_t before) {
     State& s = j.s;
     const RowFacts& rows = j.rows();
     const size_t at = j.layout().configOffset(address);
-    const uint16_t wanted = static_cast<uint16_t>(j.wordNamed(at) ? s.image.word(at) : held);
-    if (j.wordNamed(at) && readBackHolds(j.row, address, wanted, held)) {
-        ++j.result.wordsSkipped;
-    } else if (j.wordNamed(at)) {
+    const uint16_t wanted = static_cast<uint16_t>(j.wordNamed(at) ? s.image.word(at) : before);
+    // After the program erase took it, a word the file does not name is
+    // written back as it was.
+    const int32_t held = j.configWordsErased ? kErasedWord : before;
+    if (readBackHolds(j.row, address, wanted, held)) {
+        j.result.wordsSkipped += j.wordNamed(at) ? 1 : 0;
+    } else {
         const bool erased = j.result.erased || !rows.rewrite.any();
-        if (!j.result.erased && !rows.rewrite.any()) {
+        if (!j.result.erased && !rows.rewrite.any() && !rows.configWordsSingly) {
             sendCommand(s, kLoadProgramData);
             sendDataWord(s, 0x3FFF);
             runRowCycle(s, rows.erase);
@@ -349,7 +396,7 @@ bool bringConfigWord(Job& j, uint32_t address, int32_t held) {
         sendCommand(s, kLoadProgramData);
         sendDataWord(s, wanted);
         runRowCycle(s, erased ? rows.write : rows.rewrite);
-        ++j.result.wordsProgrammed;
+        j.result.wordsProgrammed += j.wordNamed(at) ? 1 : 0;
     }
     const int32_t read = readItem(s, kReadProgramData);
     if (j.failed()) {

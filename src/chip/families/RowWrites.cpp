@@ -117,7 +117,7 @@ void writeDataByRows(State& s, bool erased) {
     const uint32_t cells = row.dataBytes;
     beginChipOperation(s, "Writing Buffer to Data Area...");
     for (uint32_t c = 0; c < cells; ++c) {
-        if (!erased && !rows.rewrite.any()) {
+        if (!erased && !rows.rewrite.any() && !rows.cell.erases) {
             eraseAtCounter(s, rows, kLoadDataMemory);
         }
         loadWord(s, kLoadDataMemory, s.image.at(row.layout.dataOffset(c)));
@@ -145,9 +145,11 @@ void writeConfigByRows(State& s, bool erased) {
         return;
     }
     sendLoadConfigurationWord(s);
-    // The ID words are one row (0x2000-0x2003); the configuration word is
-    // written only with the counter on it.
-    if (!erased && !rows.rewrite.any()) {
+    // The ID words are one row (0x2000-0x2003), or a word a cycle on the
+    // chips that take configuration memory so; the configuration words go
+    // each with the counter on it. Only Begin Erase can erase them first.
+    const bool erasesInPlace = !erased && !rows.rewrite.any() && !rows.configWordsSingly;
+    if (erasesInPlace) {
         eraseAtCounter(s, rows, kLoadProgramData);
     }
     for (uint32_t address = 0x2000; address < 0x2000 + kIdWords; ++address) {
@@ -155,15 +157,20 @@ void writeConfigByRows(State& s, bool erased) {
             sendCommand(s, kIncrementAddress);
         }
         loadWord(s, kLoadProgramData, wordAt(address));
+        if (rows.configWordsSingly) {
+            writeLoadedRow(s, rows, erased);
+        }
     }
-    writeLoadedRow(s, rows, erased);
+    if (!rows.configWordsSingly) {
+        writeLoadedRow(s, rows, erased);
+    }
     // Each configuration word on its own, the counter on it.
     uint32_t counter = 0x2000 + kIdWords - 1;
     for (const uint32_t address : configWordAddresses(row)) {
         for (; counter < address; ++counter) {
             sendCommand(s, kIncrementAddress);
         }
-        if (!erased && !rows.rewrite.any()) {
+        if (erasesInPlace) {
             eraseAtCounter(s, rows, kLoadProgramData);
         }
         loadWord(s, kLoadProgramData, wordAt(address));
