@@ -104,6 +104,12 @@ TEST_F(TwoWordChips, BothWordsAreWrittenVerifiedAndReadBackInTheFileKindOfTheChi
         std::snprintf(line, sizeof line, "0x%04X: file 0x3FFE, chip 0x3FFD", chip.base + 8);
         EXPECT_NE(other.out.find(line), std::string::npos) << other.out << other.err;
 
+        // write --fast brings the second word alone to the file's.
+        const RunResult fast = cli(chip, {"--yes", "write", "--fast", "other.hex"});
+        ASSERT_EQ(fast.exit, 0) << fast.err;
+        EXPECT_EQ(cli(chip, {"verify", "other.hex"}).exit, 0);
+        ASSERT_EQ(cli(chip, {"--yes", "write", "--fast", "prog.hex"}).exit, 0);
+
         const RunResult read = cli(chip, {"read", "back.hex"});
         ASSERT_EQ(read.exit, 0) << read.err;
         const std::string back = readBytes(work_.file("back.hex"));
