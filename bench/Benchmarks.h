@@ -23,6 +23,7 @@ void registerSessionBenchmarks();
 void registerFastWriteBenchmarks();
 void registerCalibratedWriteBenchmarks();
 void registerEnhancedWriteBenchmarks();
+void registerRowWriteBenchmarks();
 void registerFastWriteCliBenchmarks();
 void registerSerialWaitBenchmarks();
 void registerFirmwareRigBenchmarks();

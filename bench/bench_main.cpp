@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
     registerFastWriteBenchmarks();
     registerCalibratedWriteBenchmarks();
     registerEnhancedWriteBenchmarks();
+    registerRowWriteBenchmarks();
     registerFastWriteCliBenchmarks();
     registerSerialWaitBenchmarks();
     registerFirmwareRigBenchmarks();

@@ -104,6 +104,10 @@ EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
     if (!switches_.unimplementedConfigReadsZero) {
         upperConfig_.assign(kConfigEnd + 1 - (kConfigBase + 8), kErasedWord);
     }
+    if (profile_->rows.bulkSelfTimed) {
+        model_.bulkErasesTimeThemselves = true;
+        model_.programEraseTakesConfigWord = true;
+    }
     if (profile_->configWords.size() > 1) {
         const ChipConfigWord& second = profile_->configWords[1];
         secondWordAddress_ = kConfigBase + (second.address - profile_->layout.configBase);

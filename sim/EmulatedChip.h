@@ -366,6 +366,7 @@ private:
         bool external = false;
         uint64_t minNs = 0;
         uint64_t maxNs = 0;  // 0: no most
+        bool erasesFirst = false;
         std::vector<uint32_t> rowAddresses{};
         std::vector<uint16_t> rowWords{};
         std::optional<uint16_t> secondWord{};  // the second configuration word, when erased

@@ -24,8 +24,16 @@ namespace burnet::cli::test {
 namespace {
 
 using burnet::test::kRowChips;
+using burnet::test::kTestVoltageChips;
 using burnet::test::RowChip;
 using burnet::test::rowChipRow;
+
+// The shipped row chips and the 16F88x at the emulated adapter's 13 V.
+std::vector<RowChip> everyRowChip() {
+    std::vector<RowChip> chips(std::begin(kRowChips), std::end(kRowChips));
+    chips.insert(chips.end(), std::begin(kTestVoltageChips), std::end(kTestVoltageChips));
+    return chips;
+}
 
 class RowChipsCli : public ::testing::Test {
 protected:
@@ -34,13 +42,18 @@ protected:
             GTEST_SKIP() << "gpasm (package gputils) is not installed";
         }
         ASSERT_TRUE(dir_.ok());
+        std::filesystem::create_directories(dir_.file("config/burnet/chips"));
+        writeBytes(dir_.file("config/burnet/chips/test-voltage.toml"),
+                   burnet::test::kTestVoltageChipFile);
     }
 
     RunResult cli(const RowChip& chip, std::vector<std::string> args) {
         const std::vector<std::string> on = {"--device", chip.name, "--port",
                                              std::string("sim:chip.bin,") + chip.name};
         args.insert(args.begin(), on.begin(), on.end());
-        return runCliProgram(args, dir_.path());
+        return runCliProgram(
+            args, dir_.path(),
+            {{"XDG_CONFIG_HOME", dir_.file("config")}, {"XDG_STATE_HOME", dir_.file("state")}});
     }
 
     burnet::test::HexContents contents(const RowChip& chip, const std::string& file) {
@@ -65,7 +78,7 @@ protected:
 };
 
 TEST_F(RowChipsCli, AProgramIsWrittenVerifiedAndReadBackByTheWriteAndByWriteFast) {
-    for (const RowChip& chip : kRowChips) {
+    for (const RowChip& chip : everyRowChip()) {
         SCOPED_TRACE(chip.name);
         std::filesystem::remove(dir_.file("chip.bin"));
         const DeviceEntry& row = rowChipRow(chip);
@@ -77,6 +90,10 @@ TEST_F(RowChipsCli, AProgramIsWrittenVerifiedAndReadBackByTheWriteAndByWriteFast
         ASSERT_TRUE(wanted.count(row.layout.dataOffset(row.dataBytes - 1)));
         const size_t config = row.layout.configOffset(kConfigWordAddress);
         ASSERT_EQ(wanted.at(config) * 256 + wanted.at(config + 1), chip.configWord);
+        if (chip.config2 != nullptr) {
+            const size_t second = row.layout.configOffset(kConfigWordAddress + 1);
+            ASSERT_EQ(wanted.at(second) * 256 + wanted.at(second + 1), chip.configWord2);
+        }
 
         const RunResult written = cli(chip, {"--yes", "write", "prog.hex"});
         ASSERT_EQ(written.exit, 0) << written.err;
@@ -116,7 +133,7 @@ TEST_F(RowChipsCli, TheReadBackRunsInGpsimAsTheAssemblersOutputDoes) {
     if (std::system("command -v gpsim >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "gpsim is not installed";
     }
-    for (const RowChip& chip : kRowChips) {
+    for (const RowChip& chip : everyRowChip()) {
         SCOPED_TRACE(chip.name);
         std::filesystem::remove(dir_.file("chip.bin"));
         ASSERT_TRUE(burnet::test::assembleRowChip(chip, 0x5A, dir_.file("prog.hex")));
@@ -145,7 +162,7 @@ std::string oneWordHex(uint32_t address, uint16_t word) {
 }
 
 TEST_F(RowChipsCli, AOneWordChangeRewritesOneRowAndLeavesTheRest) {
-    for (const RowChip& chip : kRowChips) {
+    for (const RowChip& chip : everyRowChip()) {
         SCOPED_TRACE(chip.name);
         std::filesystem::remove(dir_.file("chip.bin"));
         const DeviceEntry& row = rowChipRow(chip);
@@ -157,15 +174,27 @@ TEST_F(RowChipsCli, AOneWordChangeRewritesOneRowAndLeavesTheRest) {
         ASSERT_EQ(fast.exit, 0) << fast.err;
         EXPECT_NE(fast.err.find("programmed 1 word and 0 cells"), std::string::npos) << fast.err;
         // A row that erases itself first goes alone; where the write does
-        // not erase, the 32-word erase row goes, and with it the row of
-        // the goto at 0 written back.
-        const char* rows = chip.rowWords == 8 ? "(1 row written)" : "(2 rows written)";
+        // not erase, its erase row goes, and with it the row of the goto at
+        // 0 written back when the erase row (32 words) holds it too.
+        const char* rows = row.rows.eraseWords > 0x10 ? "(2 rows written)" : "(1 row written)";
         EXPECT_NE(fast.err.find(rows), std::string::npos) << fast.err;
         burnet::test::HexContents wanted = contents(chip, "prog.hex");
         wanted[row.layout.codeOffset(0x10)] = 0x30;
         wanted[row.layout.codeOffset(0x10) + 1] = 0xAA;
         expectReadBack(chip, wanted, "the one-word write --fast");
     }
+}
+
+// The 16F88x themselves take VPP 10-12 V: the emulated adapter, which
+// makes 13 V, is refused before any chip work, and the chip is untouched.
+TEST_F(RowChipsCli, A16F88xIsRefusedAtThePrinterPortAdaptersThirteenVolts) {
+    const RowChip& chip = kTestVoltageChips[1];
+    ASSERT_TRUE(burnet::test::assembleRowChip(chip, 0x55, dir_.file("prog.hex")));
+    const RowChip real{"16F887", "p16f887", chip.config, chip.configWord, 8};
+    const RunResult written = cli(real, {"--yes", "write", "prog.hex"});
+    EXPECT_NE(written.exit, 0);
+    EXPECT_NE(written.err.find("The chip needs a VPP of 11.0 V"), std::string::npos) << written.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("chip.bin")));
 }
 
 }  // namespace

@@ -742,10 +742,17 @@ public:
         int64_t bulkMin = 0;
         integer(*given, "bulk_min_ms", 0, 1000, bulkMin, false);
         rows.bulkMinMs = static_cast<uint16_t>(bulkMin);
+        if (const DataValue* singly = member(*given, "config_words_singly", Kind::Boolean, false)) {
+            rows.configWordsSingly = singly->boolean;
+        }
+        if (const DataValue* self = member(*given, "bulk_self_timed", Kind::Boolean, false)) {
+            rows.bulkSelfTimed = self->boolean;
+        }
         rows.source = source(*given, "rows");
         rows.write = rowCycle(table, "row_write", true);
         rows.cell = rowCycle(table, "row_cell", true);
         rows.rewrite = rowCycle(table, "row_rewrite", false);
+        rows.rewrite.erases = true;
         rows.erase = rowCycle(table, "row_erase", eraseWords != 0);
         if (eraseWords == 0 && table.find("row_erase") != nullptr) {
             fault(*table.find("row_erase"), "\"row_erase\" without \"erase_words\"");
@@ -781,6 +788,9 @@ public:
         cycle.waitMs = static_cast<uint16_t>(ms);
         cycle.minMs = static_cast<uint16_t>(least);
         cycle.maxMs = static_cast<uint16_t>(most);
+        if (const DataValue* erases = member(*value, "erases", Kind::Boolean, false)) {
+            cycle.erases = erases->boolean;
+        }
         cycle.source = source(*value, key);
         return cycle;
     }

@@ -29,9 +29,12 @@ struct Job {
     std::vector<int32_t> held;       // program words as the first period read them
     std::vector<int32_t> heldCells;  // and the cells
     int32_t ids[kIdWords] = {};
-    int32_t configWord = -1;
-    std::vector<bool> rowWritten;  // by row index, what the second period wrote
-    bool cellsErased = false;      // the data memory was bulk erased in the second period
+    int32_t configWord = -1;           // the first configuration word, as read
+    std::vector<int32_t> configWords;  // every configuration word, by configWordAddresses
+    std::vector<bool> rowWritten;      // by row index, what the second period wrote
+    bool cellsErased = false;          // the data memory was bulk erased in the second period
+    bool programEraseNeeded = false;   // a configuration word must have a bit set again
+    bool configWordsErased = false;    // the program erase took the configuration words
 
     const RowFacts& rows() const { return row.rows; }
     const ImageLayout& layout() const { return row.layout; }
@@ -85,6 +88,36 @@ bool loadConfiguration(State& s) {
     return true;
 }
 
+// Whether an ID word or configuration word the file names must have a bit
+// set again, which on a chip that takes them a word a cycle only an erase
+// of the chip can do (programming clears bits, never sets them).
+bool configNeedsErase(const Job& j, bool ids) {
+    if (!j.rows().configWordsSingly) {
+        return false;
+    }
+    auto needsErase = [&](uint32_t address, int32_t held) {
+        const size_t at = j.layout().configOffset(address);
+        const uint16_t wanted = j.s.image.word(at);
+        return j.wordNamed(at) && !readBackHolds(j.row, address, wanted, held) &&
+               (held & wanted) != wanted;
+    };
+    for (uint32_t k = 0; ids && k < kIdWords; ++k) {
+        if (needsErase(kFirstConfigAddress + k, j.ids[k])) {
+            return true;
+        }
+    }
+    if (ids) {
+        return false;
+    }
+    const std::vector<uint32_t> addresses = configWordAddresses(j.row);
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        if (needsErase(addresses[i], j.configWords[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The first period: every program word and cell, the ID words, the device
 // ID and the configuration word; the chip erase when protection demands it.
 bool readChip(Job& j, uint32_t words, uint32_t cells) {
@@ -127,8 +160,13 @@ bool readChip(Job& j, uint32_t words, uint32_t cells) {
     }
     increment(s, kDeviceIdAddress - kFirstConfigAddress - kIdWords);
     const int32_t deviceId = readItem(s, kReadProgramData);
-    increment(s, kConfigWordAddress - kDeviceIdAddress);
-    j.configWord = readItem(s, kReadProgramData);
+    uint32_t counter = kDeviceIdAddress;
+    for (const uint32_t address : configWordAddresses(j.row)) {
+        increment(s, address - counter);
+        counter = address;
+        j.configWords.push_back(readItem(s, kReadProgramData));
+    }
+    j.configWord = j.configWords.front();
     if (j.failed()) {
         return false;
     }
@@ -142,6 +180,12 @@ bool readChip(Job& j, uint32_t words, uint32_t cells) {
     // A row that changes is erased on its own: only protection needs the
     // chip erase.
     j.result.eraseNeed = need == EraseNeed::CycleWritesOnly ? EraseNeed::None : need;
+    // An ID word takes only the chip erase; a configuration word the
+    // program memory's bulk erase, after which every row is written back.
+    if (j.result.eraseNeed == EraseNeed::None && configNeedsErase(j, true)) {
+        j.result.eraseNeed = EraseNeed::CycleWritesOnly;
+    }
+    j.programEraseNeeded = j.result.eraseNeed == EraseNeed::None && configNeedsErase(j, false);
     if (j.result.eraseNeed == EraseNeed::None) {
         return true;
     }
@@ -156,6 +200,7 @@ bool readChip(Job& j, uint32_t words, uint32_t cells) {
     std::fill(j.heldCells.begin(), j.heldCells.end(), 0xFF);
     std::fill(std::begin(j.ids), std::end(j.ids), kErasedWord);
     j.configWord = kErasedWord;
+    std::fill(j.configWords.begin(), j.configWords.end(), kErasedWord);
     return !j.failed();
 }
 
@@ -201,9 +246,9 @@ bool dataEraseIsQuicker(const Job& j, uint32_t cells) {
         if (j.wantedCell(c) == j.heldCells[c]) {
             continue;
         }
-        asItStands += j.heldCells[c] == 0xFF ? rows.cell.waitMs
-                      : rows.rewrite.any()   ? rows.rewrite.waitMs
-                                             : rows.erase.waitMs + rows.cell.waitMs;
+        asItStands += j.heldCells[c] == 0xFF || rows.cell.erases ? rows.cell.waitMs
+                      : rows.rewrite.any()                       ? rows.rewrite.waitMs
+                                           : rows.erase.waitMs + rows.cell.waitMs;
     }
     return afterErase < asItStands;
 }
@@ -266,9 +311,10 @@ bool writeRows(Job& j, uint32_t words, uint32_t cells) {
         runEraseSequence(s, j.row.facts->dataErase, j.row.cycle.eraseMs);
         j.cellsErased = true;
     }
-    if (!erased && bulkEraseIsQuicker(j, words)) {
+    if (!erased && (j.programEraseNeeded || bulkEraseIsQuicker(j, words))) {
         runEraseSequence(s, j.row.facts->programErase, j.row.cycle.eraseMs);
         j.result.programMemoryErased = true;
+        j.configWordsErased = rows.bulkSelfTimed;
         erased = true;
     }
     // Every row an erase took is read back in the third period, written or
@@ -321,11 +367,12 @@ bool writeRows(Job& j, uint32_t words, uint32_t cells) {
         if (!loadConfiguration(s)) {
             return false;
         }
-        if (!j.result.erased && !rows.rewrite.any()) {
+        if (!j.result.erased && !rows.rewrite.any() && !rows.configWordsSingly) {
             sendCommand(s, kLoadProgramData);
             sendDataWord(s, 0x3FFF);
             runRowCycle(s, rows.erase);
         }
+        const bool idsErased = j.result.erased || !rows.rewrite.any();
         for (uint32_t k = 0; k < kIdWords; ++k) {
             const size_t at = j.layout().configOffset(kFirstConfigAddress + k);
             if (k != 0) {
@@ -333,9 +380,13 @@ bool writeRows(Job& j, uint32_t words, uint32_t cells) {
             }
             sendCommand(s, kLoadProgramData);
             sendDataWord(s, static_cast<uint16_t>(j.wordNamed(at) ? s.image.word(at) : j.ids[k]));
+            if (rows.configWordsSingly) {
+                runRowCycle(s, rows.write);
+            }
         }
-        const bool idsErased = j.result.erased || !rows.rewrite.any();
-        runRowCycle(s, idsErased ? rows.write : rows.rewrite);
+        if (!rows.configWordsSingly) {
+            runRowCycle(s, idsErased ? rows.write : rows.rewrite);
+        }
     }
     return !j.failed();
 }
@@ -349,7 +400,7 @@ bool bringCell(Job& j, uint32_t cell) {
         return true;
     }
     const RowFacts& rows = j.rows();
-    const bool erased = j.result.erased || j.heldCell(cell) == 0xFF;
+    const bool erased = j.result.erased || j.heldCell(cell) == 0xFF || rows.cell.erases;
     if (!erased && !rows.rewrite.any()) {
         sendCommand(s, kLoadDataMemory);
         sendDataWord(s, 0x3FFF);
@@ -365,6 +416,40 @@ bool bringCell(Job& j, uint32_t cell) {
     }
     if ((read & kCellBits) != wanted) {
         mismatch(j, cell, true, wanted, read & kCellBits);
+    }
+    return true;
+}
+
+// Brings the configuration word at the counter to the file's and reads it
+// back; one the file does not name must read as it did.
+bool bringConfigWord(Job& j, uint32_t address, int32_t before) {
+    State& s = j.s;
+    const RowFacts& rows = j.rows();
+    const size_t at = j.layout().configOffset(address);
+    const uint16_t wanted = static_cast<uint16_t>(j.wordNamed(at) ? s.image.word(at) : before);
+    // After the program erase took it, a word the file does not name is
+    // written back as it was.
+    const int32_t held = j.configWordsErased ? kErasedWord : before;
+    if (readBackHolds(j.row, address, wanted, held)) {
+        j.result.wordsSkipped += j.wordNamed(at) ? 1 : 0;
+    } else {
+        const bool erased = j.result.erased || !rows.rewrite.any();
+        if (!j.result.erased && !rows.rewrite.any() && !rows.configWordsSingly) {
+            sendCommand(s, kLoadProgramData);
+            sendDataWord(s, 0x3FFF);
+            runRowCycle(s, rows.erase);
+        }
+        sendCommand(s, kLoadProgramData);
+        sendDataWord(s, wanted);
+        runRowCycle(s, erased ? rows.write : rows.rewrite);
+        j.result.wordsProgrammed += j.wordNamed(at) ? 1 : 0;
+    }
+    const int32_t read = readItem(s, kReadProgramData);
+    if (j.failed()) {
+        return false;
+    }
+    if (!readBackHolds(j.row, address, wanted, read)) {
+        mismatch(j, address, false, wanted, read);
     }
     return true;
 }
@@ -437,30 +522,17 @@ bool verifyAndFinish(Job& j, uint32_t words, uint32_t cells) {
         }
         sendCommand(s, kIncrementAddress);
     }
-    increment(s, kConfigWordAddress - kFirstConfigAddress - kIdWords);
-    const size_t at = j.layout().configOffset(kConfigWordAddress);
-    const uint16_t wanted =
-        static_cast<uint16_t>(j.wordNamed(at) ? s.image.word(at) : j.configWord);
-    if (j.wordNamed(at) && readBackHolds(j.row, kConfigWordAddress, wanted, j.configWord)) {
-        ++j.result.wordsSkipped;
-    } else if (j.wordNamed(at)) {
-        const bool erased = j.result.erased || !rows.rewrite.any();
-        if (!j.result.erased && !rows.rewrite.any()) {
-            sendCommand(s, kLoadProgramData);
-            sendDataWord(s, 0x3FFF);
-            runRowCycle(s, rows.erase);
+    // Each configuration word in turn, after every word it might protect
+    // has been read back.
+    const std::vector<uint32_t> addresses = configWordAddresses(j.row);
+    uint32_t counter = kFirstConfigAddress + kIdWords;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const uint32_t address = addresses[i];
+        increment(s, address - counter);
+        counter = address;
+        if (!bringConfigWord(j, address, j.configWords[i])) {
+            return false;
         }
-        sendCommand(s, kLoadProgramData);
-        sendDataWord(s, wanted);
-        runRowCycle(s, erased ? rows.write : rows.rewrite);
-        ++j.result.wordsProgrammed;
-    }
-    const int32_t read = readItem(s, kReadProgramData);
-    if (j.failed()) {
-        return false;
-    }
-    if (!readBackHolds(j.row, kConfigWordAddress, wanted, read)) {
-        mismatch(j, kConfigWordAddress, false, wanted, read);
     }
     return true;
 }
@@ -469,7 +541,7 @@ bool verifyAndFinish(Job& j, uint32_t words, uint32_t cells) {
 
 bool rowFastWrite(State& s, const ImageMask& named, FastWriteResult& result) {
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
-    Job job{s, named, row, result, {}, {}, {}, -1, {}};
+    Job job{s, named, row, result, {}, {}, {}, -1, {}, {}};
     const uint32_t words = std::min<uint32_t>(row.codeWords, row.layout.codeSlots);
     const uint32_t cells = std::min<uint32_t>(row.dataBytes, row.layout.dataCells);
     if (!readChip(job, words, cells)) {

@@ -201,7 +201,7 @@ void writeDataByRows(State& s, bool erased) {
         return;
     }
     for (uint32_t c = 0; c < cells; ++c) {
-        if (!erased && !rows.rewrite.any()) {
+        if (!erased && !rows.rewrite.any() && !rows.cell.erases) {
             eraseAtCounter(s, rows, kLoadDataMemory);
         }
         loadWord(s, kLoadDataMemory, s.image.at(row.layout.dataOffset(c)));
@@ -229,9 +229,11 @@ void writeConfigByRows(State& s, bool erased) {
         return;
     }
     sendLoadConfigurationWord(s);
-    // The ID words are one row (0x2000-0x2003); the configuration word is
-    // written only with the counter on it.
-    if (!erased && !rows.rewrite.any()) {
+    // The ID words are one row (0x2000-0x2003), or a word a cycle on the
+    // chips that take configuration memory so; the configuration words go
+    // each with the counter on it. Only Begin Erase can erase them first.
+    const bool erasesInPlace = !erased && !rows.rewrite.any() && !rows.configWordsSingly;
+    if (erasesInPlace) {
         eraseAtCounter(s, rows, kLoadProgramData);
     }
     for (uint32_t address = 0x2000; address < 0x2000 + kIdWords; ++address) {
@@ -239,16 +241,25 @@ void writeConfigByRows(State& s, bool erased) {
             sendCommand(s, kIncrementAddress);
         }
         loadWord(s, kLoadProgramData, wordAt(address));
+        if (rows.configWordsSingly) {
+            writeLoadedRow(s, rows, erased);
+        }
     }
-    writeLoadedRow(s, rows, erased);
-    for (uint32_t address = 0x2000 + kIdWords - 1; address < kConfigWordAddress; ++address) {
-        sendCommand(s, kIncrementAddress);
+    if (!rows.configWordsSingly) {
+        writeLoadedRow(s, rows, erased);
     }
-    if (!erased && !rows.rewrite.any()) {
-        eraseAtCounter(s, rows, kLoadProgramData);
+    // Each configuration word on its own, the counter on it.
+    uint32_t counter = 0x2000 + kIdWords - 1;
+    for (const uint32_t address : configWordAddresses(row)) {
+        for (; counter < address; ++counter) {
+            sendCommand(s, kIncrementAddress);
+        }
+        if (erasesInPlace) {
+            eraseAtCounter(s, rows, kLoadProgramData);
+        }
+        loadWord(s, kLoadProgramData, wordAt(address));
+        writeLoadedRow(s, rows, erased);
     }
-    loadWord(s, kLoadProgramData, wordAt(kConfigWordAddress));
-    writeLoadedRow(s, rows, erased);
     if (s.linkTimeout) {
         return;
     }
@@ -262,9 +273,28 @@ void writeConfigByRows(State& s, bool erased) {
     sendCommand(s, kIncrementAddress);
     s.lastDeviceId = readItem(s, kReadProgramData);
     sendCommand(s, kIncrementAddress);
-    if (verifyWords(s, row, kConfigWordAddress, 1, wordAt, kConfVerifyText)) {
-        finishChipOperation(s, "Writing config complete...");
+    counter = kConfigWordAddress;
+    for (const uint32_t address : configWordAddresses(row)) {
+        for (; counter < address; ++counter) {
+            sendCommand(s, kIncrementAddress);
+        }
+        if (!verifyWords(s, row, address, 1, wordAt, kConfVerifyText)) {
+            return;
+        }
+        ++counter;  // the verify stepped on
     }
+    finishChipOperation(s, "Writing config complete...");
+}
+
+std::vector<uint32_t> configWordAddresses(const DeviceEntry& row) {
+    std::vector<uint32_t> addresses;
+    for (const ChipConfigWord& word : row.configWords) {
+        addresses.push_back(word.address);
+    }
+    if (addresses.empty()) {
+        addresses.push_back(kConfigWordAddress);
+    }
+    return addresses;
 }
 
 }  // namespace burnet

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "chip/State.h"
 
@@ -34,5 +35,9 @@ bool programRows(State& s, const RowFacts& rows, uint32_t first, uint32_t count,
 void writeCodeByRows(State& s, uint32_t count, bool erased);
 void writeDataByRows(State& s, bool erased);
 void writeConfigByRows(State& s, bool erased);
+
+// The chip's configuration words' addresses, in rising order (0x2007, and
+// 0x2008 on the chips with two).
+std::vector<uint32_t> configWordAddresses(const DeviceEntry& row);
 
 }  // namespace burnet
