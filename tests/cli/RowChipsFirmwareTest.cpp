@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,20 +29,28 @@ struct Case {
     bool lowVoltage;
 };
 
+// The 16F887 takes VPP 10-12 V, which the board does not make: it goes by
+// --lvp alone.
 constexpr Case kCases[] = {
-    {"16F819", false},
-    {"16F819", true},
-    {"16F877A", false},
-    {"16F877A", true},
+    {"16F819", false},  {"16F819", true},  {"16F88", false}, {"16F88", true},
+    {"16F877A", false}, {"16F877A", true}, {"16F887", true},
 };
 
-const RowChip* rowChipNamed(const std::string& name) {
+std::optional<RowChip> rowChipNamed(const std::string& name) {
     for (const RowChip& chip : burnet::test::kRowChips) {
         if (name == chip.name) {
-            return &chip;
+            return chip;
         }
     }
-    return nullptr;
+    // The 16F88x's programs, as the emulated adapter's tests make them.
+    for (RowChip chip : burnet::test::kTestVoltageChips) {
+        if (name == chip.like) {
+            chip.name = chip.like;
+            chip.like = nullptr;
+            return chip;
+        }
+    }
+    return std::nullopt;
 }
 
 // The chip's program with LVP left set, as the chip leaves the factory, for
@@ -59,8 +68,8 @@ TEST_P(RowChipsFirmware, WrittenVerifiedAndReadBackThroughTheBoard) {
         GTEST_SKIP() << "gpasm (package gputils) is not installed";
     }
     const Case& c = GetParam();
-    const RowChip* known = rowChipNamed(c.name);
-    ASSERT_NE(known, nullptr);
+    const std::optional<RowChip> known = rowChipNamed(c.name);
+    ASSERT_TRUE(known.has_value());
     const std::string config = c.lowVoltage ? withLvpOn(known->config) : known->config;
     RowChip chip = *known;
     chip.config = config.c_str();
