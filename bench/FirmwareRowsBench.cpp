@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Full Writes of the chips that program by rows, through the programmer
 // board's firmware in simavr and its row frames, in the board's simulated
-// time: the 16F877A's Write session and write --fast (high voltage), the
-// 16F1847's Write and write --fast by the key. Each against the chip's
-// floor: its cycles at the times the algorithm waits (rows x cycle, the
-// cells, the erases, the configuration words) and the firmware's power-up
-// at each entry, with the session's own pauses.
+// time: the Write session and write --fast (high voltage) of the 16F877A
+// and the 16F88, the 16F1847's Write and write --fast by the key. Each
+// against the chip's floor: its cycles at the times the algorithm waits
+// (rows x cycle, the cells, the erases, the configuration words) and the
+// firmware's power-up at each entry, with the session's own pauses.
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +72,9 @@ const RowJob kRowJobs[] = {
     {"firmware.rows.write.16f877a", "WriteSession 16F877A, row frames", "16F877A", false},
     {"firmware.rows.fast.16f877a", "write --fast 16F877A, every location changed, row frames",
      "16F877A", true},
+    {"firmware.rows.write.16f88", "WriteSession 16F88, row frames", "16F88", false},
+    {"firmware.rows.fast.16f88", "write --fast 16F88, every location changed, row frames", "16F88",
+     true},
     {"firmware.rows.write.16f1847", "Write 16F1847 by the key, row frames", "PIC16F1847", false},
     {"firmware.rows.fast.16f1847", "write --fast 16F1847 by the key, row frames", "PIC16F1847",
      true},
