@@ -48,6 +48,16 @@ size_t programSlotsOf(ChipKind kind) {
 size_t cellsOf(ChipKind kind) {
     return dataCellsOf(kind);
 }
+// A chip with a calibration word above 0x2007 (0x2008 on the DS41204
+// chips) keeps it in one more word after the cells; the others' files end
+// at the cells.
+uint32_t calibrationWordOf(ChipKind kind) {
+    const uint32_t address = profileOf(kind).calibration.wordAddress;
+    return address >= kConfigBase + kConfigSlots ? address : 0;
+}
+size_t calibrationBytesOf(ChipKind kind) {
+    return calibrationWordOf(kind) != 0 ? 2 : 0;
+}
 static_assert(sizeof kMagic + kNameSize + kMemorySize == kSimFileSize);
 static_assert(sizeof kUnnamedMagic + kMemorySize == kUnnamedSimFileSize);
 constexpr size_t kLockNoteSize = 256;
@@ -284,7 +294,7 @@ int takeLock(const std::string& shown, const std::string& real, std::string& err
 
 size_t chipFileSize(ChipKind kind) {
     return sizeof kMagic + nameSizeOf(kind) + 2 * programSlotsOf(kind) + 2 * kConfigSlots +
-           cellsOf(kind);
+           cellsOf(kind) + calibrationBytesOf(kind);
 }
 
 std::string encodeChipFile(const EmulatedChip& chip) {
@@ -302,6 +312,9 @@ std::string encodeChipFile(const EmulatedChip& chip) {
     }
     for (uint32_t i = 0; i < chip.dataCells(); ++i, ++at) {
         bytes[at] = static_cast<char>(chip.dataCell(i));
+    }
+    if (const uint32_t address = calibrationWordOf(chip.kind()); address != 0) {
+        putWord(bytes, at, chip.configWord(address));
     }
     return bytes;
 }
@@ -343,7 +356,11 @@ bool decodeChipFile(const std::string& bytes, const std::string& path, EmulatedC
             return false;
         }
     }
-    if (bytes.size() != size) {
+    // A file written before the calibration word was kept ends at the
+    // cells: the chip keeps the word it holds.
+    const bool withoutCalibration = named && calibrationBytesOf(chip.kind()) != 0 &&
+                                    bytes.size() == size - calibrationBytesOf(chip.kind());
+    if (bytes.size() != size && !withoutCalibration) {
         error = path + " has the wrong size for an emulated chip file (" + std::to_string(size) +
                 " bytes expected)";
         return false;
@@ -370,6 +387,10 @@ bool decodeChipFile(const std::string& bytes, const std::string& path, EmulatedC
     const uint32_t cells = named ? chip.dataCells() : kDataCells;
     for (uint32_t i = 0; i < cells; ++i, ++at) {
         chip.setDataCell(i, static_cast<uint8_t>(bytes[at]));
+    }
+    if (const uint32_t address = named ? calibrationWordOf(chip.kind()) : 0;
+        address != 0 && !withoutCalibration) {
+        chip.setConfigWord(address, wordAt(bytes, at));
     }
     return true;
 }
