@@ -114,38 +114,46 @@ bool readCalibration(State& s, const DeviceEntry& row, MclrWaits waits) {
         return true;
     }
     enterChipProgramMode(s, waits);
-    CalibrationValues& v = s.calibration;
+    int32_t osccal = -1;
     if (cal.osccalLastWord) {
         increments(s, row.codeWords - 1);
-        v.osccal = readItem(s, kReadProgramData);
+        osccal = readItem(s, kReadProgramData);
     }
     loadConfiguration(s);
     increments(s, kConfigWord - kConfigMemory);
     const int32_t config = readItem(s, kReadProgramData);
-    if (cal.configBits != 0) {
-        v.configBits = config & cal.configBits;
-    }
+    int32_t word = -1;
     if (cal.wordAddress != 0) {
         increments(s, cal.wordAddress - kConfigWord);
-        v.word = readItem(s, kReadProgramData);
+        word = readItem(s, kReadProgramData);
     }
     leaveProgramMode(s);
     if (s.linkTimeout || config < 0) {
-        s.calibration = {};
         s.sessionFailed = 1;
         return false;
     }
-    v.held = true;
-    log(s, row);
+    keepCalibrationRead(s, row, osccal, config, word);
     return true;
 }
 
-bool readAndCheckCalibration(State& s, const DeviceEntry& row, MclrWaits waits) {
-    if (!readCalibration(s, row, waits)) {
-        return false;
+void keepCalibrationRead(State& s, const DeviceEntry& row, int32_t osccal, int32_t configWord,
+                         int32_t word) {
+    const ChipCalibration& cal = row.calibration;
+    s.calibration = {};
+    if (!cal.any()) {
+        return;
     }
     CalibrationValues& v = s.calibration;
-    if (row.calibration.osccalLastWord && !validOsccal(v.osccal)) {
+    v.osccal = cal.osccalLastWord ? osccal : -1;
+    v.configBits = cal.configBits != 0 ? configWord & cal.configBits : -1;
+    v.word = cal.wordAddress != 0 ? word : -1;
+    v.held = true;
+    log(s, row);
+}
+
+bool calibrationUsable(State& s, const DeviceEntry& row) {
+    CalibrationValues& v = s.calibration;
+    if (row.calibration.osccalLastWord && v.held && !validOsccal(v.osccal)) {
         if (!validOsccal(s.calibrationChoice.osccal)) {
             fail(s, lostOsccalText(s, row, v.osccal));
             return false;
@@ -153,6 +161,10 @@ bool readAndCheckCalibration(State& s, const DeviceEntry& row, MclrWaits waits) 
         v.osccal = s.calibrationChoice.osccal;
     }
     return true;
+}
+
+bool readAndCheckCalibration(State& s, const DeviceEntry& row, MclrWaits waits) {
+    return readCalibration(s, row, waits) && calibrationUsable(s, row);
 }
 
 void noteCalibrationInImage(State& s, const DeviceEntry& row) {
@@ -200,8 +212,7 @@ bool restoreCalibration(State& s, const DeviceEntry& row) {
 
 bool checkCalibrationWord(State& s, const DeviceEntry& row, MclrWaits waits) {
     const ChipCalibration& cal = row.calibration;
-    const CalibrationValues& v = s.calibration;
-    if (cal.wordAddress == 0 || !v.held) {
+    if (cal.wordAddress == 0 || !s.calibration.held) {
         return true;
     }
     enterChipProgramMode(s, waits);
@@ -213,16 +224,21 @@ bool checkCalibrationWord(State& s, const DeviceEntry& row, MclrWaits waits) {
         s.sessionFailed = 1;
         return false;
     }
-    if (read != v.word) {
-        s.lastVerify =
-            VerifyFailure{true, cal.wordAddress, static_cast<uint32_t>(v.word), read, false};
-        fail(s, "The calibration word at " + hex4(cal.wordAddress) + " read " + hex4(v.word) +
-                    " before the work and " + hex4(static_cast<uint32_t>(read)) +
-                    " after it: its factory trimming may be lost. The value read "
-                    "first is in the calibration log.");
-        return false;
+    return calibrationWordKept(s, row, read);
+}
+
+bool calibrationWordKept(State& s, const DeviceEntry& row, int32_t read) {
+    const ChipCalibration& cal = row.calibration;
+    const CalibrationValues& v = s.calibration;
+    if (cal.wordAddress == 0 || !v.held || read == v.word) {
+        return true;
     }
-    return true;
+    s.lastVerify = VerifyFailure{true, cal.wordAddress, static_cast<uint32_t>(v.word), read, false};
+    fail(s, "The calibration word at " + hex4(cal.wordAddress) + " read " + hex4(v.word) +
+                " before the work and " + hex4(static_cast<uint32_t>(read)) +
+                " after it: its factory trimming may be lost. The value read "
+                "first is in the calibration log.");
+    return false;
 }
 
 void applyCalibrationToImage(State& s, const DeviceEntry& row) {

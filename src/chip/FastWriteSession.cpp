@@ -224,6 +224,9 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
     }
     // A chip with Begin Programming Only may be quicker to erase and write
     // whole: what it holds decides, so its program memory is read first.
+    const ChipCalibration& cal = row.calibration;
+    const bool osccalHere = cal.osccalLastWord && row.codeWords == words;
+    int32_t osccal = -1;
     if (namesProgramWords(j, words) && (j.facts.programOnly.ms != 0 || blocksOffered(s))) {
         std::vector<int32_t>& into = j.facts.programOnly.ms != 0 ? j.held : j.known;
         into.resize(words);
@@ -241,6 +244,11 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
                 sendCommand(s, kIncrementAddress);
             }
         }
+        osccal = osccalHere ? into[words - 1] : -1;
+    } else if (osccalHere) {
+        // The factory OSCCAL at the last word, read on the way in this entry.
+        increment(j, words - 1);
+        osccal = readItem(s, kReadProgramData);
     }
     if (!loadConfiguration(j)) {
         return false;
@@ -260,12 +268,27 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
         increment(j, kConfigWordAddress - kFirstConfigAddress);
     }
     chipConfigWord = readItem(s, kReadProgramData);
+    int32_t calibrationWord = -1;
+    if (cal.wordAddress > kConfigWordAddress) {
+        increment(j, cal.wordAddress - kConfigWordAddress);
+        calibrationWord = readItem(s, kReadProgramData);
+    }
     if (j.linkFailed()) {
         return false;
     }
     if (!deviceIdReadAllowsWork(s, row, ChipWork::Write, deviceId)) {
         leaveProgramMode(s);
         return false;
+    }
+    // The factory calibration, read in this entry before anything is
+    // written, goes into the image; a chip that has lost it stops here.
+    if (cal.any()) {
+        keepCalibrationRead(s, row, osccal, chipConfigWord, calibrationWord);
+        if (!calibrationUsable(s, row)) {
+            leaveProgramMode(s);
+            return false;
+        }
+        applyCalibrationToImage(s, row);
     }
     const size_t at = j.layout.configOffset(kConfigWordAddress);
     j.result.eraseNeed = fastWriteEraseNeed(row, static_cast<uint16_t>(chipConfigWord),
@@ -280,8 +303,10 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
         // has it, rather than straight after the reads.
         runEraseSequence(s, j.facts.chipErase, row.cycle.eraseMs);
         j.result.erased = true;
+        // Every program word now reads erased: none is read before it is
+        // written (each is still read back after).
         std::fill(j.held.begin(), j.held.end(), kErasedWord);
-        std::fill(j.known.begin(), j.known.end(), kErasedWord);
+        j.known.assign(words, kErasedWord);
     } else if (!j.held.empty() && eraseIsQuicker(j, row)) {
         j.result.programMemoryErased = true;  // at the start of the second period
     }
@@ -467,6 +492,14 @@ bool writeConfigArea(Job& j, int32_t chipConfigWord) {
     if (j.wordNamed(at)) {
         return bringWord(j, kConfigWordAddress, s.image.word(at));
     }
+    // An erase took the configuration word the file does not name: it stays
+    // erased but for the factory calibration bits, which go back.
+    const uint16_t calibrationBits = j.row.calibration.configBits;
+    if (j.result.erased && calibrationBits != 0 && s.calibration.held) {
+        const auto word = static_cast<uint16_t>((kErasedWord & ~calibrationBits) |
+                                                (s.calibration.configBits & calibrationBits));
+        return bringWord(j, kConfigWordAddress, word);
+    }
     const int32_t read = readItem(s, kReadProgramData);
     if (j.linkFailed()) {
         return false;
@@ -474,6 +507,25 @@ bool writeConfigArea(Job& j, int32_t chipConfigWord) {
     if (!j.result.erased &&
         !readBackHolds(j.row, kConfigWordAddress, static_cast<uint32_t>(chipConfigWord), read)) {
         mismatch(j, kConfigWordAddress, false, static_cast<uint16_t>(chipConfigWord), read);
+    }
+    return true;
+}
+
+// The calibration word above the configuration word (0x2008), read in the
+// same entry after the configuration word: it must read as it did before.
+bool calibrationWordStays(Job& j) {
+    const uint32_t address = j.row.calibration.wordAddress;
+    if (address <= kConfigWordAddress || !j.s.calibration.held) {
+        return true;
+    }
+    increment(j, address - kConfigWordAddress);
+    const int32_t read = readItem(j.s, kReadProgramData);
+    if (j.linkFailed()) {
+        return false;
+    }
+    if (!calibrationWordKept(j.s, j.row, read)) {
+        leaveProgramMode(j.s);
+        return false;
     }
     return true;
 }
@@ -503,22 +555,14 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
         result.cancelled = true;
         return result;
     }
-    // The chip's factory calibration goes into the image, and among the
-    // locations written, before anything else; a chip that has lost it
-    // stops here.
+    // The OSCCAL word is among the locations written: the chip's factory
+    // value, read in the first period, goes back there.
     ImageMask written = named;
-    if (row.calibration.any()) {
-        if (!readAndCheckCalibration(s, row, kFastMclrWaits)) {
-            setStatus(s, "%s", kAborted);
-            showStatus(s);
-            return result;
-        }
-        applyCalibrationToImage(s, row);
-        if (row.calibration.osccalLastWord) {
-            const size_t at = row.layout.codeOffset(row.codeWords - 1);
-            written.set(at);
-            written.set(at + 1);
-        }
+    s.calibration = {};
+    if (row.calibration.osccalLastWord) {
+        const size_t at = row.layout.codeOffset(row.codeWords - 1);
+        written.set(at);
+        written.set(at + 1);
     }
     setStatus(s, kStartText, row.name);
     showStatus(s);
@@ -534,10 +578,11 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     if (done) {
         enterChipProgramModeAgain(s, kFastMclrWaits);
         done = !job.linkFailed() && writeCodeAndData(job, row, words, cells) &&
-               checkNoWrap(job, words) && writeConfigArea(job, chipConfigWord);
+               checkNoWrap(job, words) && writeConfigArea(job, chipConfigWord) &&
+               calibrationWordStays(job);
         if (done) {
             leaveProgramMode(s);
-            done = !job.linkFailed() && checkCalibrationWord(s, row, kFastMclrWaits);
+            done = !job.linkFailed();
         }
     }
 

@@ -193,6 +193,23 @@ TEST_F(CalibratedChipsCli, AFilesOsccalGoesInOnlyWhenTold) {
     EXPECT_EQ(wordAt(back, row.layout.configOffset(0x2007)), 0x3FC4);  // gpasm's BG bits
 }
 
+// A file that names no configuration word: write --fast erases the chip
+// and the configuration word stays erased, but for the BG bits it had.
+TEST_F(CalibratedChipsCli, AFileWithoutAConfigurationWordKeepsTheBgBits) {
+    const Chip& chip = kChips[1];  // the 12F675, BG 0x1000 (not the erased 0x3000)
+    ASSERT_TRUE(burnet::test::assembleCalibrated(chip, 0x55, dir_.file("prog.hex")));
+    ASSERT_EQ(cli(chip, {"--yes", "write", "prog.hex"}).exit, 0);
+    writeBytes(dir_.file("word.hex"), ":02002000553059\n:00000001FF\n");  // 0x3055 at 0x10
+    const RunResult fast = cli(chip, {"--yes", "write", "--fast", "word.hex"});
+    ASSERT_EQ(fast.exit, 0) << fast.err;
+    const burnet::test::HexContents back = readBack(chip);
+    const DeviceEntry& row = calibratedRow(chip);
+    EXPECT_EQ(wordAt(back, row.layout.codeOffset(0x10)), 0x3055);
+    EXPECT_EQ(wordAt(back, row.layout.codeOffset(0x11)), 0x3FFF);  // the erase took the rest
+    EXPECT_EQ(wordAt(back, row.layout.configOffset(0x2007)), (0x3FFF & ~0x3000) | chip.bg);
+    expectFactoryCalibration(chip, back, cli(chip, {"calibration"}), "write --fast of one word");
+}
+
 // A chip whose OSCCAL is not a RETLW is neither written nor erased; the
 // box gives the log's last value and --osccal, which then goes in.
 TEST_F(CalibratedChipsCli, AChipThatLostItsOsccalIsStoppedBeforeAnythingIsWritten) {
