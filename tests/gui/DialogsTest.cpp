@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QListView>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -18,6 +19,7 @@
 
 #include "gui/GuiFixture.h"
 #include "hexview/HexView.h"
+#include "hwtest/PackageWiring.h"
 #include "support/TempDir.h"
 #include "ui/window/Dialogs.h"
 
@@ -70,6 +72,18 @@ TEST(DialogsTest, ChooserIsSetUpForHexFiles) {
         EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
         EXPECT_FALSE(dialog->filter() & QDir::CaseSensitive);
     }
+}
+
+// The wiring box's picture keeps its columns: its box has a fixed-width
+// font; any other box keeps the usual one.
+TEST(DialogsTest, APictureOfAChipIsShownInAFixedWidthFont) {
+    auto picture = makeMessageBox(packageWiringText("PIC 12F675", 8), "Burnet Setup",
+                                  BoxStyle::Information, nullptr);
+    EXPECT_TRUE(QFontInfo(picture->font()).fixedPitch());
+    EXPECT_EQ(picture->textFormat(), Qt::PlainText);
+    auto plain = makeMessageBox("Step A-1:\n\nIs MCLR now Vcc ?", "Burnet Setup",
+                                BoxStyle::YesNoQuestion, nullptr);
+    EXPECT_EQ(plain->font(), QMessageBox().font());
 }
 
 TEST(DialogsTest, NameWithoutExtensionGetsHex) {

@@ -5,8 +5,11 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QWindow>
+
+#include "hwtest/PackageWiring.h"
 
 namespace burnet {
 
@@ -38,6 +41,9 @@ std::unique_ptr<QMessageBox> makeMessageBox(const std::string& text, const std::
     box->setWindowTitle(QString::fromStdString(title));
     box->setText(QString::fromStdString(text));
     box->setTextFormat(Qt::PlainText);
+    if (text.find(kChipOutlineMark) != std::string::npos) {
+        box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));  // the picture's columns
+    }
     switch (style) {
         case BoxStyle::Error:
             box->setIcon(QMessageBox::Critical);
