@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QInputDialog>
 #include <QListView>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -208,6 +209,26 @@ TEST(DialogsTest, BoxReturnsTheButtonPressed) {
         EXPECT_EQ(dialogs.messageBox("Are you sure ?", "Burnet Request", r.style, nullptr),
                   r.answer);
     }
+}
+
+// The text box: its title, text and first value as given; OK gives what
+// the field holds, Cancel nothing.
+TEST(DialogsTest, TheTextBoxGivesWhatItsFieldHolds) {
+    auto dialog =
+        makeTextDialog("Enter the chip's OSCCAL value", "Burnet Request", "0x3480", nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Burnet Request");
+    EXPECT_EQ(dialog->labelText(), "Enter the chip's OSCCAL value");
+    EXPECT_EQ(dialog->textValue(), "0x3480");
+    QtDialogs dialogs;
+    whenDialogShown([](QWidget* modal) {
+        auto* box = static_cast<QInputDialog*>(modal);
+        box->setTextValue("0x34A0");
+        box->accept();
+    });
+    EXPECT_EQ(dialogs.askText("OSCCAL?", "Burnet Request", "0x3480", nullptr),
+              std::optional<std::string>("0x34A0"));
+    whenDialogShown([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    EXPECT_EQ(dialogs.askText("OSCCAL?", "Burnet Request", "0x3480", nullptr), std::nullopt);
 }
 
 // A box answers Enter with its first button and Escape with its way out.

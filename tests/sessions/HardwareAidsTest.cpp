@@ -199,7 +199,9 @@ TEST_F(HardwareAidsTest, WizardShowsHowAChipOfAnotherPackageIsWired) {
         EXPECT_EQ(first.title, "Burnet Setup");
         EXPECT_EQ(first.style, BoxStyle::Information);
         const std::string name = std::string("PIC ") + c.chip;
-        EXPECT_EQ(first.text.rfind("The " + name + " is a ", 0), 0u) << first.text;
+        EXPECT_EQ(first.text.rfind("The " + name + " is a", 0), 0u) << first.text;
+        EXPECT_NE(first.text.find("-pin chip: it does not fit the adapter's 18-pin socket."),
+                  std::string::npos);
         EXPECT_NE(first.text.find("  The " + name + ", top view:\n"), std::string::npos);
         for (const std::string& line : c.lines) {
             EXPECT_NE(first.text.find(line), std::string::npos) << line << first.text;
