@@ -102,6 +102,11 @@ EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
     if (!switches_.unimplementedConfigReadsZero) {
         upperConfig_.assign(kConfigEnd + 1 - (kConfigBase + 8), kErasedWord);
     }
+    if (profile_->configWords.size() > 1) {
+        const ChipConfigWord& second = profile_->configWords[1];
+        secondWordAddress_ = kConfigBase + (second.address - profile_->layout.configBase);
+        secondImplemented_ = second.implemented;
+    }
     factoryState();
 }
 
@@ -112,6 +117,7 @@ void EmulatedChip::eraseAll() {
     std::fill(std::begin(config_), std::end(config_), kErasedWord);
     std::fill(upperConfig_.begin(), upperConfig_.end(), kErasedWord);
     std::fill(data_.begin(), data_.end(), kErasedCell);
+    secondWord_ = kErasedWord;
 }
 
 void EmulatedChip::factoryState() {
@@ -200,9 +206,10 @@ uint16_t EmulatedChip::readProgramSpace(uint32_t address) const {
     }
     const uint32_t offset = address - kConfigBase;
     if (address == kConfigWordAddress) {
-        const uint16_t gaps = kErasedWord & ~profile_->caps.configImplemented;
-        const uint16_t word = config_[offset];
-        return static_cast<uint16_t>(switches_.configWordGapsReadZero ? word & ~gaps : word | gaps);
+        return shapedConfigWord(config_[offset], profile_->caps.configImplemented);
+    }
+    if (isSecondWord(address)) {
+        return shapedConfigWord(secondWord_, secondImplemented_);
     }
     if (offset < 4) {
         return config_[offset];
@@ -213,10 +220,27 @@ uint16_t EmulatedChip::readProgramSpace(uint32_t address) const {
     return offset < 8 ? config_[offset] : upperConfig_[offset - 8];
 }
 
+// The bits a configuration word does not implement read as 0 or 1, as the
+// switch says.
+uint16_t EmulatedChip::shapedConfigWord(uint16_t word, uint16_t implemented) const {
+    const uint16_t gaps = kErasedWord & ~implemented;
+    return static_cast<uint16_t>(switches_.configWordGapsReadZero ? word & ~gaps : word | gaps);
+}
+
+void EmulatedChip::eraseSecondWord(Cycle& cycle) {
+    if (secondWordAddress_ != 0) {
+        cycle.secondWord = secondWord_;
+        secondWord_ = kErasedWord;
+    }
+}
+
 // The stored word, whatever protection makes a read show.
 uint16_t EmulatedChip::programSpaceWord(uint32_t address) const {
     if (address < kConfigBase) {
         return program_[address % programWords()];
+    }
+    if (isSecondWord(address)) {
+        return secondWord_;
     }
     const uint32_t offset = address - kConfigBase;
     if (offset < 8) {
@@ -241,6 +265,10 @@ void EmulatedChip::writeLocation(uint32_t address, Target target, uint16_t value
     }
     if (address == kDeviceIdAddress && hasDeviceId()) {
         return;  // the device ID is read only
+    }
+    if (isSecondWord(address)) {
+        secondWord_ = value;
+        return;
     }
     if (hasCalibrationWord(address)) {
         calibrationWord_ = value;  // as a real chip's may be, by mistake
@@ -802,6 +830,7 @@ void EmulatedChip::startCycle(Cycle& cycle) {
                     config_[k] = kErasedWord;
                 }
                 config_[kConfigWordAddress - kConfigBase] = kErasedWord;
+                eraseSecondWord(cycle);
             } else if (model_.programEraseTakesConfigWord) {
                 // From any counter value: program memory and the
                 // configuration word, protected or not; the ID words from
@@ -813,6 +842,7 @@ void EmulatedChip::startCycle(Cycle& cycle) {
                     std::fill(config_, config_ + kIdWords, kErasedWord);
                 }
                 config_[kConfigWordAddress - kConfigBase] = kErasedWord;
+                eraseSecondWord(cycle);
             } else if (!writesBlocked()) {
                 cycle.program = program_;
                 std::fill(program_.begin(), program_.end(), kErasedWord);
@@ -848,6 +878,7 @@ void EmulatedChip::startCycle(Cycle& cycle) {
             }
             std::fill(program_.begin(), program_.end(), kErasedWord);
             config_[kConfigWordAddress - kConfigBase] = kErasedWord;
+            eraseSecondWord(cycle);
             return;
     }
 }
@@ -878,6 +909,9 @@ void EmulatedChip::spoilCycle(const Cycle& cycle) {
     }
     if (cycle.kind == CycleKind::ChipErase) {
         config_[kConfigWordAddress - kConfigBase] = cycle.configWord;
+    }
+    if (cycle.secondWord) {
+        secondWord_ = *cycle.secondWord;
     }
 }
 

@@ -308,6 +308,7 @@ private:
         std::vector<uint16_t> ids;
         uint16_t configWord = 0;
         std::vector<uint16_t> config;  // the ID words and the configuration word, when erased
+        std::optional<uint16_t> secondWord{};  // the second configuration word, when erased
     };
     struct DataChange {
         uint64_t ns;
@@ -353,6 +354,17 @@ private:
     uint16_t config_[8];
     std::vector<uint16_t> upperConfig_;  // 0x2008-0x3FFF, kept only with the switch off
     uint16_t calibrationWord_ = 0x3FFF;  // the chip file's calibration word, where it has one
+    // The chip file's second configuration word (0x2008 on the 16F88) at its
+    // place from 0x2000, 0 without one: kept, erased and read in its
+    // implemented bits as the first word is.
+    uint32_t secondWordAddress_ = 0;
+    uint16_t secondImplemented_ = 0x3FFF;
+    uint16_t secondWord_ = 0x3FFF;
+    bool isSecondWord(uint32_t address) const {
+        return secondWordAddress_ != 0 && address == secondWordAddress_;
+    }
+    uint16_t shapedConfigWord(uint16_t word, uint16_t implemented) const;
+    void eraseSecondWord(Cycle& cycle);
     bool hasCalibrationWord(uint32_t address) const {
         return address >= kConfigBase + 8 && address == profile_->calibration.wordAddress;
     }

@@ -179,7 +179,7 @@ public:
             State& s = rig_->state();
             s.wiring = wiring_;
             s.imageLayout = deviceRow(s.devices, o.device).layout;
-            fillAsErasedChip(s.image, s.imageLayout);
+            fillAsErasedChip(s.image, s.imageLayout, deviceRow(s.devices, o.device).configWords);
         }
         return rig_->state();
     }

@@ -30,6 +30,8 @@ const std::set<std::string>& knownKeys() {
         "config_stage",
         "entry",
         "config_word",
+        "config_words",
+        "config_memory",
         "fields",
         "controls",
         "sync",
@@ -250,14 +252,14 @@ public:
         return false;
     }
 
-    void fields(const DataValue& table) {
+    // The fields of one configuration word into store; false without good ones.
+    bool fields(const DataValue& table, ConfigWordStore& store, uint16_t& held) {
         const DataValue* list = member(table, "fields", Kind::Array);
         if (list == nullptr) {
-            return;
+            return false;
         }
-        stanza_.values.reserve(list->items.size());
-        uint16_t held = 0;
-        std::set<std::string> keys;
+        store.values.reserve(list->items.size());
+        held = 0;
         for (const DataValue& item : list->items) {
             if (item.kind != Kind::Table) {
                 fault(item, "a field is not a table");
@@ -283,24 +285,24 @@ public:
             if ((field.clickMask & ~field.mask) != 0 || field.clickMask == 0) {
                 fault(item, "the field's click bits are not within its mask");
             }
-            if (field.key != nullptr && !keys.insert(field.key).second) {
+            // Keys are the chip's, over all its words: config --set names one field.
+            if (field.key != nullptr && !fieldKeys_.insert(field.key).second) {
                 fault(item, std::string("a second field has the key \"") + field.key + "\"");
             }
-            std::vector<FieldValue>& values = stanza_.values.emplace_back();
+            std::vector<FieldValue>& values = store.values.emplace_back();
             if (const DataValue* options = item.find("values")) {
                 readValues(*options, field, values);
             } else if (bits(item, "on", field.onBits) && (field.onBits & ~field.mask) != 0) {
                 fault(item, "the field's \"on\" bits are not within its mask");
             }
             field.values = values;
-            stanza_.fields.push_back(field);
+            store.fields.push_back(field);
         }
-        if (stanza_.fields.empty() || stanza_.fields.size() > 255) {
+        if (store.fields.empty() || store.fields.size() > 255) {
             fault(*list, "the configuration word needs 1 to 255 fields");
-            return;
+            return false;
         }
-        fieldBits_ = held;
-        fieldsRead_ = true;
+        return true;
     }
 
     void readValues(const DataValue& options, const ConfigField& field,
@@ -326,15 +328,15 @@ public:
     }
 
     // A control by its name: "cp" for a flag, "osc=XT" for a value of a choice.
-    bool control(const DataValue& item, FieldControl& out) {
+    bool control(const DataValue& item, const ConfigWordStore& store, FieldControl& out) {
         if (item.kind != Kind::Text) {
             fault(item, "a control is not a text");
             return false;
         }
         const size_t equals = item.text.find('=');
         const std::string key = item.text.substr(0, equals);
-        for (size_t f = 0; f < stanza_.fields.size(); ++f) {
-            const ConfigField& field = stanza_.fields[f];
+        for (size_t f = 0; f < store.fields.size(); ++f) {
+            const ConfigField& field = store.fields[f];
             if (field.key == nullptr || key != field.key) {
                 continue;
             }
@@ -353,11 +355,11 @@ public:
         return false;
     }
 
-    void controls(const DataValue& table) {
+    void controls(const DataValue& table, ConfigWordStore& store, bool fieldsGood) {
         const DataValue* list = member(table, "controls", Kind::Array);
         const DataValue* sync = member(table, "sync", Kind::Array);
         // Without good fields the controls name nothing: the fields' fault says it.
-        if (list == nullptr || sync == nullptr || !fieldsRead_) {
+        if (list == nullptr || sync == nullptr || !fieldsGood) {
             return;
         }
         if (list->items.empty() || list->items.size() > 255) {
@@ -367,11 +369,11 @@ public:
         std::set<std::string> names;
         for (const DataValue& item : list->items) {
             FieldControl c{};
-            if (control(item, c)) {
+            if (control(item, store, c)) {
                 if (!names.insert(item.text).second) {
                     fault(item, "the control \"" + item.text + "\" stands twice");
                 }
-                stanza_.controls.push_back(c);
+                store.controls.push_back(c);
             }
         }
         std::set<std::string> synced;
@@ -385,14 +387,14 @@ public:
                 fault(item, "\"sync\" names a control that is not in \"controls\", or twice");
                 continue;
             }
-            stanza_.syncOrder.push_back(static_cast<uint8_t>(place));
+            store.syncOrder.push_back(static_cast<uint8_t>(place));
         }
         if (synced.size() != names.size()) {
             fault(*sync, "\"sync\" does not set every control once");
         }
     }
 
-    void memories(const DataValue& table, const ChipFamily* family) {
+    void memories(const DataValue& table) {
         int64_t words = 0;
         int64_t cells = 0;
         integer(table, "program_words", 1, kConfigMemory, words);
@@ -419,15 +421,127 @@ public:
                               std::to_string(MemoryImage::size()) + " at most)");
             }
         }
-        if (const DataValue* word = member(table, "config_word", Kind::Table)) {
-            int64_t address = 0;
-            if (integer(*word, "address", kConfigMemory, 0x3FFF, address) && family != nullptr &&
-                address != family->configWordAddress) {
-                fault(*word, std::string("the family ") + family->name +
-                                 " has its configuration word at " +
-                                 hex(family->configWordAddress));
+        configMemory(table, image == Image::Classic);
+    }
+
+    // config_memory = { base = 0x8000, cells = 0xF000, device_id = 0x8006 }:
+    // where the chip's configuration memory starts, where listings and HEX
+    // files put data cell 0 and where its device ID is (0x2000, 0x2100 and
+    // 0x2006 when not given).
+    void configMemory(const DataValue& table, bool classic) {
+        const DataValue* given = member(table, "config_memory", Kind::Table, false);
+        if (given == nullptr) {
+            return;
+        }
+        if (classic) {
+            fault(*given, "the classic image has its configuration memory at 0x2000");
+            return;
+        }
+        ImageLayout& layout = stanza_.row.layout;
+        int64_t base = kConfigMemory;
+        if (integer(*given, "base", kConfigMemory, 0xFF00, base, false) &&
+            (base % kConfigWords != 0 || base < stanza_.row.codeWords)) {
+            fault(*given,
+                  "\"base\" " + hex(base) + " is not a multiple of 0x80 above the program words");
+            base = kConfigMemory;
+        }
+        layout.configBase = static_cast<uint32_t>(base);
+        int64_t cells = base + 0x100;
+        if (integer(*given, "cells", 0, 0xFFFF, cells, false) &&
+            (cells < base + kConfigWords || cells + stanza_.row.dataBytes > 0x10000)) {
+            fault(*given, "\"cells\" " + hex(cells) +
+                              " is not past the configuration memory, within 0xFFFF");
+        }
+        layout.cellBase = static_cast<uint32_t>(cells);
+        int64_t id = base + 6;
+        if (integer(*given, "device_id", 0, 0xFFFF, id, false) && !layout.holdsConfig(id)) {
+            fault(*given, "\"device_id\" " + hex(id) + " is outside the configuration memory");
+        }
+        layout.deviceIdAddress = static_cast<uint32_t>(id);
+    }
+
+    // One configuration word: { address, implemented } and its fields,
+    // controls and sync, from table (the stanza itself for the first word
+    // in the one-word form).
+    void configWord(const DataValue& at, const DataValue& word, const DataValue& table,
+                    const ChipFamily* family) {
+        const ImageLayout& layout = stanza_.row.layout;
+        ChipConfigWord entry{};
+        int64_t address = 0;
+        if (integer(word, "address", 0, 0xFFFF, address)) {
+            const bool first = stanza_.configWords.empty();
+            if (!layout.holdsConfig(static_cast<uint32_t>(address))) {
+                fault(word, "the configuration word " + hex(address) +
+                                " is outside the configuration memory " + hex(layout.configBase) +
+                                "-" + hex(layout.configEnd() - 1));
+            } else if (first && family != nullptr &&
+                       address - layout.configBase != family->configWordAddress - kConfigMemory) {
+                // Every family's first word lies at the same place from the base.
+                fault(word, std::string("the family ") + family->name +
+                                " has its configuration word at " +
+                                hex(layout.configBase + family->configWordAddress - kConfigMemory));
+            } else if (!first && address <= stanza_.configWords.back().address) {
+                fault(word, "the configuration words are not in rising address order");
             }
-            bits(*word, "implemented", row.caps.configImplemented);
+        }
+        entry.address = static_cast<uint32_t>(address);
+        bits(word, "implemented", entry.implemented);
+        ConfigWordStore& store = stanza_.wordStores.emplace_back();
+        uint16_t held = 0;
+        const bool good = fields(table, store, held);
+        controls(table, store, good);
+        if (good && (held & ~entry.implemented) != 0) {
+            fault(at, "the configuration fields hold bits " + hex(held & ~entry.implemented) +
+                          " that \"implemented\" leaves out");
+        }
+        entry.fields = ConfigWordFields{store.fields, store.controls, store.syncOrder};
+        if (stanza_.configWords.empty()) {
+            stanza_.row.caps.configImplemented = entry.implemented;
+            fieldBits_ = held;
+            fieldsRead_ = good;
+        }
+        stanza_.configWords.push_back(entry);
+    }
+
+    // The configuration words: config_word with fields, controls and sync
+    // for a chip of one word, or config_words, a list of every word with
+    // its own.
+    void configWords(const DataValue& table, const ChipFamily* family) {
+        const DataValue* list = table.find("config_words");
+        if (list == nullptr) {
+            if (const DataValue* word = member(table, "config_word", Kind::Table)) {
+                configWord(*word, *word, table, family);
+            } else {
+                uint16_t held = 0;
+                ConfigWordStore unused;
+                fields(table, unused, held);
+            }
+            return;
+        }
+        for (const char* key : {"config_word", "fields", "controls", "sync"}) {
+            if (const DataValue* other = table.find(key)) {
+                fault(*other, std::string("\"") + key +
+                                  "\" stands beside \"config_words\", which gives every word");
+            }
+        }
+        if (list->kind != Kind::Array || list->items.empty() ||
+            list->items.size() > kMostConfigWords) {
+            fault(*list, "\"config_words\" is not a list of 1 to " +
+                             std::to_string(kMostConfigWords) + " tables");
+            return;
+        }
+        for (const DataValue& word : list->items) {
+            if (word.kind != Kind::Table) {
+                fault(word, "a configuration word is not a table");
+                continue;
+            }
+            for (const auto& [key, value] : word.members) {
+                if (key != "address" && key != "implemented" && key != "fields" &&
+                    key != "controls" && key != "sync") {
+                    fault(value, "unknown key \"" + key + "\" in a configuration word");
+                }
+            }
+            configWord(word, word, word, family);
         }
     }
 
@@ -439,13 +553,6 @@ public:
             if (fieldsRead_ && ((caps.codeProtection | caps.dataProtection) & ~fieldBits_) != 0) {
                 fault(*protection, "protection bits lie outside the configuration fields");
             }
-        }
-        // Every field's bits are bits the word keeps (and compares).
-        const DataValue* word = table.find("config_word");
-        if (word != nullptr && fieldsRead_ && (fieldBits_ & ~caps.configImplemented) != 0) {
-            fault(*word, "the configuration fields hold bits " +
-                             hex(fieldBits_ & ~caps.configImplemented) +
-                             " that \"implemented\" leaves out");
         }
         caps.lowVoltagePin =
             table.find("low_voltage_pin") ? text(table, "low_voltage_pin") : nullptr;
@@ -526,7 +633,8 @@ public:
         }
         bits(*given, "config_bits", cal.configBits, false);
         int64_t word = 0;
-        if (integer(*given, "word", kConfigMemory + 8, 0x200F, word, false)) {
+        const uint32_t base = stanza_.row.layout.configBase;
+        if (integer(*given, "word", base + 8, base + 0x0F, word, false)) {
             cal.wordAddress = static_cast<uint32_t>(word);
         }
         if (const DataValue* erased = member(*given, "word_erased", Kind::Boolean, false)) {
@@ -661,16 +769,15 @@ public:
         if (const DataValue* flash = member(table, "flash", Kind::Boolean)) {
             stanza_.row.flash = flash->boolean ? 1 : 0;
         }
-        fields(table);
-        controls(table);
-        memories(table, family);
+        memories(table);
+        configWords(table, family);
         capabilities(table);
         algorithm(table, family);
         programmingFacts(table);
-        ConfigWordFields& config = stanza_.row.config;
-        config.fields = stanza_.fields;
-        config.controls = stanza_.controls;
-        config.syncOrder = stanza_.syncOrder;
+        if (!stanza_.configWords.empty()) {
+            stanza_.row.config = stanza_.configWords.front().fields;
+        }
+        stanza_.row.configWords = stanza_.configWords;
         stanza_.row.family = family;
         stanza_.row.facts = &stanza_.facts;
     }
@@ -678,8 +785,9 @@ public:
 private:
     ChipStanza& stanza_;
     std::vector<StanzaFault>& faults_;
-    uint16_t fieldBits_ = 0;
+    uint16_t fieldBits_ = 0;  // the first configuration word's fields' bits
     bool fieldsRead_ = false;
+    std::set<std::string> fieldKeys_;
 };
 
 }  // namespace
