@@ -38,6 +38,7 @@ const std::set<std::string>& knownKeys() {
         "protection",
         "low_voltage_pin",
         "low_voltage",
+        "package",
         "vpp_level",
         "write_waits",
         "erases_first",
@@ -56,7 +57,6 @@ const std::set<std::string>& knownKeys() {
         "vdd_erase",
         "calibration",
         "emulated_calibration",
-        "package",
     };
     return keys;
 }
