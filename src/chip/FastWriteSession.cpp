@@ -33,7 +33,7 @@ constexpr int32_t kErasedWord = 0x3FFF;
 // One job: the state, what the file names, the chip's facts and the tally.
 struct Job {
     State& s;
-    const ImageMask& named;
+    ImageMask& named;  // what is written: what the file names, and the calibration
     const ChipFacts& facts;
     FastWriteResult& result;
     const ImageLayout& layout;
@@ -280,8 +280,12 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
         leaveProgramMode(s);
         return false;
     }
+    const size_t at = j.layout.configOffset(kConfigWordAddress);
+    j.result.eraseNeed = fastWriteEraseNeed(row, static_cast<uint16_t>(chipConfigWord),
+                                            j.wordNamed(at), s.image.word(at));
     // The factory calibration, read in this entry before anything is
-    // written, goes into the image; a chip that has lost it stops here.
+    // written, goes into the image (its protection bits, which decide the
+    // erase, stay as they are); a chip that has lost it stops here.
     if (cal.any()) {
         keepCalibrationRead(s, row, osccal, chipConfigWord, calibrationWord);
         if (!calibrationUsable(s, row)) {
@@ -290,9 +294,6 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
         }
         applyCalibrationToImage(s, row);
     }
-    const size_t at = j.layout.configOffset(kConfigWordAddress);
-    j.result.eraseNeed = fastWriteEraseNeed(row, static_cast<uint16_t>(chipConfigWord),
-                                            j.wordNamed(at), s.image.word(at));
     if (j.result.eraseNeed != EraseNeed::None) {
         if (!s.options.autoChipErase) {
             j.result.eraseRefused = true;
@@ -303,6 +304,15 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
         // has it, rather than straight after the reads.
         runEraseSequence(s, j.facts.chipErase, row.cycle.eraseMs);
         j.result.erased = true;
+        // The erase took the configuration word: one the file does not name
+        // is written back erased but for the factory calibration bits.
+        if (cal.configBits != 0 && s.calibration.held && !j.wordNamed(at)) {
+            s.image.putWord(at,
+                            (kErasedWord & ~cal.configBits) |
+                                (static_cast<uint32_t>(s.calibration.configBits) & cal.configBits));
+            j.named.set(at);
+            j.named.set(at + 1);
+        }
         // Every program word now reads erased: none is read before it is
         // written (each is still read back after).
         std::fill(j.held.begin(), j.held.end(), kErasedWord);
@@ -492,14 +502,6 @@ bool writeConfigArea(Job& j, int32_t chipConfigWord) {
     if (j.wordNamed(at)) {
         return bringWord(j, kConfigWordAddress, s.image.word(at));
     }
-    // An erase took the configuration word the file does not name: it stays
-    // erased but for the factory calibration bits, which go back.
-    const uint16_t calibrationBits = j.row.calibration.configBits;
-    if (j.result.erased && calibrationBits != 0 && s.calibration.held) {
-        const auto word = static_cast<uint16_t>((kErasedWord & ~calibrationBits) |
-                                                (s.calibration.configBits & calibrationBits));
-        return bringWord(j, kConfigWordAddress, word);
-    }
     const int32_t read = readItem(s, kReadProgramData);
     if (j.linkFailed()) {
         return false;
@@ -511,14 +513,17 @@ bool writeConfigArea(Job& j, int32_t chipConfigWord) {
     return true;
 }
 
-// The calibration word above the configuration word (0x2008), read in the
-// same entry after the configuration word: it must read as it did before.
+// The calibration word above the configuration word (0x2008), read again
+// in the same entry, from Load Configuration: it must read as it did before.
 bool calibrationWordStays(Job& j) {
     const uint32_t address = j.row.calibration.wordAddress;
     if (address <= kConfigWordAddress || !j.s.calibration.held) {
         return true;
     }
-    increment(j, address - kConfigWordAddress);
+    if (!loadConfiguration(j)) {
+        return false;
+    }
+    increment(j, address - j.layout.configBase);
     const int32_t read = readItem(j.s, kReadProgramData);
     if (j.linkFailed()) {
         return false;
