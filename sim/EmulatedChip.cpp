@@ -663,6 +663,7 @@ void EmulatedChip::risingEdge(uint64_t ns) {
 }
 
 void EmulatedChip::fallingEdge(uint64_t ns) {
+    ++clockPulses_;
     if (phase_ == Phase::ReadWord || phase_ == Phase::SkipWord) {
         latchedBit_ = LatchedBit::None;
         if (++wordFalls_ == kWordClocks) {

@@ -298,6 +298,9 @@ public:
     // calibration word at 0x2008).
     void factoryState();
     uint16_t calibrationWord() const { return calibrationWord_; }
+    // The clock pulses (falling edges) taken since the chip was made: the
+    // clocking a session cannot do without, at whatever speed.
+    uint64_t clockPulses() const { return clockPulses_; }
     bool codeProtected() const;
     // What 0x2006 reads: the device ID; 0x0000 on the chips without one.
     uint16_t deviceId() const;
@@ -427,6 +430,7 @@ private:
     uint16_t config_[8];
     std::vector<uint16_t> upperConfig_;  // 0x2008-0x3FFF, kept only with the switch off
     uint16_t calibrationWord_ = 0x3FFF;  // the chip file's calibration word, where it has one
+    uint64_t clockPulses_ = 0;
     // The chip file's second configuration word (0x2008 on the 16F88) at its
     // place from 0x2000, 0 without one: kept, erased and read in its
     // implemented bits as the first word is.

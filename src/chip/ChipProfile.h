@@ -147,6 +147,9 @@ struct ChipCapabilities {
     // configuration-word bit that keeps low-voltage programming on (LVP).
     uint8_t pgmSocketPin;
     uint16_t lowVoltageBit;
+    // The pins of the chip's DIP: 18 for the chips the socket takes; 8, 14
+    // or 20 for those wired to its programming pins.
+    uint8_t packagePins;
 };
 
 // The factory calibration a chip holds, which a programmer must read before

@@ -38,6 +38,7 @@ const std::set<std::string>& knownKeys() {
         "protection",
         "low_voltage_pin",
         "low_voltage",
+        "package",
         "vpp_level",
         "write_waits",
         "erases_first",
@@ -576,7 +577,8 @@ public:
     }
 
     // vpp_level = { mv = 13000, source = "..." }: what MCLR is raised to
-    // (13 V when not given); low_voltage = { socket_pin = 10, bit = 0x0080,
+    // (13 V when not given); package = { pins = 8, source = "..." }: the
+    // DIP's pins (18 when not given); low_voltage = { socket_pin = 10, bit = 0x0080,
     // source = "..." }: the PGM pin's place in the socket and the
     // configuration bit that keeps low-voltage programming on.
     void programmingVoltages(const DataValue& table) {
@@ -588,6 +590,14 @@ public:
                 caps.vppMv = static_cast<uint16_t>(mv);
             }
             source(*level, "vpp_level");
+        }
+        caps.packagePins = 18;
+        if (const DataValue* package = member(table, "package", Kind::Table, false)) {
+            int64_t pins = 0;
+            if (integer(*package, "pins", 6, 64, pins)) {
+                caps.packagePins = static_cast<uint8_t>(pins);
+            }
+            source(*package, "package");
         }
         caps.pgmSocketPin = 0;
         caps.lowVoltageBit = 0;
