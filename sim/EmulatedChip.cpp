@@ -320,6 +320,7 @@ void EmulatedChip::setPins(MclrLevel mclr, bool clock, std::optional<bool> hostD
     if (mclr != mclr_) {
         mclr_ = mclr;
         log(ns, 'M', mclr == MclrLevel::Vpp);
+        checkVppWindow(ns);
         const bool leavesEntryLevel = lowVoltageEntry_ ? mclr == MclrLevel::Gnd : wasVpp;
         if (leavesEntryLevel && programming_) {
             leaveProgramming(ns);

@@ -224,6 +224,11 @@ public:
     void setPins(MclrLevel mclr, bool clock, std::optional<bool> hostData, uint64_t ns);
     // The chip's PGM pin (RB4 on the 16F62xA); ignored by the chips without one.
     void setPgm(bool high, uint64_t ns);
+    // The voltage MCLR has at Vpp, in mV, where the programmer tells it (0:
+    // not known). At Vpp outside the chip's own VIHH (its facts' vpp) it is a
+    // violation, once for each rise to Vpp or change of the voltage.
+    void setVppMv(uint16_t mv, uint64_t ns);
+    uint16_t vppMv() const { return vppMv_; }
     bool pgm() const { return pgm_; }
     // Whether programming mode was entered at low voltage.
     bool inLowVoltageMode() const { return programming_ && lowVoltageEntry_; }
@@ -358,8 +363,11 @@ private:
     }
     std::vector<uint8_t> data_;
 
+    void checkVppWindow(uint64_t ns);
+
     // Pins.
     MclrLevel mclr_ = MclrLevel::Gnd;
+    uint16_t vppMv_ = 0;
     bool clock_ = false;
     bool pgm_ = false;
     uint64_t pgmRoseNs_ = 0;

@@ -106,7 +106,7 @@ void ProgrammerCore::setEntryOrder(const uint8_t* payload, uint8_t length, Board
 // Low-voltage mode needs the chip's PGM pin; the other modes hold every PGM
 // line low whatever the payload names.
 void ProgrammerCore::setVoltage(const uint8_t* payload, uint8_t length, BoardLine& line) {
-    if (length != 2 || payload[0] > static_cast<uint8_t>(VppMode::LowVoltage) ||
+    if (length != 2 || payload[0] > static_cast<uint8_t>(VppMode::Volts11) ||
         payload[1] > static_cast<uint8_t>(PgmPin::Rb3) ||
         (payload[0] == static_cast<uint8_t>(VppMode::LowVoltage) && payload[1] == 0)) {
         line.refuse(kBoardVoltage);

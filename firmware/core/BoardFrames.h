@@ -64,7 +64,7 @@
 //   'V'  the voltage of the next programming-mode entry. Payload: 2 bytes,
 //        the mode (00: MCLR at about 13 V, 01: at about 9 V, 02: low-voltage
 //        programming, PGM high and then MCLR from 0 V to VDD, no programming
-//        voltage made) and the chip's PGM pin (00 none, 01 RB4 on socket pin
+//        voltage made; 03: at about 11 V) and the chip's PGM pin (00 none, 01 RB4 on socket pin
 //        10, 02 RB3 on pin 9; the ICSP header's pin 6 follows it), which
 //        mode 02 needs. Reply "#V" and the same 4 digits. Like 'E' it holds
 //        for the next "6P" only: a reset or that entry puts 13 V back, and

@@ -196,7 +196,7 @@ bool ProgrammerCore::enterProgramMode() {
     if (mode == VppMode::LowVoltage) {
         return enterLowVoltage(pgm);
     }
-    const VppWindow& window = mode == VppMode::Volts9 ? kVpp9V : kVpp13V;
+    const VppWindow& window = vppWindowOf(mode);
     if (vppFirst) {
         return enterVppFirst(window);
     }

@@ -35,9 +35,9 @@ namespace firmware {
 enum class Mclr : uint8_t { Gnd, Vdd, Vpp };
 
 // How the next entry reaches programming mode (the board's voltage frame):
-// MCLR at about 13 V or about 9 V, or low-voltage programming (PGM high,
+// MCLR at about 13 V, 9 V or 11 V, or low-voltage programming (PGM high,
 // then MCLR from 0 V to VDD; no programming voltage is made).
-enum class VppMode : uint8_t { Volts13 = 0, Volts9 = 1, LowVoltage = 2 };
+enum class VppMode : uint8_t { Volts13 = 0, Volts9 = 1, LowVoltage = 2, Volts11 = 3 };
 // Where the chip in the socket has its PGM pin.
 enum class PgmPin : uint8_t { None = 0, Rb4 = 1, Rb3 = 2 };
 

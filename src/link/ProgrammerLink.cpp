@@ -70,10 +70,10 @@ std::string entryRefusal(const LinkState& s, const MclrWaits& waits) {
         }
         return "";
     }
-    if (waits.vppMv != kVpp13Mv && waits.vppMv != kVpp9Mv) {
+    if (waits.vppMv != kVpp13Mv && waits.vppMv != kVpp9Mv && waits.vppMv != kVpp11Mv) {
         return "The chip needs a VPP of " + std::to_string(waits.vppMv / 1000) + "." +
                std::to_string(waits.vppMv % 1000 / 100) +
-               " V: the programmers make 13 V, and the programmer board 9 V.";
+               " V: the programmers make 13 V, and the programmer board 11 V and 9 V.";
     }
     if (waits.vppMv == kVpp9Mv && usesPrinterPort(s)) {
         return "The chip needs a VPP of 9 V: the printer-port adapter makes only 13 V. Use the "

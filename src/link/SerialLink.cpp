@@ -25,6 +25,7 @@ constexpr uint8_t kEntryVppFirst = 1;
 // The voltage frame's modes and PGM pins.
 constexpr uint8_t kVoltage9V = 1;
 constexpr uint8_t kVoltageLow = 2;
+constexpr uint8_t kVoltage11V = 3;
 constexpr uint8_t kPgmRb4 = 1;
 constexpr uint8_t kPgmRb3 = 2;
 
@@ -379,6 +380,9 @@ std::vector<uint8_t> voltagePayload(const MclrWaits& waits) {
     if (waits.vppMv == kVpp9Mv) {
         return {kVoltage9V, 0};
     }
+    if (waits.vppMv == kVpp11Mv) {
+        return {kVoltage11V, 0};
+    }
     return {};
 }
 
@@ -642,10 +646,11 @@ void serialEnterProgramMode(LinkState& s, const MclrWaits& waits) {
     if (!voltage.empty()) {
         if (!identifyBoard(s, port)) {
             closePort(s);
-            refuseEntry(s,
-                        std::string(waits.lowVoltage ? "Low-voltage programming" : "A VPP of 9 V") +
-                            " needs the programmer board, and the programmer on the serial "
-                            "port has not said that it is one.");
+            refuseEntry(s, std::string(waits.lowVoltage          ? "Low-voltage programming"
+                                       : waits.vppMv == kVpp11Mv ? "A VPP of 11 V"
+                                                                 : "A VPP of 9 V") +
+                               " needs the programmer board, and the programmer on the serial "
+                               "port has not said that it is one.");
             return;
         }
         if (!exchangeBoardFrame(s, 'V', voltage) ||
