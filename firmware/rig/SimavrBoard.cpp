@@ -282,7 +282,12 @@ void SimavrBoard::watchPins() {
         data = (portB & kDataBit) != 0;
     }
     if (chipPresent_) {
-        chip_.setVppMv(mclrVppMv(), now);
+        // The voltage MCLR rises to reaches the chip with the rise; one that
+        // changes as MCLR falls (a reset) after it, at 0 V.
+        const bool atVpp = mclr == sim::MclrLevel::Vpp;
+        if (atVpp) {
+            chip_.setVppMv(mclrVppMv(), now);
+        }
         // PGM first: the firmware raises it before MCLR, and drops it after.
         if (pgmHigh()) {
             chip_.setPgm(true, now);
@@ -290,6 +295,9 @@ void SimavrBoard::watchPins() {
         chip_.setPins(mclr, clock, data, now);
         if (!pgmHigh()) {
             chip_.setPgm(false, now);
+        }
+        if (!atVpp) {
+            chip_.setVppMv(mclrVppMv(), now);
         }
     }
     presentDataLine();
