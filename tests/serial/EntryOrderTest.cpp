@@ -330,6 +330,13 @@ TEST(SerialEntryOrder, AnEntryOnlyTheBoardMakesHasTheBoardSayWhoItIsBeforeAny6P)
         b.chip.setProgramWord(3, 0x2805);
         readCode(b.s, 16);
         const Writes& w = *b.writes;
+        if (c.vppMv == 9000 && c.refusal == nullptr) {
+            // A 16F628A's VIHH starts at 10 V (DS41196G): the emulated chip says so.
+            ASSERT_EQ(b.chip.violations().size(), 1u);
+            EXPECT_NE(b.chip.violations()[0].what.find("outside the chip's VIHH"),
+                      std::string::npos);
+            b.chip.clearViolations();
+        }
         if (c.refusal == nullptr) {
             EXPECT_EQ(b.ui.boxTexts(), std::vector<std::string>{});
             EXPECT_EQ(b.s.image.word(codeOffset(3)), 0x2805);
