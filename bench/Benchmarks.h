@@ -22,9 +22,12 @@ void registerLineDriverBenchmarks();
 void registerSessionBenchmarks();
 void registerFastWriteBenchmarks();
 void registerCalibratedWriteBenchmarks();
+void registerEnhancedWriteBenchmarks();
+void registerRowWriteBenchmarks();
 void registerFastWriteCliBenchmarks();
 void registerSerialWaitBenchmarks();
 void registerFirmwareRigBenchmarks();
+void registerFirmwareRowsBenchmarks();
 void registerHexFileBenchmarks();
 void registerChipFileBenchmarks();
 

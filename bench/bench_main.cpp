@@ -128,9 +128,12 @@ int main(int argc, char** argv) {
     registerSessionBenchmarks();
     registerFastWriteBenchmarks();
     registerCalibratedWriteBenchmarks();
+    registerEnhancedWriteBenchmarks();
+    registerRowWriteBenchmarks();
     registerFastWriteCliBenchmarks();
     registerSerialWaitBenchmarks();
     registerFirmwareRigBenchmarks();
+    registerFirmwareRowsBenchmarks();
     registerHexFileBenchmarks();
     registerChipFileBenchmarks();
 

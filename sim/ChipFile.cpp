@@ -30,8 +30,8 @@ constexpr size_t kLongNameSize = 24;
 constexpr size_t kProgramSlots = 1024;
 constexpr size_t kConfigSlots = 8;
 constexpr size_t kMemorySize = 2 * kProgramSlots + 2 * kConfigSlots + kDataCells;
-constexpr size_t kLargestFile =
-    sizeof kMagic + kLongNameSize + 2 * size_t{4096} + 2 * kConfigSlots + 256;
+constexpr size_t kLargestFile = sizeof kMagic + kLongNameSize + 2 * size_t{8192} +
+                                2 * kConfigSlots + 256 + 2 * (kMostConfigWords - 1);
 
 size_t nameSizeOf(ChipKind kind) {
     return std::strlen(chipName(kind)) <= kNameSize ? kNameSize : kLongNameSize;
@@ -47,6 +47,16 @@ size_t programSlotsOf(ChipKind kind) {
 }
 size_t cellsOf(ChipKind kind) {
     return dataCellsOf(kind);
+}
+// A chip's configuration words past the first (the 16F88's 0x2008) follow
+// its cells, as this chip addresses them from 0x2000.
+std::vector<uint32_t> laterConfigWordsOf(ChipKind kind) {
+    const DeviceEntry& row = profileOf(kind);
+    std::vector<uint32_t> addresses;
+    for (size_t i = 1; i < row.configWords.size(); ++i) {
+        addresses.push_back(kConfigBase + (row.configWords[i].address - row.layout.configBase));
+    }
+    return addresses;
 }
 static_assert(sizeof kMagic + kNameSize + kMemorySize == kSimFileSize);
 static_assert(sizeof kUnnamedMagic + kMemorySize == kUnnamedSimFileSize);
@@ -284,7 +294,7 @@ int takeLock(const std::string& shown, const std::string& real, std::string& err
 
 size_t chipFileSize(ChipKind kind) {
     return sizeof kMagic + nameSizeOf(kind) + 2 * programSlotsOf(kind) + 2 * kConfigSlots +
-           cellsOf(kind);
+           cellsOf(kind) + 2 * laterConfigWordsOf(kind).size();
 }
 
 std::string encodeChipFile(const EmulatedChip& chip) {
@@ -302,6 +312,10 @@ std::string encodeChipFile(const EmulatedChip& chip) {
     }
     for (uint32_t i = 0; i < chip.dataCells(); ++i, ++at) {
         bytes[at] = static_cast<char>(chip.dataCell(i));
+    }
+    for (const uint32_t address : laterConfigWordsOf(chip.kind())) {
+        putWord(bytes, at, chip.configWord(address));
+        at += 2;
     }
     return bytes;
 }
@@ -370,6 +384,11 @@ bool decodeChipFile(const std::string& bytes, const std::string& path, EmulatedC
     const uint32_t cells = named ? chip.dataCells() : kDataCells;
     for (uint32_t i = 0; i < cells; ++i, ++at) {
         chip.setDataCell(i, static_cast<uint8_t>(bytes[at]));
+    }
+    for (const uint32_t address :
+         named ? laterConfigWordsOf(chip.kind()) : std::vector<uint32_t>{}) {
+        chip.setConfigWord(address, wordAt(bytes, at));
+        at += 2;
     }
     return true;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim/EmulatedChip.h"
 
+#include "sim/families/EnhancedChip.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -102,7 +104,69 @@ EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
     if (!switches_.unimplementedConfigReadsZero) {
         upperConfig_.assign(kConfigEnd + 1 - (kConfigBase + 8), kErasedWord);
     }
+    if (profile_->rows.bulkSelfTimed) {
+        model_.bulkErasesTimeThemselves = true;
+        model_.programEraseTakesConfigWord = true;
+    }
+    if (profile_->configWords.size() > 1) {
+        const ChipConfigWord& second = profile_->configWords[1];
+        secondWordAddress_ = kConfigBase + (second.address - profile_->layout.configBase);
+        secondImplemented_ = second.implemented;
+    }
     factoryState();
+}
+
+EmulatedChip::EmulatedChip(const burnet::EnhancedChip& facts) : EmulatedChip() {
+    enhanced_ = std::make_unique<EnhancedChipModel>(facts);
+}
+
+EmulatedChip::~EmulatedChip() = default;
+EmulatedChip::EmulatedChip(EmulatedChip&&) noexcept = default;
+EmulatedChip& EmulatedChip::operator=(EmulatedChip&&) noexcept = default;
+
+bool EmulatedChip::inLowVoltageMode() const {
+    return enhanced_ ? enhanced_->inLowVoltageMode() : programming_ && lowVoltageEntry_;
+}
+
+bool EmulatedChip::inProgrammingMode() const {
+    return enhanced_ ? enhanced_->inProgrammingMode() : programming_;
+}
+
+bool EmulatedChip::cycleRunning() const {
+    return enhanced_ ? enhanced_->cycleRunning() : cycle_.has_value();
+}
+
+uint32_t EmulatedChip::addressCounter() const {
+    return enhanced_ ? enhanced_->addressCounter() : address_;
+}
+
+const std::vector<TimingViolation>& EmulatedChip::violations() const {
+    return enhanced_ ? enhanced_->violations() : violations_;
+}
+
+void EmulatedChip::clearViolations() {
+    if (enhanced_) {
+        enhanced_->clearViolations();
+    }
+    violations_.clear();
+}
+
+const std::vector<LineChange>& EmulatedChip::lineLog() const {
+    return enhanced_ ? enhanced_->lineLog() : lineLog_;
+}
+
+void EmulatedChip::setLineLogging(bool on) {
+    if (enhanced_) {
+        enhanced_->setLineLogging(on);
+    }
+    logging_ = on;
+}
+
+void EmulatedChip::clearLineLog() {
+    if (enhanced_) {
+        enhanced_->clearLineLog();
+    }
+    lineLog_.clear();
 }
 
 // ---- memory as tests and tools see it ----
@@ -112,6 +176,7 @@ void EmulatedChip::eraseAll() {
     std::fill(std::begin(config_), std::end(config_), kErasedWord);
     std::fill(upperConfig_.begin(), upperConfig_.end(), kErasedWord);
     std::fill(data_.begin(), data_.end(), kErasedCell);
+    secondWord_ = kErasedWord;
 }
 
 void EmulatedChip::factoryState() {
@@ -200,9 +265,10 @@ uint16_t EmulatedChip::readProgramSpace(uint32_t address) const {
     }
     const uint32_t offset = address - kConfigBase;
     if (address == kConfigWordAddress) {
-        const uint16_t gaps = kErasedWord & ~profile_->caps.configImplemented;
-        const uint16_t word = config_[offset];
-        return static_cast<uint16_t>(switches_.configWordGapsReadZero ? word & ~gaps : word | gaps);
+        return shapedConfigWord(config_[offset], profile_->caps.configImplemented);
+    }
+    if (isSecondWord(address)) {
+        return shapedConfigWord(secondWord_, secondImplemented_);
     }
     if (offset < 4) {
         return config_[offset];
@@ -213,10 +279,27 @@ uint16_t EmulatedChip::readProgramSpace(uint32_t address) const {
     return offset < 8 ? config_[offset] : upperConfig_[offset - 8];
 }
 
+// The bits a configuration word does not implement read as 0 or 1, as the
+// switch says.
+uint16_t EmulatedChip::shapedConfigWord(uint16_t word, uint16_t implemented) const {
+    const uint16_t gaps = kErasedWord & ~implemented;
+    return static_cast<uint16_t>(switches_.configWordGapsReadZero ? word & ~gaps : word | gaps);
+}
+
+void EmulatedChip::eraseSecondWord(Cycle& cycle) {
+    if (secondWordAddress_ != 0) {
+        cycle.secondWord = secondWord_;
+        secondWord_ = kErasedWord;
+    }
+}
+
 // The stored word, whatever protection makes a read show.
 uint16_t EmulatedChip::programSpaceWord(uint32_t address) const {
     if (address < kConfigBase) {
         return program_[address % programWords()];
+    }
+    if (isSecondWord(address)) {
+        return secondWord_;
     }
     const uint32_t offset = address - kConfigBase;
     if (offset < 8) {
@@ -242,6 +325,10 @@ void EmulatedChip::writeLocation(uint32_t address, Target target, uint16_t value
     if (address == kDeviceIdAddress && hasDeviceId()) {
         return;  // the device ID is read only
     }
+    if (isSecondWord(address)) {
+        secondWord_ = value;
+        return;
+    }
     if (hasCalibrationWord(address)) {
         calibrationWord_ = value;  // as a real chip's may be, by mistake
         return;
@@ -258,6 +345,9 @@ void EmulatedChip::writeLocation(uint32_t address, Target target, uint16_t value
 // ---- the pins ----
 
 bool EmulatedChip::dataLine() const {
+    if (enhanced_) {
+        return enhanced_->dataLine();
+    }
     if (tie_) {
         return *tie_;
     }
@@ -314,6 +404,10 @@ uint64_t mclrRiseNs(ChipKind kind) {
 }  // namespace
 
 void EmulatedChip::setPins(MclrLevel mclr, bool clock, std::optional<bool> hostData, uint64_t ns) {
+    if (enhanced_) {
+        enhanced_->setPins(mclr, clock, hostData, ns);
+        return;
+    }
     finishCycleIfDone(ns);
     const MclrLevel previousMclr = mclr_;
     const bool wasVpp = previousMclr == MclrLevel::Vpp;
@@ -406,6 +500,10 @@ void EmulatedChip::setPgm(bool high, uint64_t ns) {
 }
 
 void EmulatedChip::tieDataLine(std::optional<bool> level, uint64_t ns) {
+    if (enhanced_) {
+        enhanced_->tieDataLine(level, ns);
+        return;
+    }
     finishCycleIfDone(ns);
     const bool before = dataLine();
     tie_ = level;
@@ -417,6 +515,10 @@ void EmulatedChip::tieDataLine(std::optional<bool> level, uint64_t ns) {
 }
 
 void EmulatedChip::settle(uint64_t ns) {
+    if (enhanced_) {
+        enhanced_->settle(ns);
+        return;
+    }
     finishCycleIfDone(ns);
 }
 
@@ -473,6 +575,9 @@ void EmulatedChip::enterProgramming(uint64_t ns) {
     latchedBit_ = LatchedBit::None;
     enteredNs_ = ns;
     clockedSinceEntry_ = false;
+    if (rowChip()) {
+        clearRowLatches();
+    }
     if (onEnter_) {
         onEnter_();
     }
@@ -497,7 +602,8 @@ void EmulatedChip::leaveProgramming(uint64_t ns) {
 }
 
 void EmulatedChip::risingEdge(uint64_t ns) {
-    if (cycle_) {
+    // A cycle the programmer times runs on while it clocks in End Programming.
+    if (cycle_ && !cycle_->external) {
         cutCycle(ns, "clock rose");
     }
     if (!clockedSinceEntry_) {
@@ -604,6 +710,11 @@ void EmulatedChip::finishCommand(uint64_t ns) {
         if (takesWord(command)) {
             phase_ = Phase::SkipWord;
         }
+        return;
+    }
+    if (rowChip() && rowCommand(command, ns)) {
+        previous_[0] = previous_[1];
+        previous_[1] = command;
         return;
     }
     switch (command) {
@@ -726,6 +837,9 @@ void EmulatedChip::finishLoadWord() {
     latch.cleanBits = static_cast<uint16_t>(~(dirty_ >> 1) & kErasedWord);
     latch.corrupt = wordEarly_ || dirty_ != 0;
     latch_ = latch;
+    if (rowChip() && previous_[1] == kLoadProgram) {
+        rowLoad();
+    }
     phase_ = Phase::Command;
     bits_ = 0;
     shift_ = 0;
@@ -803,6 +917,7 @@ void EmulatedChip::startCycle(Cycle& cycle) {
                     config_[k] = kErasedWord;
                 }
                 config_[kConfigWordAddress - kConfigBase] = kErasedWord;
+                eraseSecondWord(cycle);
             } else if (model_.programEraseTakesConfigWord) {
                 // From any counter value: program memory and the
                 // configuration word, protected or not; the ID words from
@@ -814,6 +929,7 @@ void EmulatedChip::startCycle(Cycle& cycle) {
                     std::fill(config_, config_ + kIdWords, kErasedWord);
                 }
                 config_[kConfigWordAddress - kConfigBase] = kErasedWord;
+                eraseSecondWord(cycle);
             } else if (!writesBlocked()) {
                 cycle.program = program_;
                 std::fill(program_.begin(), program_.end(), kErasedWord);
@@ -838,6 +954,9 @@ void EmulatedChip::startCycle(Cycle& cycle) {
             cycle.data = data_;
             std::fill(data_.begin(), data_.end(), kErasedCell);
             return;
+        case CycleKind::RowWrite: rowWriteStart(cycle); return;
+        case CycleKind::RowErase: rowEraseStart(cycle); return;
+        case CycleKind::WholeChipErase: wholeChipEraseStart(cycle); return;
         case CycleKind::ChipErase:
             cycle.program = program_;
             cycle.configWord = config_[kConfigWordAddress - kConfigBase];
@@ -849,6 +968,7 @@ void EmulatedChip::startCycle(Cycle& cycle) {
             }
             std::fill(program_.begin(), program_.end(), kErasedWord);
             config_[kConfigWordAddress - kConfigBase] = kErasedWord;
+            eraseSecondWord(cycle);
             return;
     }
 }
@@ -856,6 +976,13 @@ void EmulatedChip::startCycle(Cycle& cycle) {
 // A write cut short leaves the intended value with every bit inverted; an
 // erase cut short erases nothing.
 void EmulatedChip::spoilCycle(const Cycle& cycle) {
+    if (cycle.kind == CycleKind::RowWrite) {
+        for (size_t i = 0; i < cycle.rowAddresses.size(); ++i) {
+            writeLocation(cycle.rowAddresses[i], Target::Program,
+                          static_cast<uint16_t>(cycle.rowWords[i] ^ kErasedWord));
+        }
+        return;
+    }
     if (cycle.kind == CycleKind::Write || cycle.kind == CycleKind::ProgramOnly) {
         if (cycle.latch) {
             const Latch& latch = *cycle.latch;
@@ -879,6 +1006,9 @@ void EmulatedChip::spoilCycle(const Cycle& cycle) {
     }
     if (cycle.kind == CycleKind::ChipErase) {
         config_[kConfigWordAddress - kConfigBase] = cycle.configWord;
+    }
+    if (cycle.secondWord) {
+        secondWord_ = *cycle.secondWord;
     }
 }
 

@@ -129,6 +129,33 @@
 //   (the document: PGM held low, it is edge sensitive).
 // - Host and chip driving the data line at once: the line is low.
 //
+// The row family (its chip file's rows, sim/families/RowCycles.cpp):
+// - Load Data for Program Memory puts its word in the write latch the low
+//   bits of the counter pick; a cycle writes the whole row the counter is in
+//   from the latches, which then hold all ones again (so do they after End
+//   Programming and on entry). A word loaded but not written by a cycle of
+//   its own row is not written. Load Configuration's word is not latched.
+// - The write cycle the chip times itself (Begin Erase/Programming, 8, on
+//   the 16F87xA) erases the row first: a latch the host did not load erases
+//   its word. Cut short by a clock edge or by leaving programming mode, the
+//   row gets every intended word with all bits inverted.
+// - A cycle the programmer times (Begin Programming Only, or Begin Erase,
+//   then End Programming) runs until its End Programming: ended sooner than
+//   the document's minimum (or later than its maximum, where it gives one),
+//   by another command, or by leaving programming mode, it spoils its row
+//   (an erase erases nothing). Begin Programming Only does not erase: a
+//   word ends as old AND new. Begin Erase takes the erase row (32 words) the
+//   counter is in, or the data cell after a Load Data for Data Memory.
+// - In configuration memory a row cycle writes the ID words, and a
+//   configuration word only when the counter points at it.
+// - Bulk Erase Program Memory or Bulk Erase Data Memory, then Begin
+//   Erase/Programming (or Begin Erase), erase without a load before them;
+//   the program erase takes the ID words from configuration memory, never
+//   the configuration word, and neither works on a protected memory. Chip
+//   Erase (31), timed by the chip, takes program memory, data memory and the
+//   configuration word, protected or not, and the ID words from
+//   configuration memory.
+//
 // Line log: every level change of 'M' (MCLR; level true when at Vpp, false at
 // Vcc or GND, each change logged), 'C' (clock), 'D' (the data line as the
 // chip and host see it) and 'P' (PGM), with its time. On by default; it keeps the newest
@@ -136,6 +163,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <optional>
 #include <string>
@@ -145,7 +173,13 @@
 #include "chip/ChipFacts.h"
 #include "sim/families/FamilyModel.h"
 
+namespace burnet {
+struct EnhancedChip;
+}
+
 namespace burnet::sim {
+
+class EnhancedChipModel;
 
 // A chip model is its device-list row (the chip files' profile), whose
 // index it has: a chip of a known family read from a chip file is emulated
@@ -218,6 +252,13 @@ const ChipFacts& chipFacts(ChipKind kind);
 class EmulatedChip {
 public:
     explicit EmulatedChip(ChipKind kind = ChipKind::PIC16F84, ChipModelSwitches switches = {});
+    // An enhanced mid-range chip: its own model (sim/families/EnhancedChip.h)
+    // takes the pins, and enhanced() gives its memories and rules.
+    explicit EmulatedChip(const burnet::EnhancedChip& facts);
+    ~EmulatedChip();
+    EmulatedChip(EmulatedChip&&) noexcept;
+    EmulatedChip& operator=(EmulatedChip&&) noexcept;
+    EnhancedChipModel* enhanced() const { return enhanced_.get(); }
 
     // Pin levels, given on every change with the time in ns (from the Clock).
     // hostData: the level the host drives, std::nullopt when it releases the line.
@@ -226,12 +267,14 @@ public:
     void setPgm(bool high, uint64_t ns);
     // The voltage MCLR has at Vpp, in mV, where the programmer tells it (0:
     // not known). At Vpp outside the chip's own VIHH (its facts' vpp) it is a
-    // violation, once for each rise to Vpp or change of the voltage.
-    void setVppMv(uint16_t mv, uint64_t ns);
-    uint16_t vppMv() const { return vppMv_; }
+    // violation, once for each rise to Vpp or change of the voltage. An
+    // enhanced mid-range chip's own model takes it (13 V unless told) and
+    // holds it to its 9 V ceiling.
+    void setVppMv(uint16_t mv, uint64_t ns = 0);
+    uint16_t vppMv() const;
     bool pgm() const { return pgm_; }
     // Whether programming mode was entered at low voltage.
-    bool inLowVoltageMode() const { return programming_ && lowVoltageEntry_; }
+    bool inLowVoltageMode() const;
     // A wire holding the data line to Vcc (true) or GND (false) whatever drives
     // it; nullopt removes it.
     void tieDataLine(std::optional<bool> level, uint64_t ns);
@@ -241,9 +284,9 @@ public:
 
     // The level on the data line now (pulled high when nobody drives).
     bool dataLine() const;
-    bool inProgrammingMode() const { return programming_; }
-    bool cycleRunning() const { return cycle_.has_value(); }
-    uint32_t addressCounter() const { return address_; }
+    bool inProgrammingMode() const;
+    bool cycleRunning() const;
+    uint32_t addressCounter() const;
     MclrLevel mclr() const { return mclr_; }
 
     // Memory, for tests and tools (addresses as the chip has them; the program
@@ -273,11 +316,11 @@ public:
     bool dataHidden() const;
     const ChipModelSwitches& switches() const { return switches_; }
 
-    const std::vector<TimingViolation>& violations() const { return violations_; }
-    void clearViolations() { violations_.clear(); }
-    const std::vector<LineChange>& lineLog() const { return lineLog_; }
-    void setLineLogging(bool on) { logging_ = on; }
-    void clearLineLog() { lineLog_.clear(); }
+    const std::vector<TimingViolation>& violations() const;
+    void clearViolations();
+    const std::vector<LineChange>& lineLog() const;
+    void setLineLogging(bool on);
+    void clearLineLog();
 
     // Called each time the chip enters programming mode, before it takes a
     // command, and each time it leaves it (for persistence).
@@ -290,7 +333,17 @@ public:
 
 private:
     enum class Phase { Command, LoadWord, ReadWord, SkipWord };
-    enum class CycleKind { Write, ProgramOnly, BulkProgram, BulkData, ChipErase, DataErase };
+    enum class CycleKind {
+        Write,
+        ProgramOnly,
+        BulkProgram,
+        BulkData,
+        ChipErase,
+        DataErase,
+        RowWrite,
+        RowErase,
+        WholeChipErase
+    };
     enum class Target { Program, Data };
     // What the last falling edge that took a bit belonged to, for the hold check.
     enum class LatchedBit { None, CommandBit, WordBit, WordEnd };
@@ -313,6 +366,15 @@ private:
         std::vector<uint16_t> ids;
         uint16_t configWord = 0;
         std::vector<uint16_t> config;  // the ID words and the configuration word, when erased
+        // The row family: a cycle the programmer ends (endNs is then the
+        // most it may run), and a row's addresses and intended words.
+        bool external = false;
+        uint64_t minNs = 0;
+        uint64_t maxNs = 0;  // 0: no most
+        bool erasesFirst = false;
+        std::vector<uint32_t> rowAddresses{};
+        std::vector<uint16_t> rowWords{};
+        std::optional<uint16_t> secondWord{};  // the second configuration word, when erased
     };
     struct DataChange {
         uint64_t ns;
@@ -350,6 +412,18 @@ private:
     bool lowVoltageEnabled() const;
     void bulkEraseNow(int command, uint64_t ns);
 
+    // The row family's rules (sim/families/RowCycles.cpp).
+    bool rowChip() const { return profile_->rows.any(); }
+    bool rowCommand(int command, uint64_t ns);  // false: not one of its cycle commands
+    void rowLoad();
+    void rowBegin(CycleKind kind, const RowCycle& timing, uint64_t ns);
+    void rowWriteStart(Cycle& cycle);
+    void rowEraseStart(Cycle& cycle);
+    void wholeChipEraseStart(Cycle& cycle);
+    void endProgramming(uint64_t ns);
+    void clearRowLatches();
+    std::vector<uint16_t> rowLatches_;
+
     ChipKind kind_;
     const DeviceEntry* profile_;
     FamilyModel model_;  // the rules of the chip's family
@@ -358,6 +432,17 @@ private:
     uint16_t config_[8];
     std::vector<uint16_t> upperConfig_;  // 0x2008-0x3FFF, kept only with the switch off
     uint16_t calibrationWord_ = 0x3FFF;  // the chip file's calibration word, where it has one
+    // The chip file's second configuration word (0x2008 on the 16F88) at its
+    // place from 0x2000, 0 without one: kept, erased and read in its
+    // implemented bits as the first word is.
+    uint32_t secondWordAddress_ = 0;
+    uint16_t secondImplemented_ = 0x3FFF;
+    uint16_t secondWord_ = 0x3FFF;
+    bool isSecondWord(uint32_t address) const {
+        return secondWordAddress_ != 0 && address == secondWordAddress_;
+    }
+    uint16_t shapedConfigWord(uint16_t word, uint16_t implemented) const;
+    void eraseSecondWord(Cycle& cycle);
     bool hasCalibrationWord(uint32_t address) const {
         return address >= kConfigBase + 8 && address == profile_->calibration.wordAddress;
     }
@@ -409,6 +494,7 @@ private:
     bool logging_ = true;
     std::function<void()> onEnter_;
     std::function<void()> onLeave_;
+    std::unique_ptr<EnhancedChipModel> enhanced_;
 };
 
 }  // namespace burnet::sim

@@ -5,15 +5,24 @@
 #include <cstdio>
 
 #include "sim/EmulatedChip.h"
+#include "sim/families/EnhancedChip.h"
 
 namespace burnet::sim {
 
 void EmulatedChip::setVppMv(uint16_t mv, uint64_t ns) {
+    if (enhanced_) {
+        enhanced_->setVppMv(mv);
+        return;
+    }
     if (mv == vppMv_) {
         return;
     }
     vppMv_ = mv;
     checkVppWindow(ns);
+}
+
+uint16_t EmulatedChip::vppMv() const {
+    return enhanced_ ? enhanced_->vppMv() : vppMv_;
 }
 
 void EmulatedChip::checkVppWindow(uint64_t ns) {

@@ -174,11 +174,13 @@ bool BoardPins::readData() {
 
 // The core's sequence of edges, with the port written directly: a call per
 // edge would stretch every bit to several microseconds.
+// The value moves on a bit a clock: a shift by the bit's place is a loop
+// on the AVR, which would stretch the later bits of a word.
 void BoardPins::clockOut(uint16_t value, uint8_t count) {
     DDRB |= kDataBit;
-    for (uint8_t i = 0; i < count; ++i) {
+    for (uint8_t i = 0; i < count; ++i, value = static_cast<uint16_t>(value >> 1)) {
         PORTB |= kClockBit;
-        if ((value >> i) & 1) {
+        if (value & 1) {
             PORTB |= kDataBit;
         } else {
             PORTB &= static_cast<uint8_t>(~kDataBit);
@@ -191,13 +193,17 @@ void BoardPins::clockOut(uint16_t value, uint8_t count) {
 
 uint16_t BoardPins::clockInWord() {
     uint16_t word = 0;
+    uint16_t bit = 1;
     for (uint8_t i = 0; i < 16; ++i) {
         PORTB |= kClockBit;
         _delay_us(kHalfClockUs);
         PORTB &= static_cast<uint8_t>(~kClockBit);
         _delay_us(kHalfClockUs);
-        if (i >= 1 && i <= 14 && (PINB & kDataBit) != 0) {
-            word = static_cast<uint16_t>(word | (1u << (i - 1)));
+        if (i >= 1 && i <= 14) {
+            if ((PINB & kDataBit) != 0) {
+                word = static_cast<uint16_t>(word | bit);
+            }
+            bit = static_cast<uint16_t>(bit << 1);
         }
     }
     return word;

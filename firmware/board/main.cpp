@@ -98,11 +98,12 @@ int main() {
             if (core.inProgrammingMode()) {
                 circuit.forgetLevel();
             }
-        } else if ((core.inProgrammingMode() || circuit.levelOn()) &&
+        } else if ((core.inProgrammingMode() || circuit.levelOn() || core.vppCeilingAt9V()) &&
                    static_cast<uint16_t>(msNow() - lastByteMs) >= kHostQuietMs) {
             core.abandonProgramMode();
             circuit.allOff();
             core.dropPartialFrame();
+            core.forgetVppCeiling();
         }
         pins.setLed(core.inProgrammingMode() || circuit.levelOn());
     }

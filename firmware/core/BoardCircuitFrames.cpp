@@ -29,7 +29,12 @@ bool BoardCircuitFrames::handle(uint8_t letter, const uint8_t* payload, uint8_t 
         return true;
     }
     if (letter == kBoardLevels) {
-        if (length != 1 || payload[0] > kLevel11V || core_.inProgrammingMode()) {
+        // A chip that takes 9 V at most may be in the socket: no 13 V or 11 V level.
+        const bool aboveCeiling =
+            length == 1 &&
+            ((payload[0] >= kLevelVpp && payload[0] <= kLevelData) || payload[0] == kLevel11V);
+        if (length != 1 || payload[0] > kLevel11V || core_.inProgrammingMode() ||
+            (aboveCeiling && core_.vppCeilingAt9V())) {
             line.refuse(letter);
             return true;
         }

@@ -36,7 +36,8 @@ bool vppFits(uint16_t mv, const VppWindow& window) {
 const VppWindow& vppWindowOf(VppMode mode) {
     switch (mode) {
         case VppMode::Volts9: return kVpp9V;
-        case VppMode::LowVoltage: return kNoVpp;
+        case VppMode::LowVoltage:
+        case VppMode::Key: return kNoVpp;
         case VppMode::Volts11: return kVpp11V;
         case VppMode::Volts13: break;
     }

@@ -79,6 +79,10 @@ bool BoardSerialDevice::waitReadable(burnet::Clock& clock, uint32_t startMs, uin
     }
 }
 
+// Longer than the firmware's start (its C runtime and its pins, ADC and
+// USART set up), well under its announcement's time on the line.
+constexpr uint64_t kStartedNs = 5 * kNsPerMs;
+
 burnet::SerialOpener boardSerialOpener(SimavrBoard& board, OpenReset reset) {
     // Whether DTR is up between openings; down before the first.
     auto dtrUp = std::make_shared<bool>(false);
@@ -87,6 +91,11 @@ burnet::SerialOpener boardSerialOpener(SimavrBoard& board, OpenReset reset) {
                burnet::SerialOpenFailure&) -> std::unique_ptr<burnet::SerialDevice> {
         if (reset == OpenReset::Bootloader) {
             board.reset(true);
+        }
+        // A board that the opening does not reset has been running since it
+        // was plugged in: its firmware has started before the host speaks.
+        if (reset == OpenReset::None && board.nowNs() < kStartedNs) {
+            board.runUntilNs(kStartedNs);
         }
         if ((reset == OpenReset::Dtr && !*dtrUp) || reset == OpenReset::EveryOpen) {
             board.resetHeld(kDtrResetHeldMs);

@@ -56,6 +56,7 @@ constexpr uint8_t kPgmBit = pinmap::bitOf(pinmap::kPgmLow);
 constexpr uint8_t kLineBitsD = kVddBit | kVppBit | kMclrLowBit | kPgmBit;
 constexpr uint8_t kVpp9Bit = pinmap::bitOf(pinmap::kVpp9V);
 constexpr uint8_t kVpp13Bit = pinmap::bitOf(pinmap::kVpp13V);
+constexpr uint8_t kRb3SocketPin = 9;
 constexpr uint8_t kLineBitsB =
     kVpp9Bit | pinmap::bitOf(pinmap::kPgmRb3) | pinmap::bitOf(pinmap::kIcspPgm);
 
@@ -282,18 +283,24 @@ void SimavrBoard::watchPins() {
         data = (portB & kDataBit) != 0;
     }
     if (chipPresent_) {
-        // The voltage MCLR rises to reaches the chip with the rise; one that
-        // changes as MCLR falls (a reset) after it, at 0 V.
+        // The voltage MCLR rises to (the clamp's, less what MCLR's load takes)
+        // reaches the chip with the rise; one that changes as MCLR falls (a
+        // reset) after it, at 0 V.
         const bool atVpp = mclr == sim::MclrLevel::Vpp;
         if (atVpp) {
             chip_.setVppMv(mclrVppMv(), now);
         }
         // PGM first: the firmware raises it before MCLR, and drops it after.
-        if (pgmHigh()) {
+        // The chip's PGM is the line on its own pin: RB3 (socket pin 9) on
+        // the chips that have it there, RB4 (pin 10) on the others.
+        const bool pgm = sim::profileOf(chip_.kind()).caps.pgmSocketPin == kRb3SocketPin
+                             ? (linesB & pinmap::bitOf(pinmap::kPgmRb3)) != 0
+                             : pgmHigh();
+        if (pgm) {
             chip_.setPgm(true, now);
         }
         chip_.setPins(mclr, clock, data, now);
-        if (!pgmHigh()) {
+        if (!pgm) {
             chip_.setPgm(false, now);
         }
         if (!atVpp) {

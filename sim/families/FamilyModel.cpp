@@ -12,6 +12,8 @@ constexpr FamilyModel kModels[] = {
     {"PIC16F62xA", false, true, false, false},
     {"PIC12F675", false, true, false, true},
     {"PIC16F6XX", false, true, true, false},
+    // The row family's rules are its own (RowCycles.cpp), from its chip file.
+    {"Rows", false, false, false, false},
 };
 
 }  // namespace

@@ -49,7 +49,8 @@ void EmulatedPins::setVppMode(firmware::VppMode mode) {
     switch (mode) {
         case firmware::VppMode::Volts9: mv = 9000; break;
         case firmware::VppMode::Volts11: mv = 11000; break;
-        case firmware::VppMode::LowVoltage: mv = 0; break;
+        case firmware::VppMode::LowVoltage:
+        case firmware::VppMode::Key: mv = 0; break;
         case firmware::VppMode::Volts13: break;
     }
     chip_.setVppMv(mv, clock_.nowNs());

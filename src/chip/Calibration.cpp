@@ -126,7 +126,7 @@ bool readCalibration(State& s, const DeviceEntry& row, MclrWaits waits) {
         v.configBits = config & cal.configBits;
     }
     if (cal.wordAddress != 0) {
-        increments(s, cal.wordAddress - kConfigWord);
+        increments(s, cal.wordAddress - row.layout.configWordAddress());
         v.word = readItem(s, kReadProgramData);
     }
     leaveProgramMode(s);
@@ -166,7 +166,8 @@ void noteCalibrationInImage(State& s, const DeviceEntry& row) {
         v.osccal = s.image.word(row.layout.codeOffset(row.codeWords - 1));
     }
     if (cal.configBits != 0) {
-        v.configBits = s.image.word(row.layout.configOffset(kConfigWord)) & cal.configBits;
+        v.configBits =
+            s.image.word(row.layout.configOffset(row.layout.configWordAddress())) & cal.configBits;
     }
     if (cal.wordAddress != 0) {
         v.word = s.image.word(row.layout.configOffset(cal.wordAddress));
@@ -192,7 +193,8 @@ bool restoreCalibration(State& s, const DeviceEntry& row) {
         loadConfiguration(s);
         increments(s, kConfigWord - kConfigMemory);
         const uint16_t word = static_cast<uint16_t>((kErased & ~cal.configBits) | v.configBits);
-        good = programAndCheck(s, word, kConfigWord, row.algorithm.configWaitMs, "BG bits");
+        good = programAndCheck(s, word, row.layout.configWordAddress(), row.algorithm.configWaitMs,
+                               "BG bits");
     }
     leaveProgramMode(s);
     return good && checkCalibrationWord(s, row);
@@ -206,7 +208,7 @@ bool checkCalibrationWord(State& s, const DeviceEntry& row, MclrWaits waits) {
     }
     enterChipProgramMode(s, waits);
     loadConfiguration(s);
-    increments(s, cal.wordAddress - kConfigMemory);
+    increments(s, cal.wordAddress - row.layout.configBase);
     const int32_t read = readItem(s, kReadProgramData);
     leaveProgramMode(s);
     if (s.linkTimeout) {
@@ -262,7 +264,7 @@ void applyCalibrationToImage(State& s, const DeviceEntry& row) {
         }
     }
     if (cal.configBits != 0) {
-        const size_t at = row.layout.configOffset(kConfigWord);
+        const size_t at = row.layout.configOffset(row.layout.configWordAddress());
         const uint32_t file = s.image.word(at);
         const uint32_t bits =
             overwrite ? (file & cal.configBits) : static_cast<uint32_t>(v.configBits);

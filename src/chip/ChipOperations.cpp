@@ -9,6 +9,7 @@
 #include "chip/ChipSteps.h"
 #include "chip/DeviceId.h"
 #include "chip/WrapCheck.h"
+#include "chip/families/RowWrites.h"
 #include "link/ProgrammerLink.h"
 #include "platform/UserInterface.h"
 
@@ -58,7 +59,7 @@ void progress(State& s, uint32_t range, uint32_t item) {
 // A served chip's device ID where a chip without one has a plain word gets
 // the advice to select the right chip in place of the verify text.
 void verifyError(State& s, const char* text, uint32_t address, uint32_t expected, int32_t read) {
-    const bool wrongDevice = address == kDeviceIdAddress && read >= 0 &&
+    const bool wrongDevice = address == selectedRow(s).layout.deviceIdAddress && read >= 0 &&
                              isServedChipDeviceId(static_cast<uint16_t>(read));
     s.lastVerify = VerifyFailure{true, address, expected, read, wrongDevice};
     if (wrongDevice) {
@@ -102,6 +103,11 @@ bool verifyBlockWord(State& s, uint32_t expected, uint32_t address, uint16_t rea
         return false;
     }
     return true;
+}
+
+// Whether the Write erased the chip just before its stages.
+bool erasedByTheWrite(State& s) {
+    return s.options.autoChipErase != 0 && s.ui->codeMemChecked();
 }
 
 }  // namespace
@@ -160,6 +166,10 @@ void readCode(State& s, uint32_t count) {
 
 void writeCode(State& s, uint32_t count) {
     const DeviceEntry& row = selectedRow(s);
+    if (row.rows.any()) {
+        writeCodeByRows(s, count, erasedByTheWrite(s));
+        return;
+    }
     s.lastVerify = {};
     begin(s, "Writing Buffer into Code Mem...");
     if (blocksOffered(s)) {
@@ -233,6 +243,10 @@ void readData(State& s) {
 
 void writeData(State& s) {
     const DeviceEntry& row = selectedRow(s);
+    if (row.rows.any()) {
+        writeDataByRows(s, erasedByTheWrite(s));
+        return;
+    }
     const uint32_t cells = row.dataBytes;
     begin(s, "Writing Buffer to Data Area...");
     if (blocksOffered(s)) {
@@ -269,7 +283,7 @@ void readConfig(State& s) {
     sendLoadConfigurationWord(s);
     if (blocksOffered(s)) {
         if (readInBlocks(s, kReadProgramData, kConfigWordsRead, [&](uint32_t k, uint16_t word) {
-                s.image.putWord(layout.configOffset(0x2000 + k), word);
+                s.image.putWord(layout.configOffset(layout.configBase + k), word);
                 progress(s, kConfigWordsRead, k);
             })) {
             finish(s, "Reading config complete...");
@@ -277,7 +291,7 @@ void readConfig(State& s) {
         return;
     }
     for (uint32_t k = 0; k < kConfigWordsRead; ++k) {
-        s.image.putWord(layout.configOffset(0x2000 + k),
+        s.image.putWord(layout.configOffset(layout.configBase + k),
                         static_cast<uint32_t>(readItem(s, kReadProgramData)));
         sendCommand(s, kIncrementAddress);
         progress(s, kConfigWordsRead, k);
@@ -288,7 +302,7 @@ void readConfig(State& s) {
 namespace {
 
 // The configuration stage of a chip with a device ID: the ID words and the
-// configuration word are programmed and verified, the device ID is read.
+// configuration words are programmed and verified, the device ID is read.
 void writeIdsAndConfigWord(State& s, const DeviceEntry& row) {
     begin(s, "Writing Configmem from Buffer...");
     sendCommand(s, kLoadConfiguration);
@@ -296,21 +310,24 @@ void writeIdsAndConfigWord(State& s, const DeviceEntry& row) {
         return;
     }
     sendLoadConfigurationWord(s);
-    for (uint32_t address = 0x2000; address <= kConfigWordAddress; ++address) {
-        if (address < 0x2004 || address == kConfigWordAddress) {
+    const uint32_t base = row.layout.configBase;
+    const uint32_t last = row.configWords.empty() ? base + 7 : row.configWords.back().address;
+    for (uint32_t address = base; address <= last; ++address) {
+        if (address < base + 4 || configWordAt(row, address) != nullptr ||
+            (row.configWords.empty() && address == last)) {
             sendCommand(s, kLoadProgramData);
             if (!programAndVerify(s, s.image.word(row.layout.configOffset(address)), address,
                                   kConfVerifyText, row.algorithm.configWaitMs)) {
                 return;
             }
-        } else if (address == kDeviceIdAddress) {
+        } else if (address == row.layout.deviceIdAddress) {
             sendCommand(s, kReadProgramData);
             s.lastDeviceId = readDataWord(s);
         }
-        if (address < kConfigWordAddress) {
+        if (address < last) {
             sendCommand(s, kIncrementAddress);
         }
-        progress(s, 8, address - 0x2000);
+        progress(s, last - base + 1, address - base);
     }
     finish(s, "Writing config complete...");
 }
@@ -319,9 +336,9 @@ void writeIdsAndConfigWord(State& s, const DeviceEntry& row) {
 
 namespace {
 
-// The word the stage programs at 0x2000 + k.
+// The word the stage programs at configBase + k.
 uint16_t stageWord(State& s, const DeviceEntry& row, uint32_t k) {
-    return static_cast<uint16_t>(s.image.word(row.layout.configOffset(0x2000 + k)));
+    return static_cast<uint16_t>(s.image.word(row.layout.configOffset(row.layout.configBase + k)));
 }
 
 // Where the stage stops to read the chip before it programs on: at 0x2006
@@ -329,7 +346,7 @@ uint16_t stageWord(State& s, const DeviceEntry& row, uint32_t k) {
 // that ID would then pass the verify of its own read-only word; past the
 // stage otherwise, where a chip's ID fails the verify and gets the advice.
 uint32_t idCheckIndex(State& s, const DeviceEntry& row) {
-    const uint32_t k = kDeviceIdAddress - 0x2000;
+    const uint32_t k = row.layout.deviceIdAddress - row.layout.configBase;
     return isServedChipDeviceId(stageWord(s, row, k)) ? k : kConfigWordsWritten;
 }
 
@@ -342,8 +359,8 @@ bool chipHasNoDeviceId(State& s, const DeviceEntry& row) {
         return false;
     }
     if (isServedChipDeviceId(static_cast<uint16_t>(read))) {
-        verifyError(s, kConfVerifyText, kDeviceIdAddress,
-                    stageWord(s, row, kDeviceIdAddress - 0x2000), read);
+        const uint32_t id = row.layout.deviceIdAddress;
+        verifyError(s, kConfVerifyText, id, stageWord(s, row, id - row.layout.configBase), read);
         return false;
     }
     return true;
@@ -356,7 +373,8 @@ bool configWordsInBlocks(State& s, const DeviceEntry& row, uint32_t from, uint32
         [&](uint32_t i) { return stageWord(s, row, from + i); },
         [&](uint32_t i, uint16_t read) {
             const uint32_t k = from + i;
-            return verifyBlockWord(s, stageWord(s, row, k), 0x2000 + k, read, kConfVerifyText) &&
+            return verifyBlockWord(s, stageWord(s, row, k), row.layout.configBase + k, read,
+                                   kConfVerifyText) &&
                    (progress(s, kConfigWordsWritten, k), true);
         });
 }
@@ -367,6 +385,10 @@ void writeConfig(State& s) {
     s.lastVerify = {};
     s.lastDeviceId = -1;
     const DeviceEntry& row = selectedRow(s);
+    if (row.rows.any()) {
+        writeConfigByRows(s, erasedByTheWrite(s));
+        return;
+    }
     if (row.algorithm.configStage == ConfigStage::IdsAndConfigWord) {
         writeIdsAndConfigWord(s, row);
         return;
@@ -392,7 +414,7 @@ void writeConfig(State& s) {
             return;
         }
         sendCommand(s, kLoadProgramData);
-        if (!programAndVerify(s, stageWord(s, row, k), 0x2000 + k, kConfVerifyText,
+        if (!programAndVerify(s, stageWord(s, row, k), row.layout.configBase + k, kConfVerifyText,
                               row.algorithm.configWaitMs)) {
             return;
         }
@@ -400,6 +422,22 @@ void writeConfig(State& s) {
         progress(s, kConfigWordsWritten, k);
     }
     finish(s, "Writing config complete...");
+}
+
+void beginChipOperation(State& s, const char* startText) {
+    begin(s, startText);
+}
+
+void finishChipOperation(State& s, const char* completionText) {
+    finish(s, completionText);
+}
+
+void chipOperationProgress(State& s, uint32_t range, uint32_t item) {
+    progress(s, range, item);
+}
+
+void failChipVerify(State& s, const char* text, uint32_t address, uint32_t expected, int32_t read) {
+    verifyError(s, text, address, expected, read);
 }
 
 }  // namespace burnet

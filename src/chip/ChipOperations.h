@@ -48,4 +48,12 @@ void writeData(State& s);
 void readConfig(State& s);
 void writeConfig(State& s);
 
+// The frame of an operation, for the stages of a family's own (chip/
+// families): its start text and entry, its completion text, its progress,
+// and the verify error that ends it.
+void beginChipOperation(State& s, const char* startText);
+void finishChipOperation(State& s, const char* completionText);
+void chipOperationProgress(State& s, uint32_t range, uint32_t item);
+void failChipVerify(State& s, const char* text, uint32_t address, uint32_t expected, int32_t read);
+
 }  // namespace burnet

@@ -60,6 +60,18 @@ struct ConfigWordFields {
     // Bits no field holds are kept at 1.
 };
 
+// One configuration word of a chip: its address, the bits it implements
+// (the only ones a verify compares; the others read as 1 or as 0 depending
+// on which of Microchip's documents the silicon follows) and its fields.
+// Most chips have one, at 0x2007; the 16F87/88 and 16F88x a second at
+// 0x2008, the enhanced mid-range two at 0x8007 and 0x8008.
+struct ChipConfigWord {
+    uint32_t address;
+    uint16_t implemented;
+    ConfigWordFields fields;
+};
+inline constexpr size_t kMostConfigWords = 2;
+
 // How the chip's Begin Erase/Programming cycle (command 8) behaves, for the
 // writes that go at the chip's own pace rather than by the fixed waits. The
 // figures are the chip's facts (ChipFacts.h), where their sources are named.
@@ -87,6 +99,9 @@ enum class EraseKind {
     // (9) and a wait, Bulk Erase Data Memory (11) and a wait: both erases
     // time themselves, no Begin Programming follows.
     BulkErases,
+    // Load Configuration, Chip Erase (31), wait: the chip times it and takes
+    // every memory, protected or not (the row family).
+    ChipEraseCommand,
 };
 
 // The order of the supply and the programming voltage on the way into

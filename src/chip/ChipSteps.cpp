@@ -18,6 +18,10 @@ MclrWaits chipEntry(const State& s, MclrWaits waits) {
     waits.vppMv = row.caps.vppMv;
     waits.pgmSocketPin = row.caps.pgmSocketPin;
     waits.lowVoltage = s.lowVoltage;
+    if (row.facts != nullptr) {
+        waits.vihhMinMv = row.facts->vpp.minMv;
+        waits.vihhMaxMv = row.facts->vpp.maxMv;
+    }
     return waits;
 }
 
@@ -79,10 +83,11 @@ const ChipFacts& selectedChipFacts(const State& s) {
 }
 
 bool readBackHolds(const DeviceEntry& row, uint32_t address, uint32_t written, int32_t read) {
-    if (address != kConfigWordAddress) {
+    const ChipConfigWord* word = configWordAt(row, address);
+    if (word == nullptr && (address != kConfigWordAddress || !row.configWords.empty())) {
         return read >= 0 && static_cast<uint32_t>(read) == written;
     }
-    const uint32_t bits = row.caps.configImplemented;
+    const uint32_t bits = word != nullptr ? word->implemented : row.caps.configImplemented;
     return read >= 0 && (static_cast<uint32_t>(read) & bits) == (written & bits);
 }
 

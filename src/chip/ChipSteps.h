@@ -44,7 +44,7 @@ bool runEraseSequence(State& s, const EraseSequence& sequence, uint32_t waitMs);
 const ChipFacts& selectedChipFacts(const State& s);
 
 // Whether a word read back from address holds what was written there: on
-// the configuration word, in the bits the chip implements only.
+// a configuration word of the chip, in the bits it implements only.
 bool readBackHolds(const DeviceEntry& row, uint32_t address, uint32_t written, int32_t read);
 
 }  // namespace burnet

@@ -49,12 +49,12 @@ void storeConfigWord(MemoryImage& image, ConfigWord word) {
 }
 
 ConfigWord readConfigWord(const MemoryImage& image, const ImageLayout& layout) {
-    const size_t at = layout.configOffset(0x2007);
+    const size_t at = layout.configOffset(layout.configWordAddress());
     return ConfigWord{image.at(at), image.at(at + 1)};
 }
 
 void storeConfigWord(MemoryImage& image, const ImageLayout& layout, ConfigWord word) {
-    const size_t at = layout.configOffset(0x2007);
+    const size_t at = layout.configOffset(layout.configWordAddress());
     image.put(at, word.high);
     image.put(at + 1, word.low);
 }

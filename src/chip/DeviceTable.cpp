@@ -65,6 +65,19 @@ const ConfigWordFields& configWordFields(int index) {
     return deviceRow(table, index).config;
 }
 
+const ChipConfigWord* configWordAt(const DeviceEntry& row, uint32_t address) {
+    for (const ChipConfigWord& word : row.configWords) {
+        if (word.address == address) {
+            return &word;
+        }
+    }
+    return nullptr;
+}
+
+uint32_t firstConfigWordAddress(const DeviceEntry& row) {
+    return row.configWords.empty() ? kConfigWordAddress : row.configWords.front().address;
+}
+
 const ImageLayout& imageLayout(int index) {
     return deviceRow(builtInDevices(), index).layout;
 }

@@ -11,6 +11,7 @@
 
 #include "chip/ChipFacts.h"
 #include "chip/ChipProfile.h"
+#include "chip/families/RowFacts.h"
 
 namespace burnet {
 
@@ -27,7 +28,8 @@ struct DeviceEntry {
     uint32_t flash;
     const char* shortName;  // "16F84": --device, sim:FILE,CHIP, the emulated chip's file
     ImageLayout layout;
-    ConfigWordFields config;
+    RowFacts rows;            // the row family's write latches and cycles
+    ConfigWordFields config;  // the first configuration word's fields (configWords[0])
     ChipCapabilities caps;
     ChipAlgorithm algorithm;
     ProgrammingCycle cycle;    // write --fast's pace, from the chip's facts
@@ -35,10 +37,17 @@ struct DeviceEntry {
     const ChipFamily* family;  // the algorithm the chip is programmed with
     std::span<const char* const> aliases;  // other names --device takes for it
     ChipCalibration calibration;           // what must outlive an erase
+    // Every configuration word of the chip in address order, one or two;
+    // the first is the one config and caps.configImplemented describe.
+    std::span<const ChipConfigWord> configWords;
 };
 
-inline constexpr uint32_t kDeviceIdAddress = 0x2006;
 inline constexpr uint32_t kConfigWordAddress = 0x2007;
+
+// The chip's configuration word at address; nullptr when it has none there.
+const ChipConfigWord* configWordAt(const DeviceEntry& row, uint32_t address);
+// The address of the chip's first configuration word (0x2007, 0x8007).
+uint32_t firstConfigWordAddress(const DeviceEntry& row);
 inline constexpr uint16_t kDeviceIdMask = 0x3FE0;  // bits 0-4 are the silicon revision
 
 using DeviceTable = std::vector<DeviceEntry>;

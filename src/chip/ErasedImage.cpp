@@ -5,7 +5,8 @@ namespace burnet {
 
 namespace {
 
-constexpr uint32_t kErasedConfigWords[] = {0x2000, 0x2001, 0x2002, 0x2003, 0x2007};
+constexpr uint32_t kIdWords = 4;
+constexpr uint32_t kOnlyConfigWord = 7;  // from configBase, when the chip's words are not given
 
 }  // namespace
 
@@ -15,22 +16,32 @@ void fillWithZeros(MemoryImage& image) {
     }
 }
 
-void fillAsErasedChip(MemoryImage& image, const ImageLayout& layout) {
+void fillAsErasedChip(MemoryImage& image, const ImageLayout& layout,
+                      std::span<const ChipConfigWord> words) {
     fillWithZeros(image);
     for (uint32_t w = 0; w < layout.codeSlots; ++w) {
         image.putWord(layout.codeOffset(w), 0x3FFF);
     }
-    for (uint32_t address : kErasedConfigWords) {
-        image.putWord(layout.configOffset(address), 0x3FFF);
+    for (uint32_t a = layout.configBase; a < layout.configEnd(); ++a) {
+        if (chipKeepsConfigWord(a, layout, words)) {
+            image.putWord(layout.configOffset(a), 0x3FFF);
+        }
     }
     for (uint32_t c = 0; c < layout.dataCells; ++c) {
         image.put(layout.dataOffset(c), 0xFF);
     }
 }
 
-bool chipKeepsConfigWord(uint32_t address) {
-    for (uint32_t kept : kErasedConfigWords) {
-        if (address == kept) {
+bool chipKeepsConfigWord(uint32_t address, const ImageLayout& layout,
+                         std::span<const ChipConfigWord> words) {
+    if (address >= layout.configBase && address < layout.configBase + kIdWords) {
+        return true;
+    }
+    if (words.empty()) {
+        return address == layout.configBase + kOnlyConfigWord;
+    }
+    for (const ChipConfigWord& word : words) {
+        if (word.address == address) {
             return true;
         }
     }

@@ -21,8 +21,9 @@ namespace burnet {
 
 // The image of the first chips (the classic layout below).
 inline constexpr size_t kImageSize = 4096;
-// Room for the largest layout of any chip profile.
-inline constexpr size_t kImageCapacity = 0x2200;
+// Room for the largest layout of any chip profile: 8192 program words, 128
+// configuration words and 256 cells.
+inline constexpr size_t kImageCapacity = 0x4200;
 inline constexpr size_t kCodeArea = 0x000;
 inline constexpr size_t kConfigArea = 0x800;
 inline constexpr size_t kDataArea = 0x900;
@@ -45,22 +46,39 @@ inline constexpr size_t dataOffset(uint32_t cell) {
 inline constexpr uint32_t kConfigFirst = 0x2000;      // configuration memory, word address
 inline constexpr uint32_t kConfigWords = 128;         // 0x2000-0x207F, as Read reads them
 inline constexpr uint32_t kCellAddressBase = 0x2100;  // where listings put data cell 0
+inline constexpr uint32_t kDeviceIdAddress = 0x2006;
 
 // Where a chip's memories lie in the image: program word w at codeArea + 2w
-// (codeSlots words of room), configuration word 0x2000 + k at configArea +
-// 2k (128 words), data cell c at dataArea + c, in imageBytes bytes in all.
-// chipBytes is where the chip's part ends: the hex view shows up to it and
-// its clear and fill keys change it.
+// (codeSlots words of room), configuration word configBase + k at
+// configArea + 2k (128 words), data cell c at dataArea + c, in imageBytes
+// bytes in all. chipBytes is where the chip's part ends: the hex view shows
+// up to it and its clear and fill keys change it.
+//
+// The chip's own addresses: its configuration memory starts at configBase
+// (0x2000; 0x8000 on the enhanced mid-range), listings and HEX files put
+// data cell c at cellBase + c (0x2100; 0xF000), the device ID is the word
+// at deviceIdAddress. A HEX file holds word a at byte address 2a.
 struct ImageLayout {
     uint32_t codeSlots;
     uint32_t dataCells;
     size_t configArea;
     size_t dataArea;
     size_t imageBytes;
+    uint32_t configBase = kConfigFirst;
+    uint32_t cellBase = kCellAddressBase;
+    uint32_t deviceIdAddress = kDeviceIdAddress;
 
     constexpr size_t codeOffset(uint32_t word) const { return 2 * static_cast<size_t>(word); }
     constexpr size_t configOffset(uint32_t address) const {
-        return configArea + 2 * static_cast<size_t>(address - kConfigFirst);
+        return configArea + 2 * static_cast<size_t>(address - configBase);
+    }
+    // The first configuration word: 7 past the base on every chip of the
+    // mid-range (0x2007, 0x8007).
+    constexpr uint32_t configWordAddress() const { return configBase + 7; }
+    // The configuration memory's word addresses, configBase up to configEnd.
+    constexpr uint32_t configEnd() const { return configBase + kConfigWords; }
+    constexpr bool holdsConfig(uint32_t address) const {
+        return address >= configBase && address < configEnd();
     }
     constexpr size_t dataOffset(uint32_t cell) const { return dataArea + cell; }
     constexpr size_t chipBytes() const { return dataArea + dataCells; }
@@ -72,10 +90,14 @@ inline constexpr ImageLayout kClassicLayout{1024, kDataCells, kConfigArea, kData
 
 // A chip's own layout: its program words, then the configuration area, then
 // its cells, with nothing past them.
-inline constexpr ImageLayout packedLayout(uint32_t codeWords, uint32_t dataCells) {
+inline constexpr ImageLayout packedLayout(uint32_t codeWords, uint32_t dataCells,
+                                          uint32_t configBase = kConfigFirst,
+                                          uint32_t cellBase = kCellAddressBase,
+                                          uint32_t deviceIdAddress = kDeviceIdAddress) {
     const size_t config = 2 * static_cast<size_t>(codeWords);
     const size_t data = config + 2 * kConfigWords;
-    return ImageLayout{codeWords, dataCells, config, data, data + dataCells};
+    return ImageLayout{codeWords,        dataCells,  config,   data,
+                       data + dataCells, configBase, cellBase, deviceIdAddress};
 }
 
 // A set of image bytes: those a file named, those to compare.

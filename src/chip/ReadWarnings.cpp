@@ -17,7 +17,8 @@ bool everyWordIs(const MemoryImage& image, const DeviceEntry& row, bool codeRead
             }
         }
     }
-    for (uint32_t a = 0x2000; a < 0x2004; ++a) {
+    const uint32_t base = row.layout.configBase;
+    for (uint32_t a = base; a < base + 4; ++a) {
         if (image.word(row.layout.configOffset(a)) != value) {
             return false;
         }
@@ -43,7 +44,7 @@ bool allZero(const MemoryImage& image, const DeviceEntry& row, bool cells) {
 std::vector<std::string> readWarnings(const MemoryImage& image, const DeviceEntry& row,
                                       ReadParts parts) {
     if (row.caps.deviceId != 0) {
-        const uint16_t id = image.word(row.layout.configOffset(kDeviceIdAddress));
+        const uint16_t id = image.word(row.layout.configOffset(row.layout.deviceIdAddress));
         for (const uint16_t blank : {uint16_t{0x3FFF}, uint16_t{0x0000}}) {
             if (id == blank && everyWordIs(image, row, parts.code, blank)) {
                 return {kNoChipWarning};

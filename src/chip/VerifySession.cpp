@@ -26,15 +26,21 @@ void nameWord(ImageMask& named, size_t offset) {
 
 }  // namespace
 
-ImageMask verifiedLocations(const ImageLayout& layout, uint32_t codeWords, bool code, bool data) {
+ImageMask verifiedLocations(const ImageLayout& layout, uint32_t codeWords, bool code, bool data,
+                            std::span<const ChipConfigWord> configWords) {
     ImageMask named;
     for (uint32_t w = 0; code && w < std::min(codeWords, layout.codeSlots); ++w) {
         nameWord(named, layout.codeOffset(w));
     }
-    for (uint32_t a = kConfigFirst; a < kConfigFirst + kIdWords; ++a) {
+    for (uint32_t a = layout.configBase; a < layout.configBase + kIdWords; ++a) {
         nameWord(named, layout.configOffset(a));
     }
-    nameWord(named, layout.configOffset(kConfigWordAddress));
+    if (configWords.empty()) {
+        nameWord(named, layout.configOffset(kConfigWordAddress));
+    }
+    for (const ChipConfigWord& word : configWords) {
+        nameWord(named, layout.configOffset(word.address));
+    }
     for (uint32_t c = 0; data && c < layout.dataCells; ++c) {
         named.set(layout.dataOffset(c));
     }
@@ -50,7 +56,9 @@ std::vector<ImageDifference> VerifySession(State& s) {
     parts.codeWords = row.codeWords;
     parts.layout = row.layout;
     parts.configWordBits = row.caps.configImplemented;
-    const ImageMask named = verifiedLocations(row.layout, row.codeWords, parts.code, parts.data);
+    parts.configWords = row.configWords;
+    const ImageMask named =
+        verifiedLocations(row.layout, row.codeWords, parts.code, parts.data, row.configWords);
 
     // The read fills the image (an open hex view shows the chip meanwhile);
     // the buffer comes back whatever the read found.
@@ -73,11 +81,11 @@ std::vector<ImageDifference> VerifySession(State& s) {
     setStatus(s, "%s", kVerifyDiffered);
     showStatus(s);
     const size_t count = differences.size();
-    s.ui->messageBox(std::to_string(count) +
-                         (count == 1 ? " location differs" : " locations differ") +
-                         " between the buffer and the chip:\n\n" +
-                         differenceLines(differences, kListedDifferences, "buffer"),
-                     kVerifyTitle, BoxStyle::Error, false);
+    s.ui->messageBox(
+        std::to_string(count) + (count == 1 ? " location differs" : " locations differ") +
+            " between the buffer and the chip:\n\n" +
+            differenceLines(differences, kListedDifferences, "buffer", row.layout.cellBase),
+        kVerifyTitle, BoxStyle::Error, false);
     return differences;
 }
 

@@ -16,9 +16,11 @@ inline constexpr char kVerifyMatched[] = "Verify complete: the chip holds the bu
 inline constexpr char kVerifyDiffered[] = "Verify failed: the chip differs from the buffer !!!";
 
 // What the compare covers: the program words and the data cells when the
-// "Code mem" and "Data mem" boxes select them, the ID words 0x2000-0x2003
-// and the configuration word always (the device ID at 0x2006 is the chip's).
-ImageMask verifiedLocations(const ImageLayout& layout, uint32_t codeWords, bool code, bool data);
+// "Code mem" and "Data mem" boxes select them, the four ID words and the
+// chip's configuration words always (0x2007 when none are given; the device
+// ID is the chip's).
+ImageMask verifiedLocations(const ImageLayout& layout, uint32_t codeWords, bool code, bool data,
+                            std::span<const ChipConfigWord> configWords = {});
 
 // Reads the selected memories and compares them with the buffer: the
 // differences, also shown in a box and the status bar. A read that failed

@@ -112,8 +112,9 @@ BinaryEditOutcome setBinaryConfigWord(std::string& bytes, const BufferParts& par
     if (!parts.data) {
         return BinaryEditOutcome::NoDataPart;
     }
-    const size_t at = (parts.code ? parts.codeLength : 0) +
-                      (parts.layout.configOffset(0x2007) - parts.layout.configArea);
+    const size_t at =
+        (parts.code ? parts.codeLength : 0) +
+        (parts.layout.configOffset(parts.layout.configWordAddress()) - parts.layout.configArea);
     if (bytes.size() < at + 2) {
         return BinaryEditOutcome::TooShort;
     }
@@ -133,7 +134,7 @@ std::optional<uint16_t> hexConfigWord(const std::string& text, const ImageLayout
     }
     loadHexFile(file, image, layout, status, &named);
     std::fclose(file);
-    const size_t at = layout.configOffset(0x2007);
+    const size_t at = layout.configOffset(layout.configWordAddress());
     if (status[0] != '\0' || !named[at] || !named[at + 1]) {
         return std::nullopt;
     }

@@ -11,7 +11,6 @@ namespace burnet {
 
 namespace {
 
-constexpr uint32_t kConfigEnd = kConfigFirst + kConfigWords;
 constexpr uint16_t kWordBits = 0x3FFF;
 
 std::string hex4(uint32_t value) {
@@ -49,7 +48,7 @@ bool checkBinarySize(const std::string& path, const BufferParts& device, const c
 
 bool checkLoadedImage(const std::string& path, const MemoryImage& image, const ImageMask& named,
                       uint32_t codeWords, const char* deviceName, std::string& problem,
-                      const ImageLayout& layout) {
+                      const ImageLayout& layout, std::span<const ChipConfigWord> configWords) {
     if (named.none()) {
         problem = path + " names no location of the chip";
         return false;
@@ -67,12 +66,13 @@ bool checkLoadedImage(const std::string& path, const MemoryImage& image, const I
             return false;
         }
     }
-    for (uint32_t a = kConfigFirst; a < kConfigEnd; ++a) {
+    for (uint32_t a = layout.configBase; a < layout.configEnd(); ++a) {
         const size_t offset = layout.configOffset(a);
         if (tooWide(a, offset)) {
             return false;
         }
-        if (wordNamed(named, offset) && !chipKeepsConfigWord(a) && image.word(offset) != 0) {
+        if (wordNamed(named, offset) && !chipKeepsConfigWord(a, layout, configWords) &&
+            image.word(offset) != 0) {
             problem = path + " sets " + hex4(a) + " to " + hex4(image.word(offset)) + ": the " +
                       deviceName + " has no configuration word there";
             return false;

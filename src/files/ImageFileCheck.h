@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include <span>
+
+#include "chip/ChipProfile.h"
 #include "chip/MemoryImage.h"
 #include "files/ImageFile.h"
 
@@ -30,6 +33,7 @@ bool binarySizeFits(size_t size, size_t codeLength, size_t dataLength);
 [[nodiscard]] bool checkLoadedImage(const std::string& path, const MemoryImage& image,
                                     const ImageMask& named, uint32_t codeWords,
                                     const char* deviceName, std::string& problem,
-                                    const ImageLayout& layout = kClassicLayout);
+                                    const ImageLayout& layout = kClassicLayout,
+                                    std::span<const ChipConfigWord> configWords = {});
 
 }  // namespace burnet

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kCommandBits = 6;
 constexpr int kDataBits = 14;
+constexpr int kKeyBits = 32;
 
 void tick(LinkState& s) {
     s.clock->tick();
@@ -47,9 +48,33 @@ void checkFault(LinkState& s, LinePins& pins) {
     }
 }
 
+// MCLR held low and the chip powered, the key clocked in least significant
+// bit first, and a 33rd clock that completes the entry (DS41390C, section 4.2
+// and Figure 8-9); MCLR stays low for as long as programming mode lasts.
+void enterByKey(LinkState& s, LinePins& pins, const MclrWaits& waits) {
+    PinLevels low = mclrTo(MclrDrive::Gnd);
+    low.vdd = true;
+    pins.set(low);
+    s.clock->sleepMs(waits.gndMs);
+    for (int i = 0; i < kKeyBits; ++i) {
+        dataBit(pins, (waits.lowVoltageKey >> i) & 1);
+        tick(s);
+        pulse(s, pins);
+    }
+    dataLine(pins, DataDrive::Low);
+    tick(s);
+    pulse(s, pins);
+    checkFault(s, pins);
+    s.clock->sleepMs(waits.vppMs);
+}
+
 }  // namespace
 
 void pinsEnterProgramMode(LinkState& s, LinePins& pins, const MclrWaits& waits) {
+    if (waits.lowVoltage && waits.lowVoltageKey != 0) {
+        enterByKey(s, pins, waits);
+        return;
+    }
     if (waits.vppFirst) {
         // The chip unpowered with MCLR low, then the programming voltage,
         // then the supply: the chip wakes up in programming mode.

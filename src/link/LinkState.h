@@ -39,6 +39,11 @@ struct LinkState {
     // Programming mode by the chip's low-voltage method (PGM high, then MCLR
     // from 0 V to VDD; no programming voltage), as the person asked.
     bool lowVoltage = false;
+    // The programming voltage the printer-port adapter's wiring makes, in mV:
+    // 13000 as the adapter is usually built, 9000 for one wired to a 9 V
+    // supply (burnet-cli --adapter-vpp 9). A chip that needs the other is
+    // refused before any line moves.
+    uint16_t printerPortVppMv = 13000;
     char statusText[kStatusTextSize] = {};
 
     Clock* clock;

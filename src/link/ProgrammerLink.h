@@ -30,7 +30,9 @@ inline constexpr uint8_t kPgmPinRb3 = 9;
 // link asks a programmer board that has said who it is for this order.
 // vppMv: the programming voltage the chip's profile names (13000, 11000 or 9000);
 // pgmSocketPin: its PGM pin in the socket (10, 9, or 0 without one); with
-// lowVoltage the chip is entered by its low-voltage method instead.
+// lowVoltage the chip is entered by its low-voltage method instead: PGM
+// high then MCLR to VDD, or, for a chip with an entry key (lowVoltageKey
+// nonzero, no PGM pin), MCLR held low while the key is clocked in.
 struct MclrWaits {
     uint32_t vccMs;
     uint32_t gndMs;
@@ -39,7 +41,15 @@ struct MclrWaits {
     uint16_t vppMv = kVpp13Mv;
     uint8_t pgmSocketPin = 0;
     bool lowVoltage = false;
+    uint32_t lowVoltageKey = 0;
+    // The chip's own VIHH (0, 0: not known), which the printer-port
+    // adapter's fixed VPP must lie within.
+    uint16_t vihhMinMv = 0;
+    uint16_t vihhMaxMv = 0;
 };
+
+// The enhanced mid-range's low-voltage entry key, "MCHP" in ASCII.
+inline constexpr uint32_t kMchpKey = 0x4D434850;
 
 // The waits every chip operation enters with.
 inline constexpr MclrWaits kStandardMclrWaits{1000, 200, 100};

@@ -160,7 +160,7 @@ TEST_F(UserChips, CheckTellsEachFaultWithItsLineAndChangesNothing) {
     const BrokenFile cases[] = {
         {"not TOML", "[[chip]]\nname = \"PIC16F628A-Y\n", 2, "not TOML"},
         {"an unknown family", kGoodStart + "family = \"PIC18F\"\n", 4,
-         "unknown family \"PIC18F\" (PIC16F8X, PIC16F62xA, PIC12F675 or PIC16F6XX)"},
+         "unknown family \"PIC18F\" (PIC16F8X, PIC16F62xA, PIC12F675, PIC16F6XX or Rows)"},
         {"a field outside the word",
          kGoodStart + "fields = [\n  { name = \"X\", key = \"x\", meaning = \"x\", mask = "
                       "0x4000, on = 0 },\n]\n",
@@ -170,8 +170,8 @@ TEST_F(UserChips, CheckTellsEachFaultWithItsLineAndChangesNothing) {
              "fields = [\n  { name = \"A\", key = \"a\", meaning = \"a\", mask = 0x0003, on = 0 "
              "},\n  { name = \"B\", key = \"b\", meaning = \"b\", mask = 0x0002, on = 0 },\n]\n",
          6, "the field's bits 0x0002 overlap another field's"},
-        {"memories that do not fit the image", kGoodStart + "program_words = 8000\n", 4,
-         "the memories do not fit the image"},
+        {"more program words than any chip's image holds", kGoodStart + "program_words = 9000\n", 4,
+         "\"program_words\" is 9000, outside 1 to 8192"},
         {"a field's bits the word does not implement",
          kGoodStart + "config_word = { address = 0x2007, implemented = 0x01FF }\n", 4,
          "the configuration fields hold bits 0x2000 that \"implemented\" leaves out"},

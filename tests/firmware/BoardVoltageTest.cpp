@@ -18,7 +18,7 @@ namespace {
 using sim::ChipKind;
 using test::RawBoard;
 
-const std::string kIdentity = "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 2";
+const std::string kIdentity = "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 3";
 
 enum class Entered { No, HighVoltage, LowVoltage };
 
@@ -75,8 +75,8 @@ TEST(BoardVoltage, TheNextEntryTakesTheVoltageAndPgmLineAskedAndOnlyWithSupplies
         {"11 V",
          kindNamed("12F683"),
          {},
-         "#V0300\r",
-         {"#V0300", kIdentity, "POK"},
+         "#V0400\r",
+         {"#V0400", kIdentity, "POK"},
          Entered::HighVoltage,
          true,
          false,
@@ -180,7 +180,7 @@ TEST(BoardVoltage, TheEmulatedChipSaysWhenMclrIsOutsideItsOwnVihh) {
         bool violation;
     };
     const Case cases[] = {
-        {"12F683", "#V0300\r", 11000, false},
+        {"12F683", "#V0400\r", 11000, false},
         {"12F683", "", 13350, true},
         {"16F84A", "", 13350, false},
         {"16F84A", "#V0100\r", 8800, true},
@@ -219,8 +219,9 @@ TEST(BoardVoltage, TheVoltageFrameHoldsForTheNextEntryOnlyAndRefusesWhatTheBoard
         std::vector<std::string> replies;
     };
     const Step steps[] = {
-        {"#V0400\r", {"#V?"}},
-        {"#V0200\r", {"#V?"}},  // low voltage without a PGM pin
+        {"#V0500\r", {"#V?"}},    // a mode the board does not have
+        {"#V040001\r", {"#V?"}},  // 11 V for a chip of 9 V at most
+        {"#V0200\r", {"#V?"}},    // low voltage without a PGM pin
         {"#V0003\r", {"#V?"}},
         {"#V01\r", {"#V?"}},
         {"#V0100\r6P", {"#V0100", kIdentity, "POK"}},

@@ -281,19 +281,19 @@ TEST(SerialEntryOrder, AnEntryOnlyTheBoardMakesHasTheBoardSayWhoItIsBeforeAny6P)
          true,
          true,
          13000,
-         {"#I\r", "#V0201\r", "6P", "#G0410\r"},
+         {"#I\r", "#V020100\r", "6P", "#G0410\r"},  // a chip of any VPP
          nullptr},
         {"9 V, the board",
          true,
          false,
          9000,
-         {"#I\r", "#V0100\r", kAskVppFirst, "6P", "#G0410\r"},
+         {"#I\r", "#V010001\r", kAskVppFirst, "6P", "#G0410\r"},  // 9 V at most
          nullptr},
         {"11 V, the board",
          true,
          false,
          11000,
-         {"#I\r", "#V0300\r", kAskVppFirst, "6P", "#G0410\r"},
+         {"#I\r", "#V040000\r", kAskVppFirst, "6P", "#G0410\r"},  // any VPP
          nullptr},
         {"11 V, a programmer that does not say who it is",
          false,
@@ -390,6 +390,32 @@ TEST(SerialEntryOrder, ThePrinterPortAdapterRefusesLowVoltageAnd9VBeforeItIsOpen
         EXPECT_NE(ui.boxTexts()[0].find(c.refusal), std::string::npos) << ui.boxTexts()[0];
         EXPECT_EQ(s.sessionFailed, 1);
     }
+}
+
+// The key's entry goes to the board as voltage mode 3 with no PGM pin; a
+// chip of 9 V at most tells the board so, and the next chip of 13 V tells
+// it otherwise before its entry, which then has no voltage frame again.
+TEST(SerialEntryOrder, TheKeysEntryAndTheChipsCeilingGoInTheVoltageFrame) {
+    Bench b(ChipKind::PIC16F84A, kPic16F84A, true);
+    MclrWaits key = kStandardMclrWaits;
+    key.lowVoltage = true;
+    key.lowVoltageKey = kMchpKey;
+    key.vppMv = kVpp9Mv;
+    MclrWaits at13V = kStandardMclrWaits;
+    for (const MclrWaits* waits : {&key, &at13V, &at13V}) {
+        enterProgramMode(b.s, *waits);
+        leaveProgramMode(b.s);
+    }
+    EXPECT_EQ(b.ui.boxTexts(), std::vector<std::string>{});
+    const Writes entries = {"#I\r",       "#V030001\r", "6P", "6O", "#I\r",
+                            "#V000000\r", "6P",         "6O", "6P", "6O"};
+    Writes seen;
+    for (const std::string& w : *b.writes) {
+        if (w.rfind("#S", 0) != 0) {
+            seen.push_back(w);
+        }
+    }
+    EXPECT_EQ(seen, entries);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/ChipCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -92,7 +93,9 @@ void reportVerifyFailure(CommandContext& c, const State& s) {
 }
 
 void listDifferences(CommandContext& c, const std::vector<ImageDifference>& differences) {
-    std::fputs(differenceLines(differences, kListedDifferences).c_str(), c.io.out);
+    const uint32_t cellBase = deviceRow(builtInDevices(), c.o.device).layout.cellBase;
+    std::fputs(differenceLines(differences, kListedDifferences, "file", cellBase).c_str(),
+               c.io.out);
     std::fflush(c.io.out);
 }
 
@@ -248,9 +251,11 @@ int runWriteCommand(CommandContext& c) {
     // The session verifies each program and configuration word as it writes
     // it, the cells it does not: they are read back here.
     // The configuration stage verifies sixteen words, or the ID words and the
-    // configuration word on a chip with a device ID.
+    // configuration words on a chip with a device ID.
     const uint32_t configWords =
-        row.algorithm.configStage == ConfigStage::SixteenWords ? kConfigWordsWritten : 5;
+        row.algorithm.configStage == ConfigStage::SixteenWords
+            ? kConfigWordsWritten
+            : 4 + static_cast<uint32_t>(std::max<size_t>(1, row.configWords.size()));
     std::string verified =
         (c.ui.codeMem ? std::to_string(row.codeWords) + " program words, " : std::string()) +
         std::to_string(configWords) + " configuration words";
@@ -299,6 +304,7 @@ int runVerifyCommand(CommandContext& c) {
     parts.codeWords = row.codeWords;
     parts.layout = row.layout;
     parts.configWordBits = row.caps.configImplemented;
+    parts.configWords = row.configWords;
     // The chip's factory calibration is its own, whatever the file says.
     parts.calibrationBits = row.calibration.configBits;
     parts.calibrationWord =

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CliOptions.h"
 
+#include "chip/families/EnhancedChips.h"
+
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdlib>
@@ -71,6 +73,10 @@ const OptionRow kOptionRows[] = {
     {nullptr, "--osccal",
      "0x34NN: the OSCCAL value for a chip whose own was lost (see the calibration command)",
      nullptr, &CliOptions::osccalText},
+    {nullptr, "--adapter-vpp",
+     "13 (default) or 9: the VPP the printer-port adapter's wiring makes; a chip that needs the "
+     "other is refused",
+     nullptr, &CliOptions::adapterVppText},
     {nullptr, "--quiet,-q", "print only errors and results", &CliOptions::quiet, nullptr},
     {nullptr, "--trace",
      "with the emulated adapter: every clock, data and MCLR change as a VCD file", nullptr,
@@ -217,10 +223,21 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     o.command = app.get_subcommands().front()->get_name();
     const CliCommand* command = findCliCommand(o.command);
     o.device = deviceIndexFromName(device);
+    if (o.device < 0 && findEnhancedChip(device) != nullptr) {
+        o.enhancedChip = findEnhancedChip(device)->name;
+        o.device = 1;
+    }
     if (o.device < 0) {
         message = "unknown device \"" + device + "\" (" +
                   chipList(devices(), ChipNameForm::Short, " or ") + ")";
         return ParseOutcome::Usage;
+    }
+    if (!o.adapterVppText.empty()) {
+        if (o.adapterVppText != "13" && o.adapterVppText != "9") {
+            message = "--adapter-vpp takes 13 or 9 (volts), not \"" + o.adapterVppText + "\"";
+            return ParseOutcome::Usage;
+        }
+        o.adapterVppMv = o.adapterVppText == "9" ? 9000 : 13000;
     }
     if (!o.osccalText.empty()) {
         char* end = nullptr;

@@ -12,6 +12,9 @@ struct CliOptions {
     std::string command;             // read, write, verify, erase, dump, config, convert, ...
     std::vector<std::string> files;  // the command's FILE arguments, in order
     int device = 1;                  // a device-list index: 0 16C84, 1 16F84, 2 16F83, 3 16F84A
+    // An enhanced mid-range chip's name (chip/families/EnhancedChips.h), whose
+    // commands run by the family's own algorithm; empty for a device-list chip.
+    std::string enhancedChip;
     std::string port = "lpt2";
     bool noCode = false;
     bool noData = false;
@@ -30,6 +33,8 @@ struct CliOptions {
     bool fast = false;         // write --fast
     bool checkChips = false;   // chips --check
     bool overwriteCalibration = false;  // a file's OSCCAL and BG bits go in over the chip's
+    std::string adapterVppText;         // --adapter-vpp as given: "13" or "9"
+    uint16_t adapterVppMv = 13000;      // its value: what the printer-port adapter's VPP is
     std::string osccalText;             // --osccal as given
     int osccal = -1;                    // its value, 0x34NN; -1: not given
 };

@@ -12,6 +12,7 @@
 
 #include "app/cli/CliCommands.h"
 #include "app/cli/CommandContext.h"
+#include "app/cli/EnhancedCommands.h"
 #include "app/cli/TerminalUi.h"
 #include "app/cli/VcdTrace.h"
 #include "app/programmer/Programmer.h"
@@ -55,8 +56,10 @@ public:
         settings.lookup = io.lookup;
         settings.simDevice = o.device;
         settings.openEmulatedOnce = true;
-        settings.onEmulatedOpen = [this, tracing = !o.traceFile.empty()](sim::SimPort& sim) {
+        settings.onEmulatedOpen = [this, tracing = !o.traceFile.empty(),
+                                   vpp = o.adapterVppMv](sim::SimPort& sim) {
             sim.chip().setLineLogging(tracing);
+            sim.chip().setVppMv(vpp);
             traceStart_ = TraceStart{programmer_->clock().nowNs(), false, sim.chip().dataLine(),
                                      sim.chip().mclr() == sim::MclrLevel::Vpp};
         };
@@ -73,6 +76,7 @@ public:
         s.calibrationChoice.logPath = calibrationLogPath();
         s.calibrationChoice.port = o.port;
         s.lowVoltage = o.lowVoltage;
+        s.printerPortVppMv = o.adapterVppMv;
         SerialLinkState* serial = programmer_->serial();
         if (serial != nullptr) {
             serial->boardFramesAllowed = !o.plainFrames;
@@ -179,7 +183,7 @@ public:
             State& s = rig_->state();
             s.wiring = wiring_;
             s.imageLayout = deviceRow(s.devices, o.device).layout;
-            fillAsErasedChip(s.image, s.imageLayout);
+            fillAsErasedChip(s.image, s.imageLayout, deviceRow(s.devices, o.device).configWords);
         }
         return rig_->state();
     }
@@ -355,6 +359,9 @@ int runCli(const CliOptions& options, const CliIo& io) {
         for (const std::string& line : chipFileFaultLines(loadedChips())) {
             std::fprintf(io.err, "burnet-cli: %s\n", line.c_str());
         }
+    }
+    if (!options.enhancedChip.empty()) {
+        return runEnhancedCli(options, io);
     }
     Runner runner(options, io);
     return runner.run();

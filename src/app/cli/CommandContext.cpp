@@ -26,7 +26,7 @@ State& CommandContext::fileState() {
         files_ = openProgrammer(noPortChoice(), {.ui = &ui, .time = ProgrammerTime::Virtual});
         State& s = files_->state();
         s.imageLayout = deviceRow(s.devices, o.device).layout;
-        fillAsErasedChip(s.image, s.imageLayout);
+        fillAsErasedChip(s.image, s.imageLayout, deviceRow(s.devices, o.device).configWords);
     }
     return files_->state();
 }
@@ -112,7 +112,7 @@ bool CommandContext::loadCommandFile(ImageLoad& loaded) {
     }
     const DeviceEntry& row = deviceRow(fileState().devices, o.device);
     if (!checkLoadedImage(o.files[0], fileState().image, loaded.named, row.codeWords, row.name,
-                          problem, row.layout)) {
+                          problem, row.layout, row.configWords)) {
         ui.error(problem);
         return false;
     }

@@ -28,11 +28,27 @@ void relabel(DataValue& value, int line) {
     }
 }
 
+// The keys of the two forms of the configuration words: a stanza's own form
+// replaces the other form its base has.
+bool oneWordKey(const std::string& key) {
+    return key == "config_word" || key == "fields" || key == "controls" || key == "sync";
+}
+
+void dropOtherWordForm(DataValue& table, const DataValue& own) {
+    const bool ownList = own.find("config_words") != nullptr;
+    const bool ownOne = std::any_of(own.members.begin(), own.members.end(),
+                                    [](const auto& member) { return oneWordKey(member.first); });
+    std::erase_if(table.members, [&](const auto& member) {
+        return (ownList && oneWordKey(member.first)) || (ownOne && member.first == "config_words");
+    });
+}
+
 // The stanza with its "like": the base's keys, then its own in their place.
 DataValue merged(const DataValue& base, const DataValue& own, int likeLine) {
     DataValue table = base;
     relabel(table, likeLine);
     table.line = own.line;
+    dropOtherWordForm(table, own);
     for (const auto& [key, value] : own.members) {
         if (key == "like") {
             continue;

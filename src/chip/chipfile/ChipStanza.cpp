@@ -30,6 +30,8 @@ const std::set<std::string>& knownKeys() {
         "config_stage",
         "entry",
         "config_word",
+        "config_words",
+        "config_memory",
         "fields",
         "controls",
         "sync",
@@ -54,6 +56,11 @@ const std::set<std::string>& knownKeys() {
         "vdd_erase",
         "calibration",
         "emulated_calibration",
+        "rows",
+        "row_write",
+        "row_cell",
+        "row_erase",
+        "row_rewrite",
     };
     return keys;
 }
@@ -249,14 +256,14 @@ public:
         return false;
     }
 
-    void fields(const DataValue& table) {
+    // The fields of one configuration word into store; false without good ones.
+    bool fields(const DataValue& table, ConfigWordStore& store, uint16_t& held) {
         const DataValue* list = member(table, "fields", Kind::Array);
         if (list == nullptr) {
-            return;
+            return false;
         }
-        stanza_.values.reserve(list->items.size());
-        uint16_t held = 0;
-        std::set<std::string> keys;
+        store.values.reserve(list->items.size());
+        held = 0;
         for (const DataValue& item : list->items) {
             if (item.kind != Kind::Table) {
                 fault(item, "a field is not a table");
@@ -282,24 +289,24 @@ public:
             if ((field.clickMask & ~field.mask) != 0 || field.clickMask == 0) {
                 fault(item, "the field's click bits are not within its mask");
             }
-            if (field.key != nullptr && !keys.insert(field.key).second) {
+            // Keys are the chip's, over all its words: config --set names one field.
+            if (field.key != nullptr && !fieldKeys_.insert(field.key).second) {
                 fault(item, std::string("a second field has the key \"") + field.key + "\"");
             }
-            std::vector<FieldValue>& values = stanza_.values.emplace_back();
+            std::vector<FieldValue>& values = store.values.emplace_back();
             if (const DataValue* options = item.find("values")) {
                 readValues(*options, field, values);
             } else if (bits(item, "on", field.onBits) && (field.onBits & ~field.mask) != 0) {
                 fault(item, "the field's \"on\" bits are not within its mask");
             }
             field.values = values;
-            stanza_.fields.push_back(field);
+            store.fields.push_back(field);
         }
-        if (stanza_.fields.empty() || stanza_.fields.size() > 255) {
+        if (store.fields.empty() || store.fields.size() > 255) {
             fault(*list, "the configuration word needs 1 to 255 fields");
-            return;
+            return false;
         }
-        fieldBits_ = held;
-        fieldsRead_ = true;
+        return true;
     }
 
     void readValues(const DataValue& options, const ConfigField& field,
@@ -325,15 +332,15 @@ public:
     }
 
     // A control by its name: "cp" for a flag, "osc=XT" for a value of a choice.
-    bool control(const DataValue& item, FieldControl& out) {
+    bool control(const DataValue& item, const ConfigWordStore& store, FieldControl& out) {
         if (item.kind != Kind::Text) {
             fault(item, "a control is not a text");
             return false;
         }
         const size_t equals = item.text.find('=');
         const std::string key = item.text.substr(0, equals);
-        for (size_t f = 0; f < stanza_.fields.size(); ++f) {
-            const ConfigField& field = stanza_.fields[f];
+        for (size_t f = 0; f < store.fields.size(); ++f) {
+            const ConfigField& field = store.fields[f];
             if (field.key == nullptr || key != field.key) {
                 continue;
             }
@@ -352,11 +359,11 @@ public:
         return false;
     }
 
-    void controls(const DataValue& table) {
+    void controls(const DataValue& table, ConfigWordStore& store, bool fieldsGood) {
         const DataValue* list = member(table, "controls", Kind::Array);
         const DataValue* sync = member(table, "sync", Kind::Array);
         // Without good fields the controls name nothing: the fields' fault says it.
-        if (list == nullptr || sync == nullptr || !fieldsRead_) {
+        if (list == nullptr || sync == nullptr || !fieldsGood) {
             return;
         }
         if (list->items.empty() || list->items.size() > 255) {
@@ -366,11 +373,11 @@ public:
         std::set<std::string> names;
         for (const DataValue& item : list->items) {
             FieldControl c{};
-            if (control(item, c)) {
+            if (control(item, store, c)) {
                 if (!names.insert(item.text).second) {
                     fault(item, "the control \"" + item.text + "\" stands twice");
                 }
-                stanza_.controls.push_back(c);
+                store.controls.push_back(c);
             }
         }
         std::set<std::string> synced;
@@ -384,14 +391,14 @@ public:
                 fault(item, "\"sync\" names a control that is not in \"controls\", or twice");
                 continue;
             }
-            stanza_.syncOrder.push_back(static_cast<uint8_t>(place));
+            store.syncOrder.push_back(static_cast<uint8_t>(place));
         }
         if (synced.size() != names.size()) {
             fault(*sync, "\"sync\" does not set every control once");
         }
     }
 
-    void memories(const DataValue& table, const ChipFamily* family) {
+    void memories(const DataValue& table) {
         int64_t words = 0;
         int64_t cells = 0;
         integer(table, "program_words", 1, kConfigMemory, words);
@@ -418,15 +425,127 @@ public:
                               std::to_string(MemoryImage::size()) + " at most)");
             }
         }
-        if (const DataValue* word = member(table, "config_word", Kind::Table)) {
-            int64_t address = 0;
-            if (integer(*word, "address", kConfigMemory, 0x3FFF, address) && family != nullptr &&
-                address != family->configWordAddress) {
-                fault(*word, std::string("the family ") + family->name +
-                                 " has its configuration word at " +
-                                 hex(family->configWordAddress));
+        configMemory(table, image == Image::Classic);
+    }
+
+    // config_memory = { base = 0x8000, cells = 0xF000, device_id = 0x8006 }:
+    // where the chip's configuration memory starts, where listings and HEX
+    // files put data cell 0 and where its device ID is (0x2000, 0x2100 and
+    // 0x2006 when not given).
+    void configMemory(const DataValue& table, bool classic) {
+        const DataValue* given = member(table, "config_memory", Kind::Table, false);
+        if (given == nullptr) {
+            return;
+        }
+        if (classic) {
+            fault(*given, "the classic image has its configuration memory at 0x2000");
+            return;
+        }
+        ImageLayout& layout = stanza_.row.layout;
+        int64_t base = kConfigMemory;
+        if (integer(*given, "base", kConfigMemory, 0xFF00, base, false) &&
+            (base % kConfigWords != 0 || base < stanza_.row.codeWords)) {
+            fault(*given,
+                  "\"base\" " + hex(base) + " is not a multiple of 0x80 above the program words");
+            base = kConfigMemory;
+        }
+        layout.configBase = static_cast<uint32_t>(base);
+        int64_t cells = base + 0x100;
+        if (integer(*given, "cells", 0, 0xFFFF, cells, false) &&
+            (cells < base + kConfigWords || cells + stanza_.row.dataBytes > 0x10000)) {
+            fault(*given, "\"cells\" " + hex(cells) +
+                              " is not past the configuration memory, within 0xFFFF");
+        }
+        layout.cellBase = static_cast<uint32_t>(cells);
+        int64_t id = base + 6;
+        if (integer(*given, "device_id", 0, 0xFFFF, id, false) && !layout.holdsConfig(id)) {
+            fault(*given, "\"device_id\" " + hex(id) + " is outside the configuration memory");
+        }
+        layout.deviceIdAddress = static_cast<uint32_t>(id);
+    }
+
+    // One configuration word: { address, implemented } and its fields,
+    // controls and sync, from table (the stanza itself for the first word
+    // in the one-word form).
+    void configWord(const DataValue& at, const DataValue& word, const DataValue& table,
+                    const ChipFamily* family) {
+        const ImageLayout& layout = stanza_.row.layout;
+        ChipConfigWord entry{};
+        int64_t address = 0;
+        if (integer(word, "address", 0, 0xFFFF, address)) {
+            const bool first = stanza_.configWords.empty();
+            if (!layout.holdsConfig(static_cast<uint32_t>(address))) {
+                fault(word, "the configuration word " + hex(address) +
+                                " is outside the configuration memory " + hex(layout.configBase) +
+                                "-" + hex(layout.configEnd() - 1));
+            } else if (first && family != nullptr &&
+                       address - layout.configBase != family->configWordAddress - kConfigMemory) {
+                // Every family's first word lies at the same place from the base.
+                fault(word, std::string("the family ") + family->name +
+                                " has its configuration word at " +
+                                hex(layout.configBase + family->configWordAddress - kConfigMemory));
+            } else if (!first && address <= stanza_.configWords.back().address) {
+                fault(word, "the configuration words are not in rising address order");
             }
-            bits(*word, "implemented", row.caps.configImplemented);
+        }
+        entry.address = static_cast<uint32_t>(address);
+        bits(word, "implemented", entry.implemented);
+        ConfigWordStore& store = stanza_.wordStores.emplace_back();
+        uint16_t held = 0;
+        const bool good = fields(table, store, held);
+        controls(table, store, good);
+        if (good && (held & ~entry.implemented) != 0) {
+            fault(at, "the configuration fields hold bits " + hex(held & ~entry.implemented) +
+                          " that \"implemented\" leaves out");
+        }
+        entry.fields = ConfigWordFields{store.fields, store.controls, store.syncOrder};
+        if (stanza_.configWords.empty()) {
+            stanza_.row.caps.configImplemented = entry.implemented;
+            fieldBits_ = held;
+            fieldsRead_ = good;
+        }
+        stanza_.configWords.push_back(entry);
+    }
+
+    // The configuration words: config_word with fields, controls and sync
+    // for a chip of one word, or config_words, a list of every word with
+    // its own.
+    void configWords(const DataValue& table, const ChipFamily* family) {
+        const DataValue* list = table.find("config_words");
+        if (list == nullptr) {
+            if (const DataValue* word = member(table, "config_word", Kind::Table)) {
+                configWord(*word, *word, table, family);
+            } else {
+                uint16_t held = 0;
+                ConfigWordStore unused;
+                fields(table, unused, held);
+            }
+            return;
+        }
+        for (const char* key : {"config_word", "fields", "controls", "sync"}) {
+            if (const DataValue* other = table.find(key)) {
+                fault(*other, std::string("\"") + key +
+                                  "\" stands beside \"config_words\", which gives every word");
+            }
+        }
+        if (list->kind != Kind::Array || list->items.empty() ||
+            list->items.size() > kMostConfigWords) {
+            fault(*list, "\"config_words\" is not a list of 1 to " +
+                             std::to_string(kMostConfigWords) + " tables");
+            return;
+        }
+        for (const DataValue& word : list->items) {
+            if (word.kind != Kind::Table) {
+                fault(word, "a configuration word is not a table");
+                continue;
+            }
+            for (const auto& [key, value] : word.members) {
+                if (key != "address" && key != "implemented" && key != "fields" &&
+                    key != "controls" && key != "sync") {
+                    fault(value, "unknown key \"" + key + "\" in a configuration word");
+                }
+            }
+            configWord(word, word, word, family);
         }
     }
 
@@ -438,13 +557,6 @@ public:
             if (fieldsRead_ && ((caps.codeProtection | caps.dataProtection) & ~fieldBits_) != 0) {
                 fault(*protection, "protection bits lie outside the configuration fields");
             }
-        }
-        // Every field's bits are bits the word keeps (and compares).
-        const DataValue* word = table.find("config_word");
-        if (word != nullptr && fieldsRead_ && (fieldBits_ & ~caps.configImplemented) != 0) {
-            fault(*word, "the configuration fields hold bits " +
-                             hex(fieldBits_ & ~caps.configImplemented) +
-                             " that \"implemented\" leaves out");
         }
         caps.lowVoltagePin =
             table.find("low_voltage_pin") ? text(table, "low_voltage_pin") : nullptr;
@@ -516,7 +628,8 @@ public:
         }
         bits(*given, "config_bits", cal.configBits, false);
         int64_t word = 0;
-        if (integer(*given, "word", kConfigMemory + 8, 0x200F, word, false)) {
+        const uint32_t base = stanza_.row.layout.configBase;
+        if (integer(*given, "word", base + 8, base + 0x0F, word, false)) {
             cal.wordAddress = static_cast<uint32_t>(word);
         }
         if (const DataValue* erased = member(*given, "word_erased", Kind::Boolean, false)) {
@@ -600,6 +713,88 @@ public:
         }
     }
 
+    // rows = { words = 8, erase_words = 0, source = "..." }, and its cycles:
+    // row_write, row_cell and (with erase_words) row_erase, each { begin = 8,
+    // ms = 10, source = "..." } or, timed by the programmer, { begin = 24,
+    // end = 23, ms = 2, min_ms = 1, max_ms = 0, source = "..." }.
+    void rowFacts(const DataValue& table) {
+        const DataValue* given = member(table, "rows", Kind::Table, false);
+        if (given == nullptr) {
+            for (const char* key : {"row_write", "row_cell", "row_erase", "row_rewrite"}) {
+                if (const DataValue* stray = table.find(key)) {
+                    fault(*stray, std::string("\"") + key + "\" without \"rows\"");
+                }
+            }
+            return;
+        }
+        RowFacts& rows = stanza_.row.rows;
+        int64_t words = 0;
+        if (integer(*given, "words", 1, 64, words) && (words & (words - 1)) != 0) {
+            fault(*given, "\"words\" is not a power of two");
+        }
+        rows.words = static_cast<uint16_t>(words);
+        int64_t eraseWords = 0;
+        if (integer(*given, "erase_words", 0, 1024, eraseWords, false) && eraseWords != 0 &&
+            (eraseWords % (words == 0 ? 1 : words) != 0 || (eraseWords & (eraseWords - 1)) != 0)) {
+            fault(*given, "\"erase_words\" is not a power of two of whole rows");
+        }
+        rows.eraseWords = static_cast<uint16_t>(eraseWords);
+        int64_t bulkMin = 0;
+        integer(*given, "bulk_min_ms", 0, 1000, bulkMin, false);
+        rows.bulkMinMs = static_cast<uint16_t>(bulkMin);
+        if (const DataValue* singly = member(*given, "config_words_singly", Kind::Boolean, false)) {
+            rows.configWordsSingly = singly->boolean;
+        }
+        if (const DataValue* self = member(*given, "bulk_self_timed", Kind::Boolean, false)) {
+            rows.bulkSelfTimed = self->boolean;
+        }
+        rows.source = source(*given, "rows");
+        rows.write = rowCycle(table, "row_write", true);
+        rows.cell = rowCycle(table, "row_cell", true);
+        rows.rewrite = rowCycle(table, "row_rewrite", false);
+        rows.rewrite.erases = true;
+        rows.erase = rowCycle(table, "row_erase", eraseWords != 0);
+        if (eraseWords == 0 && table.find("row_erase") != nullptr) {
+            fault(*table.find("row_erase"), "\"row_erase\" without \"erase_words\"");
+        }
+        if (!rows.rewrite.any() && eraseWords == 0) {
+            fault(*given, "\"rows\" needs \"row_rewrite\" or \"erase_words\" and \"row_erase\"");
+        }
+        if (rows.rewrite.external()) {
+            fault(*table.find("row_rewrite"), "\"row_rewrite\" is a cycle the chip times");
+        }
+    }
+
+    RowCycle rowCycle(const DataValue& table, const std::string& key, bool required) {
+        RowCycle cycle;
+        const DataValue* value = member(table, key, Kind::Table, required);
+        if (value == nullptr) {
+            return cycle;
+        }
+        int64_t begin = 0, end = 0, ms = 0, least = 0, most = 0;
+        integer(*value, "begin", 1, 63, begin);
+        integer(*value, "end", 1, 63, end, false);
+        integer(*value, "ms", 1, 1000, ms);
+        integer(*value, "min_ms", 0, 1000, least, false);
+        integer(*value, "max_ms", 0, 1000, most, false);
+        if (end == 0 && (least != 0 || most != 0)) {
+            fault(*value, "\"" + key + "\" gives the limits of a cycle the chip times itself");
+        }
+        if (ms < least || (most != 0 && ms > most)) {
+            fault(*value, "\"" + key + "\" waits outside its own limits");
+        }
+        cycle.begin = static_cast<uint8_t>(begin);
+        cycle.end = static_cast<uint8_t>(end);
+        cycle.waitMs = static_cast<uint16_t>(ms);
+        cycle.minMs = static_cast<uint16_t>(least);
+        cycle.maxMs = static_cast<uint16_t>(most);
+        if (const DataValue* erases = member(*value, "erases", Kind::Boolean, false)) {
+            cycle.erases = erases->boolean;
+        }
+        cycle.source = source(*value, key);
+        return cycle;
+    }
+
     void names(const DataValue& table) {
         const char* name = text(table, "name");
         if (name == nullptr) {
@@ -651,16 +846,16 @@ public:
         if (const DataValue* flash = member(table, "flash", Kind::Boolean)) {
             stanza_.row.flash = flash->boolean ? 1 : 0;
         }
-        fields(table);
-        controls(table);
-        memories(table, family);
+        memories(table);
+        configWords(table, family);
         capabilities(table);
         algorithm(table, family);
         programmingFacts(table);
-        ConfigWordFields& config = stanza_.row.config;
-        config.fields = stanza_.fields;
-        config.controls = stanza_.controls;
-        config.syncOrder = stanza_.syncOrder;
+        rowFacts(table);
+        if (!stanza_.configWords.empty()) {
+            stanza_.row.config = stanza_.configWords.front().fields;
+        }
+        stanza_.row.configWords = stanza_.configWords;
         stanza_.row.family = family;
         stanza_.row.facts = &stanza_.facts;
     }
@@ -668,8 +863,9 @@ public:
 private:
     ChipStanza& stanza_;
     std::vector<StanzaFault>& faults_;
-    uint16_t fieldBits_ = 0;
+    uint16_t fieldBits_ = 0;  // the first configuration word's fields' bits
     bool fieldsRead_ = false;
+    std::set<std::string> fieldKeys_;
 };
 
 }  // namespace

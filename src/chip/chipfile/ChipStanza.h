@@ -13,6 +13,14 @@
 
 namespace burnet {
 
+// What one configuration word's fields, controls and sync point into.
+struct ConfigWordStore {
+    std::vector<std::vector<FieldValue>> values;
+    std::vector<ConfigField> fields;
+    std::vector<FieldControl> controls;
+    std::vector<uint8_t> syncOrder;
+};
+
 struct ChipStanza {
     DeviceEntry row{};
     ChipFacts facts{};
@@ -20,10 +28,8 @@ struct ChipStanza {
     std::string partName;  // "PIC16F84A"
     std::deque<std::string> texts;
     std::vector<const char*> aliases;
-    std::vector<std::vector<FieldValue>> values;
-    std::vector<ConfigField> fields;
-    std::vector<FieldControl> controls;
-    std::vector<uint8_t> syncOrder;
+    std::deque<ConfigWordStore> wordStores;  // one per configuration word
+    std::vector<ChipConfigWord> configWords;
     std::vector<EraseStep> chipErase, programErase, dataErase;
 };
 

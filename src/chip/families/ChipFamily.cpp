@@ -20,6 +20,10 @@ constexpr ChipFamily kFamilies[] = {
     // DS41204: bulk erases that take the configuration word from any
     // counter value and spare the calibration word at 0x2008.
     {"PIC16F6XX", EraseKind::BulkErases, 0x2007},
+    // DS39589, DS39603, DS39607, DS41287: program memory written a row of
+    // write latches at a time (chip/families/RowFacts.h), erased whole by
+    // Chip Erase (31).
+    {"Rows", EraseKind::ChipEraseCommand, 0x2007},
 };
 
 bool sameName(const std::string& a, const char* b) {
