@@ -124,12 +124,6 @@ EmulatedChip::~EmulatedChip() = default;
 EmulatedChip::EmulatedChip(EmulatedChip&&) noexcept = default;
 EmulatedChip& EmulatedChip::operator=(EmulatedChip&&) noexcept = default;
 
-void EmulatedChip::setVppMv(uint16_t mv) {
-    if (enhanced_) {
-        enhanced_->setVppMv(mv);
-    }
-}
-
 bool EmulatedChip::inLowVoltageMode() const {
     return enhanced_ ? enhanced_->inLowVoltageMode() : programming_ && lowVoltageEntry_;
 }
@@ -420,6 +414,7 @@ void EmulatedChip::setPins(MclrLevel mclr, bool clock, std::optional<bool> hostD
     if (mclr != mclr_) {
         mclr_ = mclr;
         log(ns, 'M', mclr == MclrLevel::Vpp);
+        checkVppWindow(ns);
         const bool leavesEntryLevel = lowVoltageEntry_ ? mclr == MclrLevel::Gnd : wasVpp;
         if (leavesEntryLevel && programming_) {
             leaveProgramming(ns);

@@ -259,14 +259,19 @@ public:
     EmulatedChip(EmulatedChip&&) noexcept;
     EmulatedChip& operator=(EmulatedChip&&) noexcept;
     EnhancedChipModel* enhanced() const { return enhanced_.get(); }
-    // The level the adapter's VPP reaches, in mV (13 V unless told).
-    void setVppMv(uint16_t mv);
 
     // Pin levels, given on every change with the time in ns (from the Clock).
     // hostData: the level the host drives, std::nullopt when it releases the line.
     void setPins(MclrLevel mclr, bool clock, std::optional<bool> hostData, uint64_t ns);
     // The chip's PGM pin (RB4 on the 16F62xA); ignored by the chips without one.
     void setPgm(bool high, uint64_t ns);
+    // The voltage MCLR has at Vpp, in mV, where the programmer tells it (0:
+    // not known). At Vpp outside the chip's own VIHH (its facts' vpp) it is a
+    // violation, once for each rise to Vpp or change of the voltage. An
+    // enhanced mid-range chip's own model takes it (13 V unless told) and
+    // holds it to its 9 V ceiling.
+    void setVppMv(uint16_t mv, uint64_t ns = 0);
+    uint16_t vppMv() const;
     bool pgm() const { return pgm_; }
     // Whether programming mode was entered at low voltage.
     bool inLowVoltageMode() const;
@@ -447,8 +452,11 @@ private:
     }
     std::vector<uint8_t> data_;
 
+    void checkVppWindow(uint64_t ns);
+
     // Pins.
     MclrLevel mclr_ = MclrLevel::Gnd;
+    uint16_t vppMv_ = 0;
     bool clock_ = false;
     bool pgm_ = false;
     uint64_t pgmRoseNs_ = 0;

@@ -27,6 +27,7 @@ const uint8_t kVpp9Bit = bitOf(pinmap::kVpp9V);
 const uint8_t kPgmRb3Bit = bitOf(kPgmRb3);
 const uint8_t kIcspPgmBit = bitOf(kIcspPgm);
 const uint8_t kLineBitsB = kVpp9Bit | kPgmRb3Bit | kIcspPgmBit;
+const uint8_t kVpp13Bit = bitOf(pinmap::kVpp13V);
 
 // Timer 0 in fast PWM at 16 MHz / 256 = 62.5 kHz, half on: OC0A (D6) plain,
 // OC0B (D5) inverted, so the pump's two phases are always opposite.
@@ -53,6 +54,11 @@ void BoardPins::init() {
     DDRD |= kVddBit | kVppBit | kMclrLowBit | kPumpBits | kPgmBit;
     PORTB &= static_cast<uint8_t>(~(kClockBit | kDataBit | kLedBit | kLineBitsB));
     DDRB |= kClockBit | kDataBit | kLedBit | kLineBitsB;
+    // A3 rests near 2.5 V on the clamp's divider while released: its
+    // digital input off, so that it draws nothing there.
+    DIDR0 |= _BV(ADC3D);
+    PORTC &= static_cast<uint8_t>(~kVpp13Bit);
+    DDRC &= static_cast<uint8_t>(~kVpp13Bit);
     lowVoltage_ = false;
 }
 
@@ -76,14 +82,23 @@ void BoardPins::raiseVppAlone() {
     }
 }
 
-// D10 sets the clamp to about 9 V; low, it holds 13 V. Set before the pump
-// starts. Low-voltage mode keeps the clamp at 9 V: the pump runs for VDD.
+// The clamp rests at about 11 V; A3 at 0 V (never driven high) lifts it to
+// 13 V, D10 high lowers it to 9 V; both at once would give about 10.5 V, so
+// A3 is released before D10 rises. Set before the pump starts. Low-voltage
+// mode keeps the clamp at 9 V: the pump runs for VDD.
 void BoardPins::setVppMode(VppMode mode) {
     lowVoltage_ = mode == VppMode::LowVoltage;
-    if (mode != VppMode::Volts13) {
-        PORTB |= kVpp9Bit;
-    } else {
+    if (mode == VppMode::Volts13) {
         PORTB &= static_cast<uint8_t>(~kVpp9Bit);
+        PORTC &= static_cast<uint8_t>(~kVpp13Bit);
+        DDRC |= kVpp13Bit;
+        return;
+    }
+    DDRC &= static_cast<uint8_t>(~kVpp13Bit);
+    if (mode == VppMode::Volts11) {
+        PORTB &= static_cast<uint8_t>(~kVpp9Bit);
+    } else {
+        PORTB |= kVpp9Bit;
     }
 }
 

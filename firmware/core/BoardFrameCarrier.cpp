@@ -122,12 +122,15 @@ void ProgrammerCore::setVoltage(const uint8_t* payload, uint8_t length, BoardLin
     const uint8_t mode = length >= 1 ? payload[0] : 0xFF;
     const uint8_t pgm = length >= 2 ? payload[1] : 0xFF;
     const VppCeiling ceiling = length == 3 ? static_cast<VppCeiling>(payload[2]) : ceiling_;
-    if ((length != 2 && length != 3) || mode > static_cast<uint8_t>(VppMode::Key) ||
+    // A chip that takes 9 V at most gets neither 13 V nor 11 V.
+    const bool aboveCeiling = mode == static_cast<uint8_t>(VppMode::Volts13) ||
+                              mode == static_cast<uint8_t>(VppMode::Volts11);
+    if ((length != 2 && length != 3) || mode > static_cast<uint8_t>(VppMode::Volts11) ||
         pgm > static_cast<uint8_t>(PgmPin::Rb3) ||
         (mode == static_cast<uint8_t>(VppMode::LowVoltage) && pgm == 0) ||
         (mode == static_cast<uint8_t>(VppMode::Key) && pgm != 0) ||
         (length == 3 && payload[2] > static_cast<uint8_t>(VppCeiling::Volts9)) ||
-        (mode == static_cast<uint8_t>(VppMode::Volts13) && ceiling == VppCeiling::Volts9)) {
+        (aboveCeiling && ceiling == VppCeiling::Volts9)) {
         line.refuse(kBoardVoltage);
         return;
     }

@@ -75,6 +75,8 @@
 //        as programming mode lasts; no PGM line (its byte must be 00) and
 //        no programming voltage. And a third byte, the most the chip in the
 //        socket takes on MCLR: 00 any (as a frame of two bytes), 01 9 V.
+//        Mode 04 is MCLR at about 11 V (A3 released, D10 low), refused, as
+//        13 V is, for a chip of the 9 V ceiling.
 //        That ceiling stays past the entry, until a frame of three bytes
 //        says otherwise, the host goes quiet or the board is reset: while it
 //        holds, a 13 V voltage frame is refused ("#V?"), a "6P" that would

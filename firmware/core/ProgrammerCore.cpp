@@ -204,7 +204,7 @@ bool ProgrammerCore::enterProgramMode() {
     if (mode == VppMode::Key) {
         return enterByKey();
     }
-    const VppWindow& window = mode == VppMode::Volts9 ? kVpp9V : kVpp13V;
+    const VppWindow& window = vppWindowOf(mode);
     if (vppFirst) {
         return enterVppFirst(window);
     }

@@ -35,10 +35,10 @@ namespace firmware {
 enum class Mclr : uint8_t { Gnd, Vdd, Vpp };
 
 // How the next entry reaches programming mode (the board's voltage frame):
-// MCLR at about 13 V or about 9 V, low-voltage programming (PGM high, then
+// MCLR at about 13 V, 9 V or 11 V, low-voltage programming (PGM high, then
 // MCLR from 0 V to VDD), or the key (MCLR held low, the 32-bit key clocked
 // in); the last two make no programming voltage.
-enum class VppMode : uint8_t { Volts13 = 0, Volts9 = 1, LowVoltage = 2, Key = 3 };
+enum class VppMode : uint8_t { Volts13 = 0, Volts9 = 1, LowVoltage = 2, Key = 3, Volts11 = 4 };
 // The most the chip in the socket takes on MCLR (the voltage frame's third byte).
 enum class VppCeiling : uint8_t { Any = 0, Volts9 = 1 };
 // Where the chip in the socket has its PGM pin.

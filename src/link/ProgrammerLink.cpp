@@ -69,6 +69,25 @@ void enterProgramMode(LinkState& s) {
     enterProgramMode(s, kStandardMclrWaits);
 }
 
+namespace {
+
+// "10.0" for 10000 mV.
+std::string volts(uint16_t mv) {
+    return std::to_string(mv / 1000) + "." + std::to_string(mv % 1000 / 100);
+}
+
+// The printer-port adapter's VPP is fixed: it serves a chip whose own VIHH
+// holds it; a chip of 9 V, or one whose window is not known, only at just
+// the VPP it asks for.
+bool adapterVppFits(const LinkState& s, const MclrWaits& waits) {
+    if (waits.vihhMaxMv == 0 || waits.vppMv == kVpp9Mv) {
+        return waits.vppMv == s.printerPortVppMv;
+    }
+    return s.printerPortVppMv >= waits.vihhMinMv && s.printerPortVppMv <= waits.vihhMaxMv;
+}
+
+}  // namespace
+
 std::string entryRefusal(const LinkState& s, const MclrWaits& waits) {
     if (waits.lowVoltage && waits.lowVoltageKey != 0) {
         return keyEntryRefusal(s, waits.lowVoltageKey);
@@ -84,12 +103,17 @@ std::string entryRefusal(const LinkState& s, const MclrWaits& waits) {
         }
         return "";
     }
-    if (waits.vppMv != kVpp13Mv && waits.vppMv != kVpp9Mv) {
-        return "The chip needs a VPP of " + std::to_string(waits.vppMv / 1000) + "." +
-               std::to_string(waits.vppMv % 1000 / 100) +
-               " V: the programmers make 13 V, and the programmer board 9 V.";
+    if (waits.vppMv != kVpp13Mv && waits.vppMv != kVpp9Mv && waits.vppMv != kVpp11Mv) {
+        return "The chip needs a VPP of " + volts(waits.vppMv) +
+               " V: the programmers make 13 V, and the programmer board 11 V and 9 V.";
     }
-    if (usesPrinterPort(s) && waits.vppMv != s.printerPortVppMv) {
+    if (usesPrinterPort(s) && !adapterVppFits(s, waits)) {
+        if (waits.vppMv == kVpp11Mv && s.printerPortVppMv == kVpp13Mv) {
+            return "The chip needs a VPP of 11.0 V (its VIHH is " + volts(waits.vihhMinMv) + "-" +
+                   volts(waits.vihhMaxMv) +
+                   " V): the printer-port adapter makes 13 V. Use the programmer board on a "
+                   "serial port.";
+        }
         if (waits.vppMv == kVpp9Mv) {
             return "The chip needs a VPP of 9 V: the printer-port adapter makes only 13 V. Use "
                    "the programmer board on a serial port, or an adapter wired for 9 V "

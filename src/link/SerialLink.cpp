@@ -26,6 +26,7 @@ constexpr uint8_t kEntryVppFirst = 1;
 constexpr uint8_t kVoltage9V = 1;
 constexpr uint8_t kVoltageLow = 2;
 constexpr uint8_t kVoltageKey = 3;
+constexpr uint8_t kVoltage11V = 4;
 constexpr uint8_t kPgmRb4 = 1;
 constexpr uint8_t kPgmRb3 = 2;
 // The voltage frame's third byte: the chip takes 9 V at most, or any VPP.
@@ -390,6 +391,8 @@ std::vector<uint8_t> voltagePayload(const MclrWaits& waits, const SerialLinkStat
         pgm = waits.pgmSocketPin == kPgmPinRb3 ? kPgmRb3 : kPgmRb4;
     } else if (waits.vppMv == kVpp9Mv) {
         mode = kVoltage9V;
+    } else if (waits.vppMv == kVpp11Mv) {
+        mode = kVoltage11V;
     } else if (!(l.ceilingSaid && rows)) {
         return {};
     }
@@ -402,7 +405,7 @@ std::vector<uint8_t> voltagePayload(const MclrWaits& waits, const SerialLinkStat
 
 // Whether the entry needs the voltage frame, and so a board that says who it is.
 bool needsVoltageFrame(const MclrWaits& waits, const SerialLinkState& l) {
-    return waits.lowVoltage || waits.vppMv == kVpp9Mv || l.ceilingSaid;
+    return waits.lowVoltage || waits.vppMv == kVpp9Mv || waits.vppMv == kVpp11Mv || l.ceilingSaid;
 }
 
 WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool vppFirst, EntryAnswer& answer,
@@ -664,12 +667,13 @@ void serialEnterProgramMode(LinkState& s, const MclrWaits& waits) {
     EntryAnswer answer;
     if (needsVoltageFrame(waits, l)) {
         const bool identified = identifyBoard(s, port);
-        if (!identified && (waits.lowVoltage || waits.vppMv == kVpp9Mv)) {
+        if (!identified && (waits.lowVoltage || waits.vppMv != kVpp13Mv)) {
             closePort(s);
-            refuseEntry(s,
-                        std::string(waits.lowVoltage ? "Low-voltage programming" : "A VPP of 9 V") +
-                            " needs the programmer board, and the programmer on the serial "
-                            "port has not said that it is one.");
+            refuseEntry(s, std::string(waits.lowVoltage          ? "Low-voltage programming"
+                                       : waits.vppMv == kVpp11Mv ? "A VPP of 11 V"
+                                                                 : "A VPP of 9 V") +
+                               " needs the programmer board, and the programmer on the serial "
+                               "port has not said that it is one.");
             return;
         }
         if (identified && waits.lowVoltage && waits.lowVoltageKey != 0 &&

@@ -84,7 +84,8 @@ TEST(DoctorCommand, FindsTheBoardSaysWhetherTheOpeningResetsItAndLooksAtTheChip)
                     std::string::npos ||
                 first.out.find("opening the port does not reset the board") != std::string::npos)
         << first.out;
-    EXPECT_NE(first.out.find("VPP modes: 13 V, 9 V, low-voltage programming\n"), std::string::npos)
+    EXPECT_NE(first.out.find("VPP modes: 13 V, 11 V, 9 V, low-voltage programming\n"),
+              std::string::npos)
         << first.out;
     EXPECT_NE(first.out.find("USB: the board measures 4.9"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find(" V on the Nano's 5V pin\n"), std::string::npos) << first.out;

@@ -264,7 +264,7 @@ TEST(SerialEntryOrder, AfterTheBoardsAnnouncementTheEntryOrderFrameGoesBeforeThe
 }
 
 // An entry only the programmer board makes (low-voltage programming, a
-// VPP of 9 V): the programmer says who it is before any "6P" and gets the
+// VPP of 9 V or 11 V): the programmer says who it is before any "6P" and gets the
 // voltage frame; one that does not say it is the board gets nothing more and
 // the chip no entry at all. A VPP none of ours makes is refused unsent.
 TEST(SerialEntryOrder, AnEntryOnlyTheBoardMakesHasTheBoardSayWhoItIsBeforeAny6P) {
@@ -289,6 +289,18 @@ TEST(SerialEntryOrder, AnEntryOnlyTheBoardMakesHasTheBoardSayWhoItIsBeforeAny6P)
          9000,
          {"#I\r", "#V010001\r", kAskVppFirst, "6P", "#G0410\r"},  // 9 V at most
          nullptr},
+        {"11 V, the board",
+         true,
+         false,
+         11000,
+         {"#I\r", "#V040000\r", kAskVppFirst, "6P", "#G0410\r"},  // any VPP
+         nullptr},
+        {"11 V, a programmer that does not say who it is",
+         false,
+         false,
+         11000,
+         {"#I\r"},
+         "A VPP of 11 V needs the programmer board"},
         {"low voltage, a programmer that does not say who it is",
          false,
          true,
@@ -308,7 +320,7 @@ TEST(SerialEntryOrder, AnEntryOnlyTheBoardMakesHasTheBoardSayWhoItIsBeforeAny6P)
          12000,
          {},
          "The chip needs a VPP of 12.0 V: the programmers make 13 V, and the programmer board "
-         "9 V."},
+         "11 V and 9 V."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -318,6 +330,13 @@ TEST(SerialEntryOrder, AnEntryOnlyTheBoardMakesHasTheBoardSayWhoItIsBeforeAny6P)
         b.chip.setProgramWord(3, 0x2805);
         readCode(b.s, 16);
         const Writes& w = *b.writes;
+        if (c.vppMv == 9000 && c.refusal == nullptr) {
+            // A 16F628A's VIHH starts at 10 V (DS41196G): the emulated chip says so.
+            ASSERT_EQ(b.chip.violations().size(), 1u);
+            EXPECT_NE(b.chip.violations()[0].what.find("outside the chip's VIHH"),
+                      std::string::npos);
+            b.chip.clearViolations();
+        }
         if (c.refusal == nullptr) {
             EXPECT_EQ(b.ui.boxTexts(), std::vector<std::string>{});
             EXPECT_EQ(b.s.image.word(codeOffset(3)), 0x2805);

@@ -55,7 +55,8 @@ inline const DeviceEntry& rowChipRow(const RowChip& chip) {
 
 // The 16F88x take VPP 10-12 V, which the emulated printer-port adapter does
 // not make (it makes 13 V, and refuses them): a user's chip file gives
-// copies of two of them at 13 V, which the emulated chip takes as any.
+// copies of two of them at 13 V, with a VIHH that holds it (the emulated chip
+// and the adapter keep a chip to its own).
 constexpr char kF88xConfig[] =
     "_FOSC_INTRC_NOCLKOUT & _WDTE_OFF & _PWRTE_ON & _MCLRE_ON & _CP_OFF & _CPD_OFF & _BOREN_ON & "
     "_IESO_OFF & _FCMEN_OFF & _LVP_OFF & _DEBUG_OFF";
@@ -67,8 +68,10 @@ inline constexpr RowChip kTestVoltageChips[] = {
 constexpr char kTestVoltageChipFile[] =
     "[[chip]]\nname = \"PIC16F882-T\"\nlike = \"PIC16F882\"\n"
     "vpp_level = { mv = 13000, source = \"the emulated adapter's 13 V, for a test\" }\n"
+    "vpp = { min_mv = 12000, max_mv = 14000, source = \"a test's copy, taken at 13 V\" }\n"
     "[[chip]]\nname = \"PIC16F887-T\"\nlike = \"PIC16F887\"\n"
-    "vpp_level = { mv = 13000, source = \"the emulated adapter's 13 V, for a test\" }\n";
+    "vpp_level = { mv = 13000, source = \"the emulated adapter's 13 V, for a test\" }\n"
+    "vpp = { min_mv = 12000, max_mv = 14000, source = \"a test's copy, taken at 13 V\" }\n";
 
 inline uint8_t rowChipCell(uint32_t c) {
     return static_cast<uint8_t>((c * 13 + 5) & 0xFF);
