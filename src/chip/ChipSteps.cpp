@@ -20,6 +20,12 @@ void enterChipProgramMode(State& s, MclrWaits waits) {
 void enterChipProgramModeAgain(State& s, MclrWaits waits) {
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
     waits.vppFirst = row.algorithm.entry == EntryOrder::VppFirst;
+    // The chip's own entry, as the first: a new entry must not raise MCLR
+    // to 13 V for a chip that takes 9 V or 11 V, or enter at high voltage
+    // a chip entered at low voltage.
+    waits.vppMv = row.caps.vppMv;
+    waits.pgmSocketPin = row.caps.pgmSocketPin;
+    waits.lowVoltage = s.lowVoltage;
     enterProgramModeAgain(s, waits);
 }
 
