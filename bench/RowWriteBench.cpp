@@ -123,6 +123,7 @@ void rowWrite(benchmark::State& state, const Row& info) {
     double ticksNs = 0;
     double waitsNs = 0;
     uint64_t ticks = 0;
+    double overrunNs = 0;
     for (auto _ : state) {
         Rig rig(kind);
         ImageMask named;
@@ -158,6 +159,8 @@ void rowWrite(benchmark::State& state, const Row& info) {
         ticks = rig.clock.ticks();
         ticksNs = static_cast<double>(ticks) * kTimerPeriodNs;
         waitsNs = rig.clock.floorNs();
+        overrunNs = static_cast<double>(rig.clock.sleepingNs()) -
+                    static_cast<double>(rig.clock.sleptMs()) * 1e6;
     }
     double total = 0;
     for (const double w : walls) {
@@ -174,7 +177,8 @@ void rowWrite(benchmark::State& state, const Row& info) {
     f.referenceLabel = info.fast ? "chip floor + ticks" : "its waits";
     f.goal = 1.05;
     f.note = "row cycles and entries " + formatNs(cyclesNs) + ", " + std::to_string(ticks) +
-             " ticks (" + formatNs(ticksNs) + "), the waits it asked for " + formatNs(waitsNs);
+             " ticks (" + formatNs(ticksNs) + "), the waits it asked for " + formatNs(waitsNs) +
+             ", the sleeps overran by " + formatNs(overrunNs);
     f.extra = {{"runs", static_cast<double>(walls.size())},
                {"cycles_ns", cyclesNs},
                {"ticks_ns", ticksNs},
