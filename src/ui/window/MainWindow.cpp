@@ -474,7 +474,10 @@ void MainWindow::showCalibration() {
             text += " BG " + hex(v.configBits);
         }
         if (v.word >= 0) {
-            text += "CAL " + hex(v.word);
+            text += " CAL " + hex(v.word);
+        }
+        if (v.nextWord >= 0) {
+            text += " " + hex(v.nextWord);
         }
     }
     fieldRow_->setCalibrationText(text.trimmed());
