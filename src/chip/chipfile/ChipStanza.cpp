@@ -474,11 +474,14 @@ public:
                                 " is outside the configuration memory " + hex(layout.configBase) +
                                 "-" + hex(layout.configEnd() - 1));
             } else if (first && family != nullptr &&
-                       address - layout.configBase != family->configWordAddress - kConfigMemory) {
-                // Every family's first word lies at the same place from the base.
-                fault(word, std::string("the family ") + family->name +
-                                " has its configuration word at " +
-                                hex(layout.configBase + family->configWordAddress - kConfigMemory));
+                       address - layout.configBase !=
+                           (family->configWordAddress & (kConfigWords - 1))) {
+                // A family's first word lies at the same place from any base
+                // (0x2007, 0x8007).
+                fault(
+                    word,
+                    std::string("the family ") + family->name + " has its configuration word at " +
+                        hex(layout.configBase + (family->configWordAddress & (kConfigWords - 1))));
             } else if (!first && address <= stanza_.configWords.back().address) {
                 fault(word, "the configuration words are not in rising address order");
             }
