@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -38,7 +39,15 @@ const Row kRows[] = {
      "16F877A", false},
     {"FastWrite/Full/16F877A", "rows.fast.16f877a",
      "write --fast 16F877A, 8192 words + 256 cells, by rows", "16F877A", true},
+    {"Write/Full/16F88", "rows.write.16f88", "Write 16F88, 4096 words + 256 cells, by rows",
+     "16F88", false},
+    {"FastWrite/Full/16F88", "rows.fast.16f88",
+     "write --fast 16F88, 4096 words + 256 cells, by rows", "16F88", true},
 };
+
+// No protection, low-voltage programming off; the second word's bits set.
+constexpr uint16_t kConfigWord = 0x3F70;
+constexpr uint16_t kSecondConfigWord = 0x3FFF;
 
 struct Rig : BenchProgrammer {
     explicit Rig(sim::ChipKind kind) : BenchProgrammer(kind) {
@@ -54,7 +63,10 @@ struct Rig : BenchProgrammer {
         for (uint32_t id = 0; id < 4; ++id) {
             s.image.putWord(row->layout.configOffset(0x2000 + id), 0x3F00 + id);
         }
-        s.image.putWord(row->layout.configOffset(0x2007), 0x3F72);
+        s.image.putWord(row->layout.configOffset(0x2007), kConfigWord);
+        if (row->configWords.size() > 1) {
+            s.image.putWord(row->layout.configOffset(0x2008), kSecondConfigWord);
+        }
         for (uint32_t c = 0; c < chip.dataCells(); ++c) {
             chip.setDataCell(c, static_cast<uint8_t>(0xFF - c));
             s.image.put(row->layout.dataOffset(c), static_cast<uint8_t>(c * 11 + 3));
@@ -64,15 +76,20 @@ struct Rig : BenchProgrammer {
 };
 
 // The chip's cycles for a full image: its erases, a cycle per row, per
-// cell, for the ID row and the configuration word; and the entries.
+// cell, for the ID row and each configuration word; and the entries.
 double chipFloorNs(const DeviceEntry& row, bool fast) {
     const RowFacts& rows = row.rows;
     const double programRows = static_cast<double>(row.codeWords) / rows.words;
     // The Write: Chip Erase; write --fast: the bulk erases of program and
-    // data memory, and the configuration word over what the chip held.
+    // data memory, and the ID row and configuration words over what the
+    // chip held: by the cycle that erases first, or erased and written.
     const double erases = (fast ? 2.0 : 1.0) * row.facts->eraseCycle.ms;
-    const double configMs = fast && rows.rewrite.any() ? rows.rewrite.waitMs : rows.write.waitMs;
-    const double cyclesMs = erases + (programRows + 1) * rows.write.waitMs +
+    const double overMs = rows.rewrite.any()
+                              ? rows.rewrite.waitMs
+                              : static_cast<double>(rows.erase.waitMs) + rows.write.waitMs;
+    const double configWords = static_cast<double>(std::max<size_t>(1, row.configWords.size()));
+    const double configMs = (1 + configWords) * (fast ? overMs : rows.write.waitMs);
+    const double cyclesMs = erases + programRows * rows.write.waitMs +
                             row.dataBytes * static_cast<double>(rows.cell.waitMs) + configMs;
     // The entries' levels: write --fast's three, the Write's operations'.
     const MclrWaits waits = fast ? kFastMclrWaits : kStandardMclrWaits;
@@ -92,7 +109,8 @@ std::string mismatch(Rig& rig) {
             return "data cell " + std::to_string(c) + " differs";
         }
     }
-    if ((rig.chip.configWord(0x2007) & 0x2FCF) != 0x2F42) {
+    const uint16_t implemented = rig.row->caps.configImplemented;
+    if ((rig.chip.configWord(0x2007) & implemented) != (kConfigWord & implemented)) {
         return "the configuration word differs";
     }
     return {};
@@ -105,6 +123,7 @@ void rowWrite(benchmark::State& state, const Row& info) {
     double ticksNs = 0;
     double waitsNs = 0;
     uint64_t ticks = 0;
+    double overrunNs = 0;
     for (auto _ : state) {
         Rig rig(kind);
         ImageMask named;
@@ -140,6 +159,8 @@ void rowWrite(benchmark::State& state, const Row& info) {
         ticks = rig.clock.ticks();
         ticksNs = static_cast<double>(ticks) * kTimerPeriodNs;
         waitsNs = rig.clock.floorNs();
+        overrunNs = static_cast<double>(rig.clock.sleepingNs()) -
+                    static_cast<double>(rig.clock.sleptMs()) * 1e6;
     }
     double total = 0;
     for (const double w : walls) {
@@ -156,7 +177,8 @@ void rowWrite(benchmark::State& state, const Row& info) {
     f.referenceLabel = info.fast ? "chip floor + ticks" : "its waits";
     f.goal = 1.05;
     f.note = "row cycles and entries " + formatNs(cyclesNs) + ", " + std::to_string(ticks) +
-             " ticks (" + formatNs(ticksNs) + "), the waits it asked for " + formatNs(waitsNs);
+             " ticks (" + formatNs(ticksNs) + "), the waits it asked for " + formatNs(waitsNs) +
+             ", the sleeps overran by " + formatNs(overrunNs);
     f.extra = {{"runs", static_cast<double>(walls.size())},
                {"cycles_ns", cyclesNs},
                {"ticks_ns", ticksNs},

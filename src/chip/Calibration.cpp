@@ -180,9 +180,14 @@ bool readCalibration(State& s, const DeviceEntry& row, MclrWaits waits) {
     increments(s, kConfigWord - kConfigMemory);
     const int32_t config = readItem(s, kReadProgramData);
     int32_t word = -1;
+    int32_t nextWord = -1;
     if (cal.wordAddress != 0) {
         increments(s, cal.wordAddress - row.layout.configWordAddress());
         word = readItem(s, kReadProgramData);
+        if (cal.wordCount > 1) {
+            increments(s, 1);
+            nextWord = readItem(s, kReadProgramData);
+        }
     }
     leaveProgramMode(s);
     if (s.linkTimeout || config < 0) {
@@ -190,6 +195,9 @@ bool readCalibration(State& s, const DeviceEntry& row, MclrWaits waits) {
         return false;
     }
     keepCalibrationRead(s, row, osccal, config, word);
+    if (cal.wordCount > 1) {
+        s.calibration.nextWord = nextWord;
+    }
     return true;
 }
 
@@ -243,6 +251,9 @@ void noteCalibrationInImage(State& s, const DeviceEntry& row) {
     }
     if (cal.wordAddress != 0) {
         v.word = s.image.word(row.layout.configOffset(cal.wordAddress));
+        if (cal.wordCount > 1) {
+            v.nextWord = s.image.word(row.layout.configOffset(cal.wordAddress + 1));
+        }
     }
     v.held = true;
     log(s, row);

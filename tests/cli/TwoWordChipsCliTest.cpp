@@ -131,5 +131,42 @@ TEST_F(TwoWordChips, BothWordsAreWrittenVerifiedAndReadBackInTheFileKindOfTheChi
     }
 }
 
+// config shows both words with their addresses and sets fields of either
+// in one list, in the file's own kind (INHX32 past 64 KB).
+TEST_F(TwoWordChips, ConfigShowsAndSetsTheFieldsOfBothWords) {
+    for (const TwoWordChip& chip : kChips) {
+        SCOPED_TRACE(chip.name);
+        writeBytes(work_.file("prog.hex"), programFor(chip, kSecondWord));
+        const RunResult shown = cli(chip, {"config", "prog.hex"});
+        ASSERT_EQ(shown.exit, 0) << shown.err;
+        char first[96];
+        char second[160];
+        std::snprintf(first, sizeof first, "Configuration word 0x3F30 at 0x%04X (PIC %s)\n",
+                      chip.base + 7, chip.name);
+        std::snprintf(second, sizeof second,
+                      "Configuration word 0x3FFD at 0x%04X\n  FCMEN       on  (fail-safe clock "
+                      "monitor)\n  IESO        off",
+                      chip.base + 8);
+        EXPECT_NE(shown.out.find(first), std::string::npos) << shown.out;
+        EXPECT_NE(shown.out.find(second), std::string::npos) << shown.out;
+
+        const RunResult set =
+            cli(chip, {"config", "prog.hex", "--set", "ieso=on,osc=XT,fcmen=off"});
+        ASSERT_EQ(set.exit, 0) << set.err;
+        const RunResult after = cli(chip, {"config", "prog.hex"});
+        EXPECT_NE(after.out.find("Configuration word 0x3F21 at"), std::string::npos) << after.out;
+        EXPECT_NE(after.out.find("Configuration word 0x3FFE at"), std::string::npos) << after.out;
+        // The rest of the file reads as it did.
+        const ImageLayout layout =
+            packedLayout(2048, kCells, chip.base, chip.cellBase, chip.base + 6);
+        EXPECT_EQ(burnet::test::hexContents(work_.file("prog.hex"), layout).size(),
+                  2 * 16 + 2 * 4 + 2 * 2 + kCells);
+
+        const RunResult unknown = cli(chip, {"config", "prog.hex", "--set", "mine=on"});
+        EXPECT_NE(unknown.exit, 0);
+        EXPECT_NE(unknown.err.find("cp=, fcmen=, ieso="), std::string::npos) << unknown.err;
+    }
+}
+
 }  // namespace
 }  // namespace burnet::cli::test

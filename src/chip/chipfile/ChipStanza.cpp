@@ -480,11 +480,14 @@ public:
                                 " is outside the configuration memory " + hex(layout.configBase) +
                                 "-" + hex(layout.configEnd() - 1));
             } else if (first && family != nullptr &&
-                       address - layout.configBase != family->configWordAddress - kConfigMemory) {
-                // Every family's first word lies at the same place from the base.
-                fault(word, std::string("the family ") + family->name +
-                                " has its configuration word at " +
-                                hex(layout.configBase + family->configWordAddress - kConfigMemory));
+                       address - layout.configBase !=
+                           (family->configWordAddress & (kConfigWords - 1))) {
+                // A family's first word lies at the same place from any base
+                // (0x2007, 0x8007).
+                fault(
+                    word,
+                    std::string("the family ") + family->name + " has its configuration word at " +
+                        hex(layout.configBase + (family->configWordAddress & (kConfigWords - 1))));
             } else if (!first && address <= stanza_.configWords.back().address) {
                 fault(word, "the configuration words are not in rising address order");
             }
@@ -642,6 +645,14 @@ public:
         if (integer(*given, "word", base + 8, base + 0x0F, word, false)) {
             cal.wordAddress = static_cast<uint32_t>(word);
         }
+        int64_t count = 1;
+        if (integer(*given, "words", 1, 2, count, false) && cal.wordAddress == 0) {
+            fault(*given, "\"words\" without \"word\"");
+        }
+        if (cal.wordAddress + count - 1 > base + 0x0F) {
+            fault(*given, "the calibration words run past " + hex(base + 0x0F));
+        }
+        cal.wordCount = static_cast<uint8_t>(cal.wordAddress != 0 ? count : 0);
         if (const DataValue* erased = member(*given, "word_erased", Kind::Boolean, false)) {
             cal.wordErased = erased->boolean;
         }
