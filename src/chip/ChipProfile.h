@@ -144,6 +144,9 @@ struct ChipCapabilities {
     // configuration-word bit that keeps low-voltage programming on (LVP).
     uint8_t pgmSocketPin;
     uint16_t lowVoltageBit;
+    // The configuration word that holds it; 0: the first (0x8008 on the
+    // enhanced mid-range, whose LVP is in its second word).
+    uint32_t lowVoltageWord;
 };
 
 // The factory calibration a chip holds, which a programmer must read before
