@@ -570,7 +570,8 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     FastWriteResult result;
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
     s.sessionFailed = 0;
-    const size_t configAt = row.layout.configOffset(row.layout.configWordAddress());
+    const size_t configAt = row.layout.configOffset(
+        row.caps.lowVoltageWord != 0 ? row.caps.lowVoltageWord : row.layout.configWordAddress());
     if (!writeConfirmed(s) ||
         !lowVoltageBitWriteAllowed(s, row, named[configAt] || named[configAt + 1])) {
         result.cancelled = true;

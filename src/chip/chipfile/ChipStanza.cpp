@@ -503,6 +503,7 @@ public:
                           " that \"implemented\" leaves out");
         }
         entry.fields = ConfigWordFields{store.fields, store.controls, store.syncOrder};
+        wordFieldBits_.push_back(held);
         if (stanza_.configWords.empty()) {
             stanza_.row.caps.configImplemented = entry.implemented;
             fieldBits_ = held;
@@ -612,8 +613,26 @@ public:
         if (integer(*lvp, "socket_pin", 1, 18, pin)) {
             caps.pgmSocketPin = static_cast<uint8_t>(pin);
         }
-        if (bits(*lvp, "bit", caps.lowVoltageBit) && fieldsRead_ &&
-            (caps.lowVoltageBit & ~fieldBits_) != 0) {
+        // The word that holds it: the first unless named (0x8008 on the
+        // enhanced mid-range).
+        size_t index = 0;
+        int64_t address = 0;
+        caps.lowVoltageWord = 0;
+        if (integer(*lvp, "word", 0, 0xFFFF, address, false)) {
+            while (index < stanza_.configWords.size() &&
+                   stanza_.configWords[index].address != address) {
+                ++index;
+            }
+            if (index == stanza_.configWords.size()) {
+                fault(*lvp, "\"word\" " + hex(address) + " is none of the configuration words");
+                index = 0;
+            } else {
+                caps.lowVoltageWord = static_cast<uint32_t>(address);
+            }
+        }
+        const bool held = index < wordFieldBits_.size();
+        if (bits(*lvp, "bit", caps.lowVoltageBit) && fieldsRead_ && held &&
+            (caps.lowVoltageBit & ~wordFieldBits_[index]) != 0) {
             fault(*lvp, "the low-voltage bit lies outside the configuration fields");
         }
         source(*lvp, "low_voltage");
@@ -887,6 +906,7 @@ private:
     uint16_t fieldBits_ = 0;  // the first configuration word's fields' bits
     bool fieldsRead_ = false;
     std::set<std::string> fieldKeys_;
+    std::vector<uint16_t> wordFieldBits_;  // each configuration word's fields' bits
 };
 
 }  // namespace
