@@ -29,6 +29,12 @@ const uint8_t kIcspPgmBit = bitOf(kIcspPgm);
 const uint8_t kLineBitsB = kVpp9Bit | kPgmRb3Bit | kIcspPgmBit;
 const uint8_t kVpp13Bit = bitOf(pinmap::kVpp13V);
 
+// Half a clock period of the port-written bits, besides the port writes'
+// own cycles: the circuit still gives the chip its set-up and hold six
+// times over (the board notes' "Proof in ngspice"), and a word's bits take
+// half the time of the core's 1 us half clock.
+const double kBoardHalfClockUs = 0.5;
+
 // Timer 0 in fast PWM at 16 MHz / 256 = 62.5 kHz, half on: OC0A (D6) plain,
 // OC0B (D5) inverted, so the pump's two phases are always opposite.
 void startPump() {
@@ -185,9 +191,9 @@ void BoardPins::clockOut(uint16_t value, uint8_t count) {
         } else {
             PORTB &= static_cast<uint8_t>(~kDataBit);
         }
-        _delay_us(kHalfClockUs);
+        _delay_us(kBoardHalfClockUs);
         PORTB &= static_cast<uint8_t>(~kClockBit);
-        _delay_us(kHalfClockUs);
+        _delay_us(kBoardHalfClockUs);
     }
 }
 
@@ -196,9 +202,9 @@ uint16_t BoardPins::clockInWord() {
     uint16_t bit = 1;
     for (uint8_t i = 0; i < 16; ++i) {
         PORTB |= kClockBit;
-        _delay_us(kHalfClockUs);
+        _delay_us(kBoardHalfClockUs);
         PORTB &= static_cast<uint8_t>(~kClockBit);
-        _delay_us(kHalfClockUs);
+        _delay_us(kBoardHalfClockUs);
         if (i >= 1 && i <= 14) {
             if ((PINB & kDataBit) != 0) {
                 word = static_cast<uint16_t>(word | bit);

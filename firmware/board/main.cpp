@@ -93,7 +93,11 @@ int main() {
         stillServing();
         uint8_t byte;
         if (takeByteOrSleep(byte)) {
-            core.receive(byte);
+            // The bytes already here go straight to the core: at 1 Mbaud the
+            // loop's other work on every byte would fall behind the line.
+            do {
+                core.receive(byte);
+            } while (takeWaitingByte(byte));
             lastByteMs = msNow();
             if (core.inProgrammingMode()) {
                 circuit.forgetLevel();
