@@ -27,8 +27,10 @@ struct ExpectedWaits {
     uint64_t sleptMs;
     uint64_t ticks;
 };
-// The erase's data-memory step adds two 12 ms waits and its frames' ticks.
-constexpr ExpectedWaits kWriteWaits{22496, 175623};
+// The erase's data-memory step adds two 12 ms waits and its frames' ticks;
+// the check that a 16F84A is not in the socket reads the word at 0x2006 (a
+// command of 22 ticks and a read of 37).
+constexpr ExpectedWaits kWriteWaits{22496, 175682};
 constexpr ExpectedWaits kReadWaits{7900, 98555};
 
 void session(benchmark::State& state, bool write) {
