@@ -423,6 +423,25 @@ TEST(EnhancedHost, AnotherChipInTheSocketIsNotWritten) {
     EXPECT_EQ(rig.model().programWord(0), 0x0123);
 }
 
+TEST(EnhancedHost, AWordThatDoesNotReadBackStopsTheWriteAndLeavesProgrammingMode) {
+    EnhancedRig rig("PIC16F1826");
+    const EnhancedImage image = patterned(rig.facts);
+    bool tied = false;
+    EXPECT_FALSE(
+        writeEnhanced(rig.s, rig.facts, image, enhancedEntry(true), [&](uint32_t, uint32_t) {
+            if (!tied) {
+                rig.adapter.tieDataLine(false);
+                tied = true;
+            }
+        }));
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_NE(rig.ui.boxTexts()[0].find("Verify error in program memory at 0x0000"),
+              std::string::npos)
+        << rig.ui.boxTexts()[0];
+    EXPECT_FALSE(rig.chip.inProgrammingMode());
+    EXPECT_EQ(rig.s.sessionFailed, 1);
+}
+
 TEST(EnhancedHost, AChipWhoseCalibrationChangedFailsTheWrite) {
     // A broken chip (or driver) is reported: the calibration word read after
     // the Write differs from the one read before.

@@ -32,7 +32,6 @@ void fail(LinkState& s, const std::string& text) {
     s.ui->messageBox(text, "Burnet Error", BoxStyle::Error, false);
     s.linkTimeout = 1;
     s.sessionFailed = 1;
-    leaveProgramMode(s);
 }
 
 void increments(LinkState& s, uint32_t count) {
@@ -235,6 +234,42 @@ bool calibrationKept(LinkState& s, const EnhancedIdentity& before, const Enhance
     return true;
 }
 
+// Program memory, the user IDs and configuration words, then the cells.
+bool readAllEntered(LinkState& s, const EnhancedChip& chip, EnhancedImage& image,
+                    const EnhancedProgress& progress) {
+    if (!verifyProgramEntered(s, chip, image, &image.program)) {
+        return false;
+    }
+    if (progress) {
+        progress(chip.programWords.value, chip.programWords.value);
+    }
+    toConfigurationMemory(s);
+    for (uint32_t a = kEnhancedConfigBase; a <= kEnhancedConfig2Address && !failed(s); ++a) {
+        const int32_t word = readWord(s, kEnhancedReadProgram);
+        if (word < 0) {
+            return false;
+        }
+        if (a < kEnhancedConfigBase + kEnhancedIdWords) {
+            image.ids[a - kEnhancedConfigBase] = static_cast<uint16_t>(word);
+        } else if (a == kEnhancedConfig1Address) {
+            image.config1 = static_cast<uint16_t>(word);
+        } else if (a == kEnhancedConfig2Address) {
+            image.config2 = static_cast<uint16_t>(word);
+        }
+        sendCommand(s, kEnhancedIncrement);
+    }
+    sendCommand(s, kEnhancedResetAddress);
+    for (uint32_t c = 0; c < chip.dataCells.value && !failed(s); ++c) {
+        const int32_t cell = readWord(s, kEnhancedReadData);
+        if (cell < 0) {
+            return false;
+        }
+        image.data[c] = static_cast<uint8_t>(cell & 0xFF);
+        sendCommand(s, kEnhancedIncrement);
+    }
+    return !failed(s);
+}
+
 }  // namespace
 
 EnhancedImage erasedEnhancedImage(const EnhancedChip& chip) {
@@ -318,6 +353,7 @@ bool writeEnhanced(LinkState& s, const EnhancedChip& chip, const EnhancedImage& 
                          writeIdsEntered(s, chip, image) && writeDataEntered(s, chip, image) &&
                          writeConfigWordsEntered(s, chip, image);
     if (!written) {
+        leaveProgramMode(s);
         return false;
     }
     EnhancedIdentity after;
@@ -329,39 +365,13 @@ bool writeEnhanced(LinkState& s, const EnhancedChip& chip, const EnhancedImage& 
 bool readEnhanced(LinkState& s, const EnhancedChip& chip, EnhancedImage& image,
                   const MclrWaits& entry, const EnhancedProgress& progress) {
     image = erasedEnhancedImage(chip);
-    if (!enter(s, entry) || !verifyProgramEntered(s, chip, image, &image.program)) {
+    if (!enter(s, entry)) {
         leaveProgramMode(s);
         return false;
     }
-    if (progress) {
-        progress(chip.programWords.value, chip.programWords.value);
-    }
-    toConfigurationMemory(s);
-    for (uint32_t a = kEnhancedConfigBase; a <= kEnhancedConfig2Address && !failed(s); ++a) {
-        const int32_t word = readWord(s, kEnhancedReadProgram);
-        if (word < 0) {
-            return false;
-        }
-        if (a < kEnhancedConfigBase + kEnhancedIdWords) {
-            image.ids[a - kEnhancedConfigBase] = static_cast<uint16_t>(word);
-        } else if (a == kEnhancedConfig1Address) {
-            image.config1 = static_cast<uint16_t>(word);
-        } else if (a == kEnhancedConfig2Address) {
-            image.config2 = static_cast<uint16_t>(word);
-        }
-        sendCommand(s, kEnhancedIncrement);
-    }
-    sendCommand(s, kEnhancedResetAddress);
-    for (uint32_t c = 0; c < chip.dataCells.value && !failed(s); ++c) {
-        const int32_t cell = readWord(s, kEnhancedReadData);
-        if (cell < 0) {
-            return false;
-        }
-        image.data[c] = static_cast<uint8_t>(cell & 0xFF);
-        sendCommand(s, kEnhancedIncrement);
-    }
+    const bool read = readAllEntered(s, chip, image, progress);
     leaveProgramMode(s);
-    return !failed(s);
+    return read && !failed(s);
 }
 
 std::string enhancedCalibrationText(const EnhancedIdentity& id) {
