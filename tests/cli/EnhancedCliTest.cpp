@@ -92,6 +92,11 @@ TEST_P(EnhancedCli, GpasmsProgramIsWrittenVerifiedAndReadBack) {
     EXPECT_EQ(back.data, wanted.data);
     EXPECT_EQ(calibrationLine(cli({"dump"}).out), calibration);
 
+    // write --fast of the same file changes nothing and still verifies.
+    const RunResult fast = cli({"--yes", "write", "--fast", "prog.hex"});
+    EXPECT_EQ(fast.exit, 0) << fast.err;
+    EXPECT_EQ(cli({"verify", "prog.hex"}).exit, 0);
+
     ASSERT_EQ(cli({"--yes", "--trace", "erase.vcd", "erase"}).exit, 0);
     const RunResult erased = cli({"dump"});
     EXPECT_EQ(calibrationLine(erased.out), calibration);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "chip/families/EnhancedFastWrite.h"
 #include "sim/EnhancedRig.h"
 #include "sim/families/EnhancedChipText.h"
 
@@ -458,6 +459,60 @@ TEST(EnhancedHost, AChipWhoseCalibrationChangedFailsTheWrite) {
                               }) == false);
     ASSERT_FALSE(rig.ui.boxes.empty());
     EXPECT_NE(rig.ui.boxTexts().back().find("calibration word at 0x8009"), std::string::npos);
+}
+
+// ---- write --fast by rows ----
+
+// The chip holds image; then the file changes as the case says.
+struct FastCase {
+    const char* what;
+    const char* chip;
+    void (*change)(EnhancedImage&);
+    bool bulkErase;  // the whole chip must be erased for it
+};
+
+const FastCase kFastCases[] = {
+    {"a word's bits cleared: programmed over", "PIC16F1825",
+     [](EnhancedImage& i) { i.program[0x123] &= 0x0F0F; }, false},
+    {"a word's bit set: its row erased", "PIC16F1825",
+     [](EnhancedImage& i) { i.program[0x123] |= 0x2000; }, false},
+    {"the user IDs and a cell", "PIC16F1827",
+     [](EnhancedImage& i) {
+         i.ids[2] = 0x0777;
+         i.data[7] = 0x01;
+     },
+     false},
+    {"the last word of the largest chip", "PIC16F1847",
+     [](EnhancedImage& i) { i.program.back() &= 0x0001; }, false},
+    {"a set bit where no document gives the row: the chip erased", "PIC16F1847",
+     [](EnhancedImage& i) { i.program[0x40] |= 0x3FFF; }, true},
+    {"a configuration word: the chip erased", "PIC12F1822",
+     [](EnhancedImage& i) { i.config1 |= 0x0008; }, true},
+};
+
+TEST(EnhancedFastWrite, WritesOnlyWhatDiffersAndEndsHoldingTheFile) {
+    for (const FastCase& c : kFastCases) {
+        SCOPED_TRACE(c.what);
+        EnhancedRig rig(c.chip);
+        EnhancedImage image = patterned(rig.facts);
+        ASSERT_TRUE(writeEnhanced(rig.s, rig.facts, image, enhancedEntry(true)));
+        const uint16_t cal = rig.model().calibrationWord(0);
+        c.change(image);
+        const uint64_t sleptBefore = rig.clock.sleptMs();
+        ASSERT_TRUE(fastWriteEnhanced(rig.s, rig.facts, image, enhancedFastEntry(true)))
+            << (rig.ui.boxes.empty() ? "" : rig.ui.boxTexts().front());
+        const uint64_t slept = rig.clock.sleptMs() - sleptBefore;
+        EnhancedImage back;
+        ASSERT_TRUE(readEnhanced(rig.s, rig.facts, back, enhancedFastEntry(true)));
+        EXPECT_EQ(back.program, image.program);
+        EXPECT_EQ(back.ids, image.ids);
+        EXPECT_EQ(back.data, image.data);
+        EXPECT_EQ(back.config1, image.config1);
+        EXPECT_EQ(rig.model().calibrationWord(0), cal);
+        EXPECT_EQ(rig.violationText(), "");
+        // A bulk erase rewrites every row: far more than the few cycles of a change.
+        EXPECT_EQ(slept > 500, c.bulkErase) << slept << " ms slept";
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/programmer/Programmer.h"
 #include "chip/HexText.h"
 #include "chip/Questions.h"
+#include "chip/families/EnhancedFastWrite.h"
 #include "chip/families/EnhancedMidrange.h"
 #include "files/EnhancedHex.h"
 #include "files/WholeFiles.h"
@@ -232,7 +233,9 @@ private:
         }
         note(enhancedCalibrationText(id));
         if (write) {
-            if (!writeEnhanced(state(), chip_, image, entry())) {
+            const bool written = o_.fast ? fastWriteEnhanced(state(), chip_, image, entry())
+                                         : writeEnhanced(state(), chip_, image, entry());
+            if (!written) {
                 return kExitFailed;
             }
             return done(

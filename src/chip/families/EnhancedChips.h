@@ -52,6 +52,10 @@ struct EnhancedChip {
     // latchWords latches, aligned on the counter's low bits (Table 4-2).
     SourcedWord rowWords;
     SourcedWord latchWords;
+    // Whether a document gives the row size: without one, a Row Erase could
+    // take words beside the row, so write --fast erases the whole chip where
+    // a row must be erased.
+    bool rowSizeDocumented;
     // The configuration words' implemented bits (Table 7-1).
     SourcedWord config1Mask;
     SourcedWord config2Mask;

@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chip/families/EnhancedMidrange.h"
 
+#include "chip/families/EnhancedSteps.h"
+
 #include "chip/HexText.h"
 #include "platform/Clock.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
 
+namespace enhanced {
+
 namespace {
 
-constexpr uint16_t kBlank = 0x3FFF;
-constexpr uint8_t kBlankCell = 0xFF;
 // The 6 Increment Address from 8000h to the device ID at 8006h.
 constexpr uint32_t kIdToDeviceId = kEnhancedDeviceIdAddress - kEnhancedConfigBase;
+
+}  // namespace
 
 // A wait of at least us microseconds: whole milliseconds slept, the rest in
 // ticks of the interval timer, never shorter.
@@ -270,7 +274,22 @@ bool readAllEntered(LinkState& s, const EnhancedChip& chip, EnhancedImage& image
     return !failed(s);
 }
 
-}  // namespace
+}  // namespace enhanced
+
+using enhanced::bulkEraseEntered;
+using enhanced::calibrationKept;
+using enhanced::enter;
+using enhanced::failed;
+using enhanced::kBlank;
+using enhanced::kBlankCell;
+using enhanced::readAllEntered;
+using enhanced::readIdentityEntered;
+using enhanced::rowBlank;
+using enhanced::verifyProgramEntered;
+using enhanced::writeConfigWordsEntered;
+using enhanced::writeDataEntered;
+using enhanced::writeIdsEntered;
+using enhanced::writeProgramEntered;
 
 EnhancedImage erasedEnhancedImage(const EnhancedChip& chip) {
     EnhancedImage image;
