@@ -128,6 +128,10 @@ bool readCalibration(State& s, const DeviceEntry& row, MclrWaits waits) {
     if (cal.wordAddress != 0) {
         increments(s, cal.wordAddress - row.layout.configWordAddress());
         v.word = readItem(s, kReadProgramData);
+        if (cal.wordCount > 1) {
+            increments(s, 1);
+            v.nextWord = readItem(s, kReadProgramData);
+        }
     }
     leaveProgramMode(s);
     if (s.linkTimeout || config < 0) {
@@ -171,6 +175,9 @@ void noteCalibrationInImage(State& s, const DeviceEntry& row) {
     }
     if (cal.wordAddress != 0) {
         v.word = s.image.word(row.layout.configOffset(cal.wordAddress));
+        if (cal.wordCount > 1) {
+            v.nextWord = s.image.word(row.layout.configOffset(cal.wordAddress + 1));
+        }
     }
     v.held = true;
     log(s, row);

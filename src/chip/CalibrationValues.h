@@ -13,6 +13,7 @@ struct CalibrationValues {
     int32_t osccal = -1;      // the last program word; -1: the chip has none
     int32_t configBits = -1;  // the configuration word's calibration bits (BG1:BG0)
     int32_t word = -1;        // the calibration word (0x2008)
+    int32_t nextWord = -1;    // a second calibration word (0x800A), where the chip has one
 };
 
 struct CalibrationChoice {

@@ -159,6 +159,9 @@ struct ChipCalibration {
     uint16_t configBits;   // the configuration word's calibration bits; 0: none
     uint32_t wordAddress;  // the calibration word; 0: none
     bool wordErased;       // a bulk erase takes that word too
+    // How many calibration words follow from wordAddress (1; 2 on the
+    // enhanced mid-range, 0x8009 and 0x800A).
+    uint8_t wordCount;
     const char* source;
     // What the emulated chip holds from the factory.
     uint16_t emulatedOsccal;

@@ -59,14 +59,7 @@ void storeConfigWord(MemoryImage& image, const ImageLayout& layout, ConfigWord w
     image.put(at + 1, word.low);
 }
 
-ConfigWord normaliseConfigWord(int device, ConfigWord word) {
-    const ConfigWordFields& config = configWordFields(device);
-    uint16_t value = word.value();
-    // The factory calibration bits (BG1:BG0) are the chip's own: kept as
-    // they stand.
-    const uint16_t calibration = device >= 0 && device <= kHighestDeviceIndex
-                                     ? deviceRow(builtInDevices(), device).calibration.configBits
-                                     : 0;
+uint16_t normaliseWordValue(const ConfigWordFields& config, uint16_t value, uint16_t calibration) {
     uint16_t held = static_cast<uint16_t>(kWordBits & ~calibration);
     for (const ConfigField& field : config.fields) {
         held = static_cast<uint16_t>(held & ~field.mask);
@@ -76,21 +69,44 @@ ConfigWord normaliseConfigWord(int device, ConfigWord word) {
             value = static_cast<uint16_t>(set ? value | field.mask : value & ~field.mask);
         }
     }
-    value = static_cast<uint16_t>((value & kWordBits) | held);
-    return fromValue(value);
+    return static_cast<uint16_t>((value & kWordBits) | held);
 }
 
-bool fuseShownChecked(int device, ConfigWord word, FuseControl control) {
+bool controlShownChecked(const ConfigWordFields& config, uint16_t value, FuseControl control) {
     const FieldControl* which = nullptr;
-    const ConfigField* field = fieldOf(configWordFields(device), control, &which);
+    const ConfigField* field = fieldOf(config, control, &which);
     if (field == nullptr) {
         return false;
     }
-    const uint16_t value = word.value();
     if (field->isChoice()) {
         return (value & field->mask) == field->values[which->value].bits;
     }
     return flagOn(*field, value);
+}
+
+uint16_t applyControl(const ConfigWordFields& config, uint16_t value, FuseControl control,
+                      bool checked) {
+    const FieldControl* which = nullptr;
+    const ConfigField* field = fieldOf(config, control, &which);
+    if (field == nullptr) {
+        return value;
+    }
+    const uint16_t bits = field->isChoice() ? field->values[which->value].bits
+                                            : (checked ? field->onBits : ~field->onBits);
+    return static_cast<uint16_t>((value & ~field->clickMask) | (bits & field->clickMask));
+}
+
+ConfigWord normaliseConfigWord(int device, ConfigWord word) {
+    // The factory calibration bits (BG1:BG0) are the chip's own: kept as
+    // they stand.
+    const uint16_t calibration = device >= 0 && device <= kHighestDeviceIndex
+                                     ? deviceRow(builtInDevices(), device).calibration.configBits
+                                     : 0;
+    return fromValue(normaliseWordValue(configWordFields(device), word.value(), calibration));
+}
+
+bool fuseShownChecked(int device, ConfigWord word, FuseControl control) {
+    return controlShownChecked(configWordFields(device), word.value(), control);
 }
 
 bool fuseShownChecked(int device, uint8_t low, FuseControl control) {
@@ -98,16 +114,7 @@ bool fuseShownChecked(int device, uint8_t low, FuseControl control) {
 }
 
 ConfigWord applyFuseClick(int device, ConfigWord word, FuseControl control, bool checked) {
-    const FieldControl* which = nullptr;
-    const ConfigField* field = fieldOf(configWordFields(device), control, &which);
-    if (field == nullptr) {
-        return word;
-    }
-    const uint16_t bits = field->isChoice() ? field->values[which->value].bits
-                                            : (checked ? field->onBits : ~field->onBits);
-    const uint16_t value =
-        static_cast<uint16_t>((word.value() & ~field->clickMask) | (bits & field->clickMask));
-    return fromValue(value);
+    return fromValue(applyControl(configWordFields(device), word.value(), control, checked));
 }
 
 ConfigWord clickLP(ConfigWord word) {

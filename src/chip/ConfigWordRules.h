@@ -38,6 +38,16 @@ void storeConfigWord(MemoryImage& image, const ImageLayout& layout, ConfigWord w
 // The word as the device holds it.
 ConfigWord normaliseConfigWord(int device, ConfigWord word);
 
+// The same rules over the fields of any one configuration word of a chip
+// (the second word of a chip that has two): the word normalised, its
+// calibration bits kept as they stand; whether a control shows checked; a
+// control's click.
+uint16_t normaliseWordValue(const ConfigWordFields& config, uint16_t value,
+                            uint16_t calibration = 0);
+bool controlShownChecked(const ConfigWordFields& config, uint16_t value, FuseControl control);
+uint16_t applyControl(const ConfigWordFields& config, uint16_t value, FuseControl control,
+                      bool checked);
+
 // Whether a control shows checked for a word. A checked box always means the
 // feature is on, whatever the device's polarity; a radio button is checked
 // when its field holds its value.

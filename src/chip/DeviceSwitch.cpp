@@ -254,8 +254,8 @@ void switchImageToDevice(State& s, int to) {
             restore(next.dataOffset(c));
         }
         if (wordBack) {
-            restore(next.configOffset(kConfigWordAddress));
-            restore(next.configOffset(kConfigWordAddress) + 1);
+            restore(next.configOffset(next.configWordAddress()));
+            restore(next.configOffset(next.configWordAddress()) + 1);
         }
     }
     if (!aside.held || back) {

@@ -267,7 +267,7 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
         leaveProgramMode(s);
         return false;
     }
-    const size_t at = j.layout.configOffset(kConfigWordAddress);
+    const size_t at = j.layout.configOffset(j.layout.configWordAddress());
     j.result.eraseNeed = fastWriteEraseNeed(row, static_cast<uint16_t>(chipConfigWord),
                                             j.wordNamed(at), s.image.word(at));
     if (j.result.eraseNeed != EraseNeed::None) {
@@ -454,26 +454,41 @@ bool writeConfigArea(Job& j, int32_t chipConfigWord) {
     if (!loadConfiguration(j)) {
         return false;
     }
+    const uint32_t base = j.layout.configBase;
     for (uint32_t k = 0; k < kIdWords; ++k) {
-        const uint32_t address = kFirstConfigAddress + k;
+        const uint32_t address = base + k;
         if (j.wordNamed(j.layout.configOffset(address)) &&
             !bringWord(j, address, s.image.word(j.layout.configOffset(address)))) {
             return false;
         }
         sendCommand(s, kIncrementAddress);
     }
-    increment(j, kConfigWordAddress - kFirstConfigAddress - kIdWords);
-    const size_t at = j.layout.configOffset(kConfigWordAddress);
-    if (j.wordNamed(at)) {
-        return bringWord(j, kConfigWordAddress, s.image.word(at));
-    }
-    const int32_t read = readItem(s, kReadProgramData);
-    if (j.linkFailed()) {
-        return false;
-    }
-    if (!j.result.erased &&
-        !readBackHolds(j.row, kConfigWordAddress, static_cast<uint32_t>(chipConfigWord), read)) {
-        mismatch(j, kConfigWordAddress, false, static_cast<uint16_t>(chipConfigWord), read);
+    uint32_t counter = base + kIdWords;
+    const uint32_t first = j.layout.configWordAddress();
+    const size_t words = std::max<size_t>(1, j.row.configWords.size());
+    for (size_t w = 0; w < words; ++w) {
+        const uint32_t address = j.row.configWords.empty() ? first : j.row.configWords[w].address;
+        increment(j, address - counter);
+        counter = address;
+        const size_t at = j.layout.configOffset(address);
+        if (j.wordNamed(at)) {
+            if (!bringWord(j, address, s.image.word(at))) {
+                return false;
+            }
+            continue;
+        }
+        // Only the first word was read before: the others are left as they are.
+        if (address != first) {
+            continue;
+        }
+        const int32_t read = readItem(s, kReadProgramData);
+        if (j.linkFailed()) {
+            return false;
+        }
+        if (!j.result.erased &&
+            !readBackHolds(j.row, address, static_cast<uint32_t>(chipConfigWord), read)) {
+            mismatch(j, address, false, static_cast<uint16_t>(chipConfigWord), read);
+        }
     }
     return true;
 }
@@ -497,7 +512,7 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     FastWriteResult result;
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
     s.sessionFailed = 0;
-    const size_t configAt = row.layout.configOffset(kConfigWordAddress);
+    const size_t configAt = row.layout.configOffset(row.layout.configWordAddress());
     if (!writeConfirmed(s) ||
         !lowVoltageBitWriteAllowed(s, row, named[configAt] || named[configAt + 1])) {
         result.cancelled = true;

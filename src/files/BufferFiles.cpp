@@ -53,6 +53,7 @@ BufferParts bufferParts(State& s, int device) {
     parts.codeLength = codePartLength(s, device);
     parts.dataLength = dataPartLength(s, device);
     parts.layout = deviceRow(s.devices, device).layout;
+    parts.configWords = deviceRow(s.devices, device).configWords;
     return parts;
 }
 

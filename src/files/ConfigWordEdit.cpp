@@ -30,41 +30,45 @@ std::string recordText(uint32_t address, uint8_t type, const uint8_t* bytes, siz
 }
 
 // A record the reader takes and reads on after: an extended segment
-// address, or an extended linear address of zero.
-bool addressRecordPassedOver(const std::string& record, uint8_t type) {
+// address, or an extended linear address, whose upper 16 bits are kept.
+bool addressRecordPassedOver(const std::string& record, uint8_t type, uint32_t& upper) {
     constexpr uint8_t kSegment = 0x02;
-    constexpr uint8_t kLinear = 0x04;
     if (type == kSegment) {
         return true;
     }
-    return type == kLinear && hexFieldAt(record, 1) == 2 && hexFieldAt(record, 9) == 0 &&
-           hexFieldAt(record, 11) == 0;
+    if (type == kHexTypeLinear && hexFieldAt(record, 1) == 2) {
+        upper = (hexFieldAt(record, 9) * 256u + hexFieldAt(record, 11)) << 16;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-std::string withConfigWord(const std::string& text, uint16_t word) {
+std::string withConfigWord(const std::string& text, uint16_t word, uint32_t fileAddress) {
     const uint8_t wanted[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};
     std::vector<HexLine> lines = splitHexLines(text);
     bool placed[2] = {false, false};
     size_t endRecord = lines.size();
+    uint32_t upper = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string record = recordOfLine(lines[i].text);
         if (record.empty() || !hexRecordFault(record).empty()) {
             continue;
         }
         const uint8_t count = hexFieldAt(record, 1);
-        const uint32_t address = hexFieldAt(record, 3) * 256u + hexFieldAt(record, 5);
+        const uint32_t offset = hexFieldAt(record, 3) * 256u + hexFieldAt(record, 5);
+        const uint32_t address = upper + offset;
         const uint8_t type = hexFieldAt(record, 7);
         if (type != kHexTypeData) {
-            if (addressRecordPassedOver(record, type)) {
+            if (addressRecordPassedOver(record, type, upper)) {
                 continue;
             }
             // The reader stops here: what follows is never read, and is kept as it is.
             endRecord = i;
             break;
         }
-        if (address > kHexConfigWordAddress + 1 || address + count <= kHexConfigWordAddress) {
+        if (address > fileAddress + 1 || address + count <= fileAddress) {
             continue;
         }
         std::vector<uint8_t> bytes(count);
@@ -72,23 +76,29 @@ std::string withConfigWord(const std::string& text, uint16_t word) {
             bytes[k] = hexFieldAt(record, 9 + 2 * k);
         }
         for (uint32_t b = 0; b < 2; ++b) {
-            const uint32_t at = kHexConfigWordAddress + b;
+            const uint32_t at = fileAddress + b;
             if (at >= address && at < address + count) {
                 bytes[at - address] = wanted[b];
                 placed[b] = true;
             }
         }
-        lines[i].text = recordText(address, type, bytes.data(), count);
+        lines[i].text = recordText(offset, type, bytes.data(), count);
     }
 
     std::string inserted;
     const std::string ending = lineEndingOf(lines);
     if (!placed[0] && !placed[1]) {
-        inserted = recordText(kHexConfigWordAddress, kHexTypeData, wanted, 2) + ending;
+        inserted = recordText(fileAddress, kHexTypeData, wanted, 2) + ending;
     } else if (!placed[0]) {
-        inserted = recordText(kHexConfigWordAddress, kHexTypeData, wanted, 1) + ending;
+        inserted = recordText(fileAddress, kHexTypeData, wanted, 1) + ending;
     } else if (!placed[1]) {
-        inserted = recordText(kHexConfigWordAddress + 1, kHexTypeData, wanted + 1, 1) + ending;
+        inserted = recordText(fileAddress + 1, kHexTypeData, wanted + 1, 1) + ending;
+    }
+    // A word past 64 KB comes after the record of its upper address.
+    if (!inserted.empty() && (fileAddress >> 16) != (upper >> 16)) {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(fileAddress >> 24),
+                                  static_cast<uint8_t>(fileAddress >> 16)};
+        inserted = recordText(0, kHexTypeLinear, bytes, 2) + ending + inserted;
     }
 
     std::string out;
@@ -108,13 +118,16 @@ std::string withConfigWord(const std::string& text, uint16_t word) {
     return out;
 }
 
-BinaryEditOutcome setBinaryConfigWord(std::string& bytes, const BufferParts& parts, uint16_t word) {
+BinaryEditOutcome setBinaryConfigWord(std::string& bytes, const BufferParts& parts, uint16_t word,
+                                      uint32_t address) {
     if (!parts.data) {
         return BinaryEditOutcome::NoDataPart;
     }
-    const size_t at =
-        (parts.code ? parts.codeLength : 0) +
-        (parts.layout.configOffset(parts.layout.configWordAddress()) - parts.layout.configArea);
+    if (address == 0) {
+        address = parts.layout.configWordAddress();
+    }
+    const size_t at = (parts.code ? parts.codeLength : 0) +
+                      (parts.layout.configOffset(address) - parts.layout.configArea);
     if (bytes.size() < at + 2) {
         return BinaryEditOutcome::TooShort;
     }
@@ -123,7 +136,8 @@ BinaryEditOutcome setBinaryConfigWord(std::string& bytes, const BufferParts& par
     return BinaryEditOutcome::Changed;
 }
 
-std::optional<uint16_t> hexConfigWord(const std::string& text, const ImageLayout& layout) {
+std::optional<uint16_t> hexConfigWord(const std::string& text, const ImageLayout& layout,
+                                      uint32_t address) {
     MemoryImage image;
     ImageMask named;
     char status[kStatusTextSize] = {};
@@ -134,7 +148,7 @@ std::optional<uint16_t> hexConfigWord(const std::string& text, const ImageLayout
     }
     loadHexFile(file, image, layout, status, &named);
     std::fclose(file);
-    const size_t at = layout.configOffset(layout.configWordAddress());
+    const size_t at = layout.configOffset(address != 0 ? address : layout.configWordAddress());
     if (status[0] != '\0' || !named[at] || !named[at + 1]) {
         return std::nullopt;
     }

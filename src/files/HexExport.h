@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include <span>
+
+#include "chip/ChipProfile.h"
 #include "chip/MemoryImage.h"
 
 namespace burnet {
@@ -17,11 +20,14 @@ inline constexpr uint32_t kHexEepromAddress = 0x4200;      // data cell c at 0x4
 inline constexpr uint32_t kIdWords = 4;
 
 // Program words 0 to codeWords - 1 from 0x0000 (when withCode), the ID words
-// at 0x4000, the configuration word at 0x400E, the layout's data cells one a
-// word from 0x4200 (when withData), the end record. Words are written low
-// byte first, as the image holds them high byte first.
+// at 0x4000, the configuration words (0x2007 at 0x400E when none are given),
+// the layout's data cells one a word from 0x4200 (when withData), the end
+// record; a layout of another base at twice its addresses, as INHX32 past
+// 64 KB. Words are written low byte first, as the image holds them high
+// byte first.
 std::string completeHexText(const MemoryImage& image, const ImageLayout& layout, uint32_t codeWords,
-                            bool withCode, bool withData);
+                            bool withCode, bool withData,
+                            std::span<const ChipConfigWord> configWords = {});
 // The same for the classic layout.
 std::string completeHexText(const MemoryImage& image, uint32_t codeWords, bool withCode,
                             bool withData);

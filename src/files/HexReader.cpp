@@ -8,27 +8,32 @@ namespace burnet {
 
 namespace {
 
-// File byte addresses of the two memories above the code.
+// File byte addresses of the two memories above the code in the classic
+// image; another layout's lie at twice its configuration and cell bases.
 constexpr uint32_t kConfigWindowFirst = 0x4000;
 constexpr uint32_t kDataWindowFirst = 0x4200;
 constexpr size_t kConfigAreaBytes = 2 * size_t{kConfigWords};
 
 // Where the file's byte addresses land in the image of one layout.
 struct HexMap {
-    uint32_t configLast;  // the configuration window's last file byte
-    size_t configTarget;  // the image byte of file byte 0x4000
-    uint32_t dataLast;    // the data window's last file byte: one 16-bit word a cell
-    size_t dataTarget;    // the image byte of cell 0
-    uint32_t codeEnd;     // file addresses below it land unchanged
-    size_t bound;         // image bytes that may be written
-    bool keepToWindow;    // a record's bytes stay within the area it starts in
+    uint32_t configFirst;  // the configuration window's first file byte
+    uint32_t dataFirst;    // the data window's first file byte
+    uint32_t configLast;   // the configuration window's last file byte
+    size_t configTarget;   // the image byte of file byte 0x4000
+    uint32_t dataLast;     // the data window's last file byte: one 16-bit word a cell
+    size_t dataTarget;     // the image byte of cell 0
+    uint32_t codeEnd;      // file addresses below it land unchanged
+    size_t bound;          // image bytes that may be written
+    bool keepToWindow;     // a record's bytes stay within the area it starts in
 };
 
 // The classic image: the configuration window reaches to 0x4140, into the
 // data area; any other address below 4096 lands unchanged.
 HexMap classicMap(size_t bound) {
     bound = std::min(bound, kImageSize);
-    return HexMap{0x4140,
+    return HexMap{kConfigWindowFirst,
+                  kDataWindowFirst,
+                  0x4140,
                   kConfigArea,
                   kDataWindowFirst + 2 * uint32_t{kDataCells} - 1,
                   kDataArea,
@@ -42,9 +47,13 @@ HexMap layoutMap(const ImageLayout& layout) {
     if (layout == kClassicLayout) {
         return classicMap(kImageSize);
     }
-    return HexMap{kConfigWindowFirst + static_cast<uint32_t>(kConfigAreaBytes) - 1,
+    const uint32_t config = 2 * layout.configBase;
+    const uint32_t data = 2 * layout.cellBase;
+    return HexMap{config,
+                  data,
+                  config + static_cast<uint32_t>(kConfigAreaBytes) - 1,
                   layout.configArea,
-                  kDataWindowFirst + 2 * layout.dataCells - 1,
+                  data + 2 * layout.dataCells - 1,
                   layout.dataArea,
                   2 * layout.codeSlots,
                   layout.imageBytes,
@@ -110,29 +119,37 @@ void skipLine(std::FILE* file) {
 }
 
 bool inDataWindow(const HexMap& map, uint32_t address) {
-    return address >= kDataWindowFirst && address <= map.dataLast;
+    return address >= map.dataFirst && address <= map.dataLast;
 }
 
 bool inConfigWindow(const HexMap& map, uint32_t address) {
-    return address >= kConfigWindowFirst && address <= map.configLast;
+    return address >= map.configFirst && address <= map.configLast;
+}
+
+// The highest file byte the map reads.
+uint32_t highestAddress(const HexMap& map) {
+    return std::max({map.configLast, map.dataLast, map.codeEnd});
 }
 
 // The image offset a record's start address stands for, used for the bound
 // test. Code addresses stay as they are; any other is past the bound.
 size_t mapAddress(const HexMap& map, uint32_t address) {
     if (inConfigWindow(map, address)) {
-        return map.configTarget + (address - kConfigWindowFirst);
+        return map.configTarget + (address - map.configFirst);
     }
     if (inDataWindow(map, address)) {
-        return map.dataTarget + (address - kDataWindowFirst) / 2;
+        return map.dataTarget + (address - map.dataFirst) / 2;
     }
     return address < map.codeEnd ? address : map.bound;
 }
 
-// One record as read: the characters after the colon.
+// One record as read: the characters after the colon. address is the
+// record's 16 bits with the upper 16 of the last extended linear address
+// record (type 04) above them.
 struct Record {
     char line[kLineChars] = {};
     uint8_t count = 0;
+    uint16_t offset = 0;
     uint32_t address = 0;
     uint8_t type = 0;
 
@@ -140,7 +157,7 @@ struct Record {
     uint8_t checksum() const { return hexPairToByte(line[9 + 2 * count], line[10 + 2 * count]); }
 
     bool checksumMatches() const {
-        unsigned sum = count + (address >> 8) + (address & 0xFF) + type;
+        unsigned sum = count + (offset >> 8) + (offset & 0xFF) + type;
         for (size_t k = 0; k < count; ++k) {
             sum += dataByte(k);
         }
@@ -153,8 +170,8 @@ struct Record {
 void storeDataCells(const HexMap& map, const Record& r, MemoryImage& image, ImageMask* named) {
     for (size_t k = 0; k < r.count; ++k) {
         const uint32_t fileAddress = r.address + static_cast<uint32_t>(k);
-        if (inDataWindow(map, fileAddress) && (fileAddress - kDataWindowFirst) % 2 == 0) {
-            const size_t target = map.dataTarget + (fileAddress - kDataWindowFirst) / 2;
+        if (inDataWindow(map, fileAddress) && (fileAddress - map.dataFirst) % 2 == 0) {
+            const size_t target = map.dataTarget + (fileAddress - map.dataFirst) / 2;
             image.put(target, r.dataByte(k));
             if (named != nullptr) {
                 named->set(target);
@@ -213,6 +230,7 @@ namespace {
 void readRecords(std::FILE* file, MemoryImage& image, const HexMap& map,
                  char (&statusText)[kStatusTextSize], ImageMask* named) {
     Record r;
+    uint32_t upper = 0;
     for (;;) {
         if (!scanToColon(file)) {
             return;
@@ -224,11 +242,14 @@ void readRecords(std::FILE* file, MemoryImage& image, const HexMap& map,
             return;
         }
         r.count = hexPairToByte(r.line[1], r.line[2]);
-        r.address =
-            hexPairToByte(r.line[3], r.line[4]) * 256u + hexPairToByte(r.line[5], r.line[6]);
+        r.offset = static_cast<uint16_t>(hexPairToByte(r.line[3], r.line[4]) * 256u +
+                                         hexPairToByte(r.line[5], r.line[6]));
         r.type = hexPairToByte(r.line[7], r.line[8]);
+        r.address = upper + r.offset;
 
-        const size_t mapped = mapAddress(map, r.address);
+        // A data record's place counts the upper address; any other
+        // record's 16 bits are tested as they stand.
+        const size_t mapped = mapAddress(map, r.type == kTypeData ? r.address : r.offset);
         if (mapped >= map.bound || (r.type == kTypeData && !fitsItsWindow(map, r))) {
             report(statusText, kHexInvalidAddress);
             return;
@@ -257,12 +278,16 @@ void readRecords(std::FILE* file, MemoryImage& image, const HexMap& map,
         if (r.type == kTypeData || r.type == kTypeSegmentStart || r.type == kTypeLinearStart) {
             continue;
         }
-        if (r.type == kTypeLinear) {
-            // Every address of these chips lies in the first 64 KB; an upper
-            // address of zero changes nothing.
-            if (r.count == 2 && r.dataByte(0) == 0 && r.dataByte(1) == 0) {
+        if (r.type == kTypeLinear && r.count == 2) {
+            // The upper 16 bits of the addresses that follow (INHX32); an
+            // upper address past everything the chip has is refused here.
+            const uint32_t next = (r.dataByte(0) * 256u + r.dataByte(1)) << 16;
+            if (next <= highestAddress(map)) {
+                upper = next;
                 continue;
             }
+        }
+        if (r.type == kTypeLinear) {
             report(statusText, kHexInvalidAddress);
         }
         return;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Reads an Intel HEX file of the INHX8M kind (and INHX32 with addresses below
-// 64 KB) into the image, in the layout of the selected chip. The file is read strictly forward,
+// Reads an Intel HEX file of the INHX8M kind, or INHX32 (extended linear
+// address records, type 04, for the chips whose addresses go past 64 KB),
+// into the image, in the layout of the selected chip. The file is read strictly forward,
 // byte by byte; every image byte the file does not name keeps its value. Problems are reported only
 // by replacing statusText.
 
@@ -34,9 +35,11 @@ void loadHexFile(std::FILE* file, MemoryImage& image, size_t bound,
 
 // The same into the image of a layout. The classic layout reads as above
 // with the bound 4096; any other has three windows only: program words from
-// 0x0000, configuration words 0x2000-0x207F from 0x4000, cells one 16-bit
-// word each from 0x4200, and a record outside them stops reading with
-// "Loading Error: Invalid adress !".
+// 0x0000, the 128 configuration words from twice the layout's configBase
+// (0x4000; 0x10000 for a base of 0x8000), cells one 16-bit word each from
+// twice its cellBase (0x4200; 0x1E000), and a record outside them stops
+// reading with "Loading Error: Invalid adress !", as does an extended
+// address past all of them.
 void loadHexFile(std::FILE* file, MemoryImage& image, const ImageLayout& layout,
                  char (&statusText)[kStatusTextSize], ImageMask* named = nullptr);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/HexWriter.h"
 
+#include <algorithm>
 #include <array>
 
 #include "files/FileAccess.h"
@@ -40,21 +41,43 @@ std::string hexRecord(uint16_t address, uint8_t type, const uint8_t* bytes, size
     return out;
 }
 
+bool needsExtendedAddresses(const ImageLayout& layout) {
+    if (layout == kClassicLayout) {
+        return false;
+    }
+    const uint32_t configEnd = 2 * layout.configEnd();
+    const uint32_t cellsEnd = 2 * (layout.cellBase + layout.dataCells);
+    return std::max(configEnd, cellsEnd) > 0x10000;
+}
+
+std::string HexAddressing::before(uint32_t address) {
+    const uint32_t upper = address >> 16;
+    if (!extended_ || (started_ && upper == upper_)) {
+        return {};
+    }
+    started_ = true;
+    upper_ = upper;
+    const uint8_t bytes[2] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};
+    return hexRecord(0, kHexTypeLinear, bytes, 2);
+}
+
 bool writeHexRecords(std::FILE* file, const MemoryImage& image, size_t first, size_t length,
-                     uint32_t base) {
+                     uint32_t base, HexAddressing* addressing) {
     bool written = true;
     for (size_t offset = 0; offset < length; offset += kHexRecordBytes) {
         const size_t start = first + offset;
         if (start > MemoryImage::size() - kHexRecordBytes) {
             break;
         }
-        const auto address = static_cast<uint16_t>((base + static_cast<uint32_t>(offset)) & 0xFFFF);
+        const uint32_t full = base + static_cast<uint32_t>(offset);
+        const auto address = static_cast<uint16_t>(full & 0xFFFF);
         std::array<uint8_t, kHexRecordBytes> bytes{};
         for (size_t k = 0; k < kHexRecordBytes; k += 2) {
             bytes[k] = image.at(start + k + 1);
             bytes[k + 1] = image.at(start + k);
         }
-        const std::string line = hexRecord(address, kHexTypeData, bytes.data(), bytes.size());
+        const std::string line = (addressing != nullptr ? addressing->before(full) : "") +
+                                 hexRecord(address, kHexTypeData, bytes.data(), bytes.size());
         written = writeAll(file, line.data(), line.size()) && written;
     }
     return written;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chip/ErasedImage.h"
 #include "files/FileAccess.h"
 #include "files/HexCheck.h"
 #include "files/HexExport.h"
@@ -103,14 +104,18 @@ void loadCheckedHex(const std::string& path, MemoryImage& image, const ImageLayo
 
 bool writeBufferHex(std::FILE* file, const MemoryImage& image, const BufferParts& parts) {
     bool written = true;
+    HexAddressing addressing(needsExtendedAddresses(parts.layout));
     if (parts.code) {
         written = writeHexRecords(file, image, parts.layout.codeOffset(0), parts.codeLength,
-                                  kHexCodeBase) &&
+                                  kHexCodeBase, &addressing) &&
                   written;
     }
     if (parts.data) {
-        written = writeHexRecords(file, image, parts.layout.configArea, parts.dataLength,
-                                  kHexConfigBase) &&
+        // The configuration memory at twice its base: 0x4000 on the classic chips.
+        const uint32_t base =
+            parts.layout == kClassicLayout ? kHexConfigBase : 2 * parts.layout.configBase;
+        written = writeHexRecords(file, image, parts.layout.configArea, parts.dataLength, base,
+                                  &addressing) &&
                   written;
     }
     return writeHexEndRecord(file) && written;
@@ -144,7 +149,7 @@ bool writeImage(std::FILE* file, const std::string& path, const MemoryImage& ima
     if (layout == SaveLayout::Complete) {
         const std::string text =
             completeHexText(image, parts.layout, static_cast<uint32_t>(parts.codeLength / 2),
-                            parts.code, parts.data);
+                            parts.code, parts.data, parts.configWords);
         return writeAll(file, text.data(), text.size());
     }
     return writeBufferHex(file, image, parts);
@@ -267,9 +272,9 @@ LeftOut leftOutBySaving(const std::string& path, const ImageMask& named, const B
     for (uint32_t w = 0; w < l.codeSlots; ++w) {
         lost.programWords += w >= codeWords && wordNamed(l.codeOffset(w)) ? 1 : 0;
     }
-    for (uint32_t a = kConfigFirst; a < kConfigFirst + kConfigWords; ++a) {
+    for (uint32_t a = l.configBase; a < l.configEnd(); ++a) {
         const bool held =
-            complete ? (a < 0x2004 || a == 0x2007)
+            complete ? chipKeepsConfigWord(a, l, parts.configWords)
                      : parts.data && l.configOffset(a) + 2 <= l.configArea + parts.dataLength;
         lost.configWords += !held && wordNamed(l.configOffset(a)) ? 1 : 0;
     }

@@ -11,6 +11,9 @@
 #include <functional>
 #include <string>
 
+#include <span>
+
+#include "chip/ChipProfile.h"
 #include "chip/MemoryImage.h"
 
 namespace burnet {
@@ -23,6 +26,7 @@ struct BufferParts {
     size_t codeLength = 0;  // 2 x the device's program words
     size_t dataLength = 0;  // the device's data part, at most 64 bytes
     ImageLayout layout = kClassicLayout;
+    std::span<const ChipConfigWord> configWords{};  // the device's; none: the one at 0x2007
 };
 
 enum class LoadOutcome {

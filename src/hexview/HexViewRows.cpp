@@ -38,9 +38,9 @@ uint32_t rowBias(RowArea area) {
 uint16_t rowAddress(uint32_t offset, const ImageLayout& layout) {
     switch (rowArea(offset, layout)) {
         case RowArea::Data:
-            return static_cast<uint16_t>(kCellAddressBase + (offset - layout.dataArea) / 2);
+            return static_cast<uint16_t>(layout.cellBase + (offset - layout.dataArea) / 2);
         case RowArea::Config:
-            return static_cast<uint16_t>(kConfigFirst + (offset - layout.configArea) / 2);
+            return static_cast<uint16_t>(layout.configBase + (offset - layout.configArea) / 2);
         case RowArea::Code: break;
     }
     return static_cast<uint16_t>((offset >> 1) & 0xFFFF);

@@ -139,8 +139,10 @@ void read(CommandContext& c, const CommandRow&) {
     const std::vector<std::string> warnings =
         readWarnings(s.image, row, ReadParts{s.ui->codeMemChecked(), s.ui->dataMemChecked()});
     if (std::find(warnings.begin(), warnings.end(), kNoChipWarning) != warnings.end()) {
-        setStatus(s, "No chip answers: the device ID at 0x2006 reads 0x%04X",
-                  static_cast<unsigned>(s.image.word(configOffset(kDeviceIdAddress))));
+        const uint32_t id = row.layout.deviceIdAddress;
+        setStatus(s, "No chip answers: the device ID at 0x%04X reads 0x%04X",
+                  static_cast<unsigned>(id),
+                  static_cast<unsigned>(s.image.word(row.layout.configOffset(id))));
         showStatus(s);
     } else if (const char* text = protectedReadText(warnings)) {
         setStatus(s, "%s", text);

@@ -99,6 +99,19 @@ TEST_F(ConfigWordsFile, AChipLikeATwoWordChipMayGoBackToOneWord) {
     EXPECT_EQ(u->caps.configImplemented, 0x3FFF);
 }
 
+// Two calibration words after the configuration words of a chip at 0x8000.
+TEST_F(ConfigWordsFile, TwoCalibrationWordsFollowTheGivenOne) {
+    ASSERT_TRUE(set_.addText(twoWordChips() +
+                                 "\n[[chip]]\nname = \"PIC16F628A-Y\"\nlike = \"PIC16F628A-W\"\n"
+                                 "calibration = { word = 0x8009, words = 2, source = \"x\" }\n",
+                             "two.toml", true))
+        << set_.faults().front().text();
+    const DeviceEntry* y = row("16F628A-Y");
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(y->calibration.wordAddress, 0x8009u);
+    EXPECT_EQ(y->calibration.wordCount, 2);
+}
+
 struct BadWords {
     const char* how;
     std::string keys;  // after a stanza like the 16F628A-V
@@ -136,6 +149,12 @@ TEST_F(ConfigWordsFile, EachFaultOfTheNewKeysStandsOnItsLine) {
          "unknown key \"mask\" in a configuration word"},
         {"a base that is not a multiple of 0x80", "config_memory = { base = 0x8040 }\n", 4,
          "\"base\" 0x8040 is not a multiple of 0x80 above the program words"},
+        {"calibration words without a first",
+         "calibration = { words = 2, osccal = true, source = \"x\" }\n", 4,
+         "\"words\" without \"word\""},
+        {"calibration words past the configuration memory's sixteen",
+         "calibration = { word = 0x200F, words = 2, source = \"x\" }\n", 4,
+         "the calibration words run past 0x200F"},
         {"cells inside the configuration memory",
          "config_memory = { base = 0x8000, cells = 0x8010 }\n", 4,
          "\"cells\" 0x8010 is not past the configuration memory, within 0xFFFF"},

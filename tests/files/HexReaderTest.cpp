@@ -323,3 +323,71 @@ TEST(LoadHexFile, AnyByteSequenceEndsInOneOfTheOutcomes) {
 
 }  // namespace
 }  // namespace burnet
+
+namespace burnet {
+namespace {
+
+// A chip whose configuration memory lies at 0x8000 and its cells at 0xF000:
+// its file is INHX32, the upper 16 bits of each address in the last type-04
+// record; the classic chips' files never reach past 64 KB.
+TEST(LoadHexFile, ExtendedLinearAddressesReachAConfigurationMemoryAt0x8000) {
+    const ImageLayout layout = packedLayout(2048, 256, 0x8000, 0xF000, 0x8006);
+    const std::string upper0 = ":020000040000FA\n";
+    const std::string upper1 = ":020000040001F9\n";
+    const size_t config = layout.configArea;
+    const size_t cells = layout.dataArea;
+    struct Case {
+        const char* what;
+        std::string file;
+        Bytes stored;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"code, then both configuration words and a cell past 64 KB",
+         upper0 + kWord0 + "\n" + upper1 + test::hexRecord(0x000E, 0, {0x30, 0x3F, 0xFD, 0x3F}) +
+             "\n" + test::hexRecord(0xE002, 0, {0x5A, 0x00}) + "\n:00000001FF\n",
+         {{0, 0x01},
+          {1, 0x8A},
+          {config + 14, 0x3F},
+          {config + 15, 0x30},
+          {config + 16, 0x3F},
+          {config + 17, 0xFD},
+          {cells + 1, 0x5A}},
+         kStatusBefore},
+        {"back to the first 64 KB", upper1 + upper0 + kWord0 + "\n", kWord0Bytes, kStatusBefore},
+        {"the end record after an upper address",
+         upper1 + ":00000001FF\n" + kWord0,
+         {},
+         kStatusBefore},
+        {"an address between the memories",
+         upper1 + test::hexRecord(0x1000, 0, {1, 2}) + "\n",
+         {},
+         kHexInvalidAddress},
+        {"the classic configuration window, which this chip has not",
+         test::hexRecord(0x400E, 0, {0x30, 0x3F}) + "\n",
+         {},
+         kHexInvalidAddress},
+        {"an upper address past every memory",
+         ":020000040002F8\n" + kWord0 + "\n",
+         {},
+         kHexInvalidAddress},
+        {"an upper address with a bad checksum",
+         ":020000040001F8\n" + kWord0 + "\n",
+         {},
+         kHexInvalidChecksum},
+        {"cells past the last",
+         upper1 + test::hexRecord(0xE1FE, 0, {1, 0, 2, 0}) + "\n",
+         {},
+         kHexInvalidAddress},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::HexLoad h;
+        h.load(c.file, layout);
+        EXPECT_EQ(h.status(), c.status);
+        EXPECT_EQ(h.changed(), c.stored);
+    }
+}
+
+}  // namespace
+}  // namespace burnet

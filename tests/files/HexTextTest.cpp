@@ -91,6 +91,51 @@ TEST(HexText, CompleteFileLoadsBackIntoEveryLocation) {
     EXPECT_NE(text.find(":02400E000730"), std::string::npos);
 }
 
+// Two configuration words share a record; a configuration memory at
+// 0x8000 makes the file INHX32, its upper addresses in type-04 records, and
+// it loads back whole.
+TEST(HexText, CompleteFileOfTwoWordsPastSixtyFourKilobytesIsInhx32) {
+    struct Case {
+        uint32_t base;
+        uint32_t cellBase;
+        const char* wordsRecord;
+        bool extended;
+    };
+    for (const Case& c :
+         {Case{0x2000, 0x2100, ":04400E00", false}, Case{0x8000, 0xF000, ":04000E00", true}}) {
+        SCOPED_TRACE(c.base);
+        const ImageLayout layout = packedLayout(4096, 256, c.base, c.cellBase, c.base + 6);
+        const ChipConfigWord words[] = {{c.base + 7, 0x3FFF, {}}, {c.base + 8, 0x3FFF, {}}};
+        MemoryImage image;
+        for (uint32_t w = 0; w < 4096; ++w) {
+            image.putWord(layout.codeOffset(w), (w * 37 + 5) & 0x3FFF);
+        }
+        for (uint32_t a = c.base; a < c.base + 9; ++a) {
+            image.putWord(layout.configOffset(a), 0x1000 + (a & 0xFF));
+        }
+        for (uint32_t k = 0; k < 256; ++k) {
+            image.put(layout.dataOffset(k), static_cast<uint8_t>(0xFF - 3 * k));
+        }
+        const std::string text = completeHexText(image, layout, 4096, true, true, words);
+        EXPECT_EQ(text.rfind(":020000040000FA\r\n", 0) == 0, c.extended);
+        EXPECT_EQ(text.find(":020000040001F9\r\n") != std::string::npos, c.extended);
+        EXPECT_NE(text.find(c.wordsRecord), std::string::npos);
+        MemoryImage back;
+        char status[kStatusTextSize] = "before";
+        std::string copy = text;
+        std::FILE* file = fmemopen(copy.data(), copy.size(), "rb");
+        ASSERT_NE(file, nullptr);
+        loadHexFile(file, back, layout, status);
+        std::fclose(file);
+        EXPECT_STREQ(status, "before");
+        for (const uint32_t a : {c.base, c.base + 3, c.base + 7, c.base + 8}) {
+            EXPECT_EQ(back.word(layout.configOffset(a)), image.word(layout.configOffset(a)));
+        }
+        EXPECT_EQ(back.word(layout.codeOffset(4095)), image.word(layout.codeOffset(4095)));
+        EXPECT_EQ(back.at(layout.dataOffset(255)), image.at(layout.dataOffset(255)));
+    }
+}
+
 TEST(HexText, PartsLeftOutAreNotInTheFile) {
     MemoryImage image;
     image.putWord(configOffset(0x2007), 0x3FF1);

@@ -258,6 +258,37 @@ TEST_F(HexViewTest, RowsShowAddressesAndColoursOfTheirArea) {
     EXPECT_EQ(rowHexText(state.image, 0x10), "3FA5 0000 0000 0000 0000 0000 0000 0B00 ");
 }
 
+// The largest images: 8192 program words, the configuration memory at
+// 0x8000 and 256 cells at 0xF000, every row reached by the bar and labelled
+// by the chip's own addresses.
+TEST(HexViewRowsOfLargeImages, EveryRowOfAnEightKiloWordChipIsReachedAndLabelled) {
+    const ImageLayout layout = packedLayout(8192, 256, 0x8000, 0xF000, 0x8006);
+    ASSERT_LE(layout.imageBytes, MemoryImage::size());
+    const uint32_t lastRowOffset = static_cast<uint32_t>(layout.chipBytes()) - kHexViewRowBytes;
+    EXPECT_EQ(static_cast<uint32_t>(largestScrollRow(layout)) * kHexViewRowBytes +
+                  kHexViewRows * kHexViewRowBytes,
+              lastRowOffset + kHexViewRowBytes);
+    const struct {
+        uint32_t offset;
+        const char* address;
+        RowArea area;
+    } rows[] = {
+        {0x3FF0, "1FF8", RowArea::Code},        {0x4000, "8000", RowArea::Config},
+        {0x40F0, "8078", RowArea::Config},      {0x4100, "F000", RowArea::Data},
+        {lastRowOffset, "F078", RowArea::Data},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(rowAddressText(r.offset, layout), r.address) << r.offset;
+        EXPECT_EQ(rowArea(r.offset, layout), r.area) << r.offset;
+    }
+    // The thumb dragged to the bottom shows the last cells in the last row.
+    ViewPosition p;
+    applyScrollCode(p, kScrollThumbTrack, largestScrollRow(layout), layout);
+    EXPECT_EQ(p.viewOffset + kHexViewRows * kHexViewRowBytes, lastRowOffset + kHexViewRowBytes);
+    applyScrollCode(p, kScrollPageDown, 0, layout);
+    EXPECT_EQ(p.scrollRow, largestScrollRow(layout));
+}
+
 TEST_F(HexViewTest, CharacterColumnKeepsEveryByte) {
     // Windows code page characters for the bytes 0x80 to 0x9F, the byte
     // itself otherwise, and '.' for NUL and the control bytes, which have

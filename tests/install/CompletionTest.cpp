@@ -102,6 +102,29 @@ TEST_F(Completion, OffersWhatEachPlaceOfTheLineTakes) {
     }
 }
 
+// A user's chip of two configuration words: --set offers its flags too,
+// the second word's among them, each once.
+TEST_F(Completion, SetOffersTheFlagsOfTheUsersOwnChips) {
+    TempDir config;
+    ASSERT_TRUE(config.ok());
+    std::filesystem::create_directories(config.file("burnet/chips"));
+    std::filesystem::copy_file(std::string(BURNET_SUPPORT_FIXTURES) + "/chips/two-words.toml",
+                               config.file("burnet/chips/two-words.toml"));
+    const std::string script =
+        "XDG_CONFIG_HOME=$3; source \"$1\"; COMP_LINE=$2; COMP_POINT=${#2}; _burnet_cli; "
+        "[ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\\n' \"${COMPREPLY[@]}\"";
+    const cli::test::RunResult run = runProgram(
+        "/bin/bash",
+        {"-c", script, "bash", BURNET_COMPLETION, "burnet-cli config --set osc=XT,", config.path()},
+        dir_.path());
+    const std::vector<std::string> offered = lines(run.out);
+    const std::set<std::string> set(offered.begin(), offered.end());
+    EXPECT_EQ(set.size(), offered.size());
+    for (const char* wanted : {"XT,ieso=on", "XT,fcmen=off", "XT,lvp=on", "XT,cp=off"}) {
+        EXPECT_EQ(set.count(wanted), 1u) << wanted << "\n" << run.out;
+    }
+}
+
 // Whatever burnet-cli's help lists, the completion offers: each command, each
 // option (a command's own after that command) and each device --device names.
 TEST_F(Completion, KnowsEveryCommandOptionAndDeviceTheHelpNames) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/ChipCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -250,9 +251,11 @@ int runWriteCommand(CommandContext& c) {
     // The session verifies each program and configuration word as it writes
     // it, the cells it does not: they are read back here.
     // The configuration stage verifies sixteen words, or the ID words and the
-    // configuration word on a chip with a device ID.
+    // configuration words on a chip with a device ID.
     const uint32_t configWords =
-        row.algorithm.configStage == ConfigStage::SixteenWords ? kConfigWordsWritten : 5;
+        row.algorithm.configStage == ConfigStage::SixteenWords
+            ? kConfigWordsWritten
+            : 4 + static_cast<uint32_t>(std::max<size_t>(1, row.configWords.size()));
     std::string verified =
         (c.ui.codeMem ? std::to_string(row.codeWords) + " program words, " : std::string()) +
         std::to_string(configWords) + " configuration words";

@@ -71,19 +71,44 @@ std::string valueList(const ConfigField& field) {
 
 }  // namespace
 
+namespace {
+
+// The configuration words whose fields a setting may name: the device's, or
+// the fields of the index's rules alone outside the table.
+std::vector<ConfigWordFields> wordsOf(int device) {
+    std::vector<ConfigWordFields> words{configWordFields(device)};
+    if (device >= 0 && device <= kHighestDeviceIndex) {
+        const DeviceEntry& row = deviceRow(builtInDevices(), device);
+        for (size_t w = 1; w < row.configWords.size(); ++w) {
+            words.push_back(row.configWords[w].fields);
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
 bool parseFuseSettings(const std::string& text, std::vector<FuseSetting>& settings,
                        std::string& error, int device) {
-    const ConfigWordFields& config = configWordFields(device);
+    const std::vector<ConfigWordFields> words = wordsOf(device);
     std::vector<FuseSetting> out;
     std::vector<std::pair<std::string, std::string>> seen;  // key, item
     for (const std::string& item : splitAt(text, ',')) {
         const size_t equals = item.find('=');
         const std::string key = lower(item.substr(0, equals));
+        size_t word = 0;
         size_t field = 0;
-        while (field < config.fields.size() && key != config.fields[field].key) {
-            ++field;
+        for (; word < words.size(); ++word) {
+            field = 0;
+            while (field < words[word].fields.size() && key != words[word].fields[field].key) {
+                ++field;
+            }
+            if (field < words[word].fields.size()) {
+                break;
+            }
         }
-        const bool known = field < config.fields.size();
+        const bool known = word < words.size();
+        const ConfigWordFields& config = words[known ? word : 0];
         const bool choice = known && config.fields[field].isChoice();
         // Two values for one setting: which was meant is not for us to guess.
         for (const auto& [earlierKey, earlier] : seen) {
@@ -99,18 +124,21 @@ bool parseFuseSettings(const std::string& text, std::vector<FuseSetting>& settin
             equals == std::string::npos ? std::string() : lower(item.substr(equals + 1));
         if (!known) {
             std::string keys;
-            for (size_t f = 0; f < config.fields.size(); ++f) {
-                keys += std::string(f == 0 ? "" : ", ") + config.fields[f].key + "=";
+            for (const ConfigWordFields& each : words) {
+                for (const ConfigField& f : each.fields) {
+                    keys += std::string(keys.empty() ? "" : ", ") + f.key + "=";
+                }
             }
             error = "--set: \"" + item + "\" is none of " + keys;
             return false;
         }
+        const auto index = static_cast<uint8_t>(word);
         const ConfigField& f = config.fields[field];
         if (choice) {
             bool found = false;
             for (size_t v = 0; v < f.values.size(); ++v) {
                 if (value == lower(f.values[v].name)) {
-                    out.push_back({controlFor(config, field, v), true});
+                    out.push_back({controlFor(config, field, v), true, index});
                     found = true;
                 }
             }
@@ -124,7 +152,7 @@ bool parseFuseSettings(const std::string& text, std::vector<FuseSetting>& settin
                 error = "--set: \"" + item + "\": " + key + " is on or off";
                 return false;
             }
-            out.push_back({controlFor(config, field, 0), on});
+            out.push_back({controlFor(config, field, 0), on, index});
         }
     }
     settings = out;
@@ -135,11 +163,42 @@ ConfigWord applyFuseSettings(int device, ConfigWord word,
                              const std::vector<FuseSetting>& settings) {
     word = normaliseConfigWord(device, word);
     for (const FuseSetting& setting : settings) {
+        if (setting.word != 0) {
+            continue;
+        }
         word = normaliseConfigWord(device,
                                    applyFuseClick(device, word, setting.control, setting.checked));
     }
     return word;
 }
+
+namespace {
+
+// One line a field: a choice's value, a flag on or off as its control shows it.
+std::string fieldLines(const ConfigWordFields& config, uint16_t shown) {
+    std::string text;
+    char line[160];
+    for (size_t field = 0; field < config.fields.size(); ++field) {
+        const ConfigField& f = config.fields[field];
+        if (f.isChoice()) {
+            const char* name = f.values[0].name;
+            for (size_t v = 0; v < f.values.size(); ++v) {
+                if ((shown & f.mask) == f.values[v].bits) {
+                    name = f.values[v].name;
+                }
+            }
+            std::snprintf(line, sizeof line, "  %-12s%s\n", f.name, name);
+        } else {
+            const bool on = controlShownChecked(config, shown, controlFor(config, field, 0));
+            std::snprintf(line, sizeof line, "  %-12s%-3s (%s)\n", f.name, onOffText(on),
+                          f.meaning);
+        }
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace
 
 std::string describeConfigWord(int device, const char* deviceName, ConfigWord word) {
     const ConfigWordFields& config = configWordFields(device);
@@ -148,37 +207,51 @@ std::string describeConfigWord(int device, const char* deviceName, ConfigWord wo
     if (!(shown == word)) {
         std::snprintf(held, sizeof held, ", which the device holds as 0x%04X", shown.value());
     }
-    char line[160];
-    std::snprintf(line, sizeof line, "Configuration word 0x%04X (%s)%s\n", word.value(), deviceName,
-                  held);
-    std::string text = line;
-    for (size_t field = 0; field < config.fields.size(); ++field) {
-        const ConfigField& f = config.fields[field];
-        if (f.isChoice()) {
-            const char* name = f.values[0].name;
-            for (size_t v = 0; v < f.values.size(); ++v) {
-                if ((shown.value() & f.mask) == f.values[v].bits) {
-                    name = f.values[v].name;
-                }
-            }
-            std::snprintf(line, sizeof line, "  %-12s%s\n", f.name, name);
-        } else {
-            const bool on = fuseShownChecked(device, shown, controlFor(config, field, 0));
-            std::snprintf(line, sizeof line, "  %-12s%-3s (%s)\n", f.name, onOffText(on),
-                          f.meaning);
-        }
-        text += line;
+    // A chip of more words says which this one is.
+    const DeviceEntry* row = device >= 0 && device <= kHighestDeviceIndex
+                                 ? &deviceRow(builtInDevices(), device)
+                                 : nullptr;
+    char at[24] = "";
+    if (row != nullptr && row->configWords.size() > 1) {
+        std::snprintf(at, sizeof at, " at 0x%04X",
+                      static_cast<unsigned>(row->configWords[0].address));
     }
+    char line[160];
+    std::snprintf(line, sizeof line, "Configuration word 0x%04X%s (%s)%s\n", word.value(), at,
+                  deviceName, held);
+    std::string text = line + fieldLines(config, shown.value());
     // The factory calibration bits: the chip's own, kept by a Write.
-    const uint16_t calibration = device >= 0 && device <= kHighestDeviceIndex
-                                     ? deviceRow(builtInDevices(), device).calibration.configBits
-                                     : 0;
+    const uint16_t calibration = row != nullptr ? row->calibration.configBits : 0;
     if (calibration != 0) {
         std::snprintf(line, sizeof line, "  %-12s0x%04X (factory calibration, kept by a Write)\n",
                       "BG", shown.value() & calibration);
         text += line;
     }
     return text;
+}
+
+uint16_t applyLaterWordSettings(const ChipConfigWord& word, uint8_t index, uint16_t value,
+                                const std::vector<FuseSetting>& settings) {
+    value = normaliseWordValue(word.fields, value);
+    for (const FuseSetting& setting : settings) {
+        if (setting.word == index) {
+            value = normaliseWordValue(
+                word.fields, applyControl(word.fields, value, setting.control, setting.checked));
+        }
+    }
+    return value;
+}
+
+std::string describeLaterConfigWord(const ChipConfigWord& word, uint16_t value) {
+    const uint16_t shown = normaliseWordValue(word.fields, value);
+    char held[48] = "";
+    if (shown != value) {
+        std::snprintf(held, sizeof held, ", which the device holds as 0x%04X", shown);
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "Configuration word 0x%04X at 0x%04X%s\n", value,
+                  static_cast<unsigned>(word.address), held);
+    return line + fieldLines(word.fields, shown);
 }
 
 }  // namespace burnet::cli

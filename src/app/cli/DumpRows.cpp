@@ -10,14 +10,14 @@ namespace {
 
 constexpr uint32_t kRowBytes = 16;
 
-// The chip address of a row: program word, configuration word, or 0x2100
-// plus half the cell (two cells to a word, as the hex view shows them).
+// The chip address of a row: program word, configuration word, or the cell
+// base (0x2100) plus half the cell (two cells to a word, as the hex view shows them).
 uint32_t rowLabel(const ImageLayout& layout, uint32_t offset) {
     if (offset >= layout.dataArea) {
-        return kCellAddressBase + static_cast<uint32_t>(offset - layout.dataArea) / 2;
+        return layout.cellBase + static_cast<uint32_t>(offset - layout.dataArea) / 2;
     }
     if (offset >= layout.configArea) {
-        return kConfigFirst + static_cast<uint32_t>(offset - layout.configArea) / 2;
+        return layout.configBase + static_cast<uint32_t>(offset - layout.configArea) / 2;
     }
     return offset / 2;
 }

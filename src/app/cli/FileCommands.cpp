@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/FileCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/cli/AccessCheck.h"
@@ -26,24 +27,27 @@ void readConfigurationOnly(State& chip) {
 }
 
 // The configuration word changed inside the file itself, nothing else.
-int rewriteFileConfigWord(CommandContext& c, State& s, uint16_t word) {
+// One configuration word to set in a file: its chip address and value.
+struct WordInFile {
+    uint32_t address;
+    uint16_t value;
+};
+
+int rewriteFileConfigWords(CommandContext& c, State& s, const std::vector<WordInFile>& words) {
     const std::string& path = c.o.files[0];
     std::string bytes;
     if (!readSmallFile(path, kImageFileLimit, bytes, c.problem)) {
         return c.failed(c.problem);
     }
+    const ImageLayout& layout = deviceRow(s.devices, c.o.device).layout;
     std::string ignored;
-    if (isHexPath(path) || checkHexText(bytes, ignored)) {
-        bytes = withConfigWord(bytes, word);
-        // Read back as the reader reads it: the word must be there.
-        const std::optional<uint16_t> stored =
-            hexConfigWord(bytes, deviceRow(s.devices, c.o.device).layout);
-        if (stored != word) {
-            return c.failed("the configuration word could not be set in " + path +
-                            "; it was left as it was");
+    const bool hex = isHexPath(path) || checkHexText(bytes, ignored);
+    for (const WordInFile& w : words) {
+        if (hex) {
+            bytes = withConfigWord(bytes, w.value, 2 * w.address);
+            continue;
         }
-    } else {
-        switch (setBinaryConfigWord(bytes, c.parts(s), word)) {
+        switch (setBinaryConfigWord(bytes, c.parts(s), w.value, w.address)) {
             case BinaryEditOutcome::Changed: break;
             case BinaryEditOutcome::NoDataPart:
                 return c.failed("with --no-data " + path + " holds no configuration word");
@@ -51,10 +55,25 @@ int rewriteFileConfigWord(CommandContext& c, State& s, uint16_t word) {
                 return c.failed(path + " is too short to hold the configuration word");
         }
     }
+    // Read back as the reader reads it: every word must be there.
+    for (const WordInFile& w : words) {
+        if (hex && hexConfigWord(bytes, layout, w.address) != w.value) {
+            return c.failed("the configuration word could not be set in " + path +
+                            "; it was left as it was");
+        }
+    }
     if (!replaceWholeFile(path, bytes, c.problem)) {
         return c.failed(c.problem);
     }
-    c.ui.note("configuration word of " + path + " set to " + hex4(word));
+    if (words.size() == 1) {
+        c.ui.note("configuration word of " + path + " set to " + hex4(words[0].value));
+    } else {
+        std::string set;
+        for (const WordInFile& w : words) {
+            set += (set.empty() ? "" : " and ") + hex4(w.value) + " (" + hex4(w.address) + ")";
+        }
+        c.ui.note("configuration words of " + path + " set to " + set);
+    }
     return kExitDone;
 }
 
@@ -83,12 +102,29 @@ int runConfigCommand(CommandContext& c) {
     if (!s) {
         return kExitFailed;
     }
-    const ImageLayout& layout = deviceRow(s->devices, c.o.device).layout;
+    const DeviceEntry& row = deviceRow(s->devices, c.o.device);
+    const ImageLayout& layout = row.layout;
     ConfigWord word = readConfigWord(s->image, layout);
     if (!c.fuses.empty()) {
         word = applyFuseSettings(c.o.device, word, c.fuses);
     }
-    std::fputs(describeConfigWord(c.o.device, deviceName(*s, c.o.device), word).c_str(), c.io.out);
+    std::vector<WordInFile> words{{layout.configWordAddress(), word.value()}};
+    std::string text = describeConfigWord(c.o.device, deviceName(*s, c.o.device), word);
+    // The chip's later words, each with its own fields.
+    for (size_t w = 1; w < row.configWords.size(); ++w) {
+        const ChipConfigWord& later = row.configWords[w];
+        uint16_t value = s->image.word(layout.configOffset(later.address));
+        if (!c.fuses.empty()) {
+            value = applyLaterWordSettings(later, static_cast<uint8_t>(w), value, c.fuses);
+        }
+        // A file gets a later word only when a setting names it.
+        if (c.o.toChip || std::any_of(c.fuses.begin(), c.fuses.end(),
+                                      [&](const FuseSetting& f) { return f.word == w; })) {
+            words.push_back({later.address, value});
+        }
+        text += describeLaterConfigWord(later, value);
+    }
+    std::fputs(text.c_str(), c.io.out);
     std::fflush(c.io.out);
     if (c.o.toChip) {
         State& chip = c.chip();
@@ -97,11 +133,13 @@ int runConfigCommand(CommandContext& c) {
                 chip.image.put(i, s->image.at(i));
             }
         }
-        storeConfigWord(chip.image, layout, word);
+        for (const WordInFile& w : words) {
+            chip.image.putWord(layout.configOffset(w.address), w.value);
+        }
         return writeConfigToChip(c, chip);
     }
     if (!c.fuses.empty()) {
-        return rewriteFileConfigWord(c, *s, word.value());
+        return rewriteFileConfigWords(c, *s, words);
     }
     return kExitDone;
 }

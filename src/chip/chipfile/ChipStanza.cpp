@@ -632,6 +632,14 @@ public:
         if (integer(*given, "word", base + 8, base + 0x0F, word, false)) {
             cal.wordAddress = static_cast<uint32_t>(word);
         }
+        int64_t count = 1;
+        if (integer(*given, "words", 1, 2, count, false) && cal.wordAddress == 0) {
+            fault(*given, "\"words\" without \"word\"");
+        }
+        if (cal.wordAddress + count - 1 > base + 0x0F) {
+            fault(*given, "the calibration words run past " + hex(base + 0x0F));
+        }
+        cal.wordCount = static_cast<uint8_t>(cal.wordAddress != 0 ? count : 0);
         if (const DataValue* erased = member(*given, "word_erased", Kind::Boolean, false)) {
             cal.wordErased = erased->boolean;
         }

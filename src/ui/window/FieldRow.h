@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "chip/ChipProfile.h"
@@ -23,8 +24,18 @@ class FieldRow final : public QWidget {
 public:
     FieldRow(QWidget* parent, std::function<void(FuseControl)> clicked);
 
-    // Makes the row's controls for the chip's configuration fields.
-    void showFields(const ConfigWordFields& config);
+    // Makes the row's controls for the chip's configuration fields: the
+    // first word's, then those of its later words (the second word of a chip
+    // of two), whose lists take two places among the flags.
+    void showFields(const ConfigWordFields& config, std::span<const ChipConfigWord> later = {});
+
+    // A click on a later word's control: the word (1 for the second), the
+    // control by its place in that word's controls, the box's new state.
+    using LaterClick = std::function<void(size_t word, FuseControl control, bool checked)>;
+    void setLaterClicked(LaterClick clicked) { laterClicked_ = std::move(clicked); }
+    // Shows a later word's value in its controls (word 1 for the second).
+    void showLaterWord(size_t word, uint16_t value);
+    size_t laterWords() const { return later_.size(); }
 
     bool checked(FuseControl control) const;
     void setChecked(FuseControl control, bool checked);
@@ -51,6 +62,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QAbstractButton* makeBox(const ConfigField& field, QPoint at);
+    static void paintDropDown(QComboBox* list);
+
+private:
     struct Label {
         QString text;
         QPoint at;  // top-left
@@ -62,6 +77,15 @@ private:
     std::vector<QAbstractButton*> boxes_;  // by field; nullptr for a choice
     std::vector<Label> labels_;
     Label calibration_;  // at the first place no flag takes
+    // A later word's fields and their controls, by field; nullptr where
+    // the field is of the other kind.
+    struct LaterWord {
+        ConfigWordFields config;
+        std::vector<QComboBox*> lists;
+        std::vector<QAbstractButton*> boxes;
+    };
+    std::vector<LaterWord> later_;
+    LaterClick laterClicked_;
 };
 
 }  // namespace burnet

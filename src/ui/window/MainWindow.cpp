@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "chip/ConfigWordControls.h"
+#include "chip/ConfigWordRules.h"
 #include "chip/DeviceTable.h"
 #include "chip/WrittenSoFar.h"
 #include "chip/chipfile/LoadedChips.h"
@@ -366,6 +367,9 @@ void MainWindow::createControls() {
     }
     // The other chips' fuse row, where the first chips' controls sit.
     fieldRow_ = new FieldRow(pane_, [this](FuseControl control) { clickFuse(control); });
+    fieldRow_->setLaterClicked([this](size_t word, FuseControl control, bool checked) {
+        clickLaterFuse(word, control, checked);
+    });
     fieldRow_->setGeometry(kGroupBoxRect);
     fieldRow_->hide();
     progressBar_->raise();
@@ -405,12 +409,52 @@ void MainWindow::arrangeFuses() {
         controls_[control]->setVisible(classic);
     }
     pane_->showFuseLabels(classic);
+    const std::span<const ChipConfigWord> words = selectedRow().configWords;
     if (!classic && config.fields.data() != shownFields_) {
-        fieldRow_->showFields(config);
+        fieldRow_->showFields(
+            config, words.size() > 1 ? words.subspan(1) : std::span<const ChipConfigWord>{});
     }
     shownFields_ = classic ? nullptr : config.fields.data();
     fieldRow_->setVisible(!classic);
+    showLaterWords();
     orderTabStops();
+}
+
+const DeviceEntry& MainWindow::selectedRow() const {
+    return deviceRow(state_.devices, selectedDevice());
+}
+
+// Where the image holds a later word of the selected chip: at its place
+// from the base, in the layout the image is in now.
+size_t MainWindow::laterWordOffset(size_t word) const {
+    const DeviceEntry& row = selectedRow();
+    const ImageLayout& now = state_.imageLayout;
+    return now.configArea + 2 * size_t{row.configWords[word].address - row.layout.configBase};
+}
+
+void MainWindow::showLaterWords() {
+    if (fieldRow_ == nullptr) {
+        return;
+    }
+    const DeviceEntry& row = selectedRow();
+    for (size_t w = 1; w <= fieldRow_->laterWords() && w < row.configWords.size(); ++w) {
+        fieldRow_->showLaterWord(w, state_.image.word(laterWordOffset(w)));
+    }
+}
+
+void MainWindow::clickLaterFuse(size_t word, FuseControl control, bool checked) {
+    const DeviceEntry& row = selectedRow();
+    if (busy_ || word >= row.configWords.size()) {
+        showLaterWords();
+        return;
+    }
+    const ConfigWordFields& fields = row.configWords[word].fields;
+    const size_t at = laterWordOffset(word);
+    const uint16_t value =
+        normaliseWordValue(fields, applyControl(fields, state_.image.word(at), control, checked));
+    state_.image.putWord(at, value);
+    showLaterWords();
+    refreshHexView();
 }
 
 void MainWindow::showCalibration() {
@@ -430,7 +474,10 @@ void MainWindow::showCalibration() {
             text += " BG " + hex(v.configBits);
         }
         if (v.word >= 0) {
-            text += "CAL " + hex(v.word);
+            text += " CAL " + hex(v.word);
+        }
+        if (v.nextWord >= 0) {
+            text += " " + hex(v.nextWord);
         }
     }
     fieldRow_->setCalibrationText(text.trimmed());
@@ -513,6 +560,7 @@ void MainWindow::clickOn(Control control) {
         runChipWork([this, control] { clickControl(context_, control); });
     } else {
         clickControl(context_, control);
+        showLaterWords();
     }
 }
 
@@ -566,6 +614,7 @@ void MainWindow::setBusy(bool busy) {
     busy_ = busy;
     if (!busy) {
         showCalibration();
+        showLaterWords();
     }
     if (!busy && closePending_) {
         // The work and its clean-up have ended: the close asked for meanwhile.
@@ -727,7 +776,10 @@ void MainWindow::startHexView() {
     hexViewRunning_ = true;
     HexView::Hooks hooks;
     hooks.editsAllowed = [this] { return !busy_; };
-    hooks.afterEdit = [this] { syncConfigWord(state_); };
+    hooks.afterEdit = [this] {
+        syncConfigWord(state_);
+        showLaterWords();
+    };
     hooks.layout = [this] { return state_.imageLayout; };
     hexView_ = new HexView(state_.image, std::move(hooks));
     if (const QScreen* on = screen()) {

@@ -160,6 +160,12 @@ private:
     void arrangeFuses();
     // The chip's factory calibration as last read, beside its fields.
     void showCalibration();
+    // The selected chip's later configuration words (the second of a chip
+    // of two) in the field row, and a click on one of their controls.
+    const DeviceEntry& selectedRow() const;
+    size_t laterWordOffset(size_t word) const;
+    void showLaterWords();
+    void clickLaterFuse(size_t word, FuseControl control, bool checked);
     // The order Tab visits the controls in, as they read: the fuse row,
     // the two rows of buttons, the two boxes, the device list.
     void orderTabStops();
