@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "chip/ConfigWordRules.h"
@@ -111,6 +112,50 @@ uint16_t wordAfterSwitch(uint16_t word, int from, int to) {
 bool givesWordBack(const State& s, int to) {
     return s.setAside.held && s.setAside.device == to &&
            wordOf(s.image, s.imageLayout) == s.setAside.wordLeft;
+}
+
+// A later configuration word of the chip switched to (the second of a chip
+// of two): each field takes the setting of the field of its key in the
+// other chip's later words, read from the image as it was; a field the
+// other chip has not is left as erased (LVP off). From a chip without later
+// words the word is kept, normalised.
+uint16_t carryLaterWord(const MemoryImage& image, const ImageLayout& was, const DeviceEntry& from,
+                        const DeviceEntry& to, const ChipConfigWord& target) {
+    auto valueAt = [&](uint32_t address, const DeviceEntry& row) {
+        return image.word(was.configArea + 2 * size_t{address - row.layout.configBase});
+    };
+    if (from.configWords.size() < 2) {
+        return normaliseWordValue(target.fields, valueAt(target.address, to));
+    }
+    uint16_t out = kErasedWord;
+    for (const ConfigField& t : target.fields.fields) {
+        uint16_t bits = t.mask;  // as erased
+        if (std::string(t.key) == kLowVoltageKey) {
+            bits = static_cast<uint16_t>(~t.onBits & t.mask);
+        }
+        for (size_t w = 1; w < from.configWords.size(); ++w) {
+            const ConfigWordFields& source = from.configWords[w].fields;
+            const ConfigField* f = fieldByKey(source, t.key);
+            if (f == nullptr) {
+                continue;
+            }
+            const uint16_t value = valueAt(from.configWords[w].address, from);
+            if (t.isChoice()) {
+                for (const FieldValue& v : f->values) {
+                    for (const FieldValue& mine : t.values) {
+                        if ((value & f->mask) == v.bits && std::string(v.name) == mine.name) {
+                            bits = mine.bits;
+                        }
+                    }
+                }
+            } else {
+                const bool on = (value & f->mask) == (f->onBits & f->mask);
+                bits = static_cast<uint16_t>((on ? t.onBits : ~t.onBits) & t.mask);
+            }
+        }
+        out = static_cast<uint16_t>((out & ~t.mask) | (bits & t.mask));
+    }
+    return normaliseWordValue(target.fields, out);
 }
 
 }  // namespace
@@ -243,6 +288,18 @@ void switchImageToDevice(State& s, int to) {
     storeConfigWord(
         s.image, next,
         ConfigWord{static_cast<uint8_t>(carried >> 8), static_cast<uint8_t>(carried & 0xFF)});
+    // The later words, from the image as it was.
+    const DeviceEntry& target = deviceRow(s.devices, to);
+    auto old = std::make_unique<MemoryImage>();
+    for (size_t i = 0; i < before.size() && target.configWords.size() > 1; ++i) {
+        old->put(i, before[i]);
+    }
+    for (size_t w = 1; w < target.configWords.size(); ++w) {
+        const ChipConfigWord& word = target.configWords[w];
+        s.image.putWord(
+            next.configOffset(next.configBase + (word.address - target.layout.configBase)),
+            carryLaterWord(*old, was, deviceRow(s.devices, from), target, word));
+    }
     if (back) {
         // Back on the chip the image came from: what went comes back.
         auto restore = [&](size_t offset) { s.image.put(offset, aside.bytes[offset]); };

@@ -21,6 +21,14 @@ constexpr Changing kChanging[] = {
     {"Writing Configmem from Buffer...", "configuration memory", "words", kConfigFirst},
 };
 
+// Cells and configuration words from the chip's own bases.
+uint32_t firstAddress(const Changing& c, const ImageLayout& layout) {
+    if (c.firstAddress == kCellAddressBase) {
+        return layout.cellBase;
+    }
+    return c.firstAddress == kConfigFirst ? layout.configBase : c.firstAddress;
+}
+
 const Changing* changing(const OperationProgress& operation) {
     for (const Changing& c : kChanging) {
         if (operation.text == c.text) {
@@ -30,7 +38,7 @@ const Changing* changing(const OperationProgress& operation) {
     return nullptr;
 }
 
-std::string line(const OperationProgress& op, const Changing& c) {
+std::string line(const OperationProgress& op, const Changing& c, const ImageLayout& layout) {
     char text[160];
     if (c.memory == nullptr) {
         return op.complete ? "The chip was erased." : "The chip erase was cut short.";
@@ -43,7 +51,7 @@ std::string line(const OperationProgress& op, const Changing& c) {
     } else {
         std::snprintf(text, sizeof text,
                       "The %s was written up to 0x%04X (%u of %u %s); the rest was not.", c.memory,
-                      static_cast<unsigned>(c.firstAddress + op.done - 1),
+                      static_cast<unsigned>(firstAddress(c, layout) + op.done - 1),
                       static_cast<unsigned>(op.done), static_cast<unsigned>(op.total), c.unit);
     }
     return text;
@@ -51,14 +59,15 @@ std::string line(const OperationProgress& op, const Changing& c) {
 
 }  // namespace
 
-std::string writtenSoFar(const std::vector<OperationProgress>& operations) {
+std::string writtenSoFar(const std::vector<OperationProgress>& operations,
+                         const ImageLayout& layout) {
     std::string text;
     for (const OperationProgress& op : operations) {
         if (const Changing* c = changing(op)) {
             if (!text.empty()) {
                 text += '\n';
             }
-            text += line(op, *c);
+            text += line(op, *c, layout);
         }
     }
     if (text.empty()) {

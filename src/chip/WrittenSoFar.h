@@ -12,8 +12,9 @@
 namespace burnet {
 
 // One line per operation that changes the chip, in order; for work that
-// changed nothing, a line that says so.
-std::string writtenSoFar(const std::vector<OperationProgress>& operations);
+// changed nothing, a line that says so. Addresses are the layout's.
+std::string writtenSoFar(const std::vector<OperationProgress>& operations,
+                         const ImageLayout& layout = kClassicLayout);
 
 // Whether the operations left the chip part-written or part-erased.
 bool chipLeftUnfinished(const std::vector<OperationProgress>& operations);

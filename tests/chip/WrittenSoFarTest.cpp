@@ -40,5 +40,16 @@ TEST(WrittenSoFar, SaysWhatEachOperationDidToTheChip) {
     }
 }
 
+// A chip whose configuration memory lies at 0x8000 and its cells at 0xF000.
+TEST(WrittenSoFar, NamesTheAddressesOfTheChipsOwnBases) {
+    const ImageLayout layout = packedLayout(2048, 256, 0x8000, 0xF000, 0x8006);
+    EXPECT_EQ(writtenSoFar({{"Writing Buffer to Data Area...", 17, 256, false},
+                            {"Writing Configmem from Buffer...", 5, 9, false}},
+                           layout),
+              "The data memory was written up to 0xF010 (17 of 256 cells); the rest was not.\n"
+              "The configuration memory was written up to 0x8004 (5 of 9 words); the rest was "
+              "not.\nThe chip does not hold the buffer: write it again before use.");
+}
+
 }  // namespace
 }  // namespace burnet::test

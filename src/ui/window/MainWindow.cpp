@@ -587,7 +587,8 @@ void MainWindow::runChipWork(std::function<void()> job) {
         endSerialSession(state_);
         // A wait given up for a close failed the work: what it had done.
         const bool cutShort = giveUpWait_->load() && state_.sessionFailed != 0;
-        std::string done = cutShort ? writtenSoFar(state_.operations) : std::string();
+        std::string done =
+            cutShort ? writtenSoFar(state_.operations, state_.imageLayout) : std::string();
         ui_.mailbox().post([this, done = std::move(done)] {
             if (!done.empty()) {
                 reportCutShort(done);
