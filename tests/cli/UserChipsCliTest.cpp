@@ -160,7 +160,8 @@ TEST_F(UserChips, CheckTellsEachFaultWithItsLineAndChangesNothing) {
     const BrokenFile cases[] = {
         {"not TOML", "[[chip]]\nname = \"PIC16F628A-Y\n", 2, "not TOML"},
         {"an unknown family", kGoodStart + "family = \"PIC18F\"\n", 4,
-         "unknown family \"PIC18F\" (PIC16F8X, PIC16F62xA, PIC12F675, PIC16F6XX or Rows)"},
+         "unknown family \"PIC18F\" (PIC16F8X, PIC16F62xA, PIC12F675, PIC16F6XX, Rows or "
+         "Enhanced)"},
         {"a field outside the word",
          kGoodStart + "fields = [\n  { name = \"X\", key = \"x\", meaning = \"x\", mask = "
                       "0x4000, on = 0 },\n]\n",

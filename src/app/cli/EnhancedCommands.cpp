@@ -323,6 +323,17 @@ private:
 
 }  // namespace
 
+bool runsEnhanced(const CliOptions& options) {
+    if (options.enhancedChip.empty()) {
+        return false;
+    }
+    const std::string& c = options.command;
+    if (c == "dump" || c == "config") {
+        return options.files.empty();
+    }
+    return c == "write" || c == "verify" || c == "read" || c == "erase" || c == "calibration";
+}
+
 int runEnhancedCli(const CliOptions& options, const CliIo& io) {
     const EnhancedChip* chip = findEnhancedChip(options.enhancedChip);
     if (chip == nullptr) {
