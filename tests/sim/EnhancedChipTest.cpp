@@ -394,6 +394,32 @@ INSTANTIATE_TEST_SUITE_P(Chips, EnhancedFamily,
                          ::testing::Values("PIC12F1840", "PIC16F1825", "PIC16F1847", "PIC12F1822",
                                            "PIC16F1823", "PIC16F1826", "PIC16F1827"));
 
+// An emulated chip made for a row of the device table (sim:FILE,16F1847)
+// is the family's model, with that row's figures from its chip file.
+TEST(EnhancedTable, AnEmulatedChipOfATableRowIsTheFamilysModel) {
+    const DeviceTable& table = builtInDevices();
+    int found = 0;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const DeviceEntry& row = table[i];
+        SCOPED_TRACE(row.name);
+        const EmulatedChip chip(static_cast<ChipKind>(i));
+        ASSERT_EQ(chip.enhanced() != nullptr, row.enhanced != nullptr);
+        if (row.enhanced == nullptr) {
+            continue;
+        }
+        ++found;
+        EXPECT_EQ(std::string(row.enhanced->name), std::string("PIC") + row.shortName);
+        EXPECT_EQ(chip.enhanced()->facts().programWords.value, row.codeWords);
+        EXPECT_EQ(chip.enhanced()->facts().deviceId.value, row.caps.deviceId);
+        EXPECT_EQ(chip.enhanced()->facts().config2Mask.value, row.configWords[1].implemented);
+        EXPECT_EQ(chip.enhanced()->calibrationWord(0), row.enhanced->emulatedCalibration1);
+        EXPECT_EQ(row.calibration.wordAddress, kEnhancedCalibration1Address);
+        EXPECT_EQ(row.calibration.wordCount, kEnhancedCalibrationWords);
+        EXPECT_NE(std::string(row.enhanced->latchWords.source), "");
+    }
+    EXPECT_EQ(found, 7);
+}
+
 TEST(EnhancedHost, NineVoltsOnThePrinterPortIsRefusedBeforeMclrMoves) {
     EnhancedRig rig("PIC16F1847");
     EnhancedIdentity id;
