@@ -282,7 +282,7 @@ private:
         if (file == nullptr) {
             return failed(o_.files.at(0) + ": cannot be written");
         }
-        const bool written = writeEnhancedHex(file, image);
+        const bool written = writeEnhancedHex(file, chip_, image);
         if (std::fclose(file) != 0 || !written) {
             return failed(o_.files.at(0) + ": cannot be written");
         }
