@@ -4,11 +4,13 @@
 // back into an emptied image with both configuration words, the user IDs,
 // the data cells and the calibration words the chip holds.
 
+#include <QAction>
 #include <QComboBox>
 
 #include "chip/families/EnhancedChips.h"
 #include "gui/GuiFixture.h"
 #include "sim/families/EnhancedChip.h"
+#include "ui/Commands.h"
 
 namespace burnet::test {
 namespace {
@@ -74,6 +76,16 @@ TEST_F(EnhancedWindowTest, A16F1847ProgramIsWrittenAndReadBackByTheKey) {
     EXPECT_EQ(state.image.word(l.configOffset(0x800A)), row.enhanced->emulatedCalibration2);
     EXPECT_EQ(state.image.at(l.dataOffset(0)), 0x5A);
     EXPECT_EQ(state.image.at(l.dataOffset(255)), 0xA5);
+
+    script.answers.push_back(BoxAnswer::Ok);  // "This will delete all contents..."
+    window->menuAction(kCmdErase)->trigger();
+    waitUntilIdle();
+    ASSERT_FALSE(state.sessionFailed) << window->statusText().toStdString();
+    EXPECT_EQ(window->statusText(), "Chip erase procedure complete...");
+    EXPECT_EQ(model.programWord(0x1FFF), 0x3FFF);
+    EXPECT_EQ(model.configWord(0x8007), 0x3FFF);
+    EXPECT_EQ(model.calibrationWord(0), row.enhanced->emulatedCalibration1);
+    EXPECT_EQ(model.calibrationWord(1), row.enhanced->emulatedCalibration2);
 }
 
 }  // namespace

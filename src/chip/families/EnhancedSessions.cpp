@@ -78,4 +78,12 @@ void enhancedWriteSession(State& s, const DeviceEntry& row) {
     finish(s, written, "Write complete.");
 }
 
+void enhancedEraseSession(State& s, const DeviceEntry& row) {
+    s.sessionFailed = 0;
+    setStatus(s, "%s", "Chip erase procedure");
+    showStatus(s);
+    const bool erased = eraseEnhanced(s, *row.enhanced, enhancedEntry(s.lowVoltage));
+    finish(s, erased, "Chip erase procedure complete...");
+}
+
 }  // namespace burnet

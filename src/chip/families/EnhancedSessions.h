@@ -14,5 +14,8 @@ namespace burnet {
 
 void enhancedReadSession(State& s, const DeviceEntry& row);
 void enhancedWriteSession(State& s, const DeviceEntry& row);
+// The Erase command: the family's bulk erase from 8000h, the calibration
+// words read before it and compared after.
+void enhancedEraseSession(State& s, const DeviceEntry& row);
 
 }  // namespace burnet
