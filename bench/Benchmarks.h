@@ -23,9 +23,11 @@ void registerSessionBenchmarks();
 void registerFastWriteBenchmarks();
 void registerCalibratedWriteBenchmarks();
 void registerEnhancedWriteBenchmarks();
+void registerRowWriteBenchmarks();
 void registerFastWriteCliBenchmarks();
 void registerSerialWaitBenchmarks();
 void registerFirmwareRigBenchmarks();
+void registerFirmwareRowsBenchmarks();
 void registerHexFileBenchmarks();
 void registerChipFileBenchmarks();
 

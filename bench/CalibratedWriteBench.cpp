@@ -4,7 +4,9 @@
 // program: the factory calibration read before the erase, put back and
 // verified after it. Set against the chip's floor: its programming cycles
 // at the chip's own times (the erase's two bulk erases, every word, ID
-// word, configuration word and cell, the OSCCAL word and BG bits put back).
+// word, configuration word and cell, the OSCCAL word and BG bits put back)
+// and every clock pulse the chip took at one timer period a half clock, the
+// least the line driver makes; the cycles alone are noted beside.
 
 #include <benchmark/benchmark.h>
 
@@ -95,6 +97,7 @@ void calibratedWrite(benchmark::State& state, const Row& info) {
     const sim::ChipKind kind = static_cast<sim::ChipKind>(deviceIndexByShortName("12F675"));
     std::vector<double> walls;
     double floorNs = 0;
+    double cyclesNs = 0;
     double waitsNs = 0;
     uint64_t sleptMs = 0;
     uint64_t ticks = 0;
@@ -133,7 +136,8 @@ void calibratedWrite(benchmark::State& state, const Row& info) {
             return;
         }
         walls.push_back(static_cast<double>(end - start));
-        floorNs = chipFloorNs(*rig.row, rig.chip.programWords() - 1, rig.chip.dataCells());
+        cyclesNs = chipFloorNs(*rig.row, rig.chip.programWords() - 1, rig.chip.dataCells());
+        floorNs = cyclesNs + static_cast<double>(rig.chip.clockPulses()) * 2 * kTimerPeriodNs;
         waitsNs = rig.clock.floorNs();
         sleptMs = rig.clock.sleptMs();
         ticks = rig.clock.ticks();
@@ -152,10 +156,15 @@ void calibratedWrite(benchmark::State& state, const Row& info) {
     f.referenceNs = info.fast ? floorNs : waitsNs;
     f.referenceLabel = info.fast ? "chip floor" : "its waits";
     f.goal = 1.05;
-    f.note = (info.fast ? "the waits it asked for: " + formatNs(waitsNs)
-                        : "the chip floor: " + formatNs(floorNs)) +
+    char cycles[64];
+    std::snprintf(cycles, sizeof cycles, "the cycles alone %s (%.4f x)", formatNs(cyclesNs).c_str(),
+                  f.measuredNs / cyclesNs);
+    f.note = (info.fast ? "the waits it asked for: " + formatNs(waitsNs) + "; " + cycles
+                        : "the chip floor: " + formatNs(floorNs) + "; " + cycles) +
              " (" + std::to_string(sleptMs) + " ms of sleeps, " + std::to_string(ticks) + " ticks)";
-    f.extra = {{"runs", static_cast<double>(walls.size())}, {"waits_ns", waitsNs}};
+    f.extra = {{"runs", static_cast<double>(walls.size())},
+               {"waits_ns", waitsNs},
+               {"cycles_ns", cyclesNs}};
     record(f);
 }
 

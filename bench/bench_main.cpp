@@ -129,9 +129,11 @@ int main(int argc, char** argv) {
     registerFastWriteBenchmarks();
     registerCalibratedWriteBenchmarks();
     registerEnhancedWriteBenchmarks();
+    registerRowWriteBenchmarks();
     registerFastWriteCliBenchmarks();
     registerSerialWaitBenchmarks();
     registerFirmwareRigBenchmarks();
+    registerFirmwareRowsBenchmarks();
     registerHexFileBenchmarks();
     registerChipFileBenchmarks();
 

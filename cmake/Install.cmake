@@ -38,5 +38,8 @@ install(FILES docs/board/schematic.svg docs/board/schematic.pdf docs/board/layou
         docs/board/programmer-board.sch docs/board/programmer-board.kicad_pcb
         docs/board/programmer-board.kicad_pro
         DESTINATION ${BURNET_DOC_DIR}/board)
+# The ICSP wiring pictures the notes show.
+install(DIRECTORY docs/board/wiring/ DESTINATION ${BURNET_DOC_DIR}/board/wiring
+        FILES_MATCHING PATTERN "*.svg")
 # What a board house needs to make the PCB, and to assemble it.
 install(DIRECTORY docs/board/fab/ DESTINATION ${BURNET_DOC_DIR}/board/fab)

@@ -48,13 +48,43 @@ size_t programSlotsOf(ChipKind kind) {
 size_t cellsOf(ChipKind kind) {
     return dataCellsOf(kind);
 }
-// A chip's configuration words past the first (the 16F88's 0x2008) follow
-// its cells, as this chip addresses them from 0x2000.
+// The calibration word of a chip that has one above 0x2007 (0x2008 on the
+// DS41204 chips), as this chip addresses it from 0x2000; 0 otherwise.
+uint32_t calibrationWordOf(ChipKind kind) {
+    const DeviceEntry& row = profileOf(kind);
+    const uint32_t address = row.calibration.wordAddress;
+    if (address == 0) {
+        return 0;
+    }
+    const uint32_t here = kConfigBase + (address - row.layout.configBase);
+    return here >= kConfigBase + kConfigSlots ? here : 0;
+}
+// The configuration words past the first (the 16F88's 0x2008), as this
+// chip addresses them from 0x2000.
 std::vector<uint32_t> laterConfigWordsOf(ChipKind kind) {
     const DeviceEntry& row = profileOf(kind);
     std::vector<uint32_t> addresses;
     for (size_t i = 1; i < row.configWords.size(); ++i) {
         addresses.push_back(kConfigBase + (row.configWords[i].address - row.layout.configBase));
+    }
+    return addresses;
+}
+// Whether the file keeps a calibration word of its own after those.
+bool keepsCalibrationWord(ChipKind kind) {
+    const uint32_t calibration = calibrationWordOf(kind);
+    const std::vector<uint32_t> config = laterConfigWordsOf(kind);
+    return calibration != 0 && std::find(config.begin(), config.end(), calibration) == config.end();
+}
+size_t calibrationBytesOf(ChipKind kind) {
+    return keepsCalibrationWord(kind) ? 2 : 0;
+}
+// The words a chip's file keeps after its cells: its later configuration
+// words, then its calibration word above 0x2007. The others' files end at
+// the cells.
+std::vector<uint32_t> laterWordsOf(ChipKind kind) {
+    std::vector<uint32_t> addresses = laterConfigWordsOf(kind);
+    if (keepsCalibrationWord(kind)) {
+        addresses.push_back(calibrationWordOf(kind));
     }
     return addresses;
 }
@@ -294,7 +324,7 @@ int takeLock(const std::string& shown, const std::string& real, std::string& err
 
 size_t chipFileSize(ChipKind kind) {
     return sizeof kMagic + nameSizeOf(kind) + 2 * programSlotsOf(kind) + 2 * kConfigSlots +
-           cellsOf(kind) + 2 * laterConfigWordsOf(kind).size();
+           cellsOf(kind) + 2 * laterWordsOf(kind).size();
 }
 
 std::string encodeChipFile(const EmulatedChip& chip) {
@@ -313,7 +343,7 @@ std::string encodeChipFile(const EmulatedChip& chip) {
     for (uint32_t i = 0; i < chip.dataCells(); ++i, ++at) {
         bytes[at] = static_cast<char>(chip.dataCell(i));
     }
-    for (const uint32_t address : laterConfigWordsOf(chip.kind())) {
+    for (const uint32_t address : laterWordsOf(chip.kind())) {
         putWord(bytes, at, chip.configWord(address));
         at += 2;
     }
@@ -357,7 +387,11 @@ bool decodeChipFile(const std::string& bytes, const std::string& path, EmulatedC
             return false;
         }
     }
-    if (bytes.size() != size) {
+    // A file written before the calibration word was kept ends at the
+    // cells: the chip keeps the word it holds.
+    const bool withoutCalibration = named && calibrationBytesOf(chip.kind()) != 0 &&
+                                    bytes.size() == size - calibrationBytesOf(chip.kind());
+    if (bytes.size() != size && !withoutCalibration) {
         error = path + " has the wrong size for an emulated chip file (" + std::to_string(size) +
                 " bytes expected)";
         return false;
@@ -385,8 +419,11 @@ bool decodeChipFile(const std::string& bytes, const std::string& path, EmulatedC
     for (uint32_t i = 0; i < cells; ++i, ++at) {
         chip.setDataCell(i, static_cast<uint8_t>(bytes[at]));
     }
-    for (const uint32_t address :
-         named ? laterConfigWordsOf(chip.kind()) : std::vector<uint32_t>{}) {
+    std::vector<uint32_t> later = named ? laterWordsOf(chip.kind()) : std::vector<uint32_t>{};
+    if (withoutCalibration) {
+        later.pop_back();  // the calibration word, last, is not in the file
+    }
+    for (const uint32_t address : later) {
         chip.setConfigWord(address, wordAt(bytes, at));
         at += 2;
     }

@@ -17,7 +17,10 @@
 //   offset 2064   8 words 0x2000-0x2007: ID words 0-3, three reserved
 //                 words, the configuration word
 //   offset 2080   64 data cells, one byte each
-// then, on a chip of two configuration words, the second (0x2008).
+// then, on a chip of two configuration words, the second (0x2008); and on a
+// chip with a calibration word above 0x2007 (0x2008 on the 12F683 and
+// 16F684/688/690), that word. A file of such a chip without it (as it was
+// written before) still loads, the chip keeping its own word.
 // The first layout (2136 bytes, magic "B84CHIP\x01", no name) is still read,
 // as the chip it is opened for, unless it holds program words that chip does
 // not have. A missing file is an erased chip.

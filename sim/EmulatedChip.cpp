@@ -104,6 +104,10 @@ EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
     if (!switches_.unimplementedConfigReadsZero) {
         upperConfig_.assign(kConfigEnd + 1 - (kConfigBase + 8), kErasedWord);
     }
+    if (profile_->rows.bulkSelfTimed) {
+        model_.bulkErasesTimeThemselves = true;
+        model_.programEraseTakesConfigWord = true;
+    }
     if (profile_->configWords.size() > 1) {
         const ChipConfigWord& second = profile_->configWords[1];
         secondWordAddress_ = kConfigBase + (second.address - profile_->layout.configBase);
@@ -123,12 +127,6 @@ EmulatedChip::EmulatedChip(const burnet::EnhancedChip& facts) : EmulatedChip() {
 EmulatedChip::~EmulatedChip() = default;
 EmulatedChip::EmulatedChip(EmulatedChip&&) noexcept = default;
 EmulatedChip& EmulatedChip::operator=(EmulatedChip&&) noexcept = default;
-
-void EmulatedChip::setVppMv(uint16_t mv) {
-    if (enhanced_) {
-        enhanced_->setVppMv(mv);
-    }
-}
 
 bool EmulatedChip::inLowVoltageMode() const {
     return enhanced_ ? enhanced_->inLowVoltageMode() : programming_ && lowVoltageEntry_;
@@ -420,6 +418,7 @@ void EmulatedChip::setPins(MclrLevel mclr, bool clock, std::optional<bool> hostD
     if (mclr != mclr_) {
         mclr_ = mclr;
         log(ns, 'M', mclr == MclrLevel::Vpp);
+        checkVppWindow(ns);
         const bool leavesEntryLevel = lowVoltageEntry_ ? mclr == MclrLevel::Gnd : wasVpp;
         if (leavesEntryLevel && programming_) {
             leaveProgramming(ns);
@@ -663,6 +662,7 @@ void EmulatedChip::risingEdge(uint64_t ns) {
 }
 
 void EmulatedChip::fallingEdge(uint64_t ns) {
+    ++clockPulses_;
     if (phase_ == Phase::ReadWord || phase_ == Phase::SkipWord) {
         latchedBit_ = LatchedBit::None;
         if (++wordFalls_ == kWordClocks) {

@@ -259,14 +259,19 @@ public:
     EmulatedChip(EmulatedChip&&) noexcept;
     EmulatedChip& operator=(EmulatedChip&&) noexcept;
     EnhancedChipModel* enhanced() const { return enhanced_.get(); }
-    // The level the adapter's VPP reaches, in mV (13 V unless told).
-    void setVppMv(uint16_t mv);
 
     // Pin levels, given on every change with the time in ns (from the Clock).
     // hostData: the level the host drives, std::nullopt when it releases the line.
     void setPins(MclrLevel mclr, bool clock, std::optional<bool> hostData, uint64_t ns);
     // The chip's PGM pin (RB4 on the 16F62xA); ignored by the chips without one.
     void setPgm(bool high, uint64_t ns);
+    // The voltage MCLR has at Vpp, in mV, where the programmer tells it (0:
+    // not known). At Vpp outside the chip's own VIHH (its facts' vpp) it is a
+    // violation, once for each rise to Vpp or change of the voltage. An
+    // enhanced mid-range chip's own model takes it (13 V unless told) and
+    // holds it to its 9 V ceiling.
+    void setVppMv(uint16_t mv, uint64_t ns = 0);
+    uint16_t vppMv() const;
     bool pgm() const { return pgm_; }
     // Whether programming mode was entered at low voltage.
     bool inLowVoltageMode() const;
@@ -298,6 +303,9 @@ public:
     // calibration word at 0x2008).
     void factoryState();
     uint16_t calibrationWord() const { return calibrationWord_; }
+    // The clock pulses (falling edges) taken since the chip was made: the
+    // clocking a session cannot do without, at whatever speed.
+    uint64_t clockPulses() const { return clockPulses_; }
     bool codeProtected() const;
     // What 0x2006 reads: the device ID; 0x0000 on the chips without one.
     uint16_t deviceId() const;
@@ -366,6 +374,7 @@ private:
         bool external = false;
         uint64_t minNs = 0;
         uint64_t maxNs = 0;  // 0: no most
+        bool erasesFirst = false;
         std::vector<uint32_t> rowAddresses{};
         std::vector<uint16_t> rowWords{};
         std::optional<uint16_t> secondWord{};  // the second configuration word, when erased
@@ -426,6 +435,7 @@ private:
     uint16_t config_[8];
     std::vector<uint16_t> upperConfig_;  // 0x2008-0x3FFF, kept only with the switch off
     uint16_t calibrationWord_ = 0x3FFF;  // the chip file's calibration word, where it has one
+    uint64_t clockPulses_ = 0;
     // The chip file's second configuration word (0x2008 on the 16F88) at its
     // place from 0x2000, 0 without one: kept, erased and read in its
     // implemented bits as the first word is.
@@ -442,8 +452,11 @@ private:
     }
     std::vector<uint8_t> data_;
 
+    void checkVppWindow(uint64_t ns);
+
     // Pins.
     MclrLevel mclr_ = MclrLevel::Gnd;
+    uint16_t vppMv_ = 0;
     bool clock_ = false;
     bool pgm_ = false;
     uint64_t pgmRoseNs_ = 0;

@@ -21,7 +21,7 @@ NETLIST = HERE / "programmer-board.cir"
 GROUPS = OrderedDict([
     ("drive", "The pumps' drive"),
     ("pump", "VPP: charge pump on timer 0"),
-    ("clamp", "VPP: reservoir and TL431 clamp"),
+    ("clamp", "VPP: reservoir and TL431 clamp, 11 V and 13 V"),
     ("vpp9", "VPP: the 9 V mode"),
     ("mclr", "MCLR: VPP switch and pull-down"),
     ("vdd", "VDD: supply and switch"),

@@ -27,6 +27,13 @@ const uint8_t kVpp9Bit = bitOf(pinmap::kVpp9V);
 const uint8_t kPgmRb3Bit = bitOf(kPgmRb3);
 const uint8_t kIcspPgmBit = bitOf(kIcspPgm);
 const uint8_t kLineBitsB = kVpp9Bit | kPgmRb3Bit | kIcspPgmBit;
+const uint8_t kVpp13Bit = bitOf(pinmap::kVpp13V);
+
+// Half a clock period of the port-written bits, besides the port writes'
+// own cycles: the circuit still gives the chip its set-up and hold six
+// times over (the board notes' "Proof in ngspice"), and a word's bits take
+// half the time of the core's 1 us half clock.
+const double kBoardHalfClockUs = 0.5;
 
 // Timer 0 in fast PWM at 16 MHz / 256 = 62.5 kHz, half on: OC0A (D6) plain,
 // OC0B (D5) inverted, so the pump's two phases are always opposite.
@@ -53,6 +60,11 @@ void BoardPins::init() {
     DDRD |= kVddBit | kVppBit | kMclrLowBit | kPumpBits | kPgmBit;
     PORTB &= static_cast<uint8_t>(~(kClockBit | kDataBit | kLedBit | kLineBitsB));
     DDRB |= kClockBit | kDataBit | kLedBit | kLineBitsB;
+    // A3 rests near 2.5 V on the clamp's divider while released: its
+    // digital input off, so that it draws nothing there.
+    DIDR0 |= _BV(ADC3D);
+    PORTC &= static_cast<uint8_t>(~kVpp13Bit);
+    DDRC &= static_cast<uint8_t>(~kVpp13Bit);
     lowVoltage_ = false;
 }
 
@@ -76,14 +88,23 @@ void BoardPins::raiseVppAlone() {
     }
 }
 
-// D10 sets the clamp to about 9 V; low, it holds 13 V. Set before the pump
-// starts. Low-voltage mode keeps the clamp at 9 V: the pump runs for VDD.
+// The clamp rests at about 11 V; A3 at 0 V (never driven high) lifts it to
+// 13 V, D10 high lowers it to 9 V; both at once would give about 10.5 V, so
+// A3 is released before D10 rises. Set before the pump starts. Low-voltage
+// mode keeps the clamp at 9 V: the pump runs for VDD.
 void BoardPins::setVppMode(VppMode mode) {
     lowVoltage_ = mode == VppMode::LowVoltage;
-    if (mode != VppMode::Volts13) {
-        PORTB |= kVpp9Bit;
-    } else {
+    if (mode == VppMode::Volts13) {
         PORTB &= static_cast<uint8_t>(~kVpp9Bit);
+        PORTC &= static_cast<uint8_t>(~kVpp13Bit);
+        DDRC |= kVpp13Bit;
+        return;
+    }
+    DDRC &= static_cast<uint8_t>(~kVpp13Bit);
+    if (mode == VppMode::Volts11) {
+        PORTB &= static_cast<uint8_t>(~kVpp9Bit);
+    } else {
+        PORTB |= kVpp9Bit;
     }
 }
 
@@ -159,30 +180,36 @@ bool BoardPins::readData() {
 
 // The core's sequence of edges, with the port written directly: a call per
 // edge would stretch every bit to several microseconds.
+// The value moves on a bit a clock: a shift by the bit's place is a loop
+// on the AVR, which would stretch the later bits of a word.
 void BoardPins::clockOut(uint16_t value, uint8_t count) {
     DDRB |= kDataBit;
-    for (uint8_t i = 0; i < count; ++i) {
+    for (uint8_t i = 0; i < count; ++i, value = static_cast<uint16_t>(value >> 1)) {
         PORTB |= kClockBit;
-        if ((value >> i) & 1) {
+        if (value & 1) {
             PORTB |= kDataBit;
         } else {
             PORTB &= static_cast<uint8_t>(~kDataBit);
         }
-        _delay_us(kHalfClockUs);
+        _delay_us(kBoardHalfClockUs);
         PORTB &= static_cast<uint8_t>(~kClockBit);
-        _delay_us(kHalfClockUs);
+        _delay_us(kBoardHalfClockUs);
     }
 }
 
 uint16_t BoardPins::clockInWord() {
     uint16_t word = 0;
+    uint16_t bit = 1;
     for (uint8_t i = 0; i < 16; ++i) {
         PORTB |= kClockBit;
-        _delay_us(kHalfClockUs);
+        _delay_us(kBoardHalfClockUs);
         PORTB &= static_cast<uint8_t>(~kClockBit);
-        _delay_us(kHalfClockUs);
-        if (i >= 1 && i <= 14 && (PINB & kDataBit) != 0) {
-            word = static_cast<uint16_t>(word | (1u << (i - 1)));
+        _delay_us(kBoardHalfClockUs);
+        if (i >= 1 && i <= 14) {
+            if ((PINB & kDataBit) != 0) {
+                word = static_cast<uint16_t>(word | bit);
+            }
+            bit = static_cast<uint16_t>(bit << 1);
         }
     }
     return word;

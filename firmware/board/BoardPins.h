@@ -3,13 +3,14 @@
 // The programming pins of the board (BoardPinMap.h, docs/board):
 //   D8  (PB0)  clock to RB6
 //   D9  (PB1)  data to and from RB7 (10 k pull-up to the socket's VDD)
-//   D4  (PD4)  high: the socket's VDD on; the 13 V pump runs meanwhile
+//   D4  (PD4)  high: the socket's VDD on; the VPP pump runs meanwhile
 //              (and, for an entry with VPP first, from just before)
-//   D2  (PD2)  high: MCLR to the programming voltage (13 V)
+//   D2  (PD2)  high: MCLR to the programming voltage (VPP)
 //   D3  (PD3)  high: MCLR pulled to 0 V
 //   D6, D5     the pump's two phases (timer 0: OC0A, OC0B)
 //   D7  (PD7)  RB4/PGM (socket pin 10): low for high-voltage entry, high for LVP
-//   D10 (PB2)  high: VPP about 9 V instead of 13 V
+//   D10 (PB2)  high: VPP about 9 V
+//   A3  (PC3)  output low: VPP about 13 V; an input: about 11 V (D10 low)
 //   D11 (PB3)  RB3/PGM (socket pin 9), as D7
 //   D12 (PB4)  PGM on the ICSP header's pin 6: follows the chip's PGM pin
 //   D13 (PB5)  on-board LED, lit in programming mode

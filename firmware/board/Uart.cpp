@@ -13,20 +13,26 @@
 
 namespace {
 
-// Powers of two, so that the indices wrap by masking.
-const uint8_t kQueueSize = 64;
-const uint8_t kMask = kQueueSize - 1;
-
+// Powers of two, so that the indices wrap by masking (the byte indices wrap
+// by themselves at 256). The received bytes' queue holds a whole row frame
+// (9 + 64 words: 283 characters) with room to spare: the main loop takes a
+// character in a little more than the 10 us it takes at 1 Mbaud, so a long
+// frame would overrun a smaller queue before its end.
+template <uint16_t Size>
 struct Queue {
-    uint8_t bytes[kQueueSize];
+    static const uint8_t kMask = static_cast<uint8_t>(Size - 1);
+    // A full queue of 256 would read as empty: one place stays free.
+    static const uint8_t kRoom = static_cast<uint8_t>(Size == 256 ? 255 : Size);
+    uint8_t bytes[Size];
     volatile uint8_t head;  // written by the producer
     volatile uint8_t tail;  // written by the consumer
 };
 
-Queue received;
-Queue toSend;
+Queue<256> received;
+Queue<64> toSend;
 
-uint8_t fill(const Queue& q) {
+template <uint16_t Size>
+uint8_t fill(const Queue<Size>& q) {
     return static_cast<uint8_t>(q.head - q.tail);
 }
 
@@ -53,8 +59,8 @@ void sleepUntil(Ready ready) {
 // A byte that finds the queue full is lost, as on a line without flow control.
 ISR(USART_RX_vect) {
     const uint8_t byte = UDR0;
-    if (fill(received) < kQueueSize) {
-        received.bytes[received.head & kMask] = byte;
+    if (fill(received) < received.kRoom) {
+        received.bytes[received.head & received.kMask] = byte;
         received.head = static_cast<uint8_t>(received.head + 1);
     }
 }
@@ -64,7 +70,7 @@ ISR(USART_UDRE_vect) {
         UCSR0B &= static_cast<uint8_t>(~_BV(UDRIE0));
         return;
     }
-    UDR0 = toSend.bytes[toSend.tail & kMask];
+    UDR0 = toSend.bytes[toSend.tail & toSend.kMask];
     toSend.tail = static_cast<uint8_t>(toSend.tail + 1);
 }
 
@@ -110,27 +116,38 @@ void setUartRate(uint32_t baud) {
     while ((UCSR0A & _BV(UDRE0)) == 0) {
     }
     sleepMs(2);
+    // The speed bit before the divisor: a USART model that works out the rate
+    // when the divisor is written (simavr's) then has the rate the line has.
     if (baud == BAUD) {
-        UBRR0H = UBRRH_VALUE;
-        UBRR0L = UBRRL_VALUE;
 #if USE_2X
         UCSR0A = _BV(U2X0);
 #else
         UCSR0A = 0;
 #endif
+        UBRR0H = UBRRH_VALUE;
+        UBRR0L = UBRRL_VALUE;
         return;
     }
     const uint16_t ubrr = static_cast<uint16_t>(divisorFor(baud) - 1);
+    UCSR0A = _BV(U2X0);
     UBRR0H = static_cast<uint8_t>(ubrr >> 8);
     UBRR0L = static_cast<uint8_t>(ubrr & 0xFF);
-    UCSR0A = _BV(U2X0);
 }
 
 uint8_t takeByte() {
     sleepUntil([] { return fill(received) != 0; });
-    const uint8_t byte = received.bytes[received.tail & kMask];
+    const uint8_t byte = received.bytes[received.tail & received.kMask];
     received.tail = static_cast<uint8_t>(received.tail + 1);
     return byte;
+}
+
+bool takeWaitingByte(uint8_t& byte) {
+    if (fill(received) == 0) {
+        return false;
+    }
+    byte = received.bytes[received.tail & received.kMask];
+    received.tail = static_cast<uint8_t>(received.tail + 1);
+    return true;
 }
 
 bool takeByteOrSleep(uint8_t& byte) {
@@ -149,8 +166,8 @@ bool takeByteOrSleep(uint8_t& byte) {
 }
 
 void putByte(uint8_t byte) {
-    sleepUntil([] { return fill(toSend) < kQueueSize; });
-    toSend.bytes[toSend.head & kMask] = byte;
+    sleepUntil([] { return fill(toSend) < toSend.kRoom; });
+    toSend.bytes[toSend.head & toSend.kMask] = byte;
     ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
         toSend.head = static_cast<uint8_t>(toSend.head + 1);
         UCSR0B |= _BV(UDRIE0);

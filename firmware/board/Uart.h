@@ -15,6 +15,8 @@ uint8_t takeByte();
 // A byte from the host when one is there; otherwise sleeps until the next
 // interrupt (a byte, or the 1 ms tick) and returns false.
 bool takeByteOrSleep(uint8_t& byte);
+// A byte from the host when one is there, without sleeping.
+bool takeWaitingByte(uint8_t& byte);
 // Queues a byte for the host; sleeps while the queue is full.
 void putByte(uint8_t byte);
 // Whether the USART can make the rate within 0.5 % (double speed, 16 MHz).

@@ -93,16 +93,21 @@ int main() {
         stillServing();
         uint8_t byte;
         if (takeByteOrSleep(byte)) {
-            core.receive(byte);
+            // The bytes already here go straight to the core: at 1 Mbaud the
+            // loop's other work on every byte would fall behind the line.
+            do {
+                core.receive(byte);
+            } while (takeWaitingByte(byte));
             lastByteMs = msNow();
             if (core.inProgrammingMode()) {
                 circuit.forgetLevel();
             }
-        } else if ((core.inProgrammingMode() || circuit.levelOn()) &&
+        } else if ((core.inProgrammingMode() || circuit.levelOn() || core.vppCeilingAt9V()) &&
                    static_cast<uint16_t>(msNow() - lastByteMs) >= kHostQuietMs) {
             core.abandonProgramMode();
             circuit.allOff();
             core.dropPartialFrame();
+            core.forgetVppCeiling();
         }
         pins.setLed(core.inProgrammingMode() || circuit.levelOn());
     }

@@ -24,12 +24,17 @@ bool BoardCircuitFrames::handle(uint8_t letter, const uint8_t* payload, uint8_t 
             return true;
         }
         line.begin(letter);
-        line.text("13V 9V LVP");
+        line.text("13V 11V 9V LVP");
         line.end();
         return true;
     }
     if (letter == kBoardLevels) {
-        if (length != 1 || payload[0] > kLevel9V || core_.inProgrammingMode()) {
+        // A chip that takes 9 V at most may be in the socket: no 13 V or 11 V level.
+        const bool aboveCeiling =
+            length == 1 &&
+            ((payload[0] >= kLevelVpp && payload[0] <= kLevelData) || payload[0] == kLevel11V);
+        if (length != 1 || payload[0] > kLevel11V || core_.inProgrammingMode() ||
+            (aboveCeiling && core_.vppCeilingAt9V())) {
             line.refuse(letter);
             return true;
         }
@@ -122,16 +127,19 @@ bool BoardCircuitFrames::refuseUnlessVppFits(const VppWindow& window, BoardLine&
     return false;
 }
 
-// The levels of the PGM lines, the low-voltage entry and 9 V, from
-// everything off, as the entries they stand for start. The pump runs only
-// for 9 V.
+// The levels of the PGM lines, the low-voltage entry, 9 V and 11 V, from
+// everything off, as the entries they stand for start. MCLR goes to VPP
+// only at 9 V and 11 V.
 bool BoardCircuitFrames::setSecondBoardLevel(uint8_t level, BoardLine& line) {
-    pins_.setVppMode(level == kLevel9V ? VppMode::Volts9 : VppMode::LowVoltage);
+    const VppMode mode = level == kLevel9V    ? VppMode::Volts9
+                         : level == kLevel11V ? VppMode::Volts11
+                                              : VppMode::LowVoltage;
+    pins_.setVppMode(mode);
     pins_.setVdd(true);
     pins_.waitMs(kPowerUpMs);
     level_ = kLevelVdd;
-    if (level == kLevel9V) {
-        if (!refuseUnlessVppFits(kVpp9V, line)) {
+    if (mode != VppMode::LowVoltage) {
+        if (!refuseUnlessVppFits(vppWindowOf(mode), line)) {
             return false;
         }
         pins_.setMclr(Mclr::Vpp);

@@ -4,7 +4,7 @@
 //   'M'  measure. Payload: none. Reply "#M" and what the ADC reads on the
 //        three dividers: "#MVPP 13.05 V, VDD 4.60 V, USB 4.95 V".
 //   'H'  what the board has. Payload: none. Reply "#H" and its VPP modes:
-//        "#H13V 9V LVP".
+//        "#H13V 11V 9V LVP".
 //   'L'  static level, for the board test before a chip goes in. Payload:
 //        one byte, the level:
 //          0  everything off
@@ -16,6 +16,7 @@
 //          6  VDD on, PGM high on RB3 (socket pin 9) and the ICSP header's pin 6
 //          7  low-voltage entry: VDD on, PGM high on RB4, MCLR at VDD, no pump
 //          8  VDD and VPP on at 9 V (MCLR at 8.5-9.0 V)
+//          9  VDD and VPP on at 11 V (MCLR at 10.5-11.5 V)
 //        Reply "#L", the level, a space and the readings as for 'M'. A level
 //        with VPP is refused while VPP does not fit, with the fault text
 //        ("#L?the programmer board measures VPP ..."), and every level while
@@ -43,6 +44,7 @@ const uint8_t kLevelPgmRb4 = 5;
 const uint8_t kLevelPgmRb3 = 6;
 const uint8_t kLevelLowVoltage = 7;
 const uint8_t kLevel9V = 8;
+const uint8_t kLevel11V = 9;
 
 class BoardCircuitFrames final : public BoardFrameHandler {
 public:

@@ -16,6 +16,17 @@ const uint8_t kReadData = 5;
 const uint8_t kIncrementAddress = 6;
 const uint8_t kBeginProgramming = 8;
 const uint8_t kBeginProgrammingOnly = 24;
+// The commands that end an externally timed cycle, by family: 10 (the
+// 16F88x and the enhanced mid-range), 14 (the 16F62xA), 23 (the 16F87/88,
+// 16F818/819 and 16F87xA).
+const uint8_t kEndProgramming10 = 10;
+const uint8_t kEndProgramming14 = 14;
+const uint8_t kEndProgramming23 = 23;
+
+bool endsACycle(uint8_t command) {
+    return command == 0 || command == kEndProgramming10 || command == kEndProgramming14 ||
+           command == kEndProgramming23;
+}
 
 uint16_t wordAt(const uint8_t* bytes) {
     return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
@@ -62,6 +73,7 @@ void ProgrammerCore::carryOutBoardFrame(const uint8_t* payload, uint8_t length) 
         case kBoardProgramWords:
         case kBoardProgramCells:
         case kBoardReadItems: runBlock(letter, payload, length, line); return;
+        case kBoardProgramRows: runRows(payload, length, line); return;
     }
     for (uint8_t i = 0; i < handlerCount_; ++i) {
         if (handlers_[i]->handle(letter, payload, length, line)) {
@@ -103,20 +115,32 @@ void ProgrammerCore::setEntryOrder(const uint8_t* payload, uint8_t length, Board
     line.end();
 }
 
-// Low-voltage mode needs the chip's PGM pin; the other modes hold every PGM
-// line low whatever the payload names.
+// Low-voltage mode needs the chip's PGM pin, the key's entry has none; the
+// other modes hold every PGM line low whatever the payload names. A third
+// byte sets the chip's ceiling, which a 13 V entry must not break.
 void ProgrammerCore::setVoltage(const uint8_t* payload, uint8_t length, BoardLine& line) {
-    if (length != 2 || payload[0] > static_cast<uint8_t>(VppMode::LowVoltage) ||
-        payload[1] > static_cast<uint8_t>(PgmPin::Rb3) ||
-        (payload[0] == static_cast<uint8_t>(VppMode::LowVoltage) && payload[1] == 0)) {
+    const uint8_t mode = length >= 1 ? payload[0] : 0xFF;
+    const uint8_t pgm = length >= 2 ? payload[1] : 0xFF;
+    const VppCeiling ceiling = length == 3 ? static_cast<VppCeiling>(payload[2]) : ceiling_;
+    // A chip that takes 9 V at most gets neither 13 V nor 11 V.
+    const bool aboveCeiling = mode == static_cast<uint8_t>(VppMode::Volts13) ||
+                              mode == static_cast<uint8_t>(VppMode::Volts11);
+    if ((length != 2 && length != 3) || mode > static_cast<uint8_t>(VppMode::Volts11) ||
+        pgm > static_cast<uint8_t>(PgmPin::Rb3) ||
+        (mode == static_cast<uint8_t>(VppMode::LowVoltage) && pgm == 0) ||
+        (mode == static_cast<uint8_t>(VppMode::Key) && pgm != 0) ||
+        (length == 3 && payload[2] > static_cast<uint8_t>(VppCeiling::Volts9)) ||
+        (aboveCeiling && ceiling == VppCeiling::Volts9)) {
         line.refuse(kBoardVoltage);
         return;
     }
-    vppMode_ = static_cast<VppMode>(payload[0]);
-    pgmPin_ = static_cast<PgmPin>(payload[1]);
+    vppMode_ = static_cast<VppMode>(mode);
+    pgmPin_ = static_cast<PgmPin>(pgm);
+    ceiling_ = ceiling;
     line.begin(kBoardVoltage);
-    line.hex8(payload[0]);
-    line.hex8(payload[1]);
+    for (uint8_t i = 0; i < length; ++i) {
+        line.hex8(payload[i]);
+    }
     line.end();
 }
 
@@ -167,9 +191,7 @@ void ProgrammerCore::runBlock(uint8_t letter, const uint8_t* payload, uint8_t le
             return;
         }
     }
-    // The same frame again: its answer was lost on the way, not its work.
-    const bool again =
-        keptBlock_ && parser_.number() == keptNumber_ && parser_.check() == keptCheck_;
+    const bool again = sameBlockAgain();
     line.begin(letter);
     for (uint8_t i = 0; i < header; ++i) {
         line.hex8(payload[i]);
@@ -189,9 +211,90 @@ void ProgrammerCore::runBlock(uint8_t letter, const uint8_t* payload, uint8_t le
         line.hex16(keptWords_[i]);
     }
     line.end();
+    keepBlock();
+}
+
+// The same frame again: its answer was lost on the way, not its work.
+bool ProgrammerCore::sameBlockAgain() const {
+    return keptBlock_ && parser_.number() == keptNumber_ && parser_.check() == keptCheck_;
+}
+
+void ProgrammerCore::keepBlock() {
     keptBlock_ = true;
     keptNumber_ = parser_.number();
     keptCheck_ = parser_.check();
+}
+
+// A wait of microseconds in whole milliseconds and what is left: the
+// board's millisecond wait keeps the watchdog told.
+void ProgrammerCore::waitMicros(uint16_t us) {
+    if (us >= 1000) {
+        pins_.waitMs(static_cast<uint16_t>(us / 1000));
+    }
+    if (us % 1000 != 0) {
+        pins_.waitUs(static_cast<uint16_t>(us % 1000));
+    }
+}
+
+// Rows at the counter: the row's words into the chip's latches, its cycle,
+// its last word read back. Refused before any line work when the payload
+// does not fit it: a command that is not its memory's, a cycle that is not
+// one, words that are not whole rows.
+void ProgrammerCore::runRows(const uint8_t* payload, uint8_t length, BoardLine& line) {
+    if (!programming_) {
+        sayNotProgramming(parser_.number());
+        return;
+    }
+    if (length < kRowHeader) {
+        line.refuse(kBoardProgramRows);
+        return;
+    }
+    const uint8_t loadCommand = payload[0];
+    const uint8_t rowWords = payload[1];
+    const uint8_t beginCommand = payload[2];
+    const uint8_t endCommand = payload[3];
+    const uint16_t beginWaitUs = wordAt(payload + 4);
+    const uint16_t endWaitUs = wordAt(payload + 6);
+    const uint8_t count = payload[8];
+    if ((loadCommand != kLoadProgram && loadCommand != kLoadData) ||
+        (beginCommand != kBeginProgramming && beginCommand != kBeginProgrammingOnly) ||
+        !endsACycle(endCommand) || rowWords == 0 || rowWords > kMaxBlockWords || count == 0 ||
+        count > kMaxBlockWords || count % rowWords != 0 || length != kRowHeader + 2 * count) {
+        line.refuse(kBoardProgramRows);
+        return;
+    }
+    const uint8_t readCommand = loadCommand == kLoadData ? kReadData : kReadProgram;
+    const uint8_t rows = static_cast<uint8_t>(count / rowWords);
+    const bool again = sameBlockAgain();
+    line.begin(kBoardProgramRows);
+    for (uint8_t i = 0; i < kRowHeader; ++i) {
+        line.hex8(payload[i]);
+    }
+    const uint8_t* words = payload + kRowHeader;
+    for (uint8_t r = 0; r < rows; ++r) {
+        if (!again) {
+            for (uint8_t w = 0; w < rowWords; ++w) {
+                if (w > 0) {
+                    sendCommand(kIncrementAddress);
+                }
+                sendCommand(loadCommand);
+                sendDataWord(wordAt(words));
+                words += 2;
+            }
+            sendCommand(beginCommand);
+            waitMicros(beginWaitUs);
+            if (endCommand != 0) {
+                sendCommand(endCommand);
+                waitMicros(endWaitUs);
+            }
+            sendCommand(readCommand);
+            keptWords_[r] = readDataWord();
+            sendCommand(kIncrementAddress);
+        }
+        line.hex16(keptWords_[r]);
+    }
+    line.end();
+    keepBlock();
 }
 
 void ProgrammerCore::sayNotProgramming(uint8_t number) {

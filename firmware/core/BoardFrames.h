@@ -69,6 +69,20 @@
 //        mode 02 needs. Reply "#V" and the same 4 digits. Like 'E' it holds
 //        for the next "6P" only: a reset or that entry puts 13 V back, and
 //        the high-voltage entries hold every PGM line low.
+//        Protocol 3 adds mode 03, low-voltage entry by the key: VDD on with
+//        MCLR held low, then the 32 bits of the key "MCHP" clocked in (least
+//        significant bit first, and a 33rd clock), MCLR kept low for as long
+//        as programming mode lasts; no PGM line (its byte must be 00) and
+//        no programming voltage. And a third byte, the most the chip in the
+//        socket takes on MCLR: 00 any (as a frame of two bytes), 01 9 V.
+//        Mode 04 is MCLR at about 11 V (A3 released, D10 low), refused, as
+//        13 V is, for a chip of the 9 V ceiling.
+//        That ceiling stays past the entry, until a frame of three bytes
+//        says otherwise, the host goes quiet or the board is reset: while it
+//        holds, a 13 V voltage frame is refused ("#V?"), a "6P" that would
+//        enter at 13 V (no voltage frame before it) is answered with the
+//        fault line and a bare acknowledgement, and so are the board test's
+//        13 V levels ("#L?").
 //   'C'  program words at the chip's address counter. Payload: the Begin
 //        Programming command (8 or 24), the programming wait in ms (1 byte),
 //        the count N (1 to kMaxBlockWords), then N words. For each word the
@@ -78,6 +92,21 @@
 //        words (as sent), and the N words read back, 4 hex digits each.
 //   'D'  the same for data cells: Load Data for Data Memory (3), Read Data
 //        from Data Memory (5); each cell travels as a word (its low 8 bits).
+//   'R'  program rows at the chip's address counter (protocol 3). Payload:
+//        the load command (2 program memory, 3 data memory), the row's size
+//        in words N (1 to 64), the command that begins its cycle (8 or 24),
+//        the one that ends it (00 for none, 10, 14 or 23), the wait after
+//        the first in us (2 bytes), the wait after the second in us (2
+//        bytes), the count of words W (1 to kMaxBlockWords, a whole number
+//        of rows), then the W words. For each row the board sends, word by
+//        word, the load command and the word, with Increment Address (6)
+//        between two words; then the cycle's first command, its wait, the
+//        second command and its wait when there is one; then the read
+//        command of the memory (4 or 5), reads the row's last word back and
+//        sends Increment Address. Reply "#R", the nine bytes of the frame
+//        before its words (as sent), and for each row its last word read
+//        back. A row of one word with 8 and no second command is what 'C'
+//        and 'D' do.
 //   'G'  read at the address counter. Payload: the read command (4 or 5), the
 //        count N (1 to kMaxBlockWords). For each item: the read command, the
 //        word read, Increment Address. Reply "#G", the two bytes of the
@@ -108,6 +137,7 @@ const uint8_t kBoardVoltage = 'V';
 const uint8_t kBoardProgramWords = 'C';
 const uint8_t kBoardProgramCells = 'D';
 const uint8_t kBoardReadItems = 'G';
+const uint8_t kBoardProgramRows = 'R';
 const uint8_t kBoardMeasure = 'M';
 const uint8_t kBoardAbilities = 'H';
 const uint8_t kBoardLevels = 'L';
@@ -123,13 +153,15 @@ const uint8_t kEntryVppFirst = 1;
 
 // What the board says of itself.
 #define BURNET_BOARD_NAME "burnet-board"
-#define BURNET_BOARD_FIRMWARE_VERSION "1.1"
-const uint8_t kBoardProtocolVersion = 2;
+#define BURNET_BOARD_FIRMWARE_VERSION "1.2"
+const uint8_t kBoardProtocolVersion = 3;
 
 // The longest payload, in bytes after decoding: a block of kMaxBlockWords
-// words and its three leading bytes; the frame's number and check follow it.
+// words and the nine leading bytes of a row frame; the frame's number and
+// check follow it.
 const uint8_t kMaxBlockWords = 64;
-const uint8_t kMaxBoardPayload = 3 + 2 * kMaxBlockWords;
+const uint8_t kRowHeader = 9;
+const uint8_t kMaxBoardPayload = kRowHeader + 2 * kMaxBlockWords;
 const uint8_t kFrameTrailer = 3;
 
 // The line speed at start, after a reset and after "6O".

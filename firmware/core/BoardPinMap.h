@@ -36,10 +36,12 @@ constexpr BoardPin kVpp9V{"D10", Port::B, 2, "d10"};    // high: the clamp at 8.
 constexpr BoardPin kPgmRb3{"D11", Port::B, 3, "d11"};   // RB3/PGM (socket pin 9): low or high
 constexpr BoardPin kIcspPgm{"D12", Port::B, 4, "d12"};  // the ICSP header's pin 6: low or high
 constexpr BoardPin kUsbSense{"A2", Port::C, 2, "a2"};   // ADC2: the Nano's 5V through R42/R43
+// Output low: the clamp at 13 V (R47 beside R4); an input (never high): 11 V.
+constexpr BoardPin kVpp13V{"A3", Port::C, 3, "a3"};
 
-constexpr BoardPin kAllPins[] = {kClock,   kData,     kVppOn,    kMclrLow, kVddOn,
-                                 kPumpB,   kPumpA,    kPgmLow,   kVpp9V,   kPgmRb3,
-                                 kIcspPgm, kVppSense, kVddSense, kUsbSense};
+constexpr BoardPin kAllPins[] = {kClock,   kData,     kVppOn,    kMclrLow,  kVddOn,
+                                 kPumpB,   kPumpA,    kPgmLow,   kVpp9V,    kPgmRb3,
+                                 kIcspPgm, kVppSense, kVddSense, kUsbSense, kVpp13V};
 
 constexpr uint8_t bitOf(const BoardPin& pin) {
     return static_cast<uint8_t>(1u << pin.bit);

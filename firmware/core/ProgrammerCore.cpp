@@ -59,6 +59,7 @@ void ProgrammerCore::start() {
     vppFirst_ = false;
     vppMode_ = VppMode::Volts13;
     pgmPin_ = PgmPin::None;
+    ceiling_ = VppCeiling::Any;
     keptBlock_ = false;
     baud_ = kBoardBaseBaud;
     if (identifies_) {
@@ -192,11 +193,18 @@ bool ProgrammerCore::enterProgramMode() {
         leaveProgramMode();
         return false;
     }
-    pins_.setVppMode(mode);
+    if (mode == VppMode::Volts13 && ceiling_ == VppCeiling::Volts9) {
+        return refuse13V();
+    }
+    // The key's entry makes no programming voltage, as low-voltage entry.
+    pins_.setVppMode(mode == VppMode::Key ? VppMode::LowVoltage : mode);
     if (mode == VppMode::LowVoltage) {
         return enterLowVoltage(pgm);
     }
-    const VppWindow& window = mode == VppMode::Volts9 ? kVpp9V : kVpp13V;
+    if (mode == VppMode::Key) {
+        return enterByKey();
+    }
+    const VppWindow& window = vppWindowOf(mode);
     if (vppFirst) {
         return enterVppFirst(window);
     }
@@ -260,6 +268,42 @@ bool ProgrammerCore::enterLowVoltage(PgmPin pgm) {
     }
     programming_ = true;
     return true;
+}
+
+// The low-voltage entry of the chips without a PGM pin: VDD on with MCLR
+// held low (and clock and data low longer than TENTH), then the key, bit 0
+// first, and a 33rd clock; MCLR stays low while programming mode lasts.
+bool ProgrammerCore::enterByKey() {
+    pins_.setVdd(true);
+    pins_.waitMs(kPowerUpMs);
+    if (supplies_ && !suppliesReady(*supplies_, pins_, replies_, true, kNoVpp)) {
+        leaveProgramMode();
+        return false;
+    }
+    pins_.clockOut(static_cast<uint16_t>(kEntryKey & 0xFFFF), 16);
+    pins_.clockOut(static_cast<uint16_t>(kEntryKey >> 16), 16);
+    pins_.clockOut(0, 1);
+    pins_.driveData(false);
+    pins_.waitMs(1);
+    if (supplies_ && !suppliesReady(*supplies_, pins_, replies_, true, kNoVpp)) {
+        leaveProgramMode();
+        return false;
+    }
+    programming_ = true;
+    return true;
+}
+
+// A chip that takes 9 V at most is never entered at 13 V: an entry with no
+// voltage frame before it is refused with the fault line.
+bool ProgrammerCore::refuse13V() {
+    BoardLine line(replies_);
+    line.begin(kBoardFault);
+    line.text(
+        "the chip was said to take 9 V at most on MCLR: no 13 V entry until the board has been "
+        "left idle for 10 s");
+    line.end();
+    leaveProgramMode();
+    return false;
 }
 
 // MCLR low ends programming mode, then the supply goes off so that the chip

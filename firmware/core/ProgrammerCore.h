@@ -35,9 +35,12 @@ namespace firmware {
 enum class Mclr : uint8_t { Gnd, Vdd, Vpp };
 
 // How the next entry reaches programming mode (the board's voltage frame):
-// MCLR at about 13 V or about 9 V, or low-voltage programming (PGM high,
-// then MCLR from 0 V to VDD; no programming voltage is made).
-enum class VppMode : uint8_t { Volts13 = 0, Volts9 = 1, LowVoltage = 2 };
+// MCLR at about 13 V, 9 V or 11 V, low-voltage programming (PGM high, then
+// MCLR from 0 V to VDD), or the key (MCLR held low, the 32-bit key clocked
+// in); the last two make no programming voltage.
+enum class VppMode : uint8_t { Volts13 = 0, Volts9 = 1, LowVoltage = 2, Key = 3, Volts11 = 4 };
+// The most the chip in the socket takes on MCLR (the voltage frame's third byte).
+enum class VppCeiling : uint8_t { Any = 0, Volts9 = 1 };
 // Where the chip in the socket has its PGM pin.
 enum class PgmPin : uint8_t { None = 0, Rb4 = 1, Rb3 = 2 };
 
@@ -103,6 +106,9 @@ const uint16_t kPowerUpMs = 50;
 const uint16_t kVppSettleMs = 10;
 // PGM high to MCLR rising, in low-voltage entry (TLVPP: 5 us).
 const uint16_t kPgmToMclrUs = 20;
+// The key of the low-voltage entry without a PGM pin, "MCHP", clocked in
+// least significant bit first with one clock after it (DS41390C 4.2).
+const uint32_t kEntryKey = 0x4D434850ul;
 
 class ProgrammerCore {
 public:
@@ -143,6 +149,10 @@ public:
     // Frames carried out since the start (unknown letters not counted).
     uint32_t framesReceived() const { return frames_; }
     bool inProgrammingMode() const { return programming_; }
+    // The chip in the socket takes 9 V at most: no 13 V, by frame or level.
+    bool vppCeilingAt9V() const { return ceiling_ == VppCeiling::Volts9; }
+    // The host has gone quiet: the next host says its chip's ceiling anew.
+    void forgetVppCeiling() { ceiling_ = VppCeiling::Any; }
 
 private:
     void carryOut();
@@ -158,11 +168,17 @@ private:
     void carryOutBoardFrame(const uint8_t* payload, uint8_t length);
     bool enterVppFirst(const VppWindow& window);
     bool enterLowVoltage(PgmPin pgm);
+    bool enterByKey();
+    bool refuse13V();
     bool usbFits();
     void setVoltage(const uint8_t* payload, uint8_t length, BoardLine& line);
     void changeSpeed(const uint8_t* payload, uint8_t length, BoardLine& line);
     void setEntryOrder(const uint8_t* payload, uint8_t length, BoardLine& line);
     void runBlock(uint8_t letter, const uint8_t* payload, uint8_t length, BoardLine& line);
+    void runRows(const uint8_t* payload, uint8_t length, BoardLine& line);
+    void waitMicros(uint16_t us);
+    bool sameBlockAgain() const;
+    void keepBlock();
     void returnToBaseSpeed();
     void sayNotProgramming(uint8_t number);
 
@@ -186,6 +202,8 @@ private:
     // The next "6P" only, as the voltage frame set them.
     VppMode vppMode_ = VppMode::Volts13;
     PgmPin pgmPin_ = PgmPin::None;
+    // Until a reset, a quiet host or a voltage frame that says otherwise.
+    VppCeiling ceiling_ = VppCeiling::Any;
     BoardFrameParser parser_;
     // The last block carried out in this programming mode: its frame's
     // number and check and the words it read, sent again for the same frame.

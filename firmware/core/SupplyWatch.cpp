@@ -33,6 +33,17 @@ bool vppFits(uint16_t mv, const VppWindow& window) {
     return mv >= window.minMv && mv <= window.maxMv;
 }
 
+const VppWindow& vppWindowOf(VppMode mode) {
+    switch (mode) {
+        case VppMode::Volts9: return kVpp9V;
+        case VppMode::LowVoltage:
+        case VppMode::Key: return kNoVpp;
+        case VppMode::Volts11: return kVpp11V;
+        case VppMode::Volts13: break;
+    }
+    return kVpp13V;
+}
+
 bool vddFits(uint16_t mv) {
     return mv >= kVddMinMv;
 }

@@ -18,14 +18,17 @@ namespace burnet {
 namespace firmware {
 
 class ProgrammerPins;
+enum class VppMode : uint8_t;
 
 struct VppWindow {
     uint16_t minMv;
     uint16_t maxMv;
 };
-// A0 806-841 and 542-564.
+// A0 806-841, 541-565 and 672-702: the rail's readings at the circuit's
+// corners, widened by the measurement's error (the board notes).
 const VppWindow kVpp13V = {12874, 13433};
-const VppWindow kVpp9V = {8657, 9008};
+const VppWindow kVpp9V = {8641, 9024};
+const VppWindow kVpp11V = {10733, 11212};
 // Low-voltage mode: the pump runs for VDD with the clamp at 9 V, and MCLR
 // never sees it.
 const VppWindow kNoVpp = {0, 9008};
@@ -50,6 +53,8 @@ protected:
 };
 
 bool vppFits(uint16_t mv, const VppWindow& window = kVpp13V);
+// The window of a high-voltage mode (kNoVpp for the low-voltage one).
+const VppWindow& vppWindowOf(VppMode mode);
 bool vddFits(uint16_t mv);
 
 // Waits until both supplies fit, for at most kSupplyWaitMs; the last

@@ -52,8 +52,10 @@ std::optional<uint8_t> BoardSerialDevice::readByte() {
 }
 
 // Runs the board until a byte has arrived or the time left of the wait has
-// passed on the board, in steps of at most a byte's time, so that a byte is
-// seen when it arrives (whatever clock the caller counts on).
+// passed on the board, in steps of at most a byte's time at the line's rate,
+// so that a byte is seen when it arrives (whatever clock the caller counts
+// on): at 1 Mbaud a step of 19200 baud's byte would keep the host half a
+// millisecond from every answer.
 bool BoardSerialDevice::waitReadable(burnet::Clock& clock, uint32_t startMs, uint32_t limitMs) {
     auto& out = board_.fromBoard();
     const uint32_t elapsed = clock.nowMs() - startMs;
@@ -68,7 +70,7 @@ bool BoardSerialDevice::waitReadable(burnet::Clock& clock, uint32_t startMs, uin
         if (board_.nowNs() >= deadline) {
             return false;
         }
-        uint64_t until = board_.nowNs() + kByteNs;
+        uint64_t until = board_.nowNs() + byteNsAt(board_.lineBaud());
         if (!out.empty() && out.front().ns < until) {
             until = out.front().ns;
         }
@@ -79,6 +81,10 @@ bool BoardSerialDevice::waitReadable(burnet::Clock& clock, uint32_t startMs, uin
     }
 }
 
+// Longer than the firmware's start (its C runtime and its pins, ADC and
+// USART set up), well under its announcement's time on the line.
+constexpr uint64_t kStartedNs = 5 * kNsPerMs;
+
 burnet::SerialOpener boardSerialOpener(SimavrBoard& board, OpenReset reset) {
     // Whether DTR is up between openings; down before the first.
     auto dtrUp = std::make_shared<bool>(false);
@@ -87,6 +93,11 @@ burnet::SerialOpener boardSerialOpener(SimavrBoard& board, OpenReset reset) {
                burnet::SerialOpenFailure&) -> std::unique_ptr<burnet::SerialDevice> {
         if (reset == OpenReset::Bootloader) {
             board.reset(true);
+        }
+        // A board that the opening does not reset has been running since it
+        // was plugged in: its firmware has started before the host speaks.
+        if (reset == OpenReset::None && board.nowNs() < kStartedNs) {
+            board.runUntilNs(kStartedNs);
         }
         if ((reset == OpenReset::Dtr && !*dtrUp) || reset == OpenReset::EveryOpen) {
             board.resetHeld(kDtrResetHeldMs);

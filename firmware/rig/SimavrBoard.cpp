@@ -32,6 +32,8 @@ constexpr uint16_t kDdrB = 0x24;
 constexpr uint16_t kPortB = 0x25;
 constexpr uint16_t kDdrD = 0x2A;
 constexpr uint16_t kPortD = 0x2B;
+constexpr uint16_t kDdrC = 0x27;
+constexpr uint16_t kPortC = 0x28;
 
 constexpr uint16_t kMcusr = 0x54;
 constexpr uint8_t kPowerOnReset = 0x01;   // PORF
@@ -53,6 +55,8 @@ constexpr uint8_t kMclrLowBit = pinmap::bitOf(pinmap::kMclrLow);
 constexpr uint8_t kPgmBit = pinmap::bitOf(pinmap::kPgmLow);
 constexpr uint8_t kLineBitsD = kVddBit | kVppBit | kMclrLowBit | kPgmBit;
 constexpr uint8_t kVpp9Bit = pinmap::bitOf(pinmap::kVpp9V);
+constexpr uint8_t kVpp13Bit = pinmap::bitOf(pinmap::kVpp13V);
+constexpr uint8_t kRb3SocketPin = 9;
 constexpr uint8_t kLineBitsB =
     kVpp9Bit | pinmap::bitOf(pinmap::kPgmRb3) | pinmap::bitOf(pinmap::kIcspPgm);
 
@@ -249,11 +253,15 @@ void SimavrBoard::watchPins() {
                              static_cast<uint8_t>(portB & (kClockBit | kDataBit)),
                              static_cast<uint8_t>(ddrD & portD & kLineBitsD)};
     const uint8_t linesB = static_cast<uint8_t>(ddrB & portB & kLineBitsB);
+    const uint8_t ddrC = avr_->data[kDdrC];
+    const uint8_t portC = avr_->data[kPortC];
+    const bool a3Low = (ddrC & kVpp13Bit) && !(portC & kVpp13Bit);
     if (seen[0] == ports_[0] && seen[1] == ports_[1] && seen[2] == ports_[2] && pump == pump_ &&
-        linesB == portBLines_ && presentedData_ >= 0) {
+        linesB == portBLines_ && a3Low == a3Low_ && presentedData_ >= 0) {
         return;
     }
     portBLines_ = linesB;
+    a3Low_ = a3Low;
     ports_[0] = seen[0];
     ports_[1] = seen[1];
     ports_[2] = seen[2];
@@ -275,20 +283,35 @@ void SimavrBoard::watchPins() {
         data = (portB & kDataBit) != 0;
     }
     if (chipPresent_) {
+        // The voltage MCLR rises to (the clamp's, less what MCLR's load takes)
+        // reaches the chip with the rise; one that changes as MCLR falls (a
+        // reset) after it, at 0 V.
+        const bool atVpp = mclr == sim::MclrLevel::Vpp;
+        if (atVpp) {
+            chip_.setVppMv(mclrVppMv(), now);
+        }
         // PGM first: the firmware raises it before MCLR, and drops it after.
-        if (pgmHigh()) {
+        // The chip's PGM is the line on its own pin: RB3 (socket pin 9) on
+        // the chips that have it there, RB4 (pin 10) on the others.
+        const bool pgm = sim::profileOf(chip_.kind()).caps.pgmSocketPin == kRb3SocketPin
+                             ? (linesB & pinmap::bitOf(pinmap::kPgmRb3)) != 0
+                             : pgmHigh();
+        if (pgm) {
             chip_.setPgm(true, now);
         }
         chip_.setPins(mclr, clock, data, now);
-        if (!pgmHigh()) {
+        if (!pgm) {
             chip_.setPgm(false, now);
+        }
+        if (!atVpp) {
+            chip_.setVppMv(mclrVppMv(), now);
         }
     }
     presentDataLine();
     presentSupplies();
     if (recording_) {
         const bool chipData = chipPresent_ ? chip_.dataLine() : true;
-        record_.push_back({now, portB, ddrB, portD, ddrD, pump != 0, chipData});
+        record_.push_back({now, portB, ddrB, portD, ddrD, pump != 0, chipData, portC, ddrC});
     }
 }
 
@@ -314,6 +337,25 @@ bool SimavrBoard::vpp9V() const {
     return (portBLines_ & kVpp9Bit) != 0;
 }
 
+bool SimavrBoard::vpp13V() const {
+    return a3Low_;
+}
+
+// Both R37 (D10 high) and R47 (A3 at 0 V) in the divider hold about 10.5 V,
+// 1.19 times the 9 V mode's rail: no mode of the firmware's.
+uint16_t SimavrBoard::clampMv() const {
+    if (vpp9V()) {
+        return vpp13V() ? static_cast<uint16_t>(supplies_.vpp9Mv * 119u / 100u) : supplies_.vpp9Mv;
+    }
+    return vpp13V() ? supplies_.vppMv : supplies_.vpp11Mv;
+}
+
+uint16_t SimavrBoard::mclrVppMv() const {
+    const uint16_t rail = clampMv();
+    return rail > supplies_.vppLoadDropMv ? static_cast<uint16_t>(rail - supplies_.vppLoadDropMv)
+                                          : 0;
+}
+
 bool SimavrBoard::pgmHigh() const {
     return (ports_[2] & kPgmBit) != 0;
 }
@@ -330,10 +372,7 @@ void SimavrBoard::presentSupplies() {
     }
     uint32_t vpp = supplies_.vppIdleMv;
     if (pumpRunning()) {
-        vpp = vpp9V() ? supplies_.vpp9Mv : supplies_.vppMv;
-        if (vppOnMclr()) {
-            vpp = vpp > supplies_.vppLoadDropMv ? vpp - supplies_.vppLoadDropMv : 0;
-        }
+        vpp = vppOnMclr() ? mclrVppMv() : clampMv();
     }
     const uint32_t vdd = vddOn() ? supplies_.vddMv : 0;
     const uint32_t usb = supplies_.usbMv;

@@ -51,17 +51,20 @@ struct BoardLineState {
     uint8_t portB, ddrB, portD, ddrD;
     bool pump;
     bool chipData;
+    uint8_t portC = 0, ddrC = 0;
 };
 
 // What the board's dividers show the ADC on A0, A1 and A2 (mV on the
-// measured line): VPP while the pump runs (at 13 V or, with D10 high, at
-// 9 V) and while it stands, VDD while it is on, the Nano's 5V from USB.
+// measured line): VPP while the pump runs (at 13 V with A3 at 0 V, at 9 V
+// with D10 high, at 11 V otherwise) and while it stands, VDD while it is
+// on, the Nano's 5V from USB.
 // vppLoadDropMv: what VPP loses while MCLR and the chip's load are on it.
 struct BoardSupplies {
     uint16_t vppMv = 13350;
     uint16_t vppIdleMv = 4400;
     uint16_t vddMv = 4590;
     uint16_t vpp9Mv = 8800;
+    uint16_t vpp11Mv = 11000;
     uint16_t usbMv = 4950;
     uint16_t vppLoadDropMv = 0;
 };
@@ -133,6 +136,12 @@ public:
     bool pumpRunning() const;
     // D10 high: the clamp at about 9 V.
     bool vpp9V() const;
+    // A3 an output at 0 V: the clamp at about 13 V (with D10 low).
+    bool vpp13V() const;
+    // The rail the clamp holds while the pump runs, in mV, and what MCLR
+    // has of it with its load on.
+    uint16_t clampMv() const;
+    uint16_t mclrVppMv() const;
     // The chip's PGM line (D7 to RB4) driven high.
     bool pgmHigh() const;
     // The firmware caught in an endless loop, its interrupts still running
@@ -175,6 +184,7 @@ private:
     uint64_t lastOutNs_ = 0;
     uint8_t ports_[3] = {0, 0, 0};  // PORTB, DDRB, PORTD as last seen
     uint8_t portBLines_ = 0;        // D10-D12 driven high, as last seen
+    bool a3Low_ = false;            // A3 an output at 0 V, as last seen
     bool chipPresent_ = true;
     int presentedData_ = -1;
     uint64_t swallowed_ = 0;

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "chip/DeviceTable.h"
+#include "chip/families/EnhancedChips.h"
 #include "firmware/rig/LineTiming.h"
 #include "firmware/rig/PtyRig.h"
 #include "firmware/rig/SimavrBoard.h"
@@ -47,6 +48,7 @@ int usage() {
 int main(int argc, char** argv) {
     using namespace burnet;
     std::string mapping = "sim";
+    std::string chipName;
     std::string elf = BURNET_FIRMWARE_ELF;
     bool timing = false;
     std::string bootloader;
@@ -54,7 +56,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--chip" && i + 1 < argc) {
-            mapping += std::string(",") + argv[++i];
+            chipName = argv[++i];
+            if (!findEnhancedChip(chipName)) {
+                mapping += "," + chipName;
+            }
         } else if (arg == "--elf" && i + 1 < argc) {
             elf = argv[++i];
         } else if (arg == "--blank") {
@@ -85,7 +90,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "burnet-firmware-rig: %s\n", error.c_str());
         return 2;
     }
-    sim::EmulatedChip chip(simSpec.kind);
+    // An enhanced mid-range chip has its own model; the others their kind's.
+    const EnhancedChip* enhanced = findEnhancedChip(chipName);
+    sim::EmulatedChip chip =
+        enhanced ? sim::EmulatedChip(*enhanced) : sim::EmulatedChip(simSpec.kind);
     chip.setLineLogging(timing);
     rig::SimavrBoard board(chip);
     if (!board.load(elf, error)) {

@@ -85,7 +85,12 @@ bool EmulatedChip::rowCommand(int command, uint64_t ns) {
     }
     if (command == kBulkEraseProgram || command == kBulkEraseData) {
         // No load of all ones is needed before them on these chips.
-        bulkArmed_ = command == kBulkEraseProgram ? CycleKind::BulkProgram : CycleKind::BulkData;
+        if (model_.bulkErasesTimeThemselves) {
+            bulkEraseNow(command, ns);
+        } else {
+            bulkArmed_ =
+                command == kBulkEraseProgram ? CycleKind::BulkProgram : CycleKind::BulkData;
+        }
         return true;
     }
     const uint8_t bulkBegin = rows.eraseWords != 0 ? rows.erase.begin : rows.rewrite.begin;
@@ -110,7 +115,11 @@ bool EmulatedChip::rowCommand(int command, uint64_t ns) {
         return true;
     }
     bulkArmed_.reset();
-    if (command != 8 && command != 24) {
+    const bool cycleCommand = command == 8 || command == 24 || command == rows.write.begin ||
+                              command == rows.cell.begin ||
+                              (rows.rewrite.any() && command == rows.rewrite.begin) ||
+                              (rows.eraseWords != 0 && command == rows.erase.begin);
+    if (!cycleCommand) {
         return false;  // loads, reads and Increment Address go the common way
     }
     const bool erases = rows.eraseWords != 0 && command == rows.erase.begin;
@@ -118,8 +127,7 @@ bool EmulatedChip::rowCommand(int command, uint64_t ns) {
         // A data cell: erased first by the cycle the chip times, not by one
         // the programmer times.
         if (command == rows.cell.begin) {
-            rowBegin(rows.cell.external() ? CycleKind::ProgramOnly : CycleKind::Write, rows.cell,
-                     ns);
+            rowBegin(rows.cell.erases ? CycleKind::Write : CycleKind::ProgramOnly, rows.cell, ns);
         } else if (rows.rewrite.any() && command == rows.rewrite.begin) {
             rowBegin(CycleKind::Write, rows.rewrite, ns);
         } else if (erases) {
@@ -145,9 +153,12 @@ void EmulatedChip::rowBegin(CycleKind kind, const RowCycle& timing, uint64_t ns)
         cycle.minNs = uint64_t{timing.minMs} * kNsPerMs;
         cycle.maxNs = uint64_t{timing.maxMs} * kNsPerMs;
     }
+    cycle.erasesFirst = timing.erases;
     cycle_ = std::move(cycle);
     startCycle(*cycle_);
-    if (kind == CycleKind::RowWrite) {
+    // The 16F88x's latches keep a word written in configuration memory.
+    const bool latchesKept = profile_->rows.configWordsSingly && cycle_->address >= kConfigBase;
+    if (kind == CycleKind::RowWrite && !latchesKept) {
         clearRowLatches();
     }
 }
@@ -157,15 +168,18 @@ void EmulatedChip::rowWriteStart(Cycle& cycle) {
     if (rowLatches_.size() != rows.words) {
         clearRowLatches();
     }
-    // The cycle the chip times is Begin Erase/Programming: it erases first.
-    const bool erasesFirst = !cycle.external;
+    const bool erasesFirst = cycle.erasesFirst;
     const uint32_t start = rows.rowStart(cycle.address);
     for (uint32_t i = 0; i < rows.words; ++i) {
         const uint32_t address = start + i;
         if (address >= kConfigBase) {
             const bool idWord = address < kConfigBase + kIdWords;
-            const bool configWord = address == cycle.address && address == kConfigWordAddress;
-            if ((!idWord || cycle.address == kConfigWordAddress) && !configWord) {
+            const bool configWord = address == cycle.address &&
+                                    (address == kConfigWordAddress || isSecondWord(address));
+            const bool onConfigWord =
+                cycle.address == kConfigWordAddress || isSecondWord(cycle.address);
+            if ((!idWord || onConfigWord || rows.configWordsSingly) && !configWord &&
+                !(rows.configWordsSingly && address == cycle.address)) {
                 continue;
             }
         }
@@ -204,7 +218,9 @@ void EmulatedChip::rowEraseStart(Cycle& cycle) {
         return;
     }
     cycle.config.assign(std::begin(config_), std::end(config_));
-    if (cycle.address < kConfigBase + kIdWords) {
+    if (isSecondWord(cycle.address)) {
+        eraseSecondWord(cycle);
+    } else if (cycle.address < kConfigBase + kIdWords) {
         std::fill(config_, config_ + kIdWords, kErasedWord);
     } else if (cycle.address == kConfigWordAddress) {
         // The protection bits that are clear stay clear: only Chip Erase
@@ -222,6 +238,7 @@ void EmulatedChip::wholeChipEraseStart(Cycle& cycle) {
     std::fill(program_.begin(), program_.end(), kErasedWord);
     std::fill(data_.begin(), data_.end(), kErasedCell);
     config_[kConfigWordAddress - kConfigBase] = kErasedWord;
+    eraseSecondWord(cycle);
     if (cycle.address >= kConfigBase) {
         std::fill(config_, config_ + kIdWords, kErasedWord);
     }

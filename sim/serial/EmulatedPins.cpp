@@ -44,6 +44,18 @@ void EmulatedPins::setPgm(firmware::PgmPin pin) {
     chip_.setPgm(pin != firmware::PgmPin::None, clock_.nowNs());
 }
 
+void EmulatedPins::setVppMode(firmware::VppMode mode) {
+    uint16_t mv = 13000;
+    switch (mode) {
+        case firmware::VppMode::Volts9: mv = 9000; break;
+        case firmware::VppMode::Volts11: mv = 11000; break;
+        case firmware::VppMode::LowVoltage:
+        case firmware::VppMode::Key: mv = 0; break;
+        case firmware::VppMode::Volts13: break;
+    }
+    chip_.setVppMv(mv, clock_.nowNs());
+}
+
 // In ticks of the clock, rounded up: never shorter than asked.
 void EmulatedPins::waitUs(uint16_t us) {
     const uint64_t ticks = (uint64_t{us} * 1000u + burnet::kTickNs - 1) / burnet::kTickNs;

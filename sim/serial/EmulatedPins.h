@@ -27,6 +27,8 @@ public:
     void waitMs(uint16_t ms) override { clock_.sleepMs(ms); }
     // The chip in the socket has its PGM pin, wherever the profile puts it.
     void setPgm(firmware::PgmPin pin) override;
+    // The chip sees the mode's VPP on MCLR (13, 11 or 9 V; none at low voltage).
+    void setVppMode(firmware::VppMode mode) override;
 
 private:
     void update();

@@ -3,7 +3,9 @@
 #include "chip/HexText.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "chip/CalibrationLog.h"
 #include "chip/ChipOperations.h"
@@ -82,26 +84,81 @@ void log(State& s, const DeviceEntry& row) {
     }
 }
 
+// The log's last line for the chip that holds an OSCCAL value; empty when none.
+std::string lastLoggedOsccal(State& s, const DeviceEntry& row) {
+    const std::vector<std::string> lines =
+        s.calibrationChoice.logPath.empty()
+            ? std::vector<std::string>{}
+            : calibrationLogLines(s.calibrationChoice.logPath, row.name);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (line->find("OSCCAL 0x34") != std::string::npos) {
+            return *line;
+        }
+    }
+    return {};
+}
+
+// The word a user typed, when it is a RETLW: "0x3480", "3480"; -1 otherwise.
+int32_t givenOsccal(const std::string& typed) {
+    const size_t first = typed.find_first_not_of(" \t");
+    const size_t last = typed.find_last_not_of(" \t");
+    if (first == std::string::npos) {
+        return -1;
+    }
+    std::string digits = typed.substr(first, last - first + 1);
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits.erase(0, 2);
+    }
+    if (digits.empty() || digits.size() > 4 ||
+        digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        return -1;
+    }
+    const auto word = static_cast<int32_t>(std::stoul(digits, nullptr, 16));
+    return validOsccal(word) ? word : -1;
+}
+
+// In the desktop program the box that stops the work asks for the value,
+// with the log's last one in its field; false when the user cancels.
+bool askForOsccal(State& s, const DeviceEntry& row, const std::string& text) {
+    const std::string last = lastLoggedOsccal(s, row);
+    const size_t at = last.find("OSCCAL 0x34");
+    std::string typed = at == std::string::npos ? "0x34" : last.substr(at + 7, 6);
+    std::string note;
+    for (;;) {
+        const std::optional<std::string> given =
+            s.ui->askText(note + text, "Burnet Request", typed);
+        if (!given) {
+            s.sessionFailed = 1;
+            setStatus(
+                s, "%s",
+                "Stopped: the chip's OSCCAL is lost and none was given; nothing was written.");
+            showStatus(s);
+            return false;
+        }
+        if (const int32_t word = givenOsccal(*given); word >= 0) {
+            s.calibration.osccal = word;
+            setStatus(s, "OSCCAL %s given for the chip's lost one",
+                      hex4(static_cast<uint32_t>(word)).c_str());
+            showStatus(s);
+            return true;
+        }
+        typed = *given;
+        note = "\"" + *given + "\" is not a RETLW: give a word from 0x3400 to 0x34FF.\n\n";
+    }
+}
+
 std::string lostOsccalText(State& s, const DeviceEntry& row, int32_t read) {
     std::string text = std::string("The OSCCAL word of the ") + row.name + " (" +
                        hex4(row.codeWords - 1) + ") reads " + hex4(static_cast<uint32_t>(read)) +
                        ", not a RETLW (0x34NN): its factory calibration is lost. Nothing was "
                        "written.\n\n";
-    const std::vector<std::string> lines =
-        s.calibrationChoice.logPath.empty()
-            ? std::vector<std::string>{}
-            : calibrationLogLines(s.calibrationChoice.logPath, row.name);
-    std::string last;
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        if (line->find("OSCCAL 0x34") != std::string::npos) {
-            last = *line;
-            break;
-        }
-    }
+    const std::string last = lastLoggedOsccal(s, row);
     text += last.empty() ? "The calibration log holds no value for this chip.\n"
                          : "The calibration log's last values for this chip:\n" + last + "\n";
-    text += s.calibrationChoice.ask ? "Give the chip's value with burnet-cli's --osccal 0x34NN."
-                                    : "Give the chip's value with --osccal 0x34NN.";
+    text += s.calibrationChoice.ask
+                ? "\nEnter the chip's OSCCAL value (0x3400 to 0x34FF) to write it in, or Cancel "
+                  "to write nothing."
+                : "Give the chip's value with --osccal 0x34NN.";
     return text;
 }
 
@@ -114,49 +171,68 @@ bool readCalibration(State& s, const DeviceEntry& row, MclrWaits waits) {
         return true;
     }
     enterChipProgramMode(s, waits);
-    CalibrationValues& v = s.calibration;
+    int32_t osccal = -1;
     if (cal.osccalLastWord) {
         increments(s, row.codeWords - 1);
-        v.osccal = readItem(s, kReadProgramData);
+        osccal = readItem(s, kReadProgramData);
     }
     loadConfiguration(s);
     increments(s, kConfigWord - kConfigMemory);
     const int32_t config = readItem(s, kReadProgramData);
-    if (cal.configBits != 0) {
-        v.configBits = config & cal.configBits;
-    }
+    int32_t word = -1;
+    int32_t nextWord = -1;
     if (cal.wordAddress != 0) {
         increments(s, cal.wordAddress - row.layout.configWordAddress());
-        v.word = readItem(s, kReadProgramData);
+        word = readItem(s, kReadProgramData);
         if (cal.wordCount > 1) {
             increments(s, 1);
-            v.nextWord = readItem(s, kReadProgramData);
+            nextWord = readItem(s, kReadProgramData);
         }
     }
     leaveProgramMode(s);
     if (s.linkTimeout || config < 0) {
-        s.calibration = {};
         s.sessionFailed = 1;
         return false;
     }
+    keepCalibrationRead(s, row, osccal, config, word);
+    if (cal.wordCount > 1) {
+        s.calibration.nextWord = nextWord;
+    }
+    return true;
+}
+
+void keepCalibrationRead(State& s, const DeviceEntry& row, int32_t osccal, int32_t configWord,
+                         int32_t word) {
+    const ChipCalibration& cal = row.calibration;
+    s.calibration = {};
+    if (!cal.any()) {
+        return;
+    }
+    CalibrationValues& v = s.calibration;
+    v.osccal = cal.osccalLastWord ? osccal : -1;
+    v.configBits = cal.configBits != 0 ? configWord & cal.configBits : -1;
+    v.word = cal.wordAddress != 0 ? word : -1;
     v.held = true;
     log(s, row);
+}
+
+bool calibrationUsable(State& s, const DeviceEntry& row) {
+    CalibrationValues& v = s.calibration;
+    if (row.calibration.osccalLastWord && v.held && !validOsccal(v.osccal)) {
+        if (validOsccal(s.calibrationChoice.osccal)) {
+            v.osccal = s.calibrationChoice.osccal;
+        } else if (s.calibrationChoice.ask) {
+            return askForOsccal(s, row, lostOsccalText(s, row, v.osccal));
+        } else {
+            fail(s, lostOsccalText(s, row, v.osccal));
+            return false;
+        }
+    }
     return true;
 }
 
 bool readAndCheckCalibration(State& s, const DeviceEntry& row, MclrWaits waits) {
-    if (!readCalibration(s, row, waits)) {
-        return false;
-    }
-    CalibrationValues& v = s.calibration;
-    if (row.calibration.osccalLastWord && !validOsccal(v.osccal)) {
-        if (!validOsccal(s.calibrationChoice.osccal)) {
-            fail(s, lostOsccalText(s, row, v.osccal));
-            return false;
-        }
-        v.osccal = s.calibrationChoice.osccal;
-    }
-    return true;
+    return readCalibration(s, row, waits) && calibrationUsable(s, row);
 }
 
 void noteCalibrationInImage(State& s, const DeviceEntry& row) {
@@ -209,8 +285,7 @@ bool restoreCalibration(State& s, const DeviceEntry& row) {
 
 bool checkCalibrationWord(State& s, const DeviceEntry& row, MclrWaits waits) {
     const ChipCalibration& cal = row.calibration;
-    const CalibrationValues& v = s.calibration;
-    if (cal.wordAddress == 0 || !v.held) {
+    if (cal.wordAddress == 0 || !s.calibration.held) {
         return true;
     }
     enterChipProgramMode(s, waits);
@@ -222,16 +297,21 @@ bool checkCalibrationWord(State& s, const DeviceEntry& row, MclrWaits waits) {
         s.sessionFailed = 1;
         return false;
     }
-    if (read != v.word) {
-        s.lastVerify =
-            VerifyFailure{true, cal.wordAddress, static_cast<uint32_t>(v.word), read, false};
-        fail(s, "The calibration word at " + hex4(cal.wordAddress) + " read " + hex4(v.word) +
-                    " before the work and " + hex4(static_cast<uint32_t>(read)) +
-                    " after it: its factory trimming may be lost. The value read "
-                    "first is in the calibration log.");
-        return false;
+    return calibrationWordKept(s, row, read);
+}
+
+bool calibrationWordKept(State& s, const DeviceEntry& row, int32_t read) {
+    const ChipCalibration& cal = row.calibration;
+    const CalibrationValues& v = s.calibration;
+    if (cal.wordAddress == 0 || !v.held || read == v.word) {
+        return true;
     }
-    return true;
+    s.lastVerify = VerifyFailure{true, cal.wordAddress, static_cast<uint32_t>(v.word), read, false};
+    fail(s, "The calibration word at " + hex4(cal.wordAddress) + " read " + hex4(v.word) +
+                " before the work and " + hex4(static_cast<uint32_t>(read)) +
+                " after it: its factory trimming may be lost. The value read "
+                "first is in the calibration log.");
+    return false;
 }
 
 void applyCalibrationToImage(State& s, const DeviceEntry& row) {

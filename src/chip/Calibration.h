@@ -24,6 +24,16 @@ bool readCalibration(State& s, const DeviceEntry& row, MclrWaits waits = kStanda
 bool readAndCheckCalibration(State& s, const DeviceEntry& row,
                              MclrWaits waits = kStandardMclrWaits);
 
+// The calibration read by an exchange of the caller's (osccal, the
+// configuration word, the calibration word; -1 for what the chip has not)
+// kept in s.calibration and appended to the log, as readCalibration does.
+void keepCalibrationRead(State& s, const DeviceEntry& row, int32_t osccal, int32_t configWord,
+                         int32_t word);
+
+// readAndCheckCalibration's check of the values kept: false, with its box,
+// when the OSCCAL is lost and the user gave none.
+bool calibrationUsable(State& s, const DeviceEntry& row);
+
 // After a bulk erase: programs the OSCCAL word and the BG bits back and
 // verifies them, and checks the calibration word the erase spared. False
 // after a verify error.
@@ -41,5 +51,8 @@ void noteCalibrationInImage(State& s, const DeviceEntry& row);
 // The calibration word read again after a Write: false, with an error box,
 // when it no longer reads as kept.
 bool checkCalibrationWord(State& s, const DeviceEntry& row, MclrWaits waits = kStandardMclrWaits);
+
+// The same check on a word the caller read at the calibration word's address.
+bool calibrationWordKept(State& s, const DeviceEntry& row, int32_t read);
 
 }  // namespace burnet

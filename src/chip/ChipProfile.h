@@ -141,12 +141,18 @@ struct ChipCapabilities {
     // Microchip's documents the silicon follows, so they are never compared.
     uint16_t configImplemented;
     // The voltage MCLR is raised to for high-voltage programming, in mV
-    // (13000 or 9000: the programmer board makes these two).
+    // (13000, 11000 or 9000: the programmer board makes these three).
     uint16_t vppMv;
     // The socket pin of PGM (10: RB4, 9: RB3), 0 without one; and the
     // configuration-word bit that keeps low-voltage programming on (LVP).
     uint8_t pgmSocketPin;
     uint16_t lowVoltageBit;
+    // The pins of the chip's DIP: 18 for the chips the socket takes; 8, 14
+    // or 20 for those wired to its programming pins.
+    uint8_t packagePins;
+    // The configuration word that holds the LVP bit; 0: the first (0x8008 on the
+    // enhanced mid-range, whose LVP is in its second word).
+    uint32_t lowVoltageWord;
 };
 
 // The factory calibration a chip holds, which a programmer must read before

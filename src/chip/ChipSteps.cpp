@@ -8,19 +8,31 @@
 
 namespace burnet {
 
-void enterChipProgramMode(State& s, MclrWaits waits) {
+namespace {
+
+// Every entry, the first and the ones again, in the chip's own way: its
+// order, its VPP, its PGM pin.
+MclrWaits chipEntry(const State& s, MclrWaits waits) {
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
     waits.vppFirst = row.algorithm.entry == EntryOrder::VppFirst;
     waits.vppMv = row.caps.vppMv;
     waits.pgmSocketPin = row.caps.pgmSocketPin;
     waits.lowVoltage = s.lowVoltage;
-    enterProgramMode(s, waits);
+    if (row.facts != nullptr) {
+        waits.vihhMinMv = row.facts->vpp.minMv;
+        waits.vihhMaxMv = row.facts->vpp.maxMv;
+    }
+    return waits;
+}
+
+}  // namespace
+
+void enterChipProgramMode(State& s, MclrWaits waits) {
+    enterProgramMode(s, chipEntry(s, waits));
 }
 
 void enterChipProgramModeAgain(State& s, MclrWaits waits) {
-    const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
-    waits.vppFirst = row.algorithm.entry == EntryOrder::VppFirst;
-    enterProgramModeAgain(s, waits);
+    enterProgramModeAgain(s, chipEntry(s, waits));
 }
 
 void sendLoadConfigurationWord(State& s) {

@@ -12,6 +12,7 @@
 #include "chip/Confirmations.h"
 #include "chip/DeviceId.h"
 #include "chip/WrapCheck.h"
+#include "chip/families/RowFastWrite.h"
 #include "platform/Clock.h"
 #include "platform/UserInterface.h"
 
@@ -33,7 +34,7 @@ constexpr int32_t kErasedWord = 0x3FFF;
 // One job: the state, what the file names, the chip's facts and the tally.
 struct Job {
     State& s;
-    const ImageMask& named;
+    ImageMask& named;  // what is written: what the file names, and the calibration
     const ChipFacts& facts;
     FastWriteResult& result;
     const ImageLayout& layout;
@@ -224,6 +225,9 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
     }
     // A chip with Begin Programming Only may be quicker to erase and write
     // whole: what it holds decides, so its program memory is read first.
+    const ChipCalibration& cal = row.calibration;
+    const bool osccalHere = cal.osccalLastWord && row.codeWords == words;
+    int32_t osccal = -1;
     if (namesProgramWords(j, words) && (j.facts.programOnly.ms != 0 || blocksOffered(s))) {
         std::vector<int32_t>& into = j.facts.programOnly.ms != 0 ? j.held : j.known;
         into.resize(words);
@@ -241,6 +245,11 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
                 sendCommand(s, kIncrementAddress);
             }
         }
+        osccal = osccalHere ? into[words - 1] : -1;
+    } else if (osccalHere) {
+        // The factory OSCCAL at the last word, read on the way in this entry.
+        increment(j, words - 1);
+        osccal = readItem(s, kReadProgramData);
     }
     if (!loadConfiguration(j)) {
         return false;
@@ -260,6 +269,11 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
         increment(j, kConfigWordAddress - kFirstConfigAddress);
     }
     chipConfigWord = readItem(s, kReadProgramData);
+    int32_t calibrationWord = -1;
+    if (cal.wordAddress > kConfigWordAddress) {
+        increment(j, cal.wordAddress - kConfigWordAddress);
+        calibrationWord = readItem(s, kReadProgramData);
+    }
     if (j.linkFailed()) {
         return false;
     }
@@ -270,6 +284,17 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
     const size_t at = j.layout.configOffset(j.layout.configWordAddress());
     j.result.eraseNeed = fastWriteEraseNeed(row, static_cast<uint16_t>(chipConfigWord),
                                             j.wordNamed(at), s.image.word(at));
+    // The factory calibration, read in this entry before anything is
+    // written, goes into the image (its protection bits, which decide the
+    // erase, stay as they are); a chip that has lost it stops here.
+    if (cal.any()) {
+        keepCalibrationRead(s, row, osccal, chipConfigWord, calibrationWord);
+        if (!calibrationUsable(s, row)) {
+            leaveProgramMode(s);
+            return false;
+        }
+        applyCalibrationToImage(s, row);
+    }
     if (j.result.eraseNeed != EraseNeed::None) {
         if (!s.options.autoChipErase) {
             j.result.eraseRefused = true;
@@ -280,8 +305,19 @@ bool readConfigWordAndErase(Job& j, const DeviceEntry& row, uint32_t words,
         // has it, rather than straight after the reads.
         runEraseSequence(s, j.facts.chipErase, row.cycle.eraseMs);
         j.result.erased = true;
+        // The erase took the configuration word: one the file does not name
+        // is written back erased but for the factory calibration bits.
+        if (cal.configBits != 0 && s.calibration.held && !j.wordNamed(at)) {
+            s.image.putWord(at,
+                            (kErasedWord & ~cal.configBits) |
+                                (static_cast<uint32_t>(s.calibration.configBits) & cal.configBits));
+            j.named.set(at);
+            j.named.set(at + 1);
+        }
+        // Every program word now reads erased: none is read before it is
+        // written (each is still read back after).
         std::fill(j.held.begin(), j.held.end(), kErasedWord);
-        std::fill(j.known.begin(), j.known.end(), kErasedWord);
+        j.known.assign(words, kErasedWord);
     } else if (!j.held.empty() && eraseIsQuicker(j, row)) {
         j.result.programMemoryErased = true;  // at the start of the second period
     }
@@ -493,6 +529,28 @@ bool writeConfigArea(Job& j, int32_t chipConfigWord) {
     return true;
 }
 
+// The calibration word above the configuration word (0x2008), read again
+// in the same entry, from Load Configuration: it must read as it did before.
+bool calibrationWordStays(Job& j) {
+    const uint32_t address = j.row.calibration.wordAddress;
+    if (address <= kConfigWordAddress || !j.s.calibration.held) {
+        return true;
+    }
+    if (!loadConfiguration(j)) {
+        return false;
+    }
+    increment(j, address - j.layout.configBase);
+    const int32_t read = readItem(j.s, kReadProgramData);
+    if (j.linkFailed()) {
+        return false;
+    }
+    if (!calibrationWordKept(j.s, j.row, read)) {
+        leaveProgramMode(j.s);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 EraseNeed fastWriteEraseNeed(const DeviceEntry& row, uint16_t chipConfigWord,
@@ -512,28 +570,21 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     FastWriteResult result;
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
     s.sessionFailed = 0;
-    const size_t configAt = row.layout.configOffset(row.layout.configWordAddress());
+    const size_t configAt = row.layout.configOffset(
+        row.caps.lowVoltageWord != 0 ? row.caps.lowVoltageWord : row.layout.configWordAddress());
     if (!writeConfirmed(s) ||
         !lowVoltageBitWriteAllowed(s, row, named[configAt] || named[configAt + 1])) {
         result.cancelled = true;
         return result;
     }
-    // The chip's factory calibration goes into the image, and among the
-    // locations written, before anything else; a chip that has lost it
-    // stops here.
+    // The OSCCAL word is among the locations written: the chip's factory
+    // value, read in the first period, goes back there.
     ImageMask written = named;
-    if (row.calibration.any()) {
-        if (!readAndCheckCalibration(s, row, kFastMclrWaits)) {
-            setStatus(s, "%s", kAborted);
-            showStatus(s);
-            return result;
-        }
-        applyCalibrationToImage(s, row);
-        if (row.calibration.osccalLastWord) {
-            const size_t at = row.layout.codeOffset(row.codeWords - 1);
-            written.set(at);
-            written.set(at + 1);
-        }
+    s.calibration = {};
+    if (row.calibration.osccalLastWord) {
+        const size_t at = row.layout.codeOffset(row.codeWords - 1);
+        written.set(at);
+        written.set(at + 1);
     }
     setStatus(s, kStartText, row.name);
     showStatus(s);
@@ -545,14 +596,16 @@ FastWriteResult FastWriteSession(State& s, const ImageMask& named) {
     const uint32_t words = std::min<uint32_t>(row.codeWords, row.layout.codeSlots);
     const uint32_t cells = std::min<uint32_t>(row.dataBytes, row.layout.dataCells);
     int32_t chipConfigWord = 0;
-    bool done = readConfigWordAndErase(job, row, words, chipConfigWord);
-    if (done) {
+    bool done = row.rows.any() ? rowFastWrite(s, written, result)
+                               : readConfigWordAndErase(job, row, words, chipConfigWord);
+    if (done && !row.rows.any()) {
         enterChipProgramModeAgain(s, kFastMclrWaits);
         done = !job.linkFailed() && writeCodeAndData(job, row, words, cells) &&
-               checkNoWrap(job, words) && writeConfigArea(job, chipConfigWord);
+               checkNoWrap(job, words) && writeConfigArea(job, chipConfigWord) &&
+               calibrationWordStays(job);
         if (done) {
             leaveProgramMode(s);
-            done = !job.linkFailed() && checkCalibrationWord(s, row, kFastMclrWaits);
+            done = !job.linkFailed();
         }
     }
 

@@ -64,6 +64,7 @@ struct FastWriteResult {
     uint32_t wordsSkipped = 0;     // named words the chip already held
     uint32_t cellsProgrammed = 0;
     uint32_t cellsSkipped = 0;
+    uint32_t rowsWritten = 0;  // on a chip of the row family: the rows its cycles wrote
     // The locations that did not read back what was programmed (or, for a
     // configuration word the file does not name, what it held), in the
     // order a comparison lists them: program words, configuration words,

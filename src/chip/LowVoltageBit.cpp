@@ -14,7 +14,9 @@ bool lowVoltageBitWriteAllowed(State& s, const DeviceEntry& row, bool configWrit
     if (!s.lowVoltage || bit == 0 || !configWritten) {
         return true;
     }
-    const uint16_t word = readConfigWord(s.image, row.layout).value();
+    const uint32_t address =
+        row.caps.lowVoltageWord != 0 ? row.caps.lowVoltageWord : row.layout.configWordAddress();
+    const uint16_t word = s.image.word(row.layout.configOffset(address));
     if ((word & bit) != 0) {
         return true;
     }

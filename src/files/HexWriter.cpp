@@ -76,8 +76,11 @@ bool writeHexRecords(std::FILE* file, const MemoryImage& image, size_t first, si
             bytes[k] = image.at(start + k + 1);
             bytes[k + 1] = image.at(start + k);
         }
-        const std::string line = (addressing != nullptr ? addressing->before(full) : "") +
-                                 hexRecord(address, kHexTypeData, bytes.data(), bytes.size());
+        if (addressing != nullptr) {
+            const std::string upper = addressing->before(full);
+            written = writeAll(file, upper.data(), upper.size()) && written;
+        }
+        const std::string line = hexRecord(address, kHexTypeData, bytes.data(), bytes.size());
         written = writeAll(file, line.data(), line.size()) && written;
     }
     return written;

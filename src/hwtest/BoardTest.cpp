@@ -61,6 +61,9 @@ const Step kSteps[] = {
     {8,
      "VPP at 9 V: socket pin 4 (MCLR) and the ICSP header's pin 1 should read 8.5 to 9.0 V; "
      "pin 10 (PGM) 0 V."},
+    {9,
+     "VPP at 11 V: socket pin 4 (MCLR) and the ICSP header's pin 1 should read 10.5 to 11.5 V; "
+     "pin 10 (PGM) 0 V."},
     {0, "Everything off again: pins 14, 4, 12, 13, 10 and 9 should read 0 V."},
 };
 

@@ -118,10 +118,16 @@ void HardwareTest(LinkState& s) {
     }
 }
 
-void WiringWizard(LinkState& s) {
+void WiringWizard(LinkState& s, const std::string& packageWiring) {
     PortIo* port = aidPort(s, kSetupTitle);
     if (!port) {
         return;
+    }
+    if (!packageWiring.empty()) {
+        s.ui->messageBox(packageWiring, kSetupTitle, BoxStyle::Information, true);
+        if (stoppedAt(s, *port)) {
+            return;
+        }
     }
     static constexpr uint8_t kCandidates[] = {0x00, 0x08, 0x10, 0x18};
     struct Group {

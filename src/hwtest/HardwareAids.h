@@ -4,6 +4,8 @@
 // line test, which steps each line through its states for the user to
 // measure, and the wiring wizard, which finds the adapter's wiring by asking.
 
+#include <string>
+
 #include "link/LinkState.h"
 
 namespace burnet {
@@ -13,8 +15,10 @@ namespace burnet {
 void HardwareTest(LinkState& s);
 
 // Asks, state by state, which patterns put MCLR on Vcc, GND and Vpp and which
-// status input carries the data line, and fills the WiringSetup.
-void WiringWizard(LinkState& s);
+// status input carries the data line, and fills the WiringSetup. A chip
+// that does not fit the 18-pin socket has its wiring to the socket's pins
+// (packageWiringText) shown first.
+void WiringWizard(LinkState& s, const std::string& packageWiring = {});
 
 // The box shown instead when a serial programmer is selected.
 extern const char* const kAidsNeedPrinterPort;

@@ -22,8 +22,12 @@ inline constexpr char kBoardFault = 'F';
 inline constexpr char kBoardBadFrame = '!';
 // The first protocol whose frames and lines carry a number and a check.
 inline constexpr unsigned kCheckedProtocol = 2;
-// The longest line a board sends: a block's reply of 64 words.
-inline constexpr size_t kLongestBoardLine = 2 + 2 * 3 + 4 * 64 + 2 + 4;
+// The first protocol with the row frames, the key's entry and the chip's
+// VPP ceiling in the voltage frame.
+inline constexpr unsigned kRowsProtocol = 3;
+// The longest line a board sends: a block's reply of 64 words behind the
+// nine leading bytes of a row frame.
+inline constexpr size_t kLongestBoardLine = 2 + 2 * 9 + 4 * 64 + 2 + 4;
 
 // Takes one received byte; true when it completed a board line (then in last).
 bool takeBoardLineByte(BoardLines& lines, uint8_t byte, bool replyStarts);

@@ -28,13 +28,14 @@ constexpr LinkKind kLinkTable[] = {
 };
 
 // The key needs only the clock, data and MCLR lines, which every adapter
-// has; the serial programmer has no frame for it.
-std::string keyEntryRefusal(const LinkState& s) {
-    if (usesPrinterPort(s)) {
+// has; on the serial port the programmer board clocks the one key it knows
+// (a programmer that does not say it is the board is refused at the entry).
+std::string keyEntryRefusal(const LinkState& s, uint32_t key) {
+    if (usesPrinterPort(s) || key == kMchpKey) {
         return "";
     }
-    return "Low-voltage programming by the chip's entry key needs the printer-port adapter: the "
-           "serial programmer has no frame for the key.";
+    return "Low-voltage programming by this chip's entry key needs the printer-port adapter: "
+           "the programmer board clocks only the key \"MCHP\".";
 }
 
 bool stopped(LinkState& s) {
@@ -68,9 +69,28 @@ void enterProgramMode(LinkState& s) {
     enterProgramMode(s, kStandardMclrWaits);
 }
 
+namespace {
+
+// "10.0" for 10000 mV.
+std::string volts(uint16_t mv) {
+    return std::to_string(mv / 1000) + "." + std::to_string(mv % 1000 / 100);
+}
+
+// The printer-port adapter's VPP is fixed: it serves a chip whose own VIHH
+// holds it; a chip of 9 V, or one whose window is not known, only at just
+// the VPP it asks for.
+bool adapterVppFits(const LinkState& s, const MclrWaits& waits) {
+    if (waits.vihhMaxMv == 0 || waits.vppMv == kVpp9Mv) {
+        return waits.vppMv == s.printerPortVppMv;
+    }
+    return s.printerPortVppMv >= waits.vihhMinMv && s.printerPortVppMv <= waits.vihhMaxMv;
+}
+
+}  // namespace
+
 std::string entryRefusal(const LinkState& s, const MclrWaits& waits) {
     if (waits.lowVoltage && waits.lowVoltageKey != 0) {
-        return keyEntryRefusal(s);
+        return keyEntryRefusal(s, waits.lowVoltageKey);
     }
     if (waits.lowVoltage) {
         if (waits.pgmSocketPin == 0) {
@@ -83,12 +103,17 @@ std::string entryRefusal(const LinkState& s, const MclrWaits& waits) {
         }
         return "";
     }
-    if (waits.vppMv != kVpp13Mv && waits.vppMv != kVpp9Mv) {
-        return "The chip needs a VPP of " + std::to_string(waits.vppMv / 1000) + "." +
-               std::to_string(waits.vppMv % 1000 / 100) +
-               " V: the programmers make 13 V, and the programmer board 9 V.";
+    if (waits.vppMv != kVpp13Mv && waits.vppMv != kVpp9Mv && waits.vppMv != kVpp11Mv) {
+        return "The chip needs a VPP of " + volts(waits.vppMv) +
+               " V: the programmers make 13 V, and the programmer board 11 V and 9 V.";
     }
-    if (usesPrinterPort(s) && waits.vppMv != s.printerPortVppMv) {
+    if (usesPrinterPort(s) && !adapterVppFits(s, waits)) {
+        if (waits.vppMv == kVpp11Mv && s.printerPortVppMv == kVpp13Mv) {
+            return "The chip needs a VPP of 11.0 V (its VIHH is " + volts(waits.vihhMinMv) + "-" +
+                   volts(waits.vihhMaxMv) +
+                   " V): the printer-port adapter makes 13 V. Use the programmer board on a "
+                   "serial port.";
+        }
         if (waits.vppMv == kVpp9Mv) {
             return "The chip needs a VPP of 9 V: the printer-port adapter makes only 13 V. Use "
                    "the programmer board on a serial port, or an adapter wired for 9 V "

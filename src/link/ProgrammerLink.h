@@ -12,9 +12,11 @@
 namespace burnet {
 
 // The programming voltages a programmer of ours makes: every one 13 V, the
-// programmer board also 9 V.
+// programmer board also 11 V and 9 V. The printer-port adapter's VPP is its
+// builder's supply: a chip of 11 V takes it when that is within its VIHH.
 inline constexpr uint16_t kVpp13Mv = 13000;
 inline constexpr uint16_t kVpp9Mv = 9000;
+inline constexpr uint16_t kVpp11Mv = 11000;
 // The socket pins of PGM the board drives: RB4 and RB3.
 inline constexpr uint8_t kPgmPinRb4 = 10;
 inline constexpr uint8_t kPgmPinRb3 = 9;
@@ -26,7 +28,7 @@ inline constexpr uint8_t kPgmPinRb3 = 9;
 // could otherwise start first (on an adapter that switches the supply; the
 // others keep powering the chip and take the MCLR levels alone). The serial
 // link asks a programmer board that has said who it is for this order.
-// vppMv: the programming voltage the chip's profile names (13000 or 9000);
+// vppMv: the programming voltage the chip's profile names (13000, 11000 or 9000);
 // pgmSocketPin: its PGM pin in the socket (10, 9, or 0 without one); with
 // lowVoltage the chip is entered by its low-voltage method instead: PGM
 // high then MCLR to VDD, or, for a chip with an entry key (lowVoltageKey
@@ -40,6 +42,10 @@ struct MclrWaits {
     uint8_t pgmSocketPin = 0;
     bool lowVoltage = false;
     uint32_t lowVoltageKey = 0;
+    // The chip's own VIHH (0, 0: not known), which the printer-port
+    // adapter's fixed VPP must lie within.
+    uint16_t vihhMinMv = 0;
+    uint16_t vihhMaxMv = 0;
 };
 
 // The enhanced mid-range's low-voltage entry key, "MCHP" in ASCII.

@@ -25,8 +25,13 @@ constexpr uint8_t kEntryVppFirst = 1;
 // The voltage frame's modes and PGM pins.
 constexpr uint8_t kVoltage9V = 1;
 constexpr uint8_t kVoltageLow = 2;
+constexpr uint8_t kVoltageKey = 3;
+constexpr uint8_t kVoltage11V = 4;
 constexpr uint8_t kPgmRb4 = 1;
 constexpr uint8_t kPgmRb3 = 2;
+// The voltage frame's third byte: the chip takes 9 V at most, or any VPP.
+constexpr uint8_t kCeilingAny = 0;
+constexpr uint8_t kCeiling9V = 1;
 
 constexpr char kErrorTitle[] = "Burnet Error";
 constexpr char kOpenFailed[] = "Fatal error:\n\nCould not open com port !!!\n\n";
@@ -371,15 +376,36 @@ struct EntryAnswer {
 // within its power-up time, so the link first lets that time pass in silence
 // before it sends again.
 // The board's voltage frame's payload for an entry only the board makes;
-// empty for the entry every programmer makes (13 V, PGM held low).
-std::vector<uint8_t> voltagePayload(const MclrWaits& waits) {
-    if (waits.lowVoltage) {
-        return {kVoltageLow, waits.pgmSocketPin == kPgmPinRb3 ? kPgmRb3 : kPgmRb4};
+// empty for the entry every programmer makes (13 V, PGM held low). A board
+// of the row protocol also hears that a 9 V chip takes no more (the byte
+// stays with it until it says otherwise).
+std::vector<uint8_t> voltagePayload(const MclrWaits& waits, const SerialLinkState& l) {
+    const bool rows = l.board && l.board->protocolVersion >= kRowsProtocol;
+    const uint8_t ceiling = waits.vppMv == kVpp9Mv ? kCeiling9V : kCeilingAny;
+    uint8_t mode = 0;
+    uint8_t pgm = 0;
+    if (waits.lowVoltage && waits.lowVoltageKey != 0) {
+        mode = kVoltageKey;
+    } else if (waits.lowVoltage) {
+        mode = kVoltageLow;
+        pgm = waits.pgmSocketPin == kPgmPinRb3 ? kPgmRb3 : kPgmRb4;
+    } else if (waits.vppMv == kVpp9Mv) {
+        mode = kVoltage9V;
+    } else if (waits.vppMv == kVpp11Mv) {
+        mode = kVoltage11V;
+    } else if (!(l.ceilingSaid && rows)) {
+        return {};
     }
-    if (waits.vppMv == kVpp9Mv) {
-        return {kVoltage9V, 0};
+    // A 13 V chip after a 9 V one tells the board that this one takes 13 V.
+    if (rows) {
+        return {mode, pgm, ceiling};
     }
-    return {};
+    return {mode, pgm};
+}
+
+// Whether the entry needs the voltage frame, and so a board that says who it is.
+bool needsVoltageFrame(const MclrWaits& waits, const SerialLinkState& l) {
+    return waits.lowVoltage || waits.vppMv == kVpp9Mv || waits.vppMv == kVpp11Mv || l.ceilingSaid;
 }
 
 WaitEnd awaitReady(LinkState& s, SerialDevice& port, bool vppFirst, EntryAnswer& answer,
@@ -637,21 +663,37 @@ void serialEnterProgramMode(LinkState& s, const MclrWaits& waits) {
     l.boardFault.clear();
     l.boardLeft.clear();
     l.entered = false;
-    const std::vector<uint8_t> voltage = voltagePayload(waits);
+    std::vector<uint8_t> voltage;
     EntryAnswer answer;
-    if (!voltage.empty()) {
-        if (!identifyBoard(s, port)) {
+    if (needsVoltageFrame(waits, l)) {
+        const bool identified = identifyBoard(s, port);
+        if (!identified && (waits.lowVoltage || waits.vppMv != kVpp13Mv)) {
             closePort(s);
-            refuseEntry(s,
-                        std::string(waits.lowVoltage ? "Low-voltage programming" : "A VPP of 9 V") +
-                            " needs the programmer board, and the programmer on the serial "
-                            "port has not said that it is one.");
+            refuseEntry(s, std::string(waits.lowVoltage          ? "Low-voltage programming"
+                                       : waits.vppMv == kVpp11Mv ? "A VPP of 11 V"
+                                                                 : "A VPP of 9 V") +
+                               " needs the programmer board, and the programmer on the serial "
+                               "port has not said that it is one.");
             return;
         }
+        if (identified && waits.lowVoltage && waits.lowVoltageKey != 0 &&
+            l.board->protocolVersion < kRowsProtocol) {
+            closePort(s);
+            refuseEntry(s,
+                        "Low-voltage programming by the key needs the programmer board's "
+                        "firmware 1.2 or later, and the board has " +
+                            l.board->firmwareVersion +
+                            ": flash it again (burnet-cli board flash).");
+            return;
+        }
+        voltage = voltagePayload(waits, l);
+    }
+    if (!voltage.empty()) {
         if (!exchangeBoardFrame(s, 'V', voltage) ||
             (vppFirst && takesEntryOrder(l) && !askVppFirst(s))) {
             return;
         }
+        l.ceilingSaid = voltage.size() == 3 && voltage[2] == kCeiling9V;
         answer.vppFirst = vppFirst;
     }
     sendFrame(port, {kFrameStart, 'P'});
@@ -961,6 +1003,7 @@ void endSerialSession(LinkState& s) {
     }
     s.serial->sessionProgrammer.reset();
     s.serial->olderBoardSaid = false;
+    s.serial->olderRowsSaid = false;
     if (s.serial->session) {
         s.serial->session->release();
     }

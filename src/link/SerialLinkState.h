@@ -96,12 +96,18 @@ struct SerialLinkState {
     // A board of protocol 1 answered and was used with the link's own frames;
     // said once per session.
     bool olderBoardSaid = false;
+    // A board of the checked protocol without row frames programmed rows by
+    // the plain frames; said once per session.
+    bool olderRowsSaid = false;
     // Whether a "6P" left unanswered for a second is sent again (at 19200 and
     // at the board's fast rate in turn) until the wait's limit; off, it goes
     // once, as the serial link's frames have it.
     bool resendEntry = false;
     // Between a chip operation's entry and its "6O".
     bool entered = false;
+    // The board was last told that its chip takes 9 V at most: a 13 V chip's
+    // entry tells it otherwise first.
+    bool ceilingSaid = false;
     // Where the link says what the person should know and is no failure (an
     // old firmware on the board); may be empty.
     std::function<void(const std::string&)> note;

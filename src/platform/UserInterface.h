@@ -5,6 +5,7 @@
 // Every call is made from the thread that runs the chip or file work.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace burnet {
@@ -35,6 +36,17 @@ public:
     // A modal message box; owned means it belongs to the main window.
     virtual BoxAnswer messageBox(const std::string& text, const std::string& title, BoxStyle style,
                                  bool owned) = 0;
+
+    // A modal box with a text field, which holds initial at first: what the
+    // user gave, or nullopt when the box was cancelled. A user interface
+    // without such a box cancels it.
+    virtual std::optional<std::string> askText(const std::string& text, const std::string& title,
+                                               const std::string& initial) {
+        (void)text;
+        (void)title;
+        (void)initial;
+        return std::nullopt;
+    }
 
     // The file chooser. Given the path buffer ("*.hex"), returns the chosen
     // path, or the buffer unchanged when the user cancels.

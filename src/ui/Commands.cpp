@@ -19,6 +19,7 @@
 #include "files/BufferFiles.h"
 #include "files/OptionsFile.h"
 #include "hwtest/HardwareAids.h"
+#include "hwtest/PackageWiring.h"
 #include "link/LineDriver.h"
 #include "platform/PortBank.h"
 #include "platform/PortTable.h"
@@ -182,7 +183,8 @@ void info(CommandContext& c, const CommandRow&) {
     c.state.ui->messageBox(infoText(), "Burnet Info", BoxStyle::Information, true);
 }
 void wiring(CommandContext& c, const CommandRow&) {
-    WiringWizard(c.state);
+    const DeviceEntry& row = deviceRow(c.state.devices, c.state.ui->selectedDevice());
+    WiringWizard(c.state, packageWiringText(row.name, row.caps.packagePins));
     saveWiringSetup(c.state, c.settingsDir);
 }
 void fuse(CommandContext& c, const CommandRow& row) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The board programming a chip over the USB supply's range (4.4-5.25 V at
 // the port, through the Nano's fuse and Schottky) and the parts' tolerance
-// corners, in the 13 V and the 9 V mode: from 4.75 V on MCLR, VDD and the
+// corners, in the 13 V, 11 V and 9 V modes: from 4.75 V on MCLR, VDD and the
 // clamp's current stay within their windows; the first board's choices do
 // not; and the notes give the figures measured here.
 
@@ -15,7 +15,11 @@
 
 #include "board/CornerSweep.h"
 #include "board/NotesFigures.h"
+#include "chip/ChipFacts.h"
+#include "chip/DeviceTable.h"
 #include "firmware/core/BoardPinMap.h"
+#include "firmware/core/ProgrammerCore.h"
+#include "firmware/core/SupplyWatch.h"
 
 namespace burnet::board {
 namespace {
@@ -47,22 +51,42 @@ const char* cornerName(Corner c) {
 constexpr double kMeasureError = 0.007;
 constexpr int kAdcSteps = 2;
 
+// What A0 reads of a mode's rail from 4.75 V on, and the readings the
+// firmware must accept for it (widened by the measurement's error).
+struct Acceptance {
+    double vppLo = 1e9, vppHi = 0;
+    int a0Lo = 1023, a0Hi = 0;
+    int acceptLo = 0, acceptHi = 0;
+    uint16_t loMv() const {
+        return pinmap::lineMv(static_cast<uint16_t>(acceptLo), pinmap::kVppDividerTop,
+                              pinmap::kVppDividerBottom);
+    }
+    uint16_t hiMv() const {
+        return pinmap::lineMv(static_cast<uint16_t>(acceptHi), pinmap::kVppDividerTop,
+                              pinmap::kVppDividerBottom);
+    }
+};
+
+Acceptance acceptanceOf(const std::vector<SweepResult>& results, VppMode mode) {
+    Acceptance a;
+    for (const auto& r : results) {
+        if (r.point.mode == mode && r.point.usbVolts >= Windows::kUsbFrom) {
+            a.vppLo = std::min(a.vppLo, r.vppMin);
+            a.vppHi = std::max(a.vppHi, r.vppMax);
+            a.a0Lo = std::min(a.a0Lo, r.a0);
+            a.a0Hi = std::max(a.a0Hi, r.a0);
+        }
+    }
+    a.acceptLo = static_cast<int>(std::floor(a.a0Lo * (1 - kMeasureError))) - kAdcSteps;
+    a.acceptHi = static_cast<int>(std::ceil(a.a0Hi * (1 + kMeasureError))) + kAdcSteps;
+    return a;
+}
+
 std::string readingsBlock(const std::vector<SweepResult>& results) {
     std::string out;
     char line[300];
-    for (VppMode mode : {VppMode::V13, VppMode::V9}) {
-        double vppLo = 1e9, vppHi = 0;
-        int a0Lo = 1023, a0Hi = 0;
-        for (const auto& r : results) {
-            if (r.point.mode == mode && r.point.usbVolts >= Windows::kUsbFrom) {
-                vppLo = std::min(vppLo, r.vppMin);
-                vppHi = std::max(vppHi, r.vppMax);
-                a0Lo = std::min(a0Lo, r.a0);
-                a0Hi = std::max(a0Hi, r.a0);
-            }
-        }
-        const int acceptLo = static_cast<int>(std::floor(a0Lo * (1 - kMeasureError))) - kAdcSteps;
-        const int acceptHi = static_cast<int>(std::ceil(a0Hi * (1 + kMeasureError))) + kAdcSteps;
+    for (VppMode mode : {VppMode::V13, VppMode::V11, VppMode::V9}) {
+        const Acceptance a = acceptanceOf(results, mode);
         double rise = 0;
         for (const auto& r : results) {
             if (r.point.mode == mode && r.point.usbVolts >= Windows::kUsbFrom) {
@@ -72,9 +96,8 @@ std::string readingsBlock(const std::vector<SweepResult>& results) {
         std::snprintf(line, sizeof line,
                       "| %s mode, VPP (the rail) | %.2f-%.2f V, its floor %.1f ms after the pump "
                       "starts | A0 %d-%d | accept A0 %d-%d (%u-%u mV) |\n",
-                      modeName(mode), vppLo, vppHi, rise * 1e3, a0Lo, a0Hi, acceptLo, acceptHi,
-                      pinmap::lineMv(acceptLo, pinmap::kVppDividerTop, pinmap::kVppDividerBottom),
-                      pinmap::lineMv(acceptHi, pinmap::kVppDividerTop, pinmap::kVppDividerBottom));
+                      modeName(mode), a.vppLo, a.vppHi, rise * 1e3, a.a0Lo, a.a0Hi, a.acceptLo,
+                      a.acceptHi, a.loMv(), a.hiMv());
         out += line;
     }
     {
@@ -176,7 +199,7 @@ std::string lowVoltageBlock(const std::vector<SweepResult>& results) {
 
 TEST(BoardCircuit, MclrVddAndTheClampHoldAtEveryCornerFromA4_75VPort) {
     std::vector<SweepPoint> points;
-    for (VppMode mode : {VppMode::V13, VppMode::V9}) {
+    for (VppMode mode : {VppMode::V13, VppMode::V11, VppMode::V9}) {
         for (Corner corner : {Corner::Low, Corner::High}) {
             for (double usb : {4.4, 4.75, 5.0, 5.25}) {
                 points.push_back({usb, corner, mode});
@@ -212,6 +235,33 @@ TEST(BoardCircuit, MclrVddAndTheClampHoldAtEveryCornerFromA4_75VPort) {
         }
     }
     EXPECT_GT(a2At475, a2At44);
+    // The firmware accepts each mode's rail as measured here, no wider.
+    const std::pair<VppMode, firmware::VppMode> modes[] = {
+        {VppMode::V13, firmware::VppMode::Volts13},
+        {VppMode::V11, firmware::VppMode::Volts11},
+        {VppMode::V9, firmware::VppMode::Volts9}};
+    for (const auto& [mode, firmwareMode] : modes) {
+        SCOPED_TRACE(modeName(mode));
+        const Acceptance a = acceptanceOf(results, mode);
+        EXPECT_EQ(firmware::vppWindowOf(firmwareMode).minMv, a.loMv());
+        EXPECT_EQ(firmware::vppWindowOf(firmwareMode).maxMv, a.hiMv());
+    }
+    // Every chip of the chip files sees, at every corner of the mode its
+    // vpp_level picks, an MCLR within its own VIHH.
+    for (const DeviceEntry& row : builtInDevices()) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.facts, nullptr);
+        const VppMode mode = row.caps.vppMv == 9000    ? VppMode::V9
+                             : row.caps.vppMv == 11000 ? VppMode::V11
+                                                       : VppMode::V13;
+        EXPECT_TRUE(row.caps.vppMv == 9000 || row.caps.vppMv == 11000 || row.caps.vppMv == 13000);
+        for (const auto& r : results) {
+            if (r.point.mode == mode && r.point.usbVolts >= Windows::kUsbFrom) {
+                EXPECT_GE(r.mclrMin * 1000, row.facts->vpp.minMv) << describe(r);
+                EXPECT_LE(r.mclrMax * 1000, row.facts->vpp.maxMv) << describe(r);
+            }
+        }
+    }
     EXPECT_EQ(notesBlockDiffers("supply corners", cornersBlock(results)), "");
     EXPECT_EQ(notesBlockDiffers("firmware readings", readingsBlock(results)), "");
     EXPECT_EQ(notesBlockDiffers("low-voltage entry", lowVoltageBlock(results)), "");

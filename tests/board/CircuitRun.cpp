@@ -42,6 +42,9 @@ uint8_t portOf(const rig::BoardLineState& s, pinmap::Port port, bool ddr) {
     if (port == pinmap::Port::B) {
         return ddr ? s.ddrB : s.portB;
     }
+    if (port == pinmap::Port::C) {
+        return ddr ? s.ddrC : s.portC;
+    }
     return ddr ? s.ddrD : s.portD;
 }
 
@@ -57,10 +60,10 @@ std::string harnessFor(const PinSequence& seq, const std::string& netlistPath) {
     h << "Cnano v5 0 4.7u\nRnano v5 0 143\n";
     h << ".model pinsw sw (vt=0.5 vh=0.1 ron=40 roff=1G)\n";
     h << ".model chipsw sw (vt=0.5 vh=0.1 ron=200 roff=1G)\n";
-    const pinmap::BoardPin driven[] = {pinmap::kClock,   pinmap::kData,   pinmap::kVppOn,
-                                       pinmap::kMclrLow, pinmap::kVddOn,  pinmap::kPgmLow,
-                                       pinmap::kPumpA,   pinmap::kPumpB,  pinmap::kVpp9V,
-                                       pinmap::kPgmRb3,  pinmap::kIcspPgm};
+    const pinmap::BoardPin driven[] = {pinmap::kClock,   pinmap::kData,    pinmap::kVppOn,
+                                       pinmap::kMclrLow, pinmap::kVddOn,   pinmap::kPgmLow,
+                                       pinmap::kPumpA,   pinmap::kPumpB,   pinmap::kVpp9V,
+                                       pinmap::kPgmRb3,  pinmap::kIcspPgm, pinmap::kVpp13V};
     // Timer 0's two phases, opposite, while the pump runs.
     h << "Vpump pump_on 0 "
       << pwl(seq, [](const rig::BoardLineState& s) { return s.pump ? 1.0 : 0.0; }) << "\n";
@@ -96,7 +99,7 @@ std::string harnessFor(const PinSequence& seq, const std::string& netlistPath) {
       << pwl(seq, [&](const rig::BoardLineState& s) { return (s.ddrB & dataBit) ? 0.0 : 1.0; })
       << "\n";
     h << "Schip chip_lvl rb7 chip_on 0 chipsw\n";
-    h << "Xb v5 d2 d3 d4 d5 d6 d7 d8 d9 d10 d11 d12 a0 a1 a2 aref mclr rb3 rb4 rb6 rb7 vdd "
+    h << "Xb v5 d2 d3 d4 d5 d6 d7 d8 d9 d10 d11 d12 a0 a1 a2 a3 aref mclr rb3 rb4 rb6 rb7 vdd "
          "icsp_pgm programmer_board\n";
     h << "Xpic mclr 0 rb4 rb6 rb7 vdd PIC16F84A\n";
     h << ".save v(mclr) v(vdd) v(rb6) v(rb7) v(rb4) @q.xb.q4[ic] @q.xb.q5[ic] i(vusb) "

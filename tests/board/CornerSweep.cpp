@@ -26,9 +26,9 @@ struct Spread {
     int lowSign;
 };
 constexpr Spread kSpread[] = {
-    {"R3", -1},  {"R4", +1},  {"R37", -1},  // the clamp's divider
-    {"R13", +1}, {"R7", +1},  {"R5", +1},   // MCLR's series resistor and drive
-    {"R17", +1}, {"R16", +1}, {"R14", +1},  // VDD's series resistor and drive
+    {"R3", -1},  {"R4", +1},  {"R37", -1}, {"R47", +1},  // the clamp's divider
+    {"R13", +1}, {"R7", +1},  {"R5", +1},                // MCLR's series resistor and drive
+    {"R17", +1}, {"R16", +1}, {"R14", +1},               // VDD's series resistor and drive
 };
 
 double parseOhms(const std::string& text) {
@@ -138,12 +138,13 @@ const char* modeName(VppMode mode) {
         case VppMode::V13: return "13 V";
         case VppMode::V9: return "9 V";
         case VppMode::Lvp: return "low-voltage entry";
+        case VppMode::V11: return "11 V";
     }
     return "";
 }
 
 double chipSupplyAmps(VppMode mode) {
-    return mode == VppMode::V13 ? 50e-3 : 10e-3;
+    return mode == VppMode::V13 || mode == VppMode::V11 ? 50e-3 : 10e-3;
 }
 
 double chipMclrAmps(VppMode mode) {
@@ -213,8 +214,16 @@ std::string sweepHarness(const SweepPoint& p) {
     h << "Bp4 p4 0 V=v(v5)*v(pump)\n";
     const bool lvp = p.mode == VppMode::Lvp;
     h << "Bp2 p2 0 V=" << (lvp ? "0" : "v(v5)*v(mclr_on)") << "\n";
-    h << "Bp10 p10 0 V=" << (p.mode == VppMode::V13 ? "0" : "v(v5)*v(pump)") << "\n";
+    const bool nineVolt = p.mode == VppMode::V9 || p.mode == VppMode::Lvp;
+    h << "Bp10 p10 0 V=" << (nineVolt ? "v(v5)*v(pump)" : "0") << "\n";
     h << "Bpgm pgm 0 V=" << (lvp ? "v(v5)*v(pump)" : "0") << "\n";
+    // A3 at 0 V in the 13 V mode; otherwise an input, whose leakage (1 uA,
+    // the ATmega's IIL/IIH) goes the way that moves MCLR out.
+    if (p.mode == VppMode::V13) {
+        h << "Vp3 p3 0 0\nS_a3 p3 a3 drive 0 pinsw\n";
+    } else {
+        h << "Ileak_a3 0 a3 " << (low ? "1u" : "-1u") << "\n";
+    }
     // The ATmega's pins behind their 40 R.
     const char* driven[][2] = {{"p6", "d6"},   {"p5", "d5"},   {"p4", "d4"},  {"p2", "d2"},
                                {"p10", "d10"}, {"0", "d3"},    {"pgm", "d7"}, {"0", "d8"},
@@ -225,7 +234,7 @@ std::string sweepHarness(const SweepPoint& p) {
     for (const auto& d : driven) {
         h << "S_" << d[1] << " " << d[0] << " " << d[1] << " drive 0 pinsw\n";
     }
-    h << "Xb v5 d2 d3 d4 d5 d6 d7 d8 d9 d10 d11 d12 a0 a1 a2 aref mclr rb3 rb4 rb6 rb7 vdd "
+    h << "Xb v5 d2 d3 d4 d5 d6 d7 d8 d9 d10 d11 d12 a0 a1 a2 a3 aref mclr rb3 rb4 rb6 rb7 vdd "
          "icsp_pgm programmer_board\n";
     // The chip: its supply current and MCLR's at their maxima (the high
     // corner: none, the highest MCLR).
@@ -257,7 +266,10 @@ std::string sweepHarness(const SweepPoint& p) {
     h << "meas tran a1_avg avg v(a1) " << window << "\n";
     h << "meas tran a2_avg avg v(a2) " << window << "\n";
     h << "meas tran t_vdd when v(vdd)=4.5 rise=1\n";
-    h << "meas tran t_vpp when v(xb.vpp)=" << (p.mode == VppMode::V13 ? 12.5 : 8.5) << " rise=1\n";
+    const double floor = p.mode == VppMode::V13   ? Windows::kMclr13Min
+                         : p.mode == VppMode::V11 ? Windows::kMclr11Min
+                                                  : Windows::kMclr9Min;
+    h << "meas tran t_vpp when v(xb.vpp)=" << floor << " rise=1\n";
     h << "meas tran vpp_idle avg v(xb.vpp) " << idle << "\n";
     // The socket's and the header's lines while every pin is an input.
     for (const char* line : {"mclr", "vdd", "rb6", "rb7", "rb3", "rb4", "icsp_pgm"}) {
@@ -315,10 +327,15 @@ std::vector<std::string> windowFailures(const SweepResult& r) {
     const bool lvp = r.point.mode == VppMode::Lvp;
     // In the low-voltage entry MCLR and PGM at VIH or more, and no more
     // than the 9 V mode's VPP on the board.
+    const bool v11 = r.point.mode == VppMode::V11;
     const double lo = lvp   ? Windows::kVih * r.vddMax
                       : v13 ? Windows::kMclr13Min
+                      : v11 ? Windows::kMclr11Min
                             : Windows::kMclr9Min;
-    const double hi = lvp ? r.vddMax : v13 ? Windows::kMclr13Max : Windows::kMclr9Max;
+    const double hi = lvp   ? r.vddMax
+                      : v13 ? Windows::kMclr13Max
+                      : v11 ? Windows::kMclr11Max
+                            : Windows::kMclr9Max;
     char text[160];
     auto add = [&](bool bad, const char* format, double value) {
         if (bad) {

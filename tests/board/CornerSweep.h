@@ -13,8 +13,9 @@ namespace burnet::board {
 
 enum class Corner { Low, High };
 // The low-voltage entry: the pump runs for VDD (the clamp at 9 V), MCLR
-// released to VDD, every PGM line driven high.
-enum class VppMode { V13, V9, Lvp };
+// released to VDD, every PGM line driven high. The 11 V mode is the clamp
+// with A3 released, as in reset.
+enum class VppMode { V13, V9, Lvp, V11 };
 
 struct SweepPoint {
     double usbVolts = 4.75;
@@ -48,7 +49,9 @@ struct SweepResult {
 };
 
 // The chip's programming maxima (DS30262 IDDP 50 mA for the 16F84 family;
-// 10 mA for the enhanced mid-range's IDDP; 1 mA on MCLR for the chips whose
+// 10 mA for the enhanced mid-range's IDDP; in the 11 V mode, for whose chips
+// DS41204 and DS41287 give no figure, the 13 V mode's 50 mA; 1 mA on MCLR
+// for the chips whose
 // documents give none, the enhanced mid-range's IPPPGM).
 double chipSupplyAmps(VppMode mode);
 inline constexpr double kChipMclrAmps = 1e-3;
@@ -78,6 +81,9 @@ std::vector<std::string> windowFailures(const SweepResult& r);
 struct Windows {
     static constexpr double kMclr13Min = 12.5, kMclr13Max = 13.5;
     static constexpr double kMclr9Min = 8.5, kMclr9Max = 9.0;
+    // VIHH 10-12 V (DS41287D table 6-1) within 10-13 V (DS41204H table 6-1),
+    // each end kept 0.5 V away.
+    static constexpr double kMclr11Min = 10.5, kMclr11Max = 11.5;
     static constexpr double kVddMin = 4.5, kVddMax = 5.5;
     static constexpr double kClampHeadroom = 0.25e-3;
     static constexpr double kUsbFrom = 4.75;

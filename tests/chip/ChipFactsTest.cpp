@@ -27,16 +27,17 @@ struct Row {
     bool dataEraseBlocked;
     uint16_t vddMinMv, vddMaxMv;
     uint16_t configImplemented;
+    uint16_t vppMinMv, vppMaxMv;  // VIHH: DS30262 12-14 V, DS41196G 10.0-13.5 V
 };
 
 const Row kRows[] = {
-    {0, "PIC16C84", 20, 20, 0, 10, 0, false, 4500, 5500, 0x3FFF},
-    {1, "PIC16F84", 20, 20, 0, 10, 0, false, 4500, 5500, 0x3FFF},
-    {2, "PIC16F83", 20, 20, 0, 10, 0, false, 4500, 5500, 0x3FFF},
-    {3, "PIC16F84A", 8, 8, 4, 10, 0x0560, true, 4500, 5500, 0x3FFF},
-    {4, "PIC16F627A", 4, 6, 0, 10, 0x1040, false, 2000, 5500, 0x21FF},
-    {5, "PIC16F628A", 4, 6, 0, 10, 0x1060, false, 2000, 5500, 0x21FF},
-    {6, "PIC16F648A", 4, 6, 0, 10, 0x1100, false, 2000, 5500, 0x21FF},
+    {0, "PIC16C84", 20, 20, 0, 10, 0, false, 4500, 5500, 0x3FFF, 12000, 14000},
+    {1, "PIC16F84", 20, 20, 0, 10, 0, false, 4500, 5500, 0x3FFF, 12000, 14000},
+    {2, "PIC16F83", 20, 20, 0, 10, 0, false, 4500, 5500, 0x3FFF, 12000, 14000},
+    {3, "PIC16F84A", 8, 8, 4, 10, 0x0560, true, 4500, 5500, 0x3FFF, 12000, 14000},
+    {4, "PIC16F627A", 4, 6, 0, 10, 0x1040, false, 2000, 5500, 0x21FF, 10000, 13500},
+    {5, "PIC16F628A", 4, 6, 0, 10, 0x1060, false, 2000, 5500, 0x21FF, 10000, 13500},
+    {6, "PIC16F648A", 4, 6, 0, 10, 0x1100, false, 2000, 5500, 0x21FF, 10000, 13500},
 };
 
 bool sourced(const char* source) {
@@ -61,7 +62,8 @@ TEST(ChipFacts, EachDeviceRowCarriesItsChipsFiguresAndTheirSources) {
         EXPECT_EQ(f.dataEraseBlockedWhenProtected, r.dataEraseBlocked);
         EXPECT_EQ(row.cycle.cycleMs, r.wordMs);
         EXPECT_EQ(row.cycle.eraseMs, r.eraseMs);
-        EXPECT_EQ(f.vpp.minMv, 12000);
+        EXPECT_EQ(f.vpp.minMv, r.vppMinMv);
+        EXPECT_EQ(f.vpp.maxMv, r.vppMaxMv);
         EXPECT_EQ(f.vdd.minMv, r.vddMinMv);
         EXPECT_EQ(f.vdd.maxMv, r.vddMaxMv);
         EXPECT_EQ(f.vddEraseMinMv, 4500);

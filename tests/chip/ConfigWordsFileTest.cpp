@@ -112,6 +112,33 @@ TEST_F(ConfigWordsFile, TwoCalibrationWordsFollowTheGivenOne) {
     EXPECT_EQ(y->calibration.wordCount, 2);
 }
 
+// The low-voltage bit in the second word, as the enhanced mid-range has it.
+TEST_F(ConfigWordsFile, TheLowVoltageBitMayBeInTheSecondWord) {
+    const std::string lvp =
+        "low_voltage = { socket_pin = 10, bit = 0x0002, word = 0x8008, source = \"x\" }\n";
+    ASSERT_TRUE(set_.addText(
+        twoWordChips() + "\n[[chip]]\nname = \"PIC16F628A-X2\"\nlike = \"PIC16F628A-W\"\n" + lvp,
+        "two.toml", true))
+        << set_.faults().front().text();
+    const DeviceEntry* x = row("16F628A-X2");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->caps.lowVoltageWord, 0x8008u);
+    EXPECT_EQ(x->caps.lowVoltageBit, 0x0002);
+    // Bit 13 is no field of the second word; 0x8009 is no configuration word.
+    for (const char* bad : {"low_voltage = { socket_pin = 10, bit = 0x2000, word = 0x8008, "
+                            "source = \"x\" }\n",
+                            "low_voltage = { socket_pin = 10, bit = 0x0002, word = 0x8009, "
+                            "source = \"x\" }\n"}) {
+        ChipSet other;
+        other.addFolder(shippedChipFolder(), false);
+        EXPECT_FALSE(other.addText(
+            twoWordChips() + "\n[[chip]]\nname = \"PIC16F628A-X3\"\nlike = \"PIC16F628A-W\"\n" +
+                bad,
+            "two.toml", true))
+            << bad;
+    }
+}
+
 struct BadWords {
     const char* how;
     std::string keys;  // after a stanza like the 16F628A-V
@@ -149,6 +176,9 @@ TEST_F(ConfigWordsFile, EachFaultOfTheNewKeysStandsOnItsLine) {
          "unknown key \"mask\" in a configuration word"},
         {"a base that is not a multiple of 0x80", "config_memory = { base = 0x8040 }\n", 4,
          "\"base\" 0x8040 is not a multiple of 0x80 above the program words"},
+        {"a first word away from the family's place",
+         "[[chip.config_words]]\naddress = 0x2006\n" + word2, 4,
+         "the family PIC16F62xA has its configuration word at 0x2007"},
         {"calibration words without a first",
          "calibration = { words = 2, osccal = true, source = \"x\" }\n", 4,
          "\"words\" without \"word\""},

@@ -48,7 +48,7 @@ TEST(BoardCommand, FlashFindsTheBootloaderPutsTheFirmwareOnAndTheBoardServes) {
         ASSERT_EQ(flashed.exit, 0) << flashed.err;
         EXPECT_NE(flashed.err.find(c.found), std::string::npos) << flashed.err;
         const std::string identity = device + ": firmware " + installedFirmwareVersion() +
-                                     " (burnet-board, protocol 2); the installed firmware is the "
+                                     " (burnet-board, protocol 3); the installed firmware is the "
                                      "same\n";
         EXPECT_EQ(flashed.out, identity);
 
@@ -75,7 +75,7 @@ TEST(DoctorCommand, FindsTheBoardSaysWhetherTheOpeningResetsItAndLooksAtTheChip)
     EXPECT_EQ(first.exit, 0) << first.out << first.err;
     EXPECT_NE(first.out.find("Printer ports:"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find(rig.slavePath() + ": burnet-board firmware " +
-                             installedFirmwareVersion() + " (protocol 2)"),
+                             installedFirmwareVersion() + " (protocol 3)"),
               std::string::npos)
         << first.out;
     // Whether it saw the reset depends on when the simulated board, slower
@@ -84,7 +84,8 @@ TEST(DoctorCommand, FindsTheBoardSaysWhetherTheOpeningResetsItAndLooksAtTheChip)
                     std::string::npos ||
                 first.out.find("opening the port does not reset the board") != std::string::npos)
         << first.out;
-    EXPECT_NE(first.out.find("VPP modes: 13 V, 9 V, low-voltage programming\n"), std::string::npos)
+    EXPECT_NE(first.out.find("VPP modes: 13 V, 11 V, 9 V, low-voltage programming\n"),
+              std::string::npos)
         << first.out;
     EXPECT_NE(first.out.find("USB: the board measures 4.9"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find(" V on the Nano's 5V pin\n"), std::string::npos) << first.out;

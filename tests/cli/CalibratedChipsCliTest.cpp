@@ -163,34 +163,71 @@ TEST_F(CalibratedChipsCli, AProgramIsWrittenReadBackAndTheCalibrationOutlivesEve
 
 // A file that names the OSCCAL word: the chip's own value goes in, and the
 // file's is said to be left out; --overwrite-calibration writes the file's
-// OSCCAL and BG bits.
+// OSCCAL and BG bits. On each chip with an OSCCAL word, by a Write and by
+// write --fast.
 TEST_F(CalibratedChipsCli, AFilesOsccalGoesInOnlyWhenTold) {
-    const Chip& chip = kChips[1];  // the 12F675
-    const DeviceEntry& row = calibratedRow(chip);
-    ASSERT_TRUE(burnet::test::assembleCalibrated(chip, 0x55, dir_.file("named.hex"),
-                                                 "    org 0x3FF\n    retlw 0x99\n"));
-    const RunResult kept = cli(chip, {"--yes", "write", "named.hex"});
-    ASSERT_EQ(kept.exit, 0) << kept.err;
-    EXPECT_NE(kept.err.find("OSCCAL 0x3468 kept (the file's 0x3499 left out"), std::string::npos)
-        << kept.err;
-    expectFactoryCalibration(chip, readBack(chip), cli(chip, {"calibration"}),
-                             "a Write of a file naming 0x3FF");
-    const RunResult config = cli(chip, {"config", "back.hex"});
-    ASSERT_EQ(config.exit, 0) << config.err;
-    EXPECT_NE(config.out.find("Configuration word 0x1FC4 (PIC 12F675)\n"), std::string::npos)
-        << config.out;
-    EXPECT_NE(config.out.find("  BG          0x1000 (factory calibration, kept by a Write)\n"),
-              std::string::npos)
-        << config.out;
+    for (const Chip& chip : kChips) {
+        if (chip.osccal < 0) {
+            continue;
+        }
+        for (const bool fast : {false, true}) {
+            SCOPED_TRACE(std::string(chip.name) + (fast ? ", write --fast" : ", write"));
+            std::filesystem::remove(dir_.file("chip.bin"));
+            const DeviceEntry& row = calibratedRow(chip);
+            ASSERT_TRUE(burnet::test::assembleCalibrated(chip, 0x55, dir_.file("named.hex"),
+                                                         "    org 0x3FF\n    retlw 0x99\n"));
+            std::vector<std::string> write = {"--yes", "write", "named.hex"};
+            if (fast) {
+                write.insert(write.begin() + 2, "--fast");
+            }
+            const RunResult kept = cli(chip, write);
+            ASSERT_EQ(kept.exit, 0) << kept.err;
+            EXPECT_NE(
+                kept.err.find("OSCCAL " + hex4(chip.osccal) + " kept (the file's 0x3499 left out"),
+                std::string::npos)
+                << kept.err;
+            expectFactoryCalibration(chip, readBack(chip), cli(chip, {"calibration"}),
+                                     "a Write of a file naming 0x3FF");
+            const RunResult config = cli(chip, {"config", "back.hex"});
+            ASSERT_EQ(config.exit, 0) << config.err;
+            EXPECT_NE(config.out.find("Configuration word " + hex4(0x0FC4 | chip.bg) + " (PIC " +
+                                      chip.name + ")\n"),
+                      std::string::npos)
+                << config.out;
+            EXPECT_NE(config.out.find("  BG          " + hex4(chip.bg) +
+                                      " (factory calibration, kept by a Write)\n"),
+                      std::string::npos)
+                << config.out;
 
-    const RunResult over = cli(chip, {"--yes", "--overwrite-calibration", "write", "named.hex"});
-    ASSERT_EQ(over.exit, 0) << over.err;
-    EXPECT_NE(over.err.find("OSCCAL 0x3499 from the file over the chip's 0x3468"),
-              std::string::npos)
-        << over.err;
+            write.insert(write.begin() + 1, "--overwrite-calibration");
+            const RunResult over = cli(chip, write);
+            ASSERT_EQ(over.exit, 0) << over.err;
+            EXPECT_NE(
+                over.err.find("OSCCAL 0x3499 from the file over the chip's " + hex4(chip.osccal)),
+                std::string::npos)
+                << over.err;
+            const burnet::test::HexContents back = readBack(chip);
+            EXPECT_EQ(wordAt(back, row.layout.codeOffset(0x3FF)), 0x3499);
+            EXPECT_EQ(wordAt(back, row.layout.configOffset(0x2007)), 0x3FC4);  // gpasm's BG bits
+        }
+    }
+}
+
+// A file that names no configuration word: write --fast erases the chip
+// and the configuration word stays erased, but for the BG bits it had.
+TEST_F(CalibratedChipsCli, AFileWithoutAConfigurationWordKeepsTheBgBits) {
+    const Chip& chip = kChips[1];  // the 12F675, BG 0x1000 (not the erased 0x3000)
+    ASSERT_TRUE(burnet::test::assembleCalibrated(chip, 0x55, dir_.file("prog.hex")));
+    ASSERT_EQ(cli(chip, {"--yes", "write", "prog.hex"}).exit, 0);
+    writeBytes(dir_.file("word.hex"), ":02002000553059\n:00000001FF\n");  // 0x3055 at 0x10
+    const RunResult fast = cli(chip, {"--yes", "write", "--fast", "word.hex"});
+    ASSERT_EQ(fast.exit, 0) << fast.err;
     const burnet::test::HexContents back = readBack(chip);
-    EXPECT_EQ(wordAt(back, row.layout.codeOffset(0x3FF)), 0x3499);
-    EXPECT_EQ(wordAt(back, row.layout.configOffset(0x2007)), 0x3FC4);  // gpasm's BG bits
+    const DeviceEntry& row = calibratedRow(chip);
+    EXPECT_EQ(wordAt(back, row.layout.codeOffset(0x10)), 0x3055);
+    EXPECT_EQ(wordAt(back, row.layout.codeOffset(0x11)), 0x3FFF);  // the erase took the rest
+    EXPECT_EQ(wordAt(back, row.layout.configOffset(0x2007)), (0x3FFF & ~0x3000) | chip.bg);
+    expectFactoryCalibration(chip, back, cli(chip, {"calibration"}), "write --fast of one word");
 }
 
 // A chip whose OSCCAL is not a RETLW is neither written nor erased; the

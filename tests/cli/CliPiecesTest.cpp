@@ -373,6 +373,50 @@ TEST(WiringOnATerminal, AnswersBecomeBrnSet) {
     EXPECT_EQ(saved, std::string("\x08\x00\x18\x80\x00", 5));
 }
 
+// A chip that does not fit the socket: its wiring box comes first, its
+// picture with its lines as they are, and Enter goes on to the questions.
+TEST(WiringOnATerminal, AChipOfAnotherPackageIsShownWithItsPicture) {
+    TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    std::FILE* in = inputOf("\nn\nn\nn\nn\nn\nn\nn\nn\nn\nn\nn\nn\n\nn\nn\nn\nn\nn\n");
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    CliIo io;
+    io.in = in;
+    io.out = out;
+    io.err = err;
+    io.inIsTerminal = true;
+    io.lookup = [](const std::string&) { return std::optional<std::string>(); };
+    CliOptions options;
+    options.command = "wiring";
+    options.port = "sim";
+    options.device = deviceIndexFromName("16F690");
+    const int status = runCli(options, io);
+    const std::string shown = contentsOf(err);
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
+    std::filesystem::current_path(before);
+
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_EQ(shown.rfind("Burnet Setup:\nThe PIC 16F690 is a 20-pin chip: it does not fit the "
+                          "adapter's 18-pin socket.",
+                          0),
+              0u)
+        << shown;
+    EXPECT_NE(shown.find("\n  socket pin 13  data  ------- pin 19  RA0/ICSPDAT\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("\n                +---u---+\n           VDD  | 1  20 |  VSS\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("as for a chip in the socket.\n  (Enter to go on) Burnet Setup: Step A-1: "
+                         "Is MCLR now Vcc ? [y/n]"),
+              std::string::npos)
+        << shown;
+}
+
 TEST(WiringOnATerminal, InputThatEndsEarlySavesNothing) {
     TempDir dir;
     const std::filesystem::path before = std::filesystem::current_path();

@@ -151,10 +151,10 @@ protected:
 TEST_F(BoardAtTheTerminal, HwtestOnCom3StepsThroughTheBoardsLevels) {
     Running started(hwtest());
     // Off, VDD, VPP, clock, data; PGM on RB4 and on RB3, the low-voltage
-    // entry (MCLR at VDD), VPP at 9 V; off.
+    // entry (MCLR at VDD), VPP at 9 V, VPP at 11 V; off.
     const std::pair<bool, bool> expected[] = {
-        {false, false}, {true, false}, {true, true},  {true, true}, {true, true},
-        {true, false},  {true, false}, {true, false}, {true, true}, {false, false}};
+        {false, false}, {true, false}, {true, true}, {true, true}, {true, true},  {true, false},
+        {true, false},  {true, false}, {true, true}, {true, true}, {false, false}};
     for (size_t step = 0; step < std::size(expected); ++step) {
         ASSERT_TRUE(waitForPrompt(started.program(), kNotice, step + 1))
             << readBytes(started.program().errPath);

@@ -271,8 +271,9 @@ TEST(BoardTestOnTheFirmware, StepsThroughItsLevelsWithTheBoardsReadings) {
                                          {true, false, false, false},
                                          {true, false, false, false},
                                          {true, true, false, false},
+                                         {true, true, false, false},
                                          {false, false, false, false}}));
-    ASSERT_EQ(ui.boxes.size(), 10u);
+    ASSERT_EQ(ui.boxes.size(), 11u);
     EXPECT_NE(ui.boxes[2].text.find("socket pin 4 (MCLR) should read 12.5 to 13.5 V"),
               std::string::npos);
     EXPECT_NE(ui.boxes[2].text.find("The board measures VPP 13."), std::string::npos)
@@ -283,7 +284,13 @@ TEST(BoardTestOnTheFirmware, StepsThroughItsLevelsWithTheBoardsReadings) {
               std::string::npos);
     EXPECT_NE(ui.boxes[8].text.find("The board measures VPP 8."), std::string::npos)
         << ui.boxes[8].text;
-    EXPECT_NE(ui.boxes[9].text.find(", VDD 0.00 V, USB 4."), std::string::npos) << ui.boxes[9].text;
+    EXPECT_NE(ui.boxes[9].text.find("socket pin 4 (MCLR) and the ICSP header's pin 1 should read "
+                                    "10.5 to 11.5 V"),
+              std::string::npos);
+    EXPECT_NE(ui.boxes[9].text.find("The board measures VPP 10.9"), std::string::npos)
+        << ui.boxes[9].text;
+    EXPECT_NE(ui.boxes[10].text.find(", VDD 0.00 V, USB 4."), std::string::npos)
+        << ui.boxes[10].text;
     for (const auto& b : ui.boxes) {
         EXPECT_EQ(b.title, "Burnet Test");
     }

@@ -19,8 +19,8 @@ namespace burnet {
 namespace {
 
 constexpr uint64_t kNsPerMs = 1000000;
-constexpr char kIdentity[] = "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 2";
-constexpr char kAnnouncement[] = "#Aburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 2";
+constexpr char kIdentity[] = "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 3";
+constexpr char kAnnouncement[] = "#Aburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 3";
 
 class BoardSafetyTest : public ::testing::Test {
 protected:

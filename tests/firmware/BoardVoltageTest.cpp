@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The board's voltage frame and its checks, under simavr: MCLR at 13 V or
-// 9 V or, in low-voltage programming, PGM high and then MCLR at VDD, the pump
+// The board's voltage frame and its checks, under simavr: MCLR at 13 V,
+// 11 V or 9 V or, in low-voltage programming, PGM high and then MCLR at VDD, the pump
 // running only at 9 V for VDD; VPP and VDD measured again once MCLR and the
 // chip's load are on; a USB port too weak refused before anything comes on.
 
@@ -18,9 +18,20 @@ namespace {
 using sim::ChipKind;
 using test::RawBoard;
 
-const std::string kIdentity = "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 2";
+const std::string kIdentity = "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 3";
 
 enum class Entered { No, HighVoltage, LowVoltage };
+
+// A chip of the chip files by its short name ("12F683").
+ChipKind kindNamed(const std::string& name) {
+    for (const ChipKind kind : sim::chipKinds()) {
+        if (name == sim::chipName(kind)) {
+            return kind;
+        }
+    }
+    ADD_FAILURE() << "no chip " << name;
+    return ChipKind::PIC16F84;
+}
 
 TEST(BoardVoltage, TheNextEntryTakesTheVoltageAndPgmLineAskedAndOnlyWithSuppliesThatFit) {
     struct Case {
@@ -53,7 +64,7 @@ TEST(BoardVoltage, TheNextEntryTakesTheVoltageAndPgmLineAskedAndOnlyWithSupplies
          false,
          false},
         {"9 V",
-         ChipKind::PIC16F84A,
+         kindNamed("12F629"),
          {},
          "#V0100\r",
          {"#V0100", kIdentity, "POK"},
@@ -61,6 +72,15 @@ TEST(BoardVoltage, TheNextEntryTakesTheVoltageAndPgmLineAskedAndOnlyWithSupplies
          true,
          false,
          true},
+        {"11 V",
+         kindNamed("12F683"),
+         {},
+         "#V0400\r",
+         {"#V0400", kIdentity, "POK"},
+         Entered::HighVoltage,
+         true,
+         false,
+         false},
         {"9 V asked, the clamp at 13 V",
          ChipKind::PIC16F84A,
          clampAt13,
@@ -149,6 +169,37 @@ TEST(BoardVoltage, TheNextEntryTakesTheVoltageAndPgmLineAskedAndOnlyWithSupplies
     }
 }
 
+// The chip sees MCLR within its own VIHH only when the host asks for the
+// level its chip file names: a 12F683 (VIHH 10-13 V, DS41204H) at 11 V, not
+// at the 13 V mode's 13.35 V; a 16F84A (12-14 V) at 13 V, not at 9 V.
+TEST(BoardVoltage, TheEmulatedChipSaysWhenMclrIsOutsideItsOwnVihh) {
+    struct Case {
+        const char* chip;
+        const char* frame;
+        uint16_t mclrMv;  // what the chip is told MCLR has
+        bool violation;
+    };
+    const Case cases[] = {
+        {"12F683", "#V0400\r", 11000, false},
+        {"12F683", "", 13350, true},
+        {"16F84A", "", 13350, false},
+        {"16F84A", "#V0100\r", 8800, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chip) + " " + c.frame);
+        RawBoard raw(kindNamed(c.chip));
+        raw.send(std::string(c.frame) + "6P");
+        raw.runMs(600);
+        EXPECT_TRUE(raw.board.vppOnMclr());
+        EXPECT_EQ(raw.chip.vppMv(), c.mclrMv);
+        std::string seen;
+        for (const auto& v : raw.chip.violations()) {
+            seen += v.what + "\n";
+        }
+        EXPECT_EQ(seen.find("outside the chip's VIHH") != std::string::npos, c.violation) << seen;
+    }
+}
+
 // The emulated chip keeps to the documents' order: the wrong one does not
 // enter, and the board's own entry does only with the chip's LVP bit set.
 TEST(BoardVoltage, LowVoltageEntryNeedsTheLvpBitOfTheChipInTheSocket) {
@@ -168,8 +219,9 @@ TEST(BoardVoltage, TheVoltageFrameHoldsForTheNextEntryOnlyAndRefusesWhatTheBoard
         std::vector<std::string> replies;
     };
     const Step steps[] = {
-        {"#V0300\r", {"#V?"}},
-        {"#V0200\r", {"#V?"}},  // low voltage without a PGM pin
+        {"#V0500\r", {"#V?"}},    // a mode the board does not have
+        {"#V040001\r", {"#V?"}},  // 11 V for a chip of 9 V at most
+        {"#V0200\r", {"#V?"}},    // low voltage without a PGM pin
         {"#V0003\r", {"#V?"}},
         {"#V01\r", {"#V?"}},
         {"#V0100\r6P", {"#V0100", kIdentity, "POK"}},
@@ -188,23 +240,24 @@ TEST(BoardVoltage, TheVoltageFrameHoldsForTheNextEntryOnlyAndRefusesWhatTheBoard
 }
 
 // The board test's levels of the second board: each line as its level
-// asks; the pump runs with VDD, at 13 V only for the level that puts it on
-// MCLR.
+// asks; the pump runs with VDD, at 13 V (A3 at 0 V) only for the level that
+// puts it on MCLR, at 11 V for level 9.
 TEST(BoardVoltage, TheSecondBoardsStaticLevelsDriveThePgmLinesAnd9VAndTheLowVoltageEntry) {
     RawBoard raw;
     struct Step {
         const char* frame;
         const char* start;
-        bool rb4, rb3, icsp, mclrAtVdd, vppOnMclr, vpp9V, pump;
+        bool rb4, rb3, icsp, mclrAtVdd, vppOnMclr, vpp9V, pump, vpp13V;
     };
     const Step steps[] = {
-        {"#L05\r", "#L5 VPP 8.", true, false, true, false, false, true, true},
-        {"#L06\r", "#L6 VPP 8.", false, true, true, false, false, true, true},
-        {"#L07\r", "#L7 VPP 8.", true, false, true, true, false, true, true},
-        {"#L08\r", "#L8 VPP 8.", false, false, false, false, true, true, true},
-        {"#L02\r", "#L2 VPP 13.", false, false, false, false, true, false, true},
-        {"#L07\r", "#L7 VPP 8.", true, false, true, true, false, true, true},
-        {"#L00\r", "#L0 VPP 4.", false, false, false, false, false, false, false},
+        {"#L05\r", "#L5 VPP 8.", true, false, true, false, false, true, true, false},
+        {"#L06\r", "#L6 VPP 8.", false, true, true, false, false, true, true, false},
+        {"#L07\r", "#L7 VPP 8.", true, false, true, true, false, true, true, false},
+        {"#L08\r", "#L8 VPP 8.", false, false, false, false, true, true, true, false},
+        {"#L02\r", "#L2 VPP 13.", false, false, false, false, true, false, true, true},
+        {"#L09\r", "#L9 VPP 10.9", false, false, false, false, true, false, true, false},
+        {"#L07\r", "#L7 VPP 8.", true, false, true, true, false, true, true, false},
+        {"#L00\r", "#L0 VPP 4.", false, false, false, false, false, false, false, true},
     };
     for (const Step& st : steps) {
         SCOPED_TRACE(st.frame);
@@ -223,10 +276,11 @@ TEST(BoardVoltage, TheSecondBoardsStaticLevelsDriveThePgmLinesAnd9VAndTheLowVolt
         EXPECT_EQ(raw.board.vppOnMclr(), st.vppOnMclr);
         EXPECT_EQ(raw.board.vpp9V(), st.vpp9V);
         EXPECT_EQ(raw.board.pumpRunning(), st.pump);
+        EXPECT_EQ(raw.board.vpp13V(), st.vpp13V);
     }
     raw.send("#H\r");
     raw.runMs(50);
-    EXPECT_EQ(raw.lines(), std::vector<std::string>{"#H13V 9V LVP"});
+    EXPECT_EQ(raw.lines(), std::vector<std::string>{"#H13V 11V 9V LVP"});
 }
 
 }  // namespace

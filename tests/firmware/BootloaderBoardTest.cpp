@@ -211,13 +211,13 @@ TEST(BootloaderBoard, AHungFirmwareMakesTheSocketSafeAndServesAgainBehindEitherB
         bare.runMs(200);
         EXPECT_EQ(bare.lines(),
                   (std::vector<std::string>{
-                      "#Aburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 2",
+                      "#Aburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 3",
                       "#Fthe programmer board restarted: its firmware had stopped answering"}));
         bare.send("6P");
         bare.runMs(300);
         EXPECT_LE(bare.board.nowNs() - hungAt, 2000 * kNsPerMs);
         EXPECT_EQ(bare.lines(), (std::vector<std::string>{
-                                    "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 2", "POK"}));
+                                    "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 3", "POK"}));
         EXPECT_TRUE(bare.chip.inProgrammingMode());
         // Said once: a firmware that serves is not restarted again.
         bare.send("6O");

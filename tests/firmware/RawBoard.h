@@ -66,10 +66,11 @@ struct RawBoard {
         return 0;
     }
     // Whether the record from fromNs on shows the pump running with the
-    // clamp at 13 V (D10 low).
+    // clamp at 13 V (D10 low, A3 an output at 0 V).
     bool pumpAt13VSince(uint64_t fromNs) const {
         for (const auto& r : board.lineRecord()) {
-            if (r.ns >= fromNs && r.pump && !(r.ddrB & r.portB & kVpp9VBit)) {
+            const bool a3Low = (r.ddrC & kVpp13VBit) && !(r.portC & kVpp13VBit);
+            if (r.ns >= fromNs && r.pump && !(r.ddrB & r.portB & kVpp9VBit) && a3Low) {
                 return true;
             }
         }
@@ -93,6 +94,7 @@ struct RawBoard {
     static constexpr uint8_t kPgmRb4Bit = 0x80;   // D7
     static constexpr uint8_t kVpp9VBit = 0x04;    // D10, PORTB
     static constexpr uint8_t kIcspPgmBit = 0x10;  // D12, PORTB
+    static constexpr uint8_t kVpp13VBit = 0x08;   // A3, PORTC
 
     sim::EmulatedChip chip;
     rig::SimavrBoard board{chip};

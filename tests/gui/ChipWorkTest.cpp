@@ -68,6 +68,16 @@ protected:
         DuringWork seen;
         bool triedQuit = false;
         QTimer ticker;
+        // Every value the bar is given while the work runs, not only those a
+        // tick happens to see: on a loaded machine the worker may set several
+        // between two ticks. The ticker is the connection's context, so it
+        // ends with this watch.
+        QObject::connect(window->progressBar(), &QProgressBar::valueChanged, &ticker,
+                         [&](int value) {
+                             if (window->busy()) {
+                                 seen.progressValues.insert(value);
+                             }
+                         });
         ticker.setInterval(0);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             if (!window->busy()) {
@@ -89,9 +99,6 @@ protected:
                     QTest::keyClicks(window->hexView(), "F");
                     QTest::keyClicks(window->hexView(), "C");
                 }
-            }
-            if (window->progressBar()->isVisible()) {
-                seen.progressValues.insert(window->progressBar()->value());
             }
         });
         ticker.start();

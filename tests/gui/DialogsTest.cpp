@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QInputDialog>
 #include <QListView>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -18,6 +20,7 @@
 
 #include "gui/GuiFixture.h"
 #include "hexview/HexView.h"
+#include "hwtest/PackageWiring.h"
 #include "support/TempDir.h"
 #include "ui/window/Dialogs.h"
 
@@ -70,6 +73,18 @@ TEST(DialogsTest, ChooserIsSetUpForHexFiles) {
         EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
         EXPECT_FALSE(dialog->filter() & QDir::CaseSensitive);
     }
+}
+
+// The wiring box's picture keeps its columns: its box has a fixed-width
+// font; any other box keeps the usual one.
+TEST(DialogsTest, APictureOfAChipIsShownInAFixedWidthFont) {
+    auto picture = makeMessageBox(packageWiringText("PIC 12F675", 8), "Burnet Setup",
+                                  BoxStyle::Information, nullptr);
+    EXPECT_TRUE(QFontInfo(picture->font()).fixedPitch());
+    EXPECT_EQ(picture->textFormat(), Qt::PlainText);
+    auto plain = makeMessageBox("Step A-1:\n\nIs MCLR now Vcc ?", "Burnet Setup",
+                                BoxStyle::YesNoQuestion, nullptr);
+    EXPECT_EQ(plain->font(), QMessageBox().font());
 }
 
 TEST(DialogsTest, NameWithoutExtensionGetsHex) {
@@ -194,6 +209,26 @@ TEST(DialogsTest, BoxReturnsTheButtonPressed) {
         EXPECT_EQ(dialogs.messageBox("Are you sure ?", "Burnet Request", r.style, nullptr),
                   r.answer);
     }
+}
+
+// The text box: its title, text and first value as given; OK gives what
+// the field holds, Cancel nothing.
+TEST(DialogsTest, TheTextBoxGivesWhatItsFieldHolds) {
+    auto dialog =
+        makeTextDialog("Enter the chip's OSCCAL value", "Burnet Request", "0x3480", nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Burnet Request");
+    EXPECT_EQ(dialog->labelText(), "Enter the chip's OSCCAL value");
+    EXPECT_EQ(dialog->textValue(), "0x3480");
+    QtDialogs dialogs;
+    whenDialogShown([](QWidget* modal) {
+        auto* box = static_cast<QInputDialog*>(modal);
+        box->setTextValue("0x34A0");
+        box->accept();
+    });
+    EXPECT_EQ(dialogs.askText("OSCCAL?", "Burnet Request", "0x3480", nullptr),
+              std::optional<std::string>("0x34A0"));
+    whenDialogShown([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    EXPECT_EQ(dialogs.askText("OSCCAL?", "Burnet Request", "0x3480", nullptr), std::nullopt);
 }
 
 // A box answers Enter with its first button and Escape with its way out.

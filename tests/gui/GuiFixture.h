@@ -32,6 +32,11 @@ public:
         shownOn.push_back(std::this_thread::get_id());
         return script_.messageBox(text, title, style, owner != nullptr);
     }
+    std::optional<std::string> askText(const std::string& text, const std::string& title,
+                                       const std::string& initial, QWidget*) override {
+        shownOn.push_back(std::this_thread::get_id());
+        return script_.askText(text, title, initial);
+    }
     std::string chooseFile(const std::string& path, bool save, QWidget*) override {
         shownOn.push_back(std::this_thread::get_id());
         return script_.chooseFile(path, save);

@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, ControlsSitWhereTheWindowWasLaidOut) {
     QComboBox* list = window->deviceList();
     EXPECT_EQ(list->mapTo(client, QPoint(0, 0)), QPoint(245, 160));
     EXPECT_EQ(list->width(), 120);
-    ASSERT_EQ(list->count(), 28);
+    ASSERT_EQ(list->count(), 35);
     EXPECT_EQ(list->itemText(0), "PIC 16C84");
     EXPECT_EQ(list->itemText(1), "PIC 16F84");
     EXPECT_EQ(list->itemText(2), "PIC 16F83");
@@ -147,7 +147,10 @@ TEST_F(MainWindowTest, ControlsSitWhereTheWindowWasLaidOut) {
     EXPECT_EQ(list->itemText(7), "PIC 12F629");
     EXPECT_EQ(list->itemText(14), "PIC 16F690");
     EXPECT_EQ(list->itemText(15), "PIC 16F818");
-    EXPECT_EQ(list->itemText(20), "PIC 16F877A");
+    EXPECT_EQ(list->itemText(17), "PIC 16F87");
+    EXPECT_EQ(list->itemText(18), "PIC 16F88");
+    EXPECT_EQ(list->itemText(22), "PIC 16F877A");
+    EXPECT_EQ(list->itemText(27), "PIC 16F887");
 
     // The progress bar: one scroll-bar height above the bottom, client wide.
     EXPECT_EQ(window->progressBar()->geometry(), QRect(0, 226 - 16, 394, 40));

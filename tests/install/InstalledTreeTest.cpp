@@ -47,6 +47,7 @@ TEST_F(InstalledTree, HoldsEveryPartWhereTheSystemLooksForIt) {
         "share/doc/burnet/programmer-board.md",
         "share/doc/burnet/board/schematic.svg",
         "share/doc/burnet/board/layout.svg",
+        "share/doc/burnet/board/wiring/icsp-40.svg",
         "share/doc/burnet/board/parts.md",
         "share/doc/burnet/board/schematic.pdf",
         "share/doc/burnet/board/programmer-board.kicad_pcb",

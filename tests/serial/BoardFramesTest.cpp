@@ -66,7 +66,7 @@ TEST_F(BoardFramesTest, AProgrammerThatSaysWhoItIsAnswersItsFramesAndRefusesWhat
     programmer.saysWhoItIs(true);
     using test::checkedFrameOf;
     using test::checkedLineOf;
-    const std::string who = "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 2";
+    const std::string who = "#Iburnet-board " BURNET_BOARD_FIRMWARE_VERSION " 3";
     const std::string outside = "#Fthe programmer board is not in programming mode";
     const std::string badFrame = checkedLineOf("#!");
     std::string lfEnded = checkedFrameOf("#I", 1);
@@ -199,7 +199,7 @@ TEST_F(BoardFramesTest, TheLinkKnowsTheBoardAndReadsAndWritesInBlocks) {
     EXPECT_EQ(ui.lastStatus(), "Writing Code complete...");
     ASSERT_TRUE(serial.board.has_value());
     EXPECT_EQ(serial.board->name, "burnet-board");
-    EXPECT_EQ(serial.board->protocolVersion, 2u);
+    EXPECT_EQ(serial.board->protocolVersion, 3u);
     for (uint32_t w = 0; w < 100; ++w) {
         EXPECT_EQ(chip.programWord(w), (w * 0x133) & 0x3FFF) << w;
     }

@@ -280,5 +280,49 @@ TEST(CheckedFrames, AnUnansweredEntryIsSentAgainEverySecond) {
     }
 }
 
+// A board of protocol 2 has no key's entry and no VPP ceiling: the key is
+// refused before any chip work with the line to flash the board again, and
+// a 9 V entry gets the voltage frame of two bytes it knows.
+TEST(CheckedFrames, ABoardOfProtocolTwoIsRefusedTheKeyAndGetsItsOwnVoltageFrame) {
+    for (const bool key : {true, false}) {
+        SCOPED_TRACE(key ? "the key" : "9 V");
+        Rig r;
+        std::vector<std::string> sent;
+        r.script.onFrame = [&sent](test::SerialScript& sc, const test::Frame& frame) {
+            const std::string text(frame.begin(), frame.end());
+            sent.push_back(text[0] == '#' ? test::withoutCheck(text) : text);
+            if (text[0] == '#' && text[1] == 'I') {
+                sc.sendAfter(1, checkedLineOf(kWho, numberOf(text)));
+            } else if (text[0] == '#') {
+                // Its own frames answered with their payload, as the board does.
+                const std::string body = test::withoutCheck(text);
+                sc.sendAfter(1, checkedLineOf(body.substr(0, body.size() - 1), numberOf(text)));
+            } else if (text == "6P") {
+                sc.sendAfter(1, checkedLineOf(kWho) + "POK\n\r");
+            } else {
+                sc.sendAfter(1, "OK\n\r");
+            }
+        };
+        MclrWaits waits = kStandardMclrWaits;
+        waits.vppMv = kVpp9Mv;
+        waits.lowVoltage = key;
+        waits.lowVoltageKey = key ? kMchpKey : 0;
+        enterProgramMode(r.s, waits);
+        if (key) {
+            ASSERT_EQ(r.ui.boxTexts().size(), 1u);
+            EXPECT_NE(
+                r.ui.boxTexts()[0].find("by the key needs the programmer board's firmware 1.2 "
+                                        "or later, and the board has 1.1: flash it again"),
+                std::string::npos)
+                << r.ui.boxTexts()[0];
+            EXPECT_EQ(sent, std::vector<std::string>{"#I\r"});
+        } else {
+            EXPECT_EQ(r.ui.boxTexts(), std::vector<std::string>{});
+            ASSERT_GE(sent.size(), 2u);
+            EXPECT_EQ(sent[1], "#V0100\r");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace burnet

@@ -264,7 +264,7 @@ TEST(SerialEntryOrder, AfterTheBoardsAnnouncementTheEntryOrderFrameGoesBeforeThe
 }
 
 // An entry only the programmer board makes (low-voltage programming, a
-// VPP of 9 V): the programmer says who it is before any "6P" and gets the
+// VPP of 9 V or 11 V): the programmer says who it is before any "6P" and gets the
 // voltage frame; one that does not say it is the board gets nothing more and
 // the chip no entry at all. A VPP none of ours makes is refused unsent.
 TEST(SerialEntryOrder, AnEntryOnlyTheBoardMakesHasTheBoardSayWhoItIsBeforeAny6P) {
@@ -281,14 +281,26 @@ TEST(SerialEntryOrder, AnEntryOnlyTheBoardMakesHasTheBoardSayWhoItIsBeforeAny6P)
          true,
          true,
          13000,
-         {"#I\r", "#V0201\r", "6P", "#G0410\r"},
+         {"#I\r", "#V020100\r", "6P", "#G0410\r"},  // a chip of any VPP
          nullptr},
         {"9 V, the board",
          true,
          false,
          9000,
-         {"#I\r", "#V0100\r", kAskVppFirst, "6P", "#G0410\r"},
+         {"#I\r", "#V010001\r", kAskVppFirst, "6P", "#G0410\r"},  // 9 V at most
          nullptr},
+        {"11 V, the board",
+         true,
+         false,
+         11000,
+         {"#I\r", "#V040000\r", kAskVppFirst, "6P", "#G0410\r"},  // any VPP
+         nullptr},
+        {"11 V, a programmer that does not say who it is",
+         false,
+         false,
+         11000,
+         {"#I\r"},
+         "A VPP of 11 V needs the programmer board"},
         {"low voltage, a programmer that does not say who it is",
          false,
          true,
@@ -308,7 +320,7 @@ TEST(SerialEntryOrder, AnEntryOnlyTheBoardMakesHasTheBoardSayWhoItIsBeforeAny6P)
          12000,
          {},
          "The chip needs a VPP of 12.0 V: the programmers make 13 V, and the programmer board "
-         "9 V."},
+         "11 V and 9 V."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -318,6 +330,13 @@ TEST(SerialEntryOrder, AnEntryOnlyTheBoardMakesHasTheBoardSayWhoItIsBeforeAny6P)
         b.chip.setProgramWord(3, 0x2805);
         readCode(b.s, 16);
         const Writes& w = *b.writes;
+        if (c.vppMv == 9000 && c.refusal == nullptr) {
+            // A 16F628A's VIHH starts at 10 V (DS41196G): the emulated chip says so.
+            ASSERT_EQ(b.chip.violations().size(), 1u);
+            EXPECT_NE(b.chip.violations()[0].what.find("outside the chip's VIHH"),
+                      std::string::npos);
+            b.chip.clearViolations();
+        }
         if (c.refusal == nullptr) {
             EXPECT_EQ(b.ui.boxTexts(), std::vector<std::string>{});
             EXPECT_EQ(b.s.image.word(codeOffset(3)), 0x2805);
@@ -371,6 +390,32 @@ TEST(SerialEntryOrder, ThePrinterPortAdapterRefusesLowVoltageAnd9VBeforeItIsOpen
         EXPECT_NE(ui.boxTexts()[0].find(c.refusal), std::string::npos) << ui.boxTexts()[0];
         EXPECT_EQ(s.sessionFailed, 1);
     }
+}
+
+// The key's entry goes to the board as voltage mode 3 with no PGM pin; a
+// chip of 9 V at most tells the board so, and the next chip of 13 V tells
+// it otherwise before its entry, which then has no voltage frame again.
+TEST(SerialEntryOrder, TheKeysEntryAndTheChipsCeilingGoInTheVoltageFrame) {
+    Bench b(ChipKind::PIC16F84A, kPic16F84A, true);
+    MclrWaits key = kStandardMclrWaits;
+    key.lowVoltage = true;
+    key.lowVoltageKey = kMchpKey;
+    key.vppMv = kVpp9Mv;
+    MclrWaits at13V = kStandardMclrWaits;
+    for (const MclrWaits* waits : {&key, &at13V, &at13V}) {
+        enterProgramMode(b.s, *waits);
+        leaveProgramMode(b.s);
+    }
+    EXPECT_EQ(b.ui.boxTexts(), std::vector<std::string>{});
+    const Writes entries = {"#I\r",       "#V030001\r", "6P", "6O", "#I\r",
+                            "#V000000\r", "6P",         "6O", "6P", "6O"};
+    Writes seen;
+    for (const std::string& w : *b.writes) {
+        if (w.rfind("#S", 0) != 0) {
+            seen.push_back(w);
+        }
+    }
+    EXPECT_EQ(seen, entries);
 }
 
 }  // namespace

@@ -298,7 +298,10 @@ TEST_F(FastWriteTest, ACellThatDoesNotTakeItsValueIsListed) {
     EXPECT_EQ(r.mismatches[1].address, 0x2100u);
     EXPECT_EQ(r.mismatches[1].wanted, 0x77);
     EXPECT_EQ(r.mismatches[1].found, 0);
-    EXPECT_EQ(r.wordsSkipped, 1u);  // 0x0000 reads as held
+    // The configuration word read as 0 (protected) forced an erase: both
+    // words are known erased and written, and 0x0000 reads back as held.
+    EXPECT_EQ(r.wordsSkipped, 0u);
+    EXPECT_EQ(r.wordsProgrammed, 2u);
     // The tied line turns every command into Load Configuration, whose data
     // word then comes early: what the chip makes of that is not tested here.
     chip.clearViolations();

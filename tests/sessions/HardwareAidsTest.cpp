@@ -117,9 +117,8 @@ TEST_F(HardwareAidsTest, WizardFindsAWiringThatProgramsTheChip) {
     EXPECT_EQ(chip.programWord(10), 0x150A);
 }
 
-TEST_F(HardwareAidsTest, WizardQuestionsAreAllAskedInOrder) {
-    user.answers.clear();
-    runCommand(benchCommands, kCmdWiring);
+// The wizard's boxes for a chip in the socket, in order.
+std::vector<std::string> wizardBoxes() {
     std::vector<std::string> expected;
     for (const char* group : {"A-%d:\n\nIs MCLR now Vcc ?", "B-%d:\n\nIs MCLR now GND ?",
                               "C-%d:\n\nIs MCLR now Vpp ?"}) {
@@ -135,6 +134,13 @@ TEST_F(HardwareAidsTest, WizardQuestionsAreAllAskedInOrder) {
                                  "Step D-5:\n\nUse Busy (11) ?"}) {
         expected.push_back(question);
     }
+    return expected;
+}
+
+TEST_F(HardwareAidsTest, WizardQuestionsAreAllAskedInOrder) {
+    user.answers.clear();
+    runCommand(benchCommands, kCmdWiring);
+    const std::vector<std::string> expected = wizardBoxes();
     std::vector<std::string> asked;
     for (const auto& box : user.boxes) {
         EXPECT_EQ(box.title, "Burnet Setup");
@@ -144,6 +150,65 @@ TEST_F(HardwareAidsTest, WizardQuestionsAreAllAskedInOrder) {
         asked.push_back(box.text);
     }
     EXPECT_EQ(asked, expected);
+}
+
+// A chip that does not fit the socket: its wiring to the socket's pins, a
+// pin list and a picture, comes first in an OK box; then the same questions.
+// A chip of the socket sees the wizard as it always was.
+TEST_F(HardwareAidsTest, WizardShowsHowAChipOfAnotherPackageIsWired) {
+    struct Case {
+        const char* chip;
+        std::vector<std::string> lines;  // in the box; none: no box
+    };
+    const std::vector<std::string> eight = {"  socket pin  4  MCLR  ------- pin 4   GP3/MCLR/VPP\n",
+                                            "  socket pin 14  VDD   ------- pin 1   VDD\n",
+                                            "  socket pin  5  VSS   ------- pin 8   VSS\n",
+                                            "  socket pin 13  data  ------- pin 7   GP0/ICSPDAT\n",
+                                            "  socket pin 12  clock ------- pin 6   GP1/ICSPCLK\n",
+                                            "  GP3/MCLR/VPP  | 4   5 |  GP2\n"};
+    const std::vector<std::string> fourteen = {
+        "  socket pin  4  MCLR  ------- pin 4   RA3/MCLR/VPP\n",
+        "  socket pin  5  VSS   ------- pin 14  VSS\n",
+        "  socket pin 13  data  ------- pin 13  RA0/ICSPDAT\n",
+        "  socket pin 12  clock ------- pin 12  RA1/ICSPCLK\n", "           RC3  | 7   8 |  RC2\n"};
+    const std::vector<std::string> twenty = {"  socket pin  5  VSS   ------- pin 20  VSS\n",
+                                             "  socket pin 13  data  ------- pin 19  RA0/ICSPDAT\n",
+                                             "  socket pin 12  clock ------- pin 18  RA1/ICSPCLK\n",
+                                             "           RB7  | 10 11 |  RB6\n"};
+    const Case cases[] = {
+        {"16F84", {}},        {"16C84", {}},        {"16F628A", {}},      {"12F629", eight},
+        {"12F675", eight},    {"12F683", eight},    {"16F630", fourteen}, {"16F676", fourteen},
+        {"16F684", fourteen}, {"16F688", fourteen}, {"16F690", twenty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chip);
+        user.boxes.clear();
+        user.device = deviceIndexByShortName(c.chip);
+        ASSERT_GE(user.device, 0);
+        runCommand(benchCommands, kCmdWiring);
+        std::vector<std::string> asked;
+        for (const auto& box : user.boxes) {
+            asked.push_back(box.text);
+        }
+        if (c.lines.empty()) {
+            EXPECT_EQ(asked, wizardBoxes());
+            continue;
+        }
+        ASSERT_FALSE(user.boxes.empty());
+        const auto& first = user.boxes.front();
+        EXPECT_EQ(first.title, "Burnet Setup");
+        EXPECT_EQ(first.style, BoxStyle::Information);
+        const std::string name = std::string("PIC ") + c.chip;
+        EXPECT_EQ(first.text.rfind("The " + name + " is a", 0), 0u) << first.text;
+        EXPECT_NE(first.text.find("-pin chip: it does not fit the adapter's 18-pin socket."),
+                  std::string::npos);
+        EXPECT_NE(first.text.find("  The " + name + ", top view:\n"), std::string::npos);
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(first.text.find(line), std::string::npos) << line << first.text;
+        }
+        asked.erase(asked.begin());
+        EXPECT_EQ(asked, wizardBoxes());
+    }
 }
 
 TEST_F(HardwareAidsTest, HardwareTestStepsTheLinesAndReadsTheTiesTruly) {

@@ -71,7 +71,8 @@ struct RowChip {
     uint32_t rowWords;
 };
 
-const RowChip kRowChips[] = {{"16F877A", 8}, {"16F873A", 8}, {"16F818", 4}, {"16F819", 4}};
+const RowChip kRowChips[] = {
+    {"16F877A", 8}, {"16F873A", 8}, {"16F818", 4}, {"16F819", 4}, {"16F88", 4}};
 
 TEST(RowRules, ARowLoadedWholeIsWrittenByOneCycleTheProgrammerEnds) {
     for (const RowChip& c : kRowChips) {
@@ -245,6 +246,35 @@ TEST(RowRules, TheConfigurationWordIsWrittenOnlyWithTheCounterOnIt) {
     EXPECT_EQ(r.chip.configWord(0x2007), wordAt(0x2007) | 0x1030);
 }
 
+// The 16F87/88's second configuration word, at 0x2008: written with the
+// counter on it, taken by Chip Erase, kept by the bulk erases.
+TEST(RowRules, TheSecondConfigurationWordIsWrittenOnItsOwnAndErasedWithTheChip) {
+    SimRig r(kindNamed("16F88"));
+    r.enter();
+    r.loadConfiguration();
+    r.increment(8);
+    sendCommand(r.s, kLoadProgram);
+    sendDataWord(r.s, 0x3FFC);
+    programOnly(r, 2);
+    r.leave();
+    EXPECT_EQ(r.chip.configWord(0x2008), 0x3FFC);
+    EXPECT_EQ(r.chip.configWord(0x2007), 0x3FFF);
+
+    r.enter();
+    sendCommand(r.s, kBulkEraseProgram);
+    sendCommand(r.s, kBeginProgramming);  // Begin Erase
+    r.clock.sleepMs(2);
+    sendCommand(r.s, kEndProgramming);
+    r.leave();
+    EXPECT_EQ(r.chip.configWord(0x2008), 0x3FFC);
+
+    r.enter();
+    chipErase(r);
+    r.leave();
+    EXPECT_EQ(r.chip.configWord(0x2008), 0x3FFF);
+    EXPECT_TRUE(r.chip.violations().empty());
+}
+
 TEST(RowRules, AProtectedChipGivesUpItsMemoriesToChipEraseOnly) {
     SimRig r(kindNamed("16F877A"));
     for (uint32_t w = 0; w < 8; ++w) {
@@ -294,6 +324,95 @@ TEST(RowRules, ADataCellIsWrittenByItsOwnCycle) {
         EXPECT_EQ(r.chip.dataCell(5), 0xA5);
         EXPECT_EQ(r.chip.programWord(5), 0x3FFF);
         EXPECT_TRUE(r.chip.violations().empty());
+    }
+}
+
+// The 16F88x (DS41287D): rows of 8 latches on the 886/887 written by the
+// internally timed Begin Programming, which does not erase; Row Erase (17)
+// takes 16 words; configuration memory goes a word a cycle; the bulk erase
+// from configuration memory times itself
+// and takes the ID words and both configuration words, never the
+// calibration word.
+TEST(RowRules, The16F88xWritesRowsOfProgramMemoryAndConfigurationMemoryAWordACycle) {
+    SimRig r(kindNamed("16F887"));
+    const uint16_t calibration = r.chip.configWord(0x2009);
+    for (uint32_t w = 0; w < 40; ++w) {
+        r.chip.setProgramWord(w, wordAt(w));
+    }
+    r.enter();
+    r.increment(17);
+    sendCommand(r.s, 17);  // Row Erase Program Memory: 0x10-0x1F
+    r.clock.sleepMs(6);
+    r.increment(15);  // to 0x20, the row after
+    r.leave();
+    EXPECT_EQ(r.chip.programWord(0x0F), wordAt(0x0F));
+    EXPECT_EQ(r.chip.programWord(0x10), 0x3FFF);
+    EXPECT_EQ(r.chip.programWord(0x1F), 0x3FFF);
+    EXPECT_EQ(r.chip.programWord(0x20), wordAt(0x20));
+
+    r.enter();
+    r.increment(0x10);
+    loadWords(r, 0x10, 8);
+    sendCommand(r.s, kBeginProgramming);
+    r.clock.sleepMs(5);
+    r.leave();
+    for (uint32_t w = 0x10; w < 0x18; ++w) {
+        EXPECT_EQ(r.chip.programWord(w), wordAt(w)) << w;
+    }
+
+    // In configuration memory a cycle writes the word at the counter alone.
+    r.enter();
+    r.loadConfiguration();
+    sendCommand(r.s, kLoadProgram);
+    sendDataWord(r.s, 0x0005);
+    sendCommand(r.s, kBeginProgramming);
+    r.clock.sleepMs(5);
+    r.increment();
+    sendCommand(r.s, kBeginProgramming);
+    r.clock.sleepMs(5);
+    r.leave();
+    EXPECT_EQ(r.chip.configWord(0x2000), 0x0005);
+    EXPECT_EQ(r.chip.configWord(0x2001), 0x3FFF);  // nothing loaded for it
+    EXPECT_EQ(r.chip.configWord(0x2002), 0x3FFF);
+
+    r.chip.setConfigWord(0x2007, 0x3FFF & ~0x0040);  // CP on
+    r.chip.setConfigWord(0x2008, 0x3EFF);
+    r.enter();
+    r.loadConfiguration();
+    sendCommand(r.s, kBulkEraseProgram);
+    r.clock.sleepMs(6);
+    r.leave();
+    EXPECT_FALSE(r.chip.codeProtected());
+    EXPECT_EQ(r.chip.programWord(0x10), 0x3FFF);
+    EXPECT_EQ(r.chip.configWord(0x2000), 0x3FFF);
+    EXPECT_EQ(r.chip.configWord(0x2008), 0x3FFF);
+    EXPECT_EQ(r.chip.configWord(0x2009), calibration);
+    EXPECT_TRUE(r.chip.violations().empty());
+}
+
+// The chips leave the factory with LVP set: RB3/PGM raised, then MCLR to
+// VDD, enters at low voltage; MCLR to VIHH with RB3 low at high voltage,
+// and RB3 high then is a fault (DS39589C section 2.4.1, DS39603C 2.4.1).
+TEST(RowRules, AFreshChipEntersWithPgmOnRb3OrAtHighVoltageWithRb3Low) {
+    for (const char* name :
+         {"16F818", "16F819", "16F87", "16F88", "16F873A", "16F877A", "16F882", "16F887"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(profileOf(kindNamed(name)).caps.pgmSocketPin, 9);
+        EmulatedChip low(kindNamed(name));
+        low.setPgm(true, 10000);
+        low.setPins(MclrLevel::Vcc, false, false, 20000);
+        EXPECT_TRUE(low.inLowVoltageMode());
+
+        EmulatedChip high(kindNamed(name));
+        high.setPins(MclrLevel::Vpp, false, false, 20000);
+        EXPECT_TRUE(high.inProgrammingMode());
+        EXPECT_FALSE(high.inLowVoltageMode());
+        EXPECT_TRUE(high.violations().empty());
+
+        EmulatedChip pgmHigh(kindNamed(name));
+        pgmHigh.setPgm(true, 10000);
+        pgmHigh.setPins(MclrLevel::Vpp, false, false, 20000);
+        EXPECT_TRUE(sawViolation(pgmHigh, "with PGM high"));
     }
 }
 

@@ -237,6 +237,65 @@ TEST_F(SimFileTest, EachSessionRewritesTheFile) {
     EXPECT_EQ(chip.configWord(kConfigWordAddress), 0x3FFE);
 }
 
+// The calibration word at 0x2008 of the DS41204 chips outlives the port as
+// the other memories do, in one word after the cells; a file of such a chip
+// written without it still loads, the chip keeping its own; the other
+// chips' files keep their form.
+TEST_F(SimFileTest, TheCalibrationWordOutlivesThePort) {
+    const auto kind = [](const char* name) {
+        return static_cast<ChipKind>(deviceIndexByShortName(name));
+    };
+    EXPECT_EQ(chipFileSize(ChipKind::PIC16F84), kSimFileSize);
+    EXPECT_EQ(chipFileSize(kind("12F675")), 16 + 2 * 1024 + 16 + 128u);
+    EXPECT_EQ(chipFileSize(kind("12F683")), 16 + 2 * 2048 + 16 + 256 + 2u);
+    EXPECT_EQ(chipFileSize(kind("16F690")), 16 + 2 * 4096 + 16 + 256 + 2u);
+    for (const char* name : {"12F683", "16F690"}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir + "/" + name + ".b84";
+        const uint16_t factory = EmulatedChip(kind(name)).calibrationWord();
+        {
+            auto port = open(file, kind(name));
+            ASSERT_NE(port, nullptr) << failure.reason;
+            // A programmer that wrote the word by mistake.
+            PortBank bank(fixedPortOpener(*port));
+            LinkState s(clock, bank, ui);
+            s.portAddress = 0x378;
+            enterProgramMode(s);
+            sendCommand(s, kLoadConfiguration);
+            sendDataWord(s, 0x3FFF);
+            for (int i = 0; i < 8; ++i) {
+                sendCommand(s, kIncrement);
+            }
+            sendCommand(s, kLoadProgram);
+            sendDataWord(s, 0x0123);
+            sendCommand(s, kBeginProgramming);
+            clock.sleepMs(kProgrammingWaitMs);
+            leaveProgramMode(s);
+            ASSERT_EQ(static_cast<SimPort&>(*port).chip().calibrationWord(), 0x0123);
+        }
+        const std::string bytes = readBytes(file);
+        ASSERT_EQ(bytes.size(), chipFileSize(kind(name)));
+        EXPECT_EQ(bytes.substr(bytes.size() - 2), std::string("\x23\x01", 2));
+        {
+            auto again = open(file, kind(name));
+            ASSERT_NE(again, nullptr) << failure.reason;
+            EXPECT_EQ(static_cast<SimPort&>(*again).chip().calibrationWord(), 0x0123);
+        }
+        // The form without the word: the chip's own stays, the rest loads.
+        writeBytes(file, bytes.substr(0, bytes.size() - 2));
+        auto older = open(file, kind(name));
+        ASSERT_NE(older, nullptr) << failure.reason;
+        EmulatedChip& chip = static_cast<SimPort&>(*older).chip();
+        EXPECT_EQ(chip.calibrationWord(), factory);
+        EXPECT_EQ(chip.configWord(kConfigWordAddress), 0x3FFF);
+        // One byte short of either form is refused.
+        older.reset();
+        writeBytes(file, bytes.substr(0, bytes.size() - 1));
+        EXPECT_EQ(open(file, kind(name)), nullptr);
+        EXPECT_NE(failure.reason.find("has the wrong size"), std::string::npos) << failure.reason;
+    }
+}
+
 // A file of the first layout (no chip name) opens for a 16F84A: its memory
 // loads, while the device ID the 16F84A reads is its own, never the file's.
 TEST_F(SimFileTest, AnOlderFileLoadsIntoA16F84A) {

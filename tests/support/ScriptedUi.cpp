@@ -69,6 +69,19 @@ BoxAnswer ScriptedUi::messageBox(const std::string& text, const std::string& tit
     return answer;
 }
 
+std::optional<std::string> ScriptedUi::askText(const std::string& text, const std::string& title,
+                                               const std::string& initial) {
+    textBoxes.push_back({text, title, initial});
+    std::optional<std::string> given;
+    if (!givenTexts.empty()) {
+        given = givenTexts.front();
+        givenTexts.pop_front();
+    }
+    calls.push_back("text box " + title + ": " + text + " [" + initial + "] -> " +
+                    (given ? "\"" + *given + "\"" : std::string("cancelled")));
+    return given;
+}
+
 std::string ScriptedUi::chooseFile(const std::string& path, bool save) {
     std::string chosen = path;
     if (!chosenPaths.empty()) {

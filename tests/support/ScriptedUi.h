@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     void showProgressBar(bool visible) override;
     BoxAnswer messageBox(const std::string& text, const std::string& title, BoxStyle style,
                          bool owned) override;
+    std::optional<std::string> askText(const std::string& text, const std::string& title,
+                                       const std::string& initial) override;
     std::string chooseFile(const std::string& path, bool save) override;
     int selectedDevice() override;
     void setSelectedDevice(int index) override;
@@ -47,6 +50,8 @@ public:
     // the first button otherwise; a chooser with no scripted path is cancelled.
     std::deque<BoxAnswer> answers;
     std::deque<std::string> chosenPaths;
+    // What the text boxes are given, in order; nullopt or none left: cancelled.
+    std::deque<std::optional<std::string>> givenTexts;
 
     // The window's state as the core sees it.
     int device = 1;
@@ -63,6 +68,10 @@ public:
     std::vector<std::string> statuses;
     std::vector<std::pair<uint16_t, int32_t>> progress;
     std::vector<ShownBox> boxes;
+    struct TextBox {
+        std::string text, title, initial;
+    };
+    std::vector<TextBox> textBoxes;
     int hexViewRefreshes = 0;
 
     std::string lastStatus() const { return statuses.empty() ? std::string() : statuses.back(); }

@@ -21,6 +21,7 @@
 #include "files/OptionsFile.h"
 #include "hwtest/BoardTest.h"
 #include "hwtest/HardwareAids.h"
+#include "hwtest/PackageWiring.h"
 #include "link/BoardLines.h"
 #include "link/LinkState.h"
 #include "link/SerialLinkState.h"
@@ -440,7 +441,8 @@ int runHardwareTestCommand(CommandContext& c) {
 int runWiringCommand(CommandContext& c) {
     State& s = c.chip();
     c.ui.waitOnNotices = true;
-    WiringWizard(s);
+    const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
+    WiringWizard(s, packageWiringText(row.name, row.caps.packagePins));
     if (stopSignal() != 0) {
         return kExitFailed;  // stopped at a question: brn.set is not written
     }

@@ -12,10 +12,12 @@ std::string count(uint32_t n, const char* what) {
 }  // namespace
 
 std::string fastWriteTally(const FastWriteResult& result) {
+    const std::string rows =
+        result.rowsWritten != 0 ? " (" + count(result.rowsWritten, "row") + " written)" : "";
     return "programmed " + count(result.wordsProgrammed, "word") + " and " +
            count(result.cellsProgrammed, "cell") + ", skipped " +
            count(result.wordsSkipped, "word") + " and " + count(result.cellsSkipped, "cell") +
-           " the chip already held";
+           " the chip already held" + rows;
 }
 
 std::string fastWriteEraseReason(EraseNeed need, const std::string& device,

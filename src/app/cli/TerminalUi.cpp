@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "hwtest/PackageWiring.h"
 #include "platform/StopSignals.h"
 
 namespace burnet::cli {
@@ -184,7 +185,10 @@ bool TerminalUi::askYesNo(const std::string& prompt) {
 
 BoxAnswer TerminalUi::messageBox(const std::string& text, const std::string& title, BoxStyle style,
                                  bool) {
-    const std::string line = title + ": " + boxTextOnOneLine(text);
+    // A picture keeps its lines; any other text goes on one line.
+    const bool drawn = text.find(kChipOutlineMark) != std::string::npos;
+    const std::string line = drawn ? title + ":\n" + text.substr(0, text.find_last_not_of('\n') + 1)
+                                   : title + ": " + boxTextOnOneLine(text);
     switch (style) {
         case BoxStyle::Error:
         case BoxStyle::Information:

@@ -38,6 +38,7 @@ const std::set<std::string>& knownKeys() {
         "protection",
         "low_voltage_pin",
         "low_voltage",
+        "package",
         "vpp_level",
         "write_waits",
         "erases_first",
@@ -480,11 +481,14 @@ public:
                                 " is outside the configuration memory " + hex(layout.configBase) +
                                 "-" + hex(layout.configEnd() - 1));
             } else if (first && family != nullptr &&
-                       address - layout.configBase != family->configWordAddress - kConfigMemory) {
-                // Every family's first word lies at the same place from the base.
-                fault(word, std::string("the family ") + family->name +
-                                " has its configuration word at " +
-                                hex(layout.configBase + family->configWordAddress - kConfigMemory));
+                       address - layout.configBase !=
+                           (family->configWordAddress & (kConfigWords - 1))) {
+                // A family's first word lies at the same place from any base
+                // (0x2007, 0x8007).
+                fault(
+                    word,
+                    std::string("the family ") + family->name + " has its configuration word at " +
+                        hex(layout.configBase + (family->configWordAddress & (kConfigWords - 1))));
             } else if (!first && address <= stanza_.configWords.back().address) {
                 fault(word, "the configuration words are not in rising address order");
             }
@@ -500,6 +504,7 @@ public:
                           " that \"implemented\" leaves out");
         }
         entry.fields = ConfigWordFields{store.fields, store.controls, store.syncOrder};
+        wordFieldBits_.push_back(held);
         if (stanza_.configWords.empty()) {
             stanza_.row.caps.configImplemented = entry.implemented;
             fieldBits_ = held;
@@ -577,7 +582,8 @@ public:
     }
 
     // vpp_level = { mv = 13000, source = "..." }: what MCLR is raised to
-    // (13 V when not given); low_voltage = { socket_pin = 10, bit = 0x0080,
+    // (13 V when not given); package = { pins = 8, source = "..." }: the
+    // DIP's pins (18 when not given); low_voltage = { socket_pin = 10, bit = 0x0080,
     // source = "..." }: the PGM pin's place in the socket and the
     // configuration bit that keeps low-voltage programming on.
     void programmingVoltages(const DataValue& table) {
@@ -590,6 +596,14 @@ public:
             }
             source(*level, "vpp_level");
         }
+        caps.packagePins = 18;
+        if (const DataValue* package = member(table, "package", Kind::Table, false)) {
+            int64_t pins = 0;
+            if (integer(*package, "pins", 6, 64, pins)) {
+                caps.packagePins = static_cast<uint8_t>(pins);
+            }
+            source(*package, "package");
+        }
         caps.pgmSocketPin = 0;
         caps.lowVoltageBit = 0;
         const DataValue* lvp = member(table, "low_voltage", Kind::Table, false);
@@ -600,8 +614,26 @@ public:
         if (integer(*lvp, "socket_pin", 1, 18, pin)) {
             caps.pgmSocketPin = static_cast<uint8_t>(pin);
         }
-        if (bits(*lvp, "bit", caps.lowVoltageBit) && fieldsRead_ &&
-            (caps.lowVoltageBit & ~fieldBits_) != 0) {
+        // The word that holds it: the first unless named (0x8008 on the
+        // enhanced mid-range).
+        size_t index = 0;
+        int64_t address = 0;
+        caps.lowVoltageWord = 0;
+        if (integer(*lvp, "word", 0, 0xFFFF, address, false)) {
+            while (index < stanza_.configWords.size() &&
+                   stanza_.configWords[index].address != address) {
+                ++index;
+            }
+            if (index == stanza_.configWords.size()) {
+                fault(*lvp, "\"word\" " + hex(address) + " is none of the configuration words");
+                index = 0;
+            } else {
+                caps.lowVoltageWord = static_cast<uint32_t>(address);
+            }
+        }
+        const bool held = index < wordFieldBits_.size();
+        if (bits(*lvp, "bit", caps.lowVoltageBit) && fieldsRead_ && held &&
+            (caps.lowVoltageBit & ~wordFieldBits_[index]) != 0) {
             fault(*lvp, "the low-voltage bit lies outside the configuration fields");
         }
         source(*lvp, "low_voltage");
@@ -751,10 +783,17 @@ public:
         int64_t bulkMin = 0;
         integer(*given, "bulk_min_ms", 0, 1000, bulkMin, false);
         rows.bulkMinMs = static_cast<uint16_t>(bulkMin);
+        if (const DataValue* singly = member(*given, "config_words_singly", Kind::Boolean, false)) {
+            rows.configWordsSingly = singly->boolean;
+        }
+        if (const DataValue* self = member(*given, "bulk_self_timed", Kind::Boolean, false)) {
+            rows.bulkSelfTimed = self->boolean;
+        }
         rows.source = source(*given, "rows");
         rows.write = rowCycle(table, "row_write", true);
         rows.cell = rowCycle(table, "row_cell", true);
         rows.rewrite = rowCycle(table, "row_rewrite", false);
+        rows.rewrite.erases = true;
         rows.erase = rowCycle(table, "row_erase", eraseWords != 0);
         if (eraseWords == 0 && table.find("row_erase") != nullptr) {
             fault(*table.find("row_erase"), "\"row_erase\" without \"erase_words\"");
@@ -790,6 +829,9 @@ public:
         cycle.waitMs = static_cast<uint16_t>(ms);
         cycle.minMs = static_cast<uint16_t>(least);
         cycle.maxMs = static_cast<uint16_t>(most);
+        if (const DataValue* erases = member(*value, "erases", Kind::Boolean, false)) {
+            cycle.erases = erases->boolean;
+        }
         cycle.source = source(*value, key);
         return cycle;
     }
@@ -944,6 +986,7 @@ private:
     uint16_t fieldBits_ = 0;  // the first configuration word's fields' bits
     bool fieldsRead_ = false;
     std::set<std::string> fieldKeys_;
+    std::vector<uint16_t> wordFieldBits_;  // each configuration word's fields' bits
 };
 
 }  // namespace

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chip/families/EnhancedMidrange.h"
 
+#include <optional>
+#include <utility>
+
+#include "chip/BoardBlocks.h"
 #include "chip/families/EnhancedSteps.h"
 
 #include "chip/HexText.h"
@@ -114,6 +118,65 @@ bool rowBlank(const std::vector<uint16_t>& words, uint32_t from, uint32_t count)
     return true;
 }
 
+// The rows from row on that are not blank, up to the end or a blank one.
+uint32_t rowsToWrite(const EnhancedImage& image, uint32_t row, uint32_t words, uint32_t latches) {
+    uint32_t rows = 0;
+    while (row + rows * latches < words &&
+           !rowBlank(image.program, row + rows * latches, latches)) {
+        ++rows;
+    }
+    return rows;
+}
+
+// The same rows in the programmer board's row frames: runs of rows to
+// write, each row's last word compared as the board reads it back; a blank
+// row passed over by a read of its words, which moves the counter on.
+bool writeProgramInRowFrames(LinkState& s, const EnhancedChip& chip, const EnhancedImage& image,
+                             const RowFrameCycle& cycle, const EnhancedProgress& progress) {
+    const uint32_t words = chip.programWords.value;
+    const uint32_t latches = chip.latchWords.value;
+    for (uint32_t row = 0; row < words && !failed(s);) {
+        const uint32_t rows = rowsToWrite(image, row, words, latches);
+        if (rows == 0) {
+            // Blank in the image, and so as the bulk erase left it.
+            uint32_t notBlank = words;
+            uint16_t found = 0;
+            if (!readInBlocks(s, kEnhancedReadProgram, latches, [&](uint32_t i, uint16_t word) {
+                    if (word != kBlank && notBlank == words) {
+                        notBlank = row + i;
+                        found = word;
+                    }
+                })) {
+                return false;
+            }
+            if (notBlank != words) {
+                verifyFailed(s, "program memory", notBlank, kBlank, found);
+                return false;
+            }
+            row += latches;
+            continue;
+        }
+        const bool sent = programRowsInBlocks(
+            s, cycle, rows, [&](uint32_t i) { return image.program[row + i] & kBlank; },
+            [&](uint32_t r, uint16_t read) {
+                const uint32_t last = row + (r + 1) * latches - 1;
+                if (read != (image.program[last] & kBlank)) {
+                    return !verifyFailed(s, "program memory", last, image.program[last] & kBlank,
+                                         read);
+                }
+                if (progress) {
+                    progress(words, last + 1);
+                }
+                return true;
+            });
+        if (!sent) {
+            return false;
+        }
+        row += rows * latches;
+    }
+    return !failed(s);
+}
+
 // The program memory a row of latches at a time (Figure 5-4); rows the
 // bulk erase left as they should be are passed over.
 bool writeProgramEntered(LinkState& s, const EnhancedChip& chip, const EnhancedImage& image,
@@ -121,6 +184,14 @@ bool writeProgramEntered(LinkState& s, const EnhancedChip& chip, const EnhancedI
     const uint32_t words = chip.programWords.value;
     const uint32_t latches = chip.latchWords.value;
     sendCommand(s, kEnhancedResetAddress);
+    RowFrameCycle cycle;
+    cycle.loadCommand = kEnhancedLoadProgram;
+    cycle.rowWords = latches;
+    cycle.beginCommand = kEnhancedBeginInternal;
+    cycle.beginWaitUs = chip.programCycle.us;
+    if (rowBlocksOffered(s, cycle)) {
+        return writeProgramInRowFrames(s, chip, image, cycle, progress);
+    }
     for (uint32_t row = 0; row < words && !failed(s); row += latches) {
         if (rowBlank(image.program, row, latches)) {
             increments(s, latches);
@@ -144,6 +215,24 @@ bool writeProgramEntered(LinkState& s, const EnhancedChip& chip, const EnhancedI
 bool verifyProgramEntered(LinkState& s, const EnhancedChip& chip, const EnhancedImage& image,
                           std::vector<uint16_t>* into) {
     sendCommand(s, kEnhancedResetAddress);
+    if (blocksOffered(s)) {
+        // In the board's read blocks; the first word that differs is said.
+        std::optional<std::pair<uint32_t, uint16_t>> differs;
+        const bool read = readInBlocks(
+            s, kEnhancedReadProgram, chip.programWords.value, [&](uint32_t a, uint16_t word) {
+                if (into != nullptr) {
+                    (*into)[a] = word;
+                } else if (!differs && word != (image.program[a] & kBlank)) {
+                    differs = std::make_pair(a, word);
+                }
+            });
+        if (read && differs) {
+            verifyFailed(s, "program memory", differs->first,
+                         image.program[differs->first] & kBlank, differs->second);
+            return false;
+        }
+        return read && !failed(s);
+    }
     for (uint32_t a = 0; a < chip.programWords.value && !failed(s); ++a) {
         const int32_t read = readWord(s, kEnhancedReadProgram);
         if (read < 0) {
@@ -190,8 +279,57 @@ bool writeIdsEntered(LinkState& s, const EnhancedChip& chip, const EnhancedImage
     return true;
 }
 
+// The cells in the programmer board's row frames, a cell a row, each read
+// back as the board reads it; a run of blank cells passed over by a read.
+bool writeDataInRowFrames(LinkState& s, const EnhancedChip& chip, const EnhancedImage& image,
+                          const RowFrameCycle& cycle) {
+    const uint32_t cells = chip.dataCells.value;
+    for (uint32_t c = 0; c < cells && !failed(s);) {
+        const bool blank = image.data[c] == kBlankCell;
+        uint32_t n = 0;
+        while (c + n < cells && (image.data[c + n] == kBlankCell) == blank) {
+            ++n;
+        }
+        bool sent = false;
+        if (blank) {
+            // As the bulk erase left them.
+            uint32_t notBlank = cells;
+            uint16_t found = 0;
+            sent = readInBlocks(s, kEnhancedReadData, n, [&](uint32_t i, uint16_t read) {
+                if ((read & 0xFF) != kBlankCell && notBlank == cells) {
+                    notBlank = c + i;
+                    found = read;
+                }
+            });
+            if (sent && notBlank != cells) {
+                verifyFailed(s, "data memory", notBlank, kBlankCell, found);
+                return false;
+            }
+        } else {
+            sent = programRowsInBlocks(
+                s, cycle, n, [&](uint32_t i) { return uint16_t{image.data[c + i]}; },
+                [&](uint32_t i, uint16_t read) {
+                    return (read & 0xFF) == image.data[c + i] ||
+                           !verifyFailed(s, "data memory", c + i, image.data[c + i], read);
+                });
+        }
+        if (!sent) {
+            return false;
+        }
+        c += n;
+    }
+    return !failed(s);
+}
+
 bool writeDataEntered(LinkState& s, const EnhancedChip& chip, const EnhancedImage& image) {
     sendCommand(s, kEnhancedResetAddress);
+    RowFrameCycle cycle;
+    cycle.loadCommand = kEnhancedLoadData;
+    cycle.beginCommand = kEnhancedBeginInternal;
+    cycle.beginWaitUs = chip.cellCycle.us;
+    if (rowBlocksOffered(s, cycle)) {
+        return writeDataInRowFrames(s, chip, image, cycle);
+    }
     for (uint32_t c = 0; c < chip.dataCells.value && !failed(s); ++c) {
         const uint8_t cell = image.data[c];
         if (cell != kBlankCell) {

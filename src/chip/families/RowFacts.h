@@ -21,6 +21,7 @@ struct RowCycle {
     uint16_t waitMs = 0;  // what the programmer waits after begin (before end)
     uint16_t minMs = 0;   // an externally timed cycle's least time, by the document
     uint16_t maxMs = 0;   // its most; 0: the document gives none
+    bool erases = false;  // it erases what it writes first (else a word ends as old AND new)
     const char* source = "";
 
     bool any() const { return begin != 0; }
@@ -39,9 +40,16 @@ struct RowFacts {
     // (erase) and write it again (write, cell).
     RowCycle rewrite;
     RowCycle erase;  // Begin Erase of an erase row or a data cell
+    // The ID words and configuration words go one word a cycle, the word at
+    // the counter, and the write latches keep them after (the 16F88x).
+    bool configWordsSingly = false;
     // A bulk erase the programmer ends (Begin Erase after 9 or 11): its
     // least time; 0 where the chip times its bulk erases.
     uint16_t bulkMinMs = 0;
+    // Bulk Erase Program Memory and Bulk Erase Data Memory time themselves,
+    // no Begin after them, and the program erase takes the configuration
+    // words too, protected or not (the 16F88x, as the DS41204 chips).
+    bool bulkSelfTimed = false;
     const char* source = "";
 
     bool any() const { return words != 0; }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chip/families/RowWrites.h"
 
+#include <optional>
+
+#include "chip/BoardBlocks.h"
 #include "chip/ChipOperations.h"
 #include "chip/ChipSteps.h"
 #include "chip/families/RowFacts.h"
@@ -41,6 +44,19 @@ void writeLoadedRow(State& s, const RowFacts& rows, bool erased) {
 // the verify error's box.
 bool verifyWords(State& s, const DeviceEntry& row, uint32_t first, uint32_t count,
                  const std::function<uint16_t(uint32_t)>& wordAt, const char* text) {
+    if (blocksOffered(s)) {
+        // In the board's read blocks; the first word that differs is said.
+        bool differs = false;
+        const bool read = readInBlocks(s, kReadProgramData, count, [&](uint32_t i, uint16_t word) {
+            const uint16_t expected = wordAt(first + i);
+            if (!differs && !readBackHolds(row, first + i, expected, word)) {
+                differs = true;
+                failChipVerify(s, text, first + i, expected, word);
+            }
+            chipOperationProgress(s, count, i);
+        });
+        return read && !differs;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         const int32_t read = readItem(s, kReadProgramData);
         if (read < 0) {
@@ -67,8 +83,57 @@ void runRowCycle(State& s, const RowCycle& cycle) {
     }
 }
 
+namespace {
+
+// The rows in the programmer board's row frames: each row's last word is
+// compared as the board reads it back after the row's cycle.
+bool programRowsInFrames(State& s, const RowFrameCycle& frame, uint32_t first, uint32_t count,
+                         const std::function<uint16_t(uint32_t)>& wordAt) {
+    const DeviceEntry& row = selectedRow(s);
+    const uint32_t words = frame.rowWords;
+    return programRowsInBlocks(
+        s, frame, count / words, [&](uint32_t i) { return wordAt(first + i); },
+        [&](uint32_t r, uint16_t read) {
+            const uint32_t last = first + (r + 1) * words - 1;
+            const uint16_t expected = wordAt(last);
+            if (!readBackHolds(row, last, expected, read)) {
+                failChipVerify(s, kCodeVerifyText, last, expected, read);
+                return false;
+            }
+            chipOperationProgress(s, count, last - first);
+            return true;
+        });
+}
+
+// The row frame of a cycle, when the rows need nothing between them (no
+// Begin Erase of their own) and the board has row frames.
+std::optional<RowFrameCycle> rowFrameFor(State& s, const RowFacts& rows, const RowCycle& cycle,
+                                         bool eraseRows, uint32_t first, uint32_t count) {
+    if (eraseRows || first % rows.words != 0 || count % rows.words != 0) {
+        return std::nullopt;
+    }
+    RowFrameCycle frame;
+    frame.loadCommand = kLoadProgramData;
+    frame.rowWords = rows.words;
+    frame.beginCommand = cycle.begin;
+    frame.endCommand = cycle.end;
+    frame.beginWaitUs = uint32_t{cycle.waitMs} * 1000;
+    if (!rowBlocksOffered(s, frame)) {
+        return std::nullopt;
+    }
+    return frame;
+}
+
+}  // namespace
+
 bool programRows(State& s, const RowFacts& rows, uint32_t first, uint32_t count, bool erased,
                  const std::function<uint16_t(uint32_t)>& wordAt) {
+    const bool eraseRows = !erased && !rows.rewrite.any() && rows.eraseWords != 0;
+    if (const std::optional<RowFrameCycle> frame =
+            rowFrameFor(s, rows, erased || !rows.rewrite.any() ? rows.write : rows.rewrite,
+                        eraseRows, first, count)) {
+        return programRowsInFrames(s, *frame, first, count, wordAt);
+    }
     const uint32_t end = first + count;
     for (uint32_t start = first; start < end; start += rows.words) {
         if (start != first) {
@@ -116,8 +181,27 @@ void writeDataByRows(State& s, bool erased) {
     const RowFacts& rows = row.rows;
     const uint32_t cells = row.dataBytes;
     beginChipOperation(s, "Writing Buffer to Data Area...");
+    const RowCycle& cycle = erased || !rows.rewrite.any() ? rows.cell : rows.rewrite;
+    RowFrameCycle frame;
+    frame.loadCommand = kLoadDataMemory;
+    frame.beginCommand = cycle.begin;
+    frame.endCommand = cycle.end;
+    frame.beginWaitUs = uint32_t{cycle.waitMs} * 1000;
+    if ((erased || rows.rewrite.any()) && rowBlocksOffered(s, frame)) {
+        // A cell a row in the board's row frames; the data cells are not
+        // verified, as with single frames.
+        if (programRowsInBlocks(
+                s, frame, cells,
+                [&](uint32_t c) {
+                    return static_cast<uint16_t>(s.image.at(row.layout.dataOffset(c)));
+                },
+                [&](uint32_t c, uint16_t) { return chipOperationProgress(s, cells, c), true; })) {
+            finishChipOperation(s, "Writing Data complete...");
+        }
+        return;
+    }
     for (uint32_t c = 0; c < cells; ++c) {
-        if (!erased && !rows.rewrite.any()) {
+        if (!erased && !rows.rewrite.any() && !rows.cell.erases) {
             eraseAtCounter(s, rows, kLoadDataMemory);
         }
         loadWord(s, kLoadDataMemory, s.image.at(row.layout.dataOffset(c)));
@@ -145,9 +229,11 @@ void writeConfigByRows(State& s, bool erased) {
         return;
     }
     sendLoadConfigurationWord(s);
-    // The ID words are one row (0x2000-0x2003); the configuration word is
-    // written only with the counter on it.
-    if (!erased && !rows.rewrite.any()) {
+    // The ID words are one row (0x2000-0x2003), or a word a cycle on the
+    // chips that take configuration memory so; the configuration words go
+    // each with the counter on it. Only Begin Erase can erase them first.
+    const bool erasesInPlace = !erased && !rows.rewrite.any() && !rows.configWordsSingly;
+    if (erasesInPlace) {
         eraseAtCounter(s, rows, kLoadProgramData);
     }
     for (uint32_t address = 0x2000; address < 0x2000 + kIdWords; ++address) {
@@ -155,16 +241,25 @@ void writeConfigByRows(State& s, bool erased) {
             sendCommand(s, kIncrementAddress);
         }
         loadWord(s, kLoadProgramData, wordAt(address));
+        if (rows.configWordsSingly) {
+            writeLoadedRow(s, rows, erased);
+        }
     }
-    writeLoadedRow(s, rows, erased);
-    for (uint32_t address = 0x2000 + kIdWords - 1; address < kConfigWordAddress; ++address) {
-        sendCommand(s, kIncrementAddress);
+    if (!rows.configWordsSingly) {
+        writeLoadedRow(s, rows, erased);
     }
-    if (!erased && !rows.rewrite.any()) {
-        eraseAtCounter(s, rows, kLoadProgramData);
+    // Each configuration word on its own, the counter on it.
+    uint32_t counter = 0x2000 + kIdWords - 1;
+    for (const uint32_t address : configWordAddresses(row)) {
+        for (; counter < address; ++counter) {
+            sendCommand(s, kIncrementAddress);
+        }
+        if (erasesInPlace) {
+            eraseAtCounter(s, rows, kLoadProgramData);
+        }
+        loadWord(s, kLoadProgramData, wordAt(address));
+        writeLoadedRow(s, rows, erased);
     }
-    loadWord(s, kLoadProgramData, wordAt(kConfigWordAddress));
-    writeLoadedRow(s, rows, erased);
     if (s.linkTimeout) {
         return;
     }
@@ -178,9 +273,28 @@ void writeConfigByRows(State& s, bool erased) {
     sendCommand(s, kIncrementAddress);
     s.lastDeviceId = readItem(s, kReadProgramData);
     sendCommand(s, kIncrementAddress);
-    if (verifyWords(s, row, kConfigWordAddress, 1, wordAt, kConfVerifyText)) {
-        finishChipOperation(s, "Writing config complete...");
+    counter = kConfigWordAddress;
+    for (const uint32_t address : configWordAddresses(row)) {
+        for (; counter < address; ++counter) {
+            sendCommand(s, kIncrementAddress);
+        }
+        if (!verifyWords(s, row, address, 1, wordAt, kConfVerifyText)) {
+            return;
+        }
+        ++counter;  // the verify stepped on
     }
+    finishChipOperation(s, "Writing config complete...");
+}
+
+std::vector<uint32_t> configWordAddresses(const DeviceEntry& row) {
+    std::vector<uint32_t> addresses;
+    for (const ChipConfigWord& word : row.configWords) {
+        addresses.push_back(word.address);
+    }
+    if (addresses.empty()) {
+        addresses.push_back(kConfigWordAddress);
+    }
+    return addresses;
 }
 
 }  // namespace burnet

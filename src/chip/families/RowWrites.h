@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "chip/State.h"
 
@@ -24,7 +25,9 @@ void runRowCycle(State& s, const RowCycle& cycle);
 // Loads the words first..first+count-1 (the counter on first, the start of
 // a row) a row at a time and writes each row; erased: the chip holds all
 // ones there, else each row is erased first. The counter ends on the last
-// word. False when the link failed.
+// word (one past it where the programmer board's row frames wrote whole
+// rows, each row's last word read back and compared). False when the link
+// failed or a word did not read back.
 bool programRows(State& s, const RowFacts& rows, uint32_t first, uint32_t count, bool erased,
                  const std::function<uint16_t(uint32_t)>& wordAt);
 
@@ -32,5 +35,9 @@ bool programRows(State& s, const RowFacts& rows, uint32_t first, uint32_t count,
 void writeCodeByRows(State& s, uint32_t count, bool erased);
 void writeDataByRows(State& s, bool erased);
 void writeConfigByRows(State& s, bool erased);
+
+// The chip's configuration words' addresses, in rising order (0x2007, and
+// 0x2008 on the chips with two).
+std::vector<uint32_t> configWordAddresses(const DeviceEntry& row);
 
 }  // namespace burnet

@@ -5,8 +5,12 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QWindow>
+
+#include "hwtest/PackageWiring.h"
 
 namespace burnet {
 
@@ -38,6 +42,9 @@ std::unique_ptr<QMessageBox> makeMessageBox(const std::string& text, const std::
     box->setWindowTitle(QString::fromStdString(title));
     box->setText(QString::fromStdString(text));
     box->setTextFormat(Qt::PlainText);
+    if (text.find(kChipOutlineMark) != std::string::npos) {
+        box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));  // the picture's columns
+    }
     switch (style) {
         case BoxStyle::Error:
             box->setIcon(QMessageBox::Critical);
@@ -105,6 +112,25 @@ std::unique_ptr<QFileDialog> makeFileDialog(const std::string& path, bool save, 
     dialog->setDefaultSuffix("hex");
     dialog->selectFile(QString::fromStdString(path));
     return dialog;
+}
+
+std::unique_ptr<QInputDialog> makeTextDialog(const std::string& text, const std::string& title,
+                                             const std::string& initial, QWidget* owner) {
+    auto dialog = std::make_unique<QInputDialog>(owner);
+    dialog->setWindowTitle(QString::fromStdString(title));
+    dialog->setLabelText(QString::fromStdString(text));
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setTextValue(QString::fromStdString(initial));
+    return dialog;
+}
+
+std::optional<std::string> QtDialogs::askText(const std::string& text, const std::string& title,
+                                              const std::string& initial, QWidget* owner) {
+    auto dialog = makeTextDialog(text, title, initial, owner);
+    if (answerOf(*dialog) != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog->textValue().toStdString();
 }
 
 std::string QtDialogs::chooseFile(const std::string& path, bool save, QWidget* owner) {

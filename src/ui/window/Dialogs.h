@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/UserInterface.h"
 
 class QFileDialog;
+class QInputDialog;
 class QMessageBox;
 class QWidget;
 
@@ -24,6 +26,16 @@ public:
                                  QWidget* owner) = 0;
     // Returns the chosen path, or path unchanged when the chooser is cancelled.
     virtual std::string chooseFile(const std::string& path, bool save, QWidget* owner) = 0;
+    // A box with a text field that holds initial at first: what was given, or
+    // nullopt when it was cancelled. Dialogs without one cancel it.
+    virtual std::optional<std::string> askText(const std::string& text, const std::string& title,
+                                               const std::string& initial, QWidget* owner) {
+        (void)text;
+        (void)title;
+        (void)initial;
+        (void)owner;
+        return std::nullopt;
+    }
 };
 
 // Qt boxes and widget-based file dialogs, modal to their owner's window only.
@@ -32,6 +44,8 @@ public:
     BoxAnswer messageBox(const std::string& text, const std::string& title, BoxStyle style,
                          QWidget* owner) override;
     std::string chooseFile(const std::string& path, bool save, QWidget* owner) override;
+    std::optional<std::string> askText(const std::string& text, const std::string& title,
+                                       const std::string& initial, QWidget* owner) override;
 
     // A box without owner blocks no window, but the window system keeps it
     // above this one (the main window), so that the window it belongs with
@@ -46,6 +60,8 @@ private:
 std::unique_ptr<QMessageBox> makeMessageBox(const std::string& text, const std::string& title,
                                             BoxStyle style, QWidget* owner);
 std::unique_ptr<QFileDialog> makeFileDialog(const std::string& path, bool save, QWidget* owner);
+std::unique_ptr<QInputDialog> makeTextDialog(const std::string& text, const std::string& title,
+                                             const std::string& initial, QWidget* owner);
 
 // The chooser's texts.
 inline constexpr const char* kLoadTitle = "WinBurnet - Load";

@@ -673,6 +673,11 @@ BoxAnswer MainWindow::messageBox(const std::string& text, const std::string& tit
     return dialogs_.messageBox(text, title, style, owned ? this : nullptr);
 }
 
+std::optional<std::string> MainWindow::askText(const std::string& text, const std::string& title,
+                                               const std::string& initial) {
+    return dialogs_.askText(text, title, initial, this);
+}
+
 std::string MainWindow::chooseFile(const std::string& path, bool save) {
     return dialogs_.chooseFile(path, save, this);
 }

@@ -101,6 +101,8 @@ public:
     void showProgressBar(bool visible);
     BoxAnswer messageBox(const std::string& text, const std::string& title, BoxStyle style,
                          bool owned);
+    std::optional<std::string> askText(const std::string& text, const std::string& title,
+                                       const std::string& initial);
     std::string chooseFile(const std::string& path, bool save);
     int selectedDevice() const;
     void setSelectedDevice(int index);

@@ -51,6 +51,13 @@ BoxAnswer QtUserInterface::messageBox(const std::string& text, const std::string
                     BoxAnswer::Cancel);
 }
 
+std::optional<std::string> QtUserInterface::askText(const std::string& text,
+                                                    const std::string& title,
+                                                    const std::string& initial) {
+    return onWindow([&](MainWindow& w) { return w.askText(text, title, initial); },
+                    std::optional<std::string>());
+}
+
 std::string QtUserInterface::chooseFile(const std::string& path, bool save) {
     return onWindow([&](MainWindow& w) { return w.chooseFile(path, save); }, path);
 }

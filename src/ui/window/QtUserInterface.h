@@ -28,6 +28,8 @@ public:
     void showProgressBar(bool visible) override;
     BoxAnswer messageBox(const std::string& text, const std::string& title, BoxStyle style,
                          bool owned) override;
+    std::optional<std::string> askText(const std::string& text, const std::string& title,
+                                       const std::string& initial) override;
     std::string chooseFile(const std::string& path, bool save) override;
     int selectedDevice() override;
     void setSelectedDevice(int index) override;
