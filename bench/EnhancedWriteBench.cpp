@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A full PIC16F1847 Write on the emulated adapter with the real clock, by the
 // "MCHP" key: the faithful Write (the standard entry waits) and write --fast
-// (the least entry waits), both by rows of latches and verified, over a chip
-// that holds another program. Set against the chip's floor on this adapter:
+// (the least entry waits, the chip read first; every row differs and the
+// 16F1847's row size is in no document here, so it erases the chip too),
+// both by rows of latches and verified, over a chip that holds another
+// program. Set against the chip's floor on this adapter:
 // its programming cycles at the times the algorithm waits (two bulk erases,
 // a row of latches at a time, the user IDs, the cells, the two
 // configuration words) and every clock the chip took at one timer period a
@@ -19,6 +21,7 @@
 #include "Benchmarks.h"
 #include "Figures.h"
 #include "RecordingClock.h"
+#include "chip/families/EnhancedFastWrite.h"
 #include "chip/families/EnhancedMidrange.h"
 #include "platform/TickDelay.h"
 #include "sim/families/EnhancedChip.h"
@@ -74,7 +77,8 @@ void enhancedWrite(benchmark::State& state, const Row& info) {
                      static_cast<long long>(state.max_iterations));
         const MclrWaits entry = info.fast ? enhancedFastEntry(true) : enhancedEntry(true);
         const uint64_t start = monotonicNs();
-        const bool written = writeEnhanced(rig.s, facts, image, entry);
+        const bool written = info.fast ? fastWriteEnhanced(rig.s, facts, image, entry)
+                                       : writeEnhanced(rig.s, facts, image, entry);
         const uint64_t end = monotonicNs();
         state.SetIterationTime(static_cast<double>(end - start) * 1e-9);
         std::string failure;

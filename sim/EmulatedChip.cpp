@@ -114,6 +114,10 @@ EmulatedChip::EmulatedChip(ChipKind kind, ChipModelSwitches switches)
         secondImplemented_ = second.implemented;
     }
     factoryState();
+    // A chip of the enhanced family answers by that family's own model.
+    if (profile_->enhanced != nullptr) {
+        enhanced_ = std::make_unique<EnhancedChipModel>(*profile_->enhanced);
+    }
 }
 
 EmulatedChip::EmulatedChip(const burnet::EnhancedChip& facts) : EmulatedChip() {

@@ -16,6 +16,7 @@
 namespace burnet {
 
 struct ChipFamily;
+struct EnhancedChip;
 
 // One row per chip: the device list's name and sizes, then the chip's
 // profile (chip/ChipProfile.h). The rows are read from the chip files
@@ -40,6 +41,9 @@ struct DeviceEntry {
     // Every configuration word of the chip in address order, one or two;
     // the first is the one config and caps.configImplemented describe.
     std::span<const ChipConfigWord> configWords;
+    // The enhanced mid-range family's own figures (its row latches, its
+    // cycles in microseconds); nullptr for a chip of another family.
+    const EnhancedChip* enhanced;
 };
 
 inline constexpr uint32_t kConfigWordAddress = 0x2007;

@@ -21,7 +21,9 @@ void relayImage(MemoryImage& image, const ImageLayout& from, const ImageLayout& 
         }
     };
     copy(from.codeOffset(0), to.codeOffset(0), 2 * size_t{std::min(from.codeSlots, to.codeSlots)});
-    copy(from.configOffset(kConfigFirst), to.configOffset(kConfigFirst), 2 * size_t{kConfigWords});
+    // Configuration memory by its place past each layout's own base.
+    copy(from.configOffset(from.configBase), to.configOffset(to.configBase),
+         2 * size_t{kConfigWords});
     copy(from.dataOffset(0), to.dataOffset(0), std::min(from.dataCells, to.dataCells));
 }
 

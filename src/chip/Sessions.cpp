@@ -9,6 +9,7 @@
 #include "chip/ConfigWordControls.h"
 #include "chip/Confirmations.h"
 #include "chip/DeviceId.h"
+#include "chip/families/EnhancedSessions.h"
 #include "platform/Clock.h"
 #include "platform/UserInterface.h"
 
@@ -69,6 +70,14 @@ void runReadStages(State& s, ReadStages stages) {
 }
 
 void ReadSession(State& s) {
+    if (const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice()); row.enhanced) {
+        enhancedReadSession(s, row);
+        if (s.ui->hexViewRunning()) {
+            s.ui->refreshHexView();
+        }
+        syncConfigWord(s);
+        return;
+    }
     const bool code = s.ui->codeMemChecked();
     runReadStages(s, ReadStages{code, s.ui->dataMemChecked()});
     if (code && !s.sessionFailed) {
@@ -82,6 +91,10 @@ void ReadSession(State& s) {
 
 void WriteSession(State& s) {
     const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice());
+    if (row.enhanced != nullptr) {
+        enhancedWriteSession(s, row);
+        return;
+    }
     s.sessionFailed = 0;
     if (!writeConfirmed(s) || !lowVoltageBitWriteAllowed(s, row)) {
         return;

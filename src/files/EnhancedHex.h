@@ -4,8 +4,10 @@
 // section 7 lays them out: two bytes a word, low byte first, at twice the
 // word's address (program memory from 0, configuration memory 8000h at
 // 10000h: the user IDs, the device ID at 1000Ch, the configuration words at
-// 1000Eh and 10010h), the data cells one a word at 1E000h. A read is strict:
-// a bad checksum or a record outside those windows stops it with the
+// 1000Eh and 10010h), the data cells one a word at 1E000h, read and written
+// by the program's one HEX reader and writer (HexReader.h, HexExport.h) in
+// the chip's layout. A read is strict: a bad checksum or a record outside
+// those windows (the calibration words among them) stops it with the
 // reader's messages and leaves the image as it was.
 
 #include <cstdio>
@@ -23,6 +25,7 @@ inline constexpr uint32_t kEnhancedHexData = 0x1E000;
 [[nodiscard]] bool readEnhancedHex(std::FILE* file, const EnhancedChip& chip, EnhancedImage& image,
                                    std::string& error);
 // The whole image as INHX32 records of 16 bytes; false when a write failed.
-[[nodiscard]] bool writeEnhancedHex(std::FILE* file, const EnhancedImage& image);
+[[nodiscard]] bool writeEnhancedHex(std::FILE* file, const EnhancedChip& chip,
+                                    const EnhancedImage& image);
 
 }  // namespace burnet

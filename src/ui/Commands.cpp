@@ -14,6 +14,7 @@
 #include "chip/ReadWarnings.h"
 #include "chip/Sessions.h"
 #include "chip/VerifySession.h"
+#include "chip/families/EnhancedSessions.h"
 #include "chip/profiles/Pic16F8x.h"
 #include "files/BufferFiles.h"
 #include "files/OptionsFile.h"
@@ -39,6 +40,10 @@ constexpr uint8_t kStartUpPortByte = 0x80;
 
 void eraseWithConfirmation(State& s) {
     if (!eraseConfirmed(s)) {
+        return;
+    }
+    if (const DeviceEntry& row = deviceRow(s.devices, s.ui->selectedDevice()); row.enhanced) {
+        enhancedEraseSession(s, row);
         return;
     }
     if (!deviceIdAllowsWork(s, deviceRow(s.devices, s.ui->selectedDevice()), ChipWork::Erase)) {

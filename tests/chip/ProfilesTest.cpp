@@ -28,7 +28,7 @@ TEST(Profiles, EveryRowIsWhole) {
         EXPECT_LE(row.codeWords, l.codeSlots);
         EXPECT_EQ(row.dataBytes, l.dataCells);
         EXPECT_LE(l.codeOffset(l.codeSlots), l.configArea);
-        EXPECT_LE(l.configOffset(kConfigFirst + kConfigWords), l.dataArea);
+        EXPECT_LE(l.configOffset(l.configEnd()), l.dataArea);
         EXPECT_LE(l.chipBytes(), l.imageBytes);
         EXPECT_LE(l.imageBytes, MemoryImage::size());
 

@@ -92,6 +92,11 @@ TEST_P(EnhancedCli, GpasmsProgramIsWrittenVerifiedAndReadBack) {
     EXPECT_EQ(back.data, wanted.data);
     EXPECT_EQ(calibrationLine(cli({"dump"}).out), calibration);
 
+    // write --fast of the same file changes nothing and still verifies.
+    const RunResult fast = cli({"--yes", "write", "--fast", "prog.hex"});
+    EXPECT_EQ(fast.exit, 0) << fast.err;
+    EXPECT_EQ(cli({"verify", "prog.hex"}).exit, 0);
+
     ASSERT_EQ(cli({"--yes", "--trace", "erase.vcd", "erase"}).exit, 0);
     const RunResult erased = cli({"dump"});
     EXPECT_EQ(calibrationLine(erased.out), calibration);
@@ -153,6 +158,47 @@ TEST(EnhancedCliRefusals, NineVoltsOnThePrinterPortAndUnaskedWritesTouchNothing)
                                           dir.path());
     EXPECT_EQ(other.exit, 1);
     EXPECT_NE(other.err.find("a PIC16F1827"), std::string::npos) << other.err;
+}
+
+// The chips stand in the device table from their chip file; config shows
+// and sets both words in a file and shows both as the chip holds them.
+TEST(EnhancedCliTable, TheChipFileRowsAreListedAndConfigTakesBothWords) {
+    TempDir dir;
+    auto run = [&](std::vector<std::string> args) { return runCliProgram(args, dir.path()); };
+    const RunResult chips = run({"chips"});
+    ASSERT_EQ(chips.exit, 0) << chips.err;
+    for (const char* line :
+         {"12F1822  Enhanced    2048   256    0x2700", "16F1825  Enhanced    8192   256    0x2760",
+          "16F1847  Enhanced    8192   256    0x1480"}) {
+        const size_t at = chips.out.find(line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << chips.out;
+        EXPECT_NE(chips.out.substr(at, chips.out.find('\n', at) - at).find("rows_enhanced.toml"),
+                  std::string::npos);
+    }
+
+    // Configuration word 1 0x3FA4 (INTOSC), word 2 0x3FFF.
+    writeBytes(dir.file("c.hex"), ":020000040001F9\n:04000E00A43FFF3FCD\n:00000001FF\n");
+    ASSERT_EQ(
+        run({"--device", "16F1847", "config", "--set", "cp=on,wdte=OFF,pllen=off", "c.hex"}).exit,
+        0);
+    const std::vector<std::string> chip = {"--device", "16F1847", "--port", "sim:chip.txt",
+                                           "--lvp"};
+    auto onChip = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), chip.begin(), chip.end());
+        return run(args);
+    };
+    ASSERT_EQ(onChip({"--yes", "write", "c.hex"}).exit, 0);
+    const RunResult shown = onChip({"config"});
+    ASSERT_EQ(shown.exit, 0) << shown.err;
+    EXPECT_NE(shown.out.find("Configuration word 0x3F24 at 0x8007 (PIC 16F1847)"),
+              std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("Configuration word 0x3EFF at 0x8008"), std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("PLLEN       off"), std::string::npos) << shown.out;
+    const RunResult set = onChip({"config", "--set", "cp=off"});
+    EXPECT_EQ(set.exit, 2);
+    EXPECT_NE(set.err.find("config --set works on a FILE"), std::string::npos) << set.err;
 }
 
 }  // namespace

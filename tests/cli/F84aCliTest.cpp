@@ -172,11 +172,13 @@ TEST(F84aOptions, DeviceAndForceAreTakenAndOtherNamesRefused) {
     ASSERT_TRUE(dir.ok());
     const RunResult unknown = runCliProgram({"--device", "16F84B", "dump"}, dir.path());
     EXPECT_EQ(unknown.exit, 2);
-    EXPECT_NE(unknown.err.find("(16C84, 16F84, 16F83, 16F84A, 16F627A, 16F628A, 16F648A, 12F629, "
-                               "12F675, 16F630, 16F676, 12F683, 16F684, 16F688, 16F690, 16F818, "
-                               "16F819, 16F87, 16F88, 16F873A, 16F874A, 16F876A, 16F877A, 16F882, "
-                               "16F883, 16F884, 16F886 or 16F887)"),
-              std::string::npos)
+    EXPECT_NE(
+        unknown.err.find("(16C84, 16F84, 16F83, 16F84A, 16F627A, 16F628A, 16F648A, 12F629, "
+                         "12F675, 16F630, 16F676, 12F683, 16F684, 16F688, 16F690, 16F818, "
+                         "16F819, 16F87, 16F88, 16F873A, 16F874A, 16F876A, 16F877A, 16F882, "
+                         "16F883, 16F884, 16F886, 16F887, 12F1822, 12F1840, 16F1823, 16F1825, "
+                         "16F1826, 16F1827 or 16F1847)"),
+        std::string::npos)
         << unknown.err;
     const RunResult help = runCliProgram({"--help"}, dir.path());
     EXPECT_EQ(help.exit, 0);

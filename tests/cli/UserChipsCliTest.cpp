@@ -160,7 +160,8 @@ TEST_F(UserChips, CheckTellsEachFaultWithItsLineAndChangesNothing) {
     const BrokenFile cases[] = {
         {"not TOML", "[[chip]]\nname = \"PIC16F628A-Y\n", 2, "not TOML"},
         {"an unknown family", kGoodStart + "family = \"PIC18F\"\n", 4,
-         "unknown family \"PIC18F\" (PIC16F8X, PIC16F62xA, PIC12F675, PIC16F6XX or Rows)"},
+         "unknown family \"PIC18F\" (PIC16F8X, PIC16F62xA, PIC12F675, PIC16F6XX, Rows or "
+         "Enhanced)"},
         {"a field outside the word",
          kGoodStart + "fields = [\n  { name = \"X\", key = \"x\", meaning = \"x\", mask = "
                       "0x4000, on = 0 },\n]\n",
@@ -182,6 +183,17 @@ TEST_F(UserChips, CheckTellsEachFaultWithItsLineAndChangesNothing) {
         {"an unknown key", kGoodStart + "word_wait = 3\n", 4, "unknown key \"word_wait\""},
         {"a like of no chip", "[[chip]]\nname = \"PIC16F628A-Y\"\nlike = \"PIC16F999\"\n", 3,
          "\"like\" names no chip read before this one"},
+        {"the enhanced family's figures on a chip of another family",
+         kGoodStart + "enhanced = { row_words = 16 }\n", 4,
+         "\"enhanced\" belongs to the family Enhanced"},
+        {"an enhanced chip whose row is no whole number of latches",
+         "[[chip]]\nname = \"PIC16F1847-Y\"\nlike = \"PIC16F1847\"\n"
+         "enhanced = { program_words_source = \"x\", data_cells_source = \"x\", fields_source = "
+         "\"x\", row_words = 24, latch_words = 8, row_documented = false, row_source = \"x\", "
+         "program_us = 2500, config_us = 5000, cell_us = 5000, bulk_erase_us = 5000, row_erase_us "
+         "= 2500, cycles_source = \"x\", emulated_calibration = [0x1E30, 0x3F5B], "
+         "emulated_revision = 1 }\n",
+         4, "\"row_words\" is not a power of two of whole \"latch_words\""},
         {"a calibration of nothing", kGoodStart + "calibration = { source = \"x\" }\n", 4,
          "\"calibration\" names no OSCCAL, config_bits or word"},
         {"an emulated OSCCAL that is no RETLW",

@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, ControlsSitWhereTheWindowWasLaidOut) {
     QComboBox* list = window->deviceList();
     EXPECT_EQ(list->mapTo(client, QPoint(0, 0)), QPoint(245, 160));
     EXPECT_EQ(list->width(), 120);
-    ASSERT_EQ(list->count(), 28);
+    ASSERT_EQ(list->count(), 35);
     EXPECT_EQ(list->itemText(0), "PIC 16C84");
     EXPECT_EQ(list->itemText(1), "PIC 16F84");
     EXPECT_EQ(list->itemText(2), "PIC 16F83");

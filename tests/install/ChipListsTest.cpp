@@ -27,7 +27,7 @@ using cli::test::runProgram;
 using cli::test::TempDir;
 
 // A chip as the texts name it: "PIC16F84A", "PIC 16F84A", "16F84A".
-const char* const kChip = R"((?:PIC ?)?1[0-9][CF][0-9]{2,3}[A-Z]?)";
+const char* const kChip = R"((?:PIC ?)?1[0-9][CF][0-9]{2,4}[A-Z]?)";
 // After a chip, a remark such as "(the default)" may stand.
 const char* const kRemark = R"((?: \([^)]*\))?)";
 // What stands between the chips of one list.

@@ -71,8 +71,9 @@ TEST_F(Completion, OffersWhatEachPlaceOfTheLineTakes) {
         {"burnet-cli --device 16F",
          {"16F84",   "16F83",   "16F84A",  "16F627A", "16F628A", "16F648A", "16F630", "16F676",
           "16F684",  "16F688",  "16F690",  "16F818",  "16F819",  "16F87",   "16F88",  "16F873A",
-          "16F874A", "16F876A", "16F877A", "16F882",  "16F883",  "16F884",  "16F886", "16F887"}},
-        {"burnet-cli --device 12F", {"12F629", "12F675", "12F683"}},
+          "16F874A", "16F876A", "16F877A", "16F882",  "16F883",  "16F884",  "16F886", "16F887",
+          "16F1823", "16F1825", "16F1826", "16F1827", "16F1847"}},
+        {"burnet-cli --device 12F", {"12F629", "12F675", "12F683", "12F1822", "12F1840"}},
         {"burnet-cli --device=16C", {"16C84"}},
         // Ports: names, addresses, the emulated chip and its file and chip.
         {"burnet-cli --port lpt", {"lpt1", "lpt2", "lpt3"}},

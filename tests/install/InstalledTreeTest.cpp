@@ -138,7 +138,8 @@ TEST_F(InstalledTree, TheInstalledProgramServesTheInstalledChips) {
         const size_t at = rows[i].find(folder);
         ASSERT_NE(at, std::string::npos) << rows[i];
         const std::string file = rows[i].substr(at + folder.size());
-        EXPECT_TRUE(file == "midrange.toml" || file == "pic12f6xx.toml" || file == "rows.toml")
+        EXPECT_TRUE(file == "midrange.toml" || file == "pic12f6xx.toml" || file == "rows.toml" ||
+                    file == "rows_enhanced.toml")
             << rows[i];
     }
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "chip/families/EnhancedFastWrite.h"
 #include "sim/EnhancedRig.h"
 #include "sim/families/EnhancedChipText.h"
 
@@ -393,6 +394,32 @@ INSTANTIATE_TEST_SUITE_P(Chips, EnhancedFamily,
                          ::testing::Values("PIC12F1840", "PIC16F1825", "PIC16F1847", "PIC12F1822",
                                            "PIC16F1823", "PIC16F1826", "PIC16F1827"));
 
+// An emulated chip made for a row of the device table (sim:FILE,16F1847)
+// is the family's model, with that row's figures from its chip file.
+TEST(EnhancedTable, AnEmulatedChipOfATableRowIsTheFamilysModel) {
+    const DeviceTable& table = builtInDevices();
+    int found = 0;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const DeviceEntry& row = table[i];
+        SCOPED_TRACE(row.name);
+        const EmulatedChip chip(static_cast<ChipKind>(i));
+        ASSERT_EQ(chip.enhanced() != nullptr, row.enhanced != nullptr);
+        if (row.enhanced == nullptr) {
+            continue;
+        }
+        ++found;
+        EXPECT_EQ(std::string(row.enhanced->name), std::string("PIC") + row.shortName);
+        EXPECT_EQ(chip.enhanced()->facts().programWords.value, row.codeWords);
+        EXPECT_EQ(chip.enhanced()->facts().deviceId.value, row.caps.deviceId);
+        EXPECT_EQ(chip.enhanced()->facts().config2Mask.value, row.configWords[1].implemented);
+        EXPECT_EQ(chip.enhanced()->calibrationWord(0), row.enhanced->emulatedCalibration1);
+        EXPECT_EQ(row.calibration.wordAddress, kEnhancedCalibration1Address);
+        EXPECT_EQ(row.calibration.wordCount, kEnhancedCalibrationWords);
+        EXPECT_NE(std::string(row.enhanced->latchWords.source), "");
+    }
+    EXPECT_EQ(found, 7);
+}
+
 TEST(EnhancedHost, NineVoltsOnThePrinterPortIsRefusedBeforeMclrMoves) {
     EnhancedRig rig("PIC16F1847");
     EnhancedIdentity id;
@@ -423,6 +450,25 @@ TEST(EnhancedHost, AnotherChipInTheSocketIsNotWritten) {
     EXPECT_EQ(rig.model().programWord(0), 0x0123);
 }
 
+TEST(EnhancedHost, AWordThatDoesNotReadBackStopsTheWriteAndLeavesProgrammingMode) {
+    EnhancedRig rig("PIC16F1826");
+    const EnhancedImage image = patterned(rig.facts);
+    bool tied = false;
+    EXPECT_FALSE(
+        writeEnhanced(rig.s, rig.facts, image, enhancedEntry(true), [&](uint32_t, uint32_t) {
+            if (!tied) {
+                rig.adapter.tieDataLine(false);
+                tied = true;
+            }
+        }));
+    ASSERT_EQ(rig.ui.boxes.size(), 1u);
+    EXPECT_NE(rig.ui.boxTexts()[0].find("Verify error in program memory at 0x0000"),
+              std::string::npos)
+        << rig.ui.boxTexts()[0];
+    EXPECT_FALSE(rig.chip.inProgrammingMode());
+    EXPECT_EQ(rig.s.sessionFailed, 1);
+}
+
 TEST(EnhancedHost, AChipWhoseCalibrationChangedFailsTheWrite) {
     // A broken chip (or driver) is reported: the calibration word read after
     // the Write differs from the one read before.
@@ -439,6 +485,60 @@ TEST(EnhancedHost, AChipWhoseCalibrationChangedFailsTheWrite) {
                               }) == false);
     ASSERT_FALSE(rig.ui.boxes.empty());
     EXPECT_NE(rig.ui.boxTexts().back().find("calibration word at 0x8009"), std::string::npos);
+}
+
+// ---- write --fast by rows ----
+
+// The chip holds image; then the file changes as the case says.
+struct FastCase {
+    const char* what;
+    const char* chip;
+    void (*change)(EnhancedImage&);
+    bool bulkErase;  // the whole chip must be erased for it
+};
+
+const FastCase kFastCases[] = {
+    {"a word's bits cleared: programmed over", "PIC16F1825",
+     [](EnhancedImage& i) { i.program[0x123] &= 0x0F0F; }, false},
+    {"a word's bit set: its row erased", "PIC16F1825",
+     [](EnhancedImage& i) { i.program[0x123] |= 0x2000; }, false},
+    {"the user IDs and a cell", "PIC16F1827",
+     [](EnhancedImage& i) {
+         i.ids[2] = 0x0777;
+         i.data[7] = 0x01;
+     },
+     false},
+    {"the last word of the largest chip", "PIC16F1847",
+     [](EnhancedImage& i) { i.program.back() &= 0x0001; }, false},
+    {"a set bit where no document gives the row: the chip erased", "PIC16F1847",
+     [](EnhancedImage& i) { i.program[0x40] |= 0x3FFF; }, true},
+    {"a configuration word: the chip erased", "PIC12F1822",
+     [](EnhancedImage& i) { i.config1 |= 0x0008; }, true},
+};
+
+TEST(EnhancedFastWrite, WritesOnlyWhatDiffersAndEndsHoldingTheFile) {
+    for (const FastCase& c : kFastCases) {
+        SCOPED_TRACE(c.what);
+        EnhancedRig rig(c.chip);
+        EnhancedImage image = patterned(rig.facts);
+        ASSERT_TRUE(writeEnhanced(rig.s, rig.facts, image, enhancedEntry(true)));
+        const uint16_t cal = rig.model().calibrationWord(0);
+        c.change(image);
+        const uint64_t sleptBefore = rig.clock.sleptMs();
+        ASSERT_TRUE(fastWriteEnhanced(rig.s, rig.facts, image, enhancedFastEntry(true)))
+            << (rig.ui.boxes.empty() ? "" : rig.ui.boxTexts().front());
+        const uint64_t slept = rig.clock.sleptMs() - sleptBefore;
+        EnhancedImage back;
+        ASSERT_TRUE(readEnhanced(rig.s, rig.facts, back, enhancedFastEntry(true)));
+        EXPECT_EQ(back.program, image.program);
+        EXPECT_EQ(back.ids, image.ids);
+        EXPECT_EQ(back.data, image.data);
+        EXPECT_EQ(back.config1, image.config1);
+        EXPECT_EQ(rig.model().calibrationWord(0), cal);
+        EXPECT_EQ(rig.violationText(), "");
+        // A bulk erase rewrites every row: far more than the few cycles of a change.
+        EXPECT_EQ(slept > 500, c.bulkErase) << slept << " ms slept";
+    }
 }
 
 }  // namespace

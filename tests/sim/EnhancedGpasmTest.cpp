@@ -54,12 +54,12 @@ bool load(const std::string& path, const EnhancedChip& chip, EnhancedImage& imag
     return read;
 }
 
-bool save(const std::string& path, const EnhancedImage& image) {
+bool save(const std::string& path, const EnhancedChip& chip, const EnhancedImage& image) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;
     }
-    const bool written = writeEnhancedHex(file, image);
+    const bool written = writeEnhancedHex(file, chip, image);
     return std::fclose(file) == 0 && written;
 }
 
@@ -109,7 +109,7 @@ TEST_P(EnhancedGpasm, TheAssemblersProgramIsWrittenVerifiedAndReadBackIdentical)
     ASSERT_TRUE(writeEnhanced(rig.s, rig.facts, image, enhancedEntry(true)));
     EnhancedImage back;
     ASSERT_TRUE(readEnhanced(rig.s, rig.facts, back, enhancedEntry(true)));
-    ASSERT_TRUE(save(dir.file("back.hex"), back));
+    ASSERT_TRUE(save(dir.file("back.hex"), rig.facts, back));
 
     EnhancedImage again = erasedEnhancedImage(rig.facts);
     ASSERT_TRUE(load(dir.file("back.hex"), rig.facts, again));
@@ -147,6 +147,8 @@ TEST(EnhancedHex, ARecordOutsideTheWindowsOrABadChecksumLeavesTheImage) {
         {"a bad checksum", ":0200000000300E\n:00000001FF\n", false},
         {"the last word", ":020000040000FA\n:021FFE005A3453\n:00000001FF\n", true},
         {"the device ID, ignored", ":020000040001F9\n:02000C000027CB\n:00000001FF\n", true},
+        {"a calibration word, the chip's own", ":020000040001F9\n:020012002A1EA4\n:00000001FF\n",
+         false},
     };
     for (const Case& c : cases) {
         burnet::test::TempDir dir;

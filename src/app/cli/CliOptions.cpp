@@ -223,9 +223,9 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions& opt
     o.command = app.get_subcommands().front()->get_name();
     const CliCommand* command = findCliCommand(o.command);
     o.device = deviceIndexFromName(device);
-    if (o.device < 0 && findEnhancedChip(device) != nullptr) {
-        o.enhancedChip = findEnhancedChip(device)->name;
-        o.device = 1;
+    // The enhanced mid-range's operations go by its own algorithm.
+    if (o.device >= 0 && deviceRow(devices(), o.device).enhanced != nullptr) {
+        o.enhancedChip = deviceRow(devices(), o.device).enhanced->name;
     }
     if (o.device < 0) {
         message = "unknown device \"" + device + "\" (" +

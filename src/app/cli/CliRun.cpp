@@ -360,7 +360,7 @@ int runCli(const CliOptions& options, const CliIo& io) {
             std::fprintf(io.err, "burnet-cli: %s\n", line.c_str());
         }
     }
-    if (!options.enhancedChip.empty()) {
+    if (runsEnhanced(options)) {
         return runEnhancedCli(options, io);
     }
     Runner runner(options, io);

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/ConfigText.h"
 #include "app/cli/TerminalUi.h"
 #include "app/cli/VcdTrace.h"
 #include "app/programmer/Programmer.h"
 #include "chip/HexText.h"
 #include "chip/Questions.h"
+#include "chip/families/EnhancedFastWrite.h"
 #include "chip/families/EnhancedMidrange.h"
 #include "files/EnhancedHex.h"
 #include "files/WholeFiles.h"
@@ -59,9 +61,14 @@ public:
 
     int run() {
         const std::string& c = o_.command;
-        if (c != "write" && c != "verify" && c != "read" && c != "erase" && c != "dump") {
+        if (c != "write" && c != "verify" && c != "read" && c != "erase" && c != "dump" &&
+            c != "config") {
             return usage(c + " is not yet served for the " + chip_.name +
-                         ": write, verify, read, erase and dump are");
+                         ": write, verify, read, erase, dump and config are");
+        }
+        if (c == "config" && !o_.fuseSettings.empty()) {
+            return usage(std::string("config --set works on a FILE for the ") + chip_.name +
+                         ": set the fields in the file, then write it");
         }
         if (c == "write" || c == "erase") {
             const char* question = c == "write" ? kWriteQuestion : kEraseQuestion;
@@ -84,6 +91,8 @@ public:
             result = read();
         } else if (c == "erase") {
             result = eraseEnhanced(state(), chip_, entry()) ? done("Chip erased.") : kExitFailed;
+        } else if (c == "config") {
+            result = config();
         } else {
             result = dump();
         }
@@ -232,7 +241,9 @@ private:
         }
         note(enhancedCalibrationText(id));
         if (write) {
-            if (!writeEnhanced(state(), chip_, image, entry())) {
+            const bool written = o_.fast ? fastWriteEnhanced(state(), chip_, image, entry())
+                                         : writeEnhanced(state(), chip_, image, entry());
+            if (!written) {
                 return kExitFailed;
             }
             return done(
@@ -271,11 +282,31 @@ private:
         if (file == nullptr) {
             return failed(o_.files.at(0) + ": cannot be written");
         }
-        const bool written = writeEnhancedHex(file, image);
+        const bool written = writeEnhancedHex(file, chip_, image);
         if (std::fclose(file) != 0 || !written) {
             return failed(o_.files.at(0) + ": cannot be written");
         }
         return done("Read complete.");
+    }
+
+    // Both configuration words as the chip holds them, each with its fields.
+    int config() {
+        EnhancedIdentity id;
+        EnhancedImage image;
+        if (!readEnhancedIdentity(state(), entry(), id) ||
+            !readEnhanced(state(), chip_, image, entry())) {
+            return kExitFailed;
+        }
+        const DeviceEntry& row = deviceRow(builtInDevices(), o_.device);
+        const uint16_t first = image.config1;
+        std::string text = describeConfigWord(
+            o_.device, row.name,
+            ConfigWord{static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first & 0xFF)});
+        if (row.configWords.size() > 1) {
+            text += describeLaterConfigWord(row.configWords[1], image.config2);
+        }
+        std::fprintf(io_.out, "%s", text.c_str());
+        return kExitDone;
     }
 
     int dump() {
@@ -319,6 +350,17 @@ private:
 };
 
 }  // namespace
+
+bool runsEnhanced(const CliOptions& options) {
+    if (options.enhancedChip.empty()) {
+        return false;
+    }
+    const std::string& c = options.command;
+    if (c == "dump" || c == "config") {
+        return options.files.empty();
+    }
+    return c == "write" || c == "verify" || c == "read" || c == "erase" || c == "calibration";
+}
 
 int runEnhancedCli(const CliOptions& options, const CliIo& io) {
     const EnhancedChip* chip = findEnhancedChip(options.enhancedChip);

@@ -14,4 +14,10 @@ namespace burnet::cli {
 
 int runEnhancedCli(const CliOptions& options, const CliIo& io);
 
+// Whether the command talks to an enhanced chip (options.enhancedChip set),
+// so goes by this family's algorithm: every command that reaches the chip;
+// the ones that work on files alone (config FILE, dump FILE, convert) and
+// the program's own (chips, ports) go the common way.
+bool runsEnhanced(const CliOptions& options);
+
 }  // namespace burnet::cli

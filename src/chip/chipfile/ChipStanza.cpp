@@ -62,6 +62,7 @@ const std::set<std::string>& knownKeys() {
         "row_cell",
         "row_erase",
         "row_rewrite",
+        "enhanced",
     };
     return keys;
 }
@@ -835,6 +836,84 @@ public:
         return cycle;
     }
 
+    // enhanced = { row_words, latch_words, row_documented, row_source,
+    // program_us, config_us, cell_us, bulk_erase_us, row_erase_us,
+    // cycles_source, program_words_source, data_cells_source, fields_source,
+    // emulated_calibration = [word, word], emulated_revision }: the figures
+    // of the enhanced family's algorithm that the other keys do not hold.
+    void enhancedFacts(const DataValue& table, const ChipFamily* family) {
+        const bool wanted = family != nullptr && family->enhanced;
+        const DataValue* given = member(table, "enhanced", Kind::Table, wanted);
+        if (given == nullptr) {
+            return;
+        }
+        if (!wanted) {
+            fault(*given, "\"enhanced\" belongs to the family Enhanced");
+            return;
+        }
+        EnhancedChip& e = stanza_.enhanced;
+        const DeviceEntry& row = stanza_.row;
+        const ChipFacts& facts = stanza_.facts;
+        e.name = stanza_.facts.chip;
+        e.programWords = {row.codeWords, text(*given, "program_words_source")};
+        e.dataCells = {row.dataBytes, text(*given, "data_cells_source")};
+        e.deviceId = {facts.deviceId, facts.deviceIdSource};
+        int64_t rowWords = 0, latches = 0;
+        const char* rowSource = text(*given, "row_source");
+        if (integer(*given, "row_words", 1, 64, rowWords) &&
+            integer(*given, "latch_words", 1, 64, latches) &&
+            (rowWords % latches != 0 || (rowWords & (rowWords - 1)) != 0 ||
+             (latches & (latches - 1)) != 0)) {
+            fault(*given, "\"row_words\" is not a power of two of whole \"latch_words\"");
+        }
+        e.rowWords = {static_cast<uint32_t>(rowWords), rowSource};
+        e.latchWords = {static_cast<uint32_t>(latches), rowSource};
+        if (const DataValue* documented = member(*given, "row_documented", Kind::Boolean)) {
+            e.rowSizeDocumented = documented->boolean;
+        }
+        if (stanza_.configWords.size() != 2) {
+            fault(*given, "the family Enhanced has two configuration words");
+        }
+        const char* fieldsSource = text(*given, "fields_source");
+        e.config1Mask = {stanza_.configWords.empty() ? 0u : stanza_.configWords[0].implemented,
+                         fieldsSource};
+        e.config2Mask = {stanza_.configWords.size() < 2 ? 0u : stanza_.configWords[1].implemented,
+                         fieldsSource};
+        e.fields = {0, fieldsSource};
+        const char* cycles = text(*given, "cycles_source");
+        const auto us = [&](const char* key) {
+            int64_t value = 0;
+            integer(*given, key, 1, 1000000, value);
+            return SourcedUs{static_cast<uint32_t>(value), cycles};
+        };
+        e.programCycle = us("program_us");
+        e.configCycle = us("config_us");
+        e.cellCycle = us("cell_us");
+        e.bulkErase = us("bulk_erase_us");
+        e.rowErase = us("row_erase_us");
+        e.vdd = facts.vdd;
+        e.vddBulk = {facts.vddEraseMinMv, facts.vdd.maxMv, facts.vddEraseSource};
+        e.vihh = facts.vpp;
+        e.errata = nullptr;
+        if (const DataValue* calibration = member(*given, "emulated_calibration", Kind::Array)) {
+            const bool good =
+                calibration->items.size() == 2 && calibration->items[0].kind == Kind::Integer &&
+                calibration->items[1].kind == Kind::Integer && calibration->items[0].integer >= 0 &&
+                calibration->items[0].integer <= kWordBits && calibration->items[1].integer >= 0 &&
+                calibration->items[1].integer <= kWordBits;
+            if (!good) {
+                fault(*calibration, "\"emulated_calibration\" is not two words");
+            } else {
+                e.emulatedCalibration1 = static_cast<uint16_t>(calibration->items[0].integer);
+                e.emulatedCalibration2 = static_cast<uint16_t>(calibration->items[1].integer);
+            }
+        }
+        int64_t revision = 0;
+        integer(*given, "emulated_revision", 0, 0x1F, revision);
+        e.emulatedRevision = static_cast<uint8_t>(revision);
+        stanza_.row.enhanced = &stanza_.enhanced;
+    }
+
     void names(const DataValue& table) {
         const char* name = text(table, "name");
         if (name == nullptr) {
@@ -892,6 +971,7 @@ public:
         algorithm(table, family);
         programmingFacts(table);
         rowFacts(table);
+        enhancedFacts(table, family);
         if (!stanza_.configWords.empty()) {
             stanza_.row.config = stanza_.configWords.front().fields;
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chip/DeviceTable.h"
+#include "chip/families/EnhancedChips.h"
 #include "datafile/DataTree.h"
 
 namespace burnet {
@@ -24,6 +25,7 @@ struct ConfigWordStore {
 struct ChipStanza {
     DeviceEntry row{};
     ChipFacts facts{};
+    EnhancedChip enhanced{};
     DataValue table;       // the stanza as read, after its "like" (for a chip like this one)
     std::string partName;  // "PIC16F84A"
     std::deque<std::string> texts;

@@ -17,7 +17,10 @@ namespace burnet {
 struct ChipFamily {
     const char* name;  // as a chip file names it: "PIC16F8X"
     EraseKind erase;
-    uint32_t configWordAddress;  // the one configuration word
+    uint32_t configWordAddress;  // the (first) configuration word
+    // Programmed by the enhanced mid-range's own algorithm
+    // (EnhancedMidrange.h) from the chip's DeviceEntry::enhanced figures.
+    bool enhanced;
 };
 
 std::span<const ChipFamily> chipFamilies();

@@ -3,9 +3,10 @@
 // The enhanced mid-range chips (PIC12F1822/1840, 16F1823/1825,
 // 16F1826/1827/1847) as their family's algorithm needs them: the sizes, the
 // device ID, the row latches, the two configuration words, the calibration
-// words and the waits, every figure with the document it comes from. The
-// host's family code (EnhancedMidrange.h) and the emulated chip
-// (sim/families/EnhancedChip.h) both read these.
+// words and the waits, every figure with the document it comes from, as the
+// chip files give them (resources/chips/rows_enhanced.toml, the family
+// "Enhanced"). The host's family code (EnhancedMidrange.h) and the emulated
+// chip (sim/families/EnhancedChip.h) both read these.
 
 #include <cstdint>
 #include <span>
@@ -52,6 +53,10 @@ struct EnhancedChip {
     // latchWords latches, aligned on the counter's low bits (Table 4-2).
     SourcedWord rowWords;
     SourcedWord latchWords;
+    // Whether a document gives the row size: without one, a Row Erase could
+    // take words beside the row, so write --fast erases the whole chip where
+    // a row must be erased.
+    bool rowSizeDocumented;
     // The configuration words' implemented bits (Table 7-1).
     SourcedWord config1Mask;
     SourcedWord config2Mask;
@@ -74,6 +79,7 @@ struct EnhancedChip {
     uint8_t emulatedRevision;
 };
 
+// The chips of the family in the loaded chip files, in device-list order.
 std::span<const EnhancedChip> enhancedChips();
 
 // The chip of that name ("PIC16F1847", "16F1847", "pic16f1847"); nullptr

@@ -5,18 +5,22 @@
 #include <utility>
 
 #include "chip/BoardBlocks.h"
+#include "chip/families/EnhancedSteps.h"
+
 #include "chip/HexText.h"
 #include "platform/Clock.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
 
+namespace enhanced {
+
 namespace {
 
-constexpr uint16_t kBlank = 0x3FFF;
-constexpr uint8_t kBlankCell = 0xFF;
 // The 6 Increment Address from 8000h to the device ID at 8006h.
 constexpr uint32_t kIdToDeviceId = kEnhancedDeviceIdAddress - kEnhancedConfigBase;
+
+}  // namespace
 
 // A wait of at least us microseconds: whole milliseconds slept, the rest in
 // ticks of the interval timer, never shorter.
@@ -36,7 +40,6 @@ void fail(LinkState& s, const std::string& text) {
     s.ui->messageBox(text, "Burnet Error", BoxStyle::Error, false);
     s.linkTimeout = 1;
     s.sessionFailed = 1;
-    leaveProgramMode(s);
 }
 
 void increments(LinkState& s, uint32_t count) {
@@ -373,7 +376,58 @@ bool calibrationKept(LinkState& s, const EnhancedIdentity& before, const Enhance
     return true;
 }
 
-}  // namespace
+// Program memory, the user IDs and configuration words, then the cells.
+bool readAllEntered(LinkState& s, const EnhancedChip& chip, EnhancedImage& image,
+                    const EnhancedProgress& progress) {
+    if (!verifyProgramEntered(s, chip, image, &image.program)) {
+        return false;
+    }
+    if (progress) {
+        progress(chip.programWords.value, chip.programWords.value);
+    }
+    toConfigurationMemory(s);
+    for (uint32_t a = kEnhancedConfigBase; a <= kEnhancedConfig2Address && !failed(s); ++a) {
+        const int32_t word = readWord(s, kEnhancedReadProgram);
+        if (word < 0) {
+            return false;
+        }
+        if (a < kEnhancedConfigBase + kEnhancedIdWords) {
+            image.ids[a - kEnhancedConfigBase] = static_cast<uint16_t>(word);
+        } else if (a == kEnhancedConfig1Address) {
+            image.config1 = static_cast<uint16_t>(word);
+        } else if (a == kEnhancedConfig2Address) {
+            image.config2 = static_cast<uint16_t>(word);
+        }
+        sendCommand(s, kEnhancedIncrement);
+    }
+    sendCommand(s, kEnhancedResetAddress);
+    for (uint32_t c = 0; c < chip.dataCells.value && !failed(s); ++c) {
+        const int32_t cell = readWord(s, kEnhancedReadData);
+        if (cell < 0) {
+            return false;
+        }
+        image.data[c] = static_cast<uint8_t>(cell & 0xFF);
+        sendCommand(s, kEnhancedIncrement);
+    }
+    return !failed(s);
+}
+
+}  // namespace enhanced
+
+using enhanced::bulkEraseEntered;
+using enhanced::calibrationKept;
+using enhanced::enter;
+using enhanced::failed;
+using enhanced::kBlank;
+using enhanced::kBlankCell;
+using enhanced::readAllEntered;
+using enhanced::readIdentityEntered;
+using enhanced::rowBlank;
+using enhanced::verifyProgramEntered;
+using enhanced::writeConfigWordsEntered;
+using enhanced::writeDataEntered;
+using enhanced::writeIdsEntered;
+using enhanced::writeProgramEntered;
 
 EnhancedImage erasedEnhancedImage(const EnhancedChip& chip) {
     EnhancedImage image;
@@ -456,6 +510,7 @@ bool writeEnhanced(LinkState& s, const EnhancedChip& chip, const EnhancedImage& 
                          writeIdsEntered(s, chip, image) && writeDataEntered(s, chip, image) &&
                          writeConfigWordsEntered(s, chip, image);
     if (!written) {
+        leaveProgramMode(s);
         return false;
     }
     EnhancedIdentity after;
@@ -467,39 +522,13 @@ bool writeEnhanced(LinkState& s, const EnhancedChip& chip, const EnhancedImage& 
 bool readEnhanced(LinkState& s, const EnhancedChip& chip, EnhancedImage& image,
                   const MclrWaits& entry, const EnhancedProgress& progress) {
     image = erasedEnhancedImage(chip);
-    if (!enter(s, entry) || !verifyProgramEntered(s, chip, image, &image.program)) {
+    if (!enter(s, entry)) {
         leaveProgramMode(s);
         return false;
     }
-    if (progress) {
-        progress(chip.programWords.value, chip.programWords.value);
-    }
-    toConfigurationMemory(s);
-    for (uint32_t a = kEnhancedConfigBase; a <= kEnhancedConfig2Address && !failed(s); ++a) {
-        const int32_t word = readWord(s, kEnhancedReadProgram);
-        if (word < 0) {
-            return false;
-        }
-        if (a < kEnhancedConfigBase + kEnhancedIdWords) {
-            image.ids[a - kEnhancedConfigBase] = static_cast<uint16_t>(word);
-        } else if (a == kEnhancedConfig1Address) {
-            image.config1 = static_cast<uint16_t>(word);
-        } else if (a == kEnhancedConfig2Address) {
-            image.config2 = static_cast<uint16_t>(word);
-        }
-        sendCommand(s, kEnhancedIncrement);
-    }
-    sendCommand(s, kEnhancedResetAddress);
-    for (uint32_t c = 0; c < chip.dataCells.value && !failed(s); ++c) {
-        const int32_t cell = readWord(s, kEnhancedReadData);
-        if (cell < 0) {
-            return false;
-        }
-        image.data[c] = static_cast<uint8_t>(cell & 0xFF);
-        sendCommand(s, kEnhancedIncrement);
-    }
+    const bool read = readAllEntered(s, chip, image, progress);
     leaveProgramMode(s);
-    return !failed(s);
+    return read && !failed(s);
 }
 
 std::string enhancedCalibrationText(const EnhancedIdentity& id) {
