@@ -29,11 +29,10 @@ struct Case {
     bool lowVoltage;
 };
 
-// The 16F887 takes VPP 10-12 V, which the board does not make: it goes by
-// --lvp alone.
+// The 16F887 takes VPP 10-12 V: the board enters it at its 11 V level.
 constexpr Case kCases[] = {
-    {"16F819", false},  {"16F819", true},  {"16F88", false}, {"16F88", true},
-    {"16F877A", false}, {"16F877A", true}, {"16F887", true},
+    {"16F819", false},  {"16F819", true},  {"16F88", false},  {"16F88", true},
+    {"16F877A", false}, {"16F877A", true}, {"16F887", false}, {"16F887", true},
 };
 
 std::optional<RowChip> rowChipNamed(const std::string& name) {
