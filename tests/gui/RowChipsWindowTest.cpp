@@ -3,7 +3,8 @@
 // programmer board's firmware in simavr at high voltage: the chip in the
 // device list, a gpasm program loaded, a field of each configuration word
 // changed in the field row, the program written by the board's row frames
-// and read back into an emptied image with both words as the row left them.
+// and read back into an emptied image with both words as the row left them
+// and the 16F887's calibration word as the chip holds it.
 
 #include <QAbstractButton>
 #include <QAction>
@@ -32,16 +33,26 @@ struct Case {
     uint16_t secondBit = 0;
 };
 
-// PWRTE is on (bit 3 clear) in both programs, IESO off (bit 1 clear) in the
-// 16F88's second word.
+// PWRTE is on in every program (bit 3 clear; bit 4 on the 16F887), IESO
+// off (bit 1 clear) in the 16F88's second word, BOR4V set (bit 8) in the
+// 16F887's. The 16F887 is entered at the board's 11 V level.
 constexpr Case kCases[] = {
     {"16F877A", "field-pwrte", 0x0008},
     {"16F88", "field-pwrte", 0x0008, "field-ieso", 0x0002},
+    {"16F887", "field-pwrte", 0x0010, "field-bor4v", 0x0100},
 };
 
-const RowChip& rowChipNamed(const char* name) {
+RowChip rowChipNamed(const char* name) {
     for (const RowChip& chip : kRowChips) {
         if (std::string(chip.name) == name) {
+            return chip;
+        }
+    }
+    // The 16F88x's programs, as the emulated adapter's tests make them.
+    for (RowChip chip : kTestVoltageChips) {
+        if (std::string(chip.like) == name) {
+            chip.name = chip.like;
+            chip.like = nullptr;
             return chip;
         }
     }
@@ -80,7 +91,7 @@ protected:
         return true;
     }
 
-    const RowChip& chipInfo = rowChipNamed(GetParam().name);
+    const RowChip chipInfo = rowChipNamed(GetParam().name);
     const int device = deviceIndexByShortName(GetParam().name);
     const DeviceEntry& row = builtInDevices()[static_cast<size_t>(device)];
     sim::EmulatedChip boardChip{static_cast<sim::ChipKind>(device)};
@@ -120,6 +131,10 @@ TEST_P(RowChipsWindowTest, ListedBothWordsEditedWrittenByRowsAndReadBack) {
         EXPECT_EQ(state.image.word(l.configOffset(0x2008)), *second);
     }
 
+    // The 16F88x's calibration word, which no Write may change.
+    const uint32_t calAt = row.calibration.wordAddress;
+    const uint16_t calibration = calAt != 0 ? boardChip.calibrationWord() : 0;
+
     script.answers.push_back(BoxAnswer::Ok);  // "You are about to write new data..."
     click(Control::WriteButton);
     waitUntilIdle();
@@ -130,6 +145,9 @@ TEST_P(RowChipsWindowTest, ListedBothWordsEditedWrittenByRowsAndReadBack) {
     EXPECT_EQ(boardChip.configWord(0x2007), first);
     if (second) {
         EXPECT_EQ(boardChip.configWord(0x2008), *second);
+    }
+    if (calAt != 0) {
+        EXPECT_EQ(boardChip.calibrationWord(), calibration);
     }
 
     for (size_t i = 0; i < l.imageBytes; ++i) {
@@ -155,11 +173,14 @@ TEST_P(RowChipsWindowTest, ListedBothWordsEditedWrittenByRowsAndReadBack) {
     if (second) {
         EXPECT_EQ(state.image.word(secondAt), *second);
     }
+    if (calAt != 0) {
+        EXPECT_EQ(state.image.word(l.configOffset(calAt)), calibration);
+    }
     // The row shows the words read: the second word's box as clicked.
     if (c.secondBox != nullptr) {
         auto* box = window->fieldRow()->findChild<QAbstractButton*>(c.secondBox);
         ASSERT_NE(box, nullptr);
-        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ(box->isChecked(), (*second & c.secondBit) != 0);
     }
 }
 
