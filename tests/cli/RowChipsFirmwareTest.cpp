@@ -35,23 +35,6 @@ constexpr Case kCases[] = {
     {"16F877A", false}, {"16F877A", true}, {"16F887", false}, {"16F887", true},
 };
 
-std::optional<RowChip> rowChipNamed(const std::string& name) {
-    for (const RowChip& chip : burnet::test::kRowChips) {
-        if (name == chip.name) {
-            return chip;
-        }
-    }
-    // The 16F88x's programs, as the emulated adapter's tests make them.
-    for (RowChip chip : burnet::test::kTestVoltageChips) {
-        if (name == chip.like) {
-            chip.name = chip.like;
-            chip.like = nullptr;
-            return chip;
-        }
-    }
-    return std::nullopt;
-}
-
 // The chip's program with LVP left set, as the chip leaves the factory, for
 // the entry by RB3.
 std::string withLvpOn(const char* config) {
@@ -67,7 +50,7 @@ TEST_P(RowChipsFirmware, WrittenVerifiedAndReadBackThroughTheBoard) {
         GTEST_SKIP() << "gpasm (package gputils) is not installed";
     }
     const Case& c = GetParam();
-    const std::optional<RowChip> known = rowChipNamed(c.name);
+    const std::optional<RowChip> known = burnet::test::shippedRowChip(c.name);
     ASSERT_TRUE(known.has_value());
     const std::string config = c.lowVoltage ? withLvpOn(known->config) : known->config;
     RowChip chip = *known;

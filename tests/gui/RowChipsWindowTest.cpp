@@ -42,23 +42,6 @@ constexpr Case kCases[] = {
     {"16F887", "field-pwrte", 0x0010, "field-bor4v", 0x0100},
 };
 
-RowChip rowChipNamed(const char* name) {
-    for (const RowChip& chip : kRowChips) {
-        if (std::string(chip.name) == name) {
-            return chip;
-        }
-    }
-    // The 16F88x's programs, as the emulated adapter's tests make them.
-    for (RowChip chip : kTestVoltageChips) {
-        if (std::string(chip.like) == name) {
-            chip.name = chip.like;
-            chip.like = nullptr;
-            return chip;
-        }
-    }
-    return kRowChips[0];
-}
-
 class RowChipsWindowTest : public GuiTest, public ::testing::WithParamInterface<Case> {
 protected:
     void SetUp() override {
@@ -91,7 +74,7 @@ protected:
         return true;
     }
 
-    const RowChip chipInfo = rowChipNamed(GetParam().name);
+    const RowChip chipInfo = shippedRowChip(GetParam().name).value_or(kRowChips[0]);
     const int device = deviceIndexByShortName(GetParam().name);
     const DeviceEntry& row = builtInDevices()[static_cast<size_t>(device)];
     sim::EmulatedChip boardChip{static_cast<sim::ChipKind>(device)};

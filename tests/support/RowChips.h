@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "chip/DeviceTable.h"
@@ -72,6 +73,24 @@ constexpr char kTestVoltageChipFile[] =
     "[[chip]]\nname = \"PIC16F887-T\"\nlike = \"PIC16F887\"\n"
     "vpp_level = { mv = 13000, source = \"the emulated adapter's 13 V, for a test\" }\n"
     "vpp = { min_mv = 12000, max_mv = 14000, source = \"a test's copy, taken at 13 V\" }\n";
+
+// The program of a shipped chip of the family by its name; the 16F88x's as
+// the emulated adapter's tests make them, under the shipped chip's name.
+inline std::optional<RowChip> shippedRowChip(const std::string& name) {
+    for (const RowChip& chip : kRowChips) {
+        if (name == chip.name) {
+            return chip;
+        }
+    }
+    for (RowChip chip : kTestVoltageChips) {
+        if (name == chip.like) {
+            chip.name = chip.like;
+            chip.like = nullptr;
+            return chip;
+        }
+    }
+    return std::nullopt;
+}
 
 inline uint8_t rowChipCell(uint32_t c) {
     return static_cast<uint8_t>((c * 13 + 5) & 0xFF);
