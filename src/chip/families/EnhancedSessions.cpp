@@ -19,6 +19,11 @@ void toImage(State& s, const DeviceEntry& row, const EnhancedImage& chip,
     s.image.putWord(l.configOffset(kEnhancedDeviceIdAddress), id.deviceId);
     s.image.putWord(l.configOffset(kEnhancedCalibration1Address), id.calibration[0]);
     s.image.putWord(l.configOffset(kEnhancedCalibration2Address), id.calibration[1]);
+    // Shown beside the fields as read; never written back.
+    s.calibration = CalibrationValues{};
+    s.calibration.held = true;
+    s.calibration.word = id.calibration[0];
+    s.calibration.nextWord = id.calibration[1];
 }
 
 void progressBar(State& s, bool shown) {
