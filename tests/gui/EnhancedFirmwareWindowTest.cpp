@@ -90,6 +90,9 @@ TEST_P(EnhancedFirmwareWindowTest, AnAssembledProgramIsWrittenAndReadBackThrough
     EXPECT_EQ(model.programWord(0x1FFF), 0x345A);
     EXPECT_EQ(model.configWord(0x8007), wanted.config1);
     EXPECT_FALSE(model.inProgrammingMode());
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "CAL 0x%04X 0x%04X", calibration[0], calibration[1]);
+    EXPECT_EQ(window->fieldRow()->calibrationText().toStdString(), shown);
 
     for (size_t i = 0; i < row.layout.imageBytes; ++i) {
         state.image.put(i, 0);
@@ -107,8 +110,6 @@ TEST_P(EnhancedFirmwareWindowTest, AnAssembledProgramIsWrittenAndReadBackThrough
 
     EXPECT_EQ(model.calibrationWord(0), calibration[0]);
     EXPECT_EQ(model.calibrationWord(1), calibration[1]);
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "CAL 0x%04X 0x%04X", calibration[0], calibration[1]);
     EXPECT_EQ(window->fieldRow()->calibrationText().toStdString(), shown);
 }
 

@@ -52,11 +52,18 @@ TEST_F(EnhancedWindowTest, A16F1847ProgramIsWrittenAndReadBackByTheKey) {
     waitUntilIdle();
     const ImageLayout& l = row.layout;
     ASSERT_EQ(state.image.word(l.codeOffset(0x1FFF)), 0x3456);
+    // The calibration words are shown once the chip has been asked for them.
+    FieldRow* fields = window->fieldRow();
+    EXPECT_EQ(fields->calibrationText(), "");
+    char calibration[32];
+    std::snprintf(calibration, sizeof calibration, "CAL 0x%04X 0x%04X",
+                  row.enhanced->emulatedCalibration1, row.enhanced->emulatedCalibration2);
     script.answers.push_back(BoxAnswer::Ok);  // "You are about to write new data..."
     click(Control::WriteButton);
     waitUntilIdle();
     ASSERT_FALSE(state.sessionFailed) << window->statusText().toStdString();
     EXPECT_EQ(window->statusText(), "Write complete.");
+    EXPECT_EQ(fields->calibrationText().toStdString(), calibration);
     sim::EnhancedChipModel& model = *chip.enhanced();
     EXPECT_EQ(model.programWord(1), 0x0567);
     EXPECT_EQ(model.programWord(0x1FFF), 0x3456);
@@ -85,7 +92,6 @@ TEST_F(EnhancedWindowTest, A16F1847ProgramIsWrittenAndReadBackByTheKey) {
 
     // The field row: both words' fields as read, the calibration words
     // read-only beside them.
-    FieldRow* fields = window->fieldRow();
     ASSERT_TRUE(fields->isVisible());
     auto* osc = fields->findChild<QComboBox*>("field-osc");
     auto* wrt = fields->findChild<QComboBox*>("field-wrt");
@@ -100,9 +106,6 @@ TEST_F(EnhancedWindowTest, A16F1847ProgramIsWrittenAndReadBackByTheKey) {
     EXPECT_TRUE(ieso->isChecked());
     EXPECT_TRUE(lvp->isChecked());
     EXPECT_EQ(pllen->isChecked(), (model.configWord(0x8008) & 0x0100) != 0);
-    char calibration[32];
-    std::snprintf(calibration, sizeof calibration, "CAL 0x%04X 0x%04X",
-                  row.enhanced->emulatedCalibration1, row.enhanced->emulatedCalibration2);
     EXPECT_EQ(fields->calibrationText().toStdString(), calibration);
 
     // Verify by the family's read: the buffer as read matches; a program
