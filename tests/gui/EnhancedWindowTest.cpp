@@ -107,6 +107,18 @@ TEST_F(EnhancedWindowTest, A16F1847ProgramIsWrittenAndReadBackByTheKey) {
     EXPECT_TRUE(lvp->isChecked());
     EXPECT_EQ(pllen->isChecked(), (model.configWord(0x8008) & 0x0100) != 0);
     EXPECT_EQ(fields->calibrationText().toStdString(), calibration);
+    // Both words' sixteen controls lie inside the row, none over another.
+    const std::vector<QWidget*> order = fields->focusOrder();
+    EXPECT_EQ(order.size(), 16u);
+    for (size_t i = 0; i < order.size(); ++i) {
+        EXPECT_TRUE(fields->rect().contains(order[i]->geometry()))
+            << order[i]->objectName().toStdString();
+        for (size_t j = i + 1; j < order.size(); ++j) {
+            EXPECT_FALSE(order[i]->geometry().intersects(order[j]->geometry()))
+                << order[i]->objectName().toStdString() << " "
+                << order[j]->objectName().toStdString();
+        }
+    }
 
     // Verify by the family's read: the buffer as read matches; a program
     // word and a cell changed in it are named.
