@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "chip/Sessions.h"
+#include "chip/families/EnhancedSessions.h"
 #include "platform/UserInterface.h"
 
 namespace burnet {
@@ -22,6 +23,16 @@ void copyInto(MemoryImage& image, const std::array<uint8_t, kImageCapacity>& byt
 void nameWord(ImageMask& named, size_t offset) {
     named.set(offset);
     named.set(offset + 1);
+}
+
+// An enhanced mid-range chip is read by its family's algorithm, whole; the
+// compare keeps to the memories the boxes select.
+void readChip(State& s, const DeviceEntry& row, ReadStages stages) {
+    if (row.enhanced != nullptr) {
+        enhancedReadSession(s, row);
+        return;
+    }
+    runReadStages(s, stages);
 }
 
 }  // namespace
@@ -63,7 +74,7 @@ std::vector<ImageDifference> VerifySession(State& s) {
     // The read fills the image (an open hex view shows the chip meanwhile);
     // the buffer comes back whatever the read found.
     const auto bytes = s.image.snapshot();
-    runReadStages(s, stages);
+    readChip(s, row, stages);
     MemoryImage buffer;
     MemoryImage chip;
     copyInto(buffer, bytes);

@@ -482,13 +482,17 @@ bool checkEnhancedDeviceId(LinkState& s, const EnhancedChip& chip, const Enhance
     return false;
 }
 
-bool eraseEnhanced(LinkState& s, const EnhancedChip& chip, const MclrWaits& entry) {
+bool eraseEnhanced(LinkState& s, const EnhancedChip& chip, const MclrWaits& entry,
+                   EnhancedIdentity* seen) {
     EnhancedIdentity before;
     EnhancedIdentity after;
     if (!enter(s, entry) || !readIdentityEntered(s, before) ||
         !checkEnhancedDeviceId(s, chip, before)) {
         leaveProgramMode(s);
         return false;
+    }
+    if (seen != nullptr) {
+        *seen = before;
     }
     bulkEraseEntered(s, chip);
     const bool read = readIdentityEntered(s, after);
@@ -497,12 +501,16 @@ bool eraseEnhanced(LinkState& s, const EnhancedChip& chip, const MclrWaits& entr
 }
 
 bool writeEnhanced(LinkState& s, const EnhancedChip& chip, const EnhancedImage& image,
-                   const MclrWaits& entry, const EnhancedProgress& progress) {
+                   const MclrWaits& entry, const EnhancedProgress& progress,
+                   EnhancedIdentity* seen) {
     EnhancedIdentity before;
     if (!enter(s, entry) || !readIdentityEntered(s, before) ||
         !checkEnhancedDeviceId(s, chip, before)) {
         leaveProgramMode(s);
         return false;
+    }
+    if (seen != nullptr) {
+        *seen = before;
     }
     bulkEraseEntered(s, chip);
     const bool written = writeProgramEntered(s, chip, image, progress) &&

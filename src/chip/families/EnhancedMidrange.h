@@ -71,12 +71,16 @@ bool readEnhancedIdentity(LinkState& s, const MclrWaits& entry, EnhancedIdentity
 // The chip's device ID against the chip's; false, with a box, when another
 // chip answers.
 bool checkEnhancedDeviceId(LinkState& s, const EnhancedChip& chip, const EnhancedIdentity& id);
-bool eraseEnhanced(LinkState& s, const EnhancedChip& chip, const MclrWaits& entry);
+// An Erase and a Write put the chip's identity as read before anything in
+// *seen, when given, for the calibration words shown after them.
+bool eraseEnhanced(LinkState& s, const EnhancedChip& chip, const MclrWaits& entry,
+                   EnhancedIdentity* seen = nullptr);
 // Identity and device ID checked, bulk erase, program rows, user IDs, data
 // cells, then the configuration words, each verified; the calibration words
 // read again after and compared.
 bool writeEnhanced(LinkState& s, const EnhancedChip& chip, const EnhancedImage& image,
-                   const MclrWaits& entry, const EnhancedProgress& progress = {});
+                   const MclrWaits& entry, const EnhancedProgress& progress = {},
+                   EnhancedIdentity* seen = nullptr);
 bool readEnhanced(LinkState& s, const EnhancedChip& chip, EnhancedImage& image,
                   const MclrWaits& entry, const EnhancedProgress& progress = {});
 

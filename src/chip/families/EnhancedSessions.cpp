@@ -11,6 +11,14 @@ namespace {
 
 constexpr char kAborted[] = "Operation aborted after error !!!";
 
+// Shown beside the fields as read; never written back.
+void holdCalibration(State& s, const EnhancedIdentity& id) {
+    s.calibration = CalibrationValues{};
+    s.calibration.held = true;
+    s.calibration.word = id.calibration[0];
+    s.calibration.nextWord = id.calibration[1];
+}
+
 void toImage(State& s, const DeviceEntry& row, const EnhancedImage& chip,
              const EnhancedIdentity& id) {
     const ImageLayout& l = row.layout;
@@ -19,6 +27,7 @@ void toImage(State& s, const DeviceEntry& row, const EnhancedImage& chip,
     s.image.putWord(l.configOffset(kEnhancedDeviceIdAddress), id.deviceId);
     s.image.putWord(l.configOffset(kEnhancedCalibration1Address), id.calibration[0]);
     s.image.putWord(l.configOffset(kEnhancedCalibration2Address), id.calibration[1]);
+    holdCalibration(s, id);
 }
 
 void progressBar(State& s, bool shown) {
@@ -73,8 +82,12 @@ void enhancedWriteSession(State& s, const DeviceEntry& row) {
     setStatus(s, "Writing data to %s...", row.name);
     showStatus(s);
     progressBar(s, true);
+    EnhancedIdentity seen;
     const bool written =
-        writeEnhanced(s, *row.enhanced, image, enhancedEntry(s.lowVoltage), progressOf(s));
+        writeEnhanced(s, *row.enhanced, image, enhancedEntry(s.lowVoltage), progressOf(s), &seen);
+    if (written) {
+        holdCalibration(s, seen);
+    }
     finish(s, written, "Write complete.");
 }
 
@@ -82,7 +95,11 @@ void enhancedEraseSession(State& s, const DeviceEntry& row) {
     s.sessionFailed = 0;
     setStatus(s, "%s", "Chip erase procedure");
     showStatus(s);
-    const bool erased = eraseEnhanced(s, *row.enhanced, enhancedEntry(s.lowVoltage));
+    EnhancedIdentity seen;
+    const bool erased = eraseEnhanced(s, *row.enhanced, enhancedEntry(s.lowVoltage), &seen);
+    if (erased) {
+        holdCalibration(s, seen);
+    }
     finish(s, erased, "Chip erase procedure complete...");
 }
 

@@ -23,6 +23,7 @@ const QColor kDropDownBlue(48, 48, 255);
 constexpr int kListX = 5, kListY = 7, kListWidth = 92, kListHeight = 24;
 constexpr int kFirstFlagX = 103, kFlagStep = 71, kFirstLineY = 7, kLineStep = 14;
 constexpr int kFlagsPerLine = 4;
+constexpr int kLeftLists = 2;     // one above the other at the left
 constexpr int kFlagsWidth = 288;  // from the first flag to the row's right edge
 constexpr int kBoxSize = 12;
 constexpr int kLabelGap = 15;  // from a box's left to its label's
@@ -54,11 +55,13 @@ void FieldRow::showFields(const ConfigWordFields& config, std::span<const ChipCo
     labels_.clear();
     config_ = config;
 
+    // Two lists fit at the left; a third list, and a later word's, takes two
+    // places among the flags.
     int choices = 0;
     int flags = 0;
     for (const ConfigField& field : config.fields) {
         choices += field.isChoice() ? 1 : 0;
-        flags += field.isChoice() ? 0 : 1;
+        flags += field.isChoice() ? (choices > kLeftLists ? 2 : 0) : 1;
     }
     for (const ChipConfigWord& word : later) {
         for (const ConfigField& field : word.fields.fields) {
@@ -74,20 +77,32 @@ void FieldRow::showFields(const ConfigWordFields& config, std::span<const ChipCo
     };
     int flag = 0;
     int placed = 0;  // lists so far
+    // A list among the flags: two places of one line, within the line's
+    // height below the line above.
+    auto listAmongFlags = [&] {
+        if (flag % perLine == perLine - 1) {
+            ++flag;
+        }
+        const QPoint at = placeAt(flag);
+        flag += 2;
+        return QRect(at.x(), at.y() - 1, 2 * step - 4, kLineStep - 1);
+    };
     for (size_t f = 0; f < config.fields.size(); ++f) {
         const ConfigField& field = config.fields[f];
         if (field.isChoice()) {
             // Two lists (the oscillator and the brown-out reset) share the
             // place of one, one above the other.
             const int height = choices > 1 ? kLineStep + 1 : kListHeight;
-            const int y = choices > 1 ? kFirstLineY + (kLineStep + 2) * placed : kListY;
+            const int y = choices > 1 ? kFirstLineY + (kLineStep + 1) * placed : kListY;
+            const QRect where =
+                placed < kLeftLists ? QRect(kListX, y, kListWidth, height) : listAmongFlags();
             ++placed;
             auto* list = new QComboBox(this);
             list->setObjectName(QString("field-") + field.key);
             for (const FieldValue& value : field.values) {
                 list->addItem(value.name);
             }
-            list->setGeometry(kListX, y, kListWidth, height);
+            list->setGeometry(where);
             list->setFocusPolicy(Qt::StrongFocus);
             paintDropDown(list);
             list->show();
@@ -122,18 +137,13 @@ void FieldRow::showFields(const ConfigWordFields& config, std::span<const ChipCo
         const size_t index = w + 1;
         for (size_t f = 0; f < word.config.fields.size(); ++f) {
             const ConfigField& field = word.config.fields[f];
-            // A list takes two places of one line.
-            if (field.isChoice() && flag % perLine == perLine - 1) {
-                ++flag;
-            }
-            const QPoint at = placeAt(flag);
             if (field.isChoice()) {
                 auto* list = new QComboBox(this);
                 list->setObjectName(QString("field-") + field.key);
                 for (const FieldValue& value : field.values) {
                     list->addItem(value.name);
                 }
-                list->setGeometry(at.x(), at.y() - kLabelRise, 2 * step - 4, kLineStep);
+                list->setGeometry(listAmongFlags());
                 list->setFocusPolicy(Qt::StrongFocus);
                 paintDropDown(list);
                 list->show();
@@ -147,9 +157,9 @@ void FieldRow::showFields(const ConfigWordFields& config, std::span<const ChipCo
                     }
                 });
                 word.lists[f] = list;
-                flag += 2;
                 continue;
             }
+            const QPoint at = placeAt(flag);
             QAbstractButton* box = makeBox(field, at);
             labels_.push_back({field.name, QPoint(at.x() + kLabelGap, at.y() - kLabelRise)});
             connect(box, &QAbstractButton::clicked, this, [this, index, f, box] {
