@@ -266,6 +266,18 @@ RowFrameCycle rowFrame(const Job& j, bool erased) {
     return frame;
 }
 
+// The row frame of a data cell written in place of an erased one: a row of
+// one word in the data memory.
+RowFrameCycle cellFrame(const Job& j) {
+    const RowCycle& cycle = j.rows().cell;
+    RowFrameCycle frame;
+    frame.loadCommand = kLoadDataMemory;
+    frame.beginCommand = cycle.begin;
+    frame.endCommand = cycle.end;
+    frame.beginWaitUs = uint32_t{cycle.waitMs} * 1000;
+    return frame;
+}
+
 // Whole rows that follow one another, from start, for the board's row
 // frames: a run of them goes in as few frames as the board takes.
 struct RowRun {
@@ -461,6 +473,40 @@ bool bringCell(Job& j, uint32_t cell) {
     return true;
 }
 
+// The cells from first on that change and need no erase of their own, up
+// to last: a cell's load, its cycle and its read each, which the board's
+// row frames of one data word carry. 0 when the board has none.
+uint32_t cellRunForFrames(Job& j, uint32_t first, uint32_t last) {
+    const RowFacts& rows = j.rows();
+    if (!rowBlocksOffered(j.s, cellFrame(j))) {
+        return 0;
+    }
+    uint32_t n = 0;
+    for (uint32_t c = first;
+         c < last && (j.cellNamed(c) || j.cellsErased) && j.heldCell(c) != j.wantedCell(c) &&
+         (j.result.erased || j.heldCell(c) == 0xFF || rows.cell.erases);
+         ++c) {
+        ++n;
+    }
+    return n;
+}
+
+// Writes count cells from first in the board's row frames, each read back
+// and compared; the counter ends past them.
+bool writeCellsInFrames(Job& j, uint32_t first, uint32_t count) {
+    const bool done = programRowsInBlocks(
+        j.s, cellFrame(j), count, [&](uint32_t i) { return j.wantedCell(first + i); },
+        [&](uint32_t i, uint16_t read) {
+            const uint32_t cell = first + i;
+            j.result.cellsProgrammed += j.cellNamed(cell) ? 1 : 0;
+            if ((read & kCellBits) != j.wantedCell(cell)) {
+                mismatch(j, cell, true, j.wantedCell(cell), read & kCellBits);
+            }
+            return true;
+        });
+    return done && !j.failed();
+}
+
 // Brings the configuration word at the counter to the file's and reads it
 // back; one the file does not name must read as it did.
 bool bringConfigWord(Job& j, uint32_t address, int32_t before) {
@@ -526,11 +572,20 @@ bool verifyAndFinish(Job& j, uint32_t words, uint32_t cells) {
             return false;
         }
         enterChipProgramModeAgain(s, kFastMclrWaits);
-        for (uint32_t a = 0; a < std::min(end, cells); ++a) {
+        for (uint32_t a = 0; a < std::min(end, cells);) {
+            const uint32_t run = cellRunForFrames(j, a, std::min(end, cells));
+            if (run != 0) {
+                if (!writeCellsInFrames(j, a, run)) {
+                    return false;
+                }
+                a += run;
+                continue;
+            }
             if ((j.cellNamed(a) || j.cellsErased) && !bringCell(j, a)) {
                 return false;
             }
             sendCommand(s, kIncrementAddress);
+            ++a;
         }
     }
     for (uint32_t a = 0; !blocksOffered(s) && a < end; ++a) {
