@@ -253,26 +253,9 @@ bool dataEraseIsQuicker(const Job& j, uint32_t cells) {
     return afterErase < asItStands;
 }
 
-// A whole row in the programmer board's row frame, its last word read back
-// and compared; false after the verify error's box or a link failure.
-bool writeRowInFrame(Job& j, const RowFrameCycle& frame, uint32_t start, uint32_t end) {
-    return programRowsInBlocks(
-        j.s, frame, 1, [&](uint32_t i) { return static_cast<uint16_t>(j.wanted(start + i)); },
-        [&](uint32_t, uint16_t read) {
-            const uint16_t expected = static_cast<uint16_t>(j.wanted(end - 1));
-            if (!readBackHolds(j.row, end - 1, expected, read)) {
-                failChipVerify(j.s, "Verify error during code programming !!!\n\n", end - 1,
-                               expected, read);
-                return false;
-            }
-            return true;
-        });
-}
-
-// Loads and writes the row from start, the counter on start; the counter
-// ends on its last word, or past it when the board's row frame wrote it:
-// the counter's place is returned.
-uint32_t writeRow(Job& j, uint32_t start, uint32_t end, bool erased) {
+// The row frame's cycle for a row as the fast write takes it: the plain
+// write after an erase, the rewrite otherwise where the chip has one.
+RowFrameCycle rowFrame(const Job& j, bool erased) {
     const RowFacts& cycles = j.rows();
     const RowCycle& cycle = erased || !cycles.rewrite.any() ? cycles.write : cycles.rewrite;
     RowFrameCycle frame;
@@ -280,13 +263,54 @@ uint32_t writeRow(Job& j, uint32_t start, uint32_t end, bool erased) {
     frame.beginCommand = cycle.begin;
     frame.endCommand = cycle.end;
     frame.beginWaitUs = uint32_t{cycle.waitMs} * 1000;
-    if (end - start == cycles.words && rowBlocksOffered(j.s, frame)) {
-        if (writeRowInFrame(j, frame, start, end)) {
-            j.rowWritten[start / cycles.words] = true;
+    return frame;
+}
+
+// The row frame of a data cell written in place of an erased one: a row of
+// one word in the data memory.
+RowFrameCycle cellFrame(const Job& j) {
+    const RowCycle& cycle = j.rows().cell;
+    RowFrameCycle frame;
+    frame.loadCommand = kLoadDataMemory;
+    frame.beginCommand = cycle.begin;
+    frame.endCommand = cycle.end;
+    frame.beginWaitUs = uint32_t{cycle.waitMs} * 1000;
+    return frame;
+}
+
+// Whole rows that follow one another, from start, for the board's row
+// frames: a run of them goes in as few frames as the board takes.
+struct RowRun {
+    uint32_t start = 0;
+    uint32_t rows = 0;
+    bool erased = false;
+};
+
+// Writes the run in row frames, each row's last word read back and
+// compared; the counter ends past the run. False after the verify error's
+// box or a link failure.
+bool writeRunInFrames(Job& j, const RowRun& run) {
+    const uint32_t rowWords = j.rows().words;
+    return programRowsInBlocks(
+        j.s, rowFrame(j, run.erased), run.rows,
+        [&](uint32_t i) { return static_cast<uint16_t>(j.wanted(run.start + i)); },
+        [&](uint32_t row, uint16_t read) {
+            const uint32_t last = run.start + (row + 1) * rowWords - 1;
+            const uint16_t expected = static_cast<uint16_t>(j.wanted(last));
+            if (!readBackHolds(j.row, last, expected, read)) {
+                failChipVerify(j.s, "Verify error during code programming !!!\n\n", last, expected,
+                               read);
+                return false;
+            }
+            j.rowWritten[last / rowWords] = true;
             ++j.result.rowsWritten;
-        }
-        return end;
-    }
+            return true;
+        });
+}
+
+// Loads and writes the row from start by the link's plain frames, the
+// counter on start; the counter ends on the row's last word.
+uint32_t writeRow(Job& j, uint32_t start, uint32_t end, bool erased) {
     for (uint32_t w = start; w < end; ++w) {
         if (w != start) {
             sendCommand(j.s, kIncrementAddress);
@@ -325,6 +349,16 @@ bool writeRows(Job& j, uint32_t words, uint32_t cells) {
         increment(s, address - counter);
         counter = address;
     };
+    // Whole rows for the board's row frames wait here while the next row
+    // follows on; anything else the loop sends goes after them.
+    RowRun run;
+    auto flush = [&] {
+        if (run.rows != 0) {
+            writeRunInFrames(j, run);
+            counter = run.start + run.rows * rows.words;
+            run.rows = 0;
+        }
+    };
     // After an erase a row goes in when it is not to stay erased; otherwise
     // when it changes, its erase row (or the row itself) erased first.
     const uint32_t unit = erased || rows.rewrite.any() ? rows.words : rows.eraseWords;
@@ -335,9 +369,10 @@ bool writeRows(Job& j, uint32_t words, uint32_t cells) {
         if (!changes) {
             continue;
         }
-        moveTo(block);
         bool blockErased = erased;
         if (!erased && !rows.rewrite.any()) {
+            flush();
+            moveTo(block);
             sendCommand(s, kLoadProgramData);
             sendDataWord(s, 0x3FFF);
             runRowCycle(s, rows.erase);
@@ -349,6 +384,20 @@ bool writeRows(Job& j, uint32_t words, uint32_t cells) {
                 j.rowWritten[start / rows.words] = true;
                 continue;
             }
+            if (end - start == rows.words && rowBlocksOffered(s, rowFrame(j, blockErased))) {
+                if (run.rows != 0 &&
+                    (run.start + run.rows * rows.words != start || run.erased != blockErased)) {
+                    flush();
+                }
+                if (run.rows == 0) {
+                    moveTo(start);
+                    run.start = start;
+                    run.erased = blockErased;
+                }
+                ++run.rows;
+                continue;
+            }
+            flush();
             moveTo(start);
             counter = writeRow(j, start, end, blockErased);
         }
@@ -356,6 +405,10 @@ bool writeRows(Job& j, uint32_t words, uint32_t cells) {
             return false;
         }
         s.ui->setProgress(static_cast<uint16_t>(words / 16 + 1), static_cast<int32_t>(block / 16));
+    }
+    flush();
+    if (j.failed()) {
+        return false;
     }
     // The ID words: one row, written when one of them changes.
     bool idsChange = false;
@@ -418,6 +471,40 @@ bool bringCell(Job& j, uint32_t cell) {
         mismatch(j, cell, true, wanted, read & kCellBits);
     }
     return true;
+}
+
+// The cells from first on that change and need no erase of their own, up
+// to last: a cell's load, its cycle and its read each, which the board's
+// row frames of one data word carry. 0 when the board has none.
+uint32_t cellRunForFrames(Job& j, uint32_t first, uint32_t last) {
+    const RowFacts& rows = j.rows();
+    if (!rowBlocksOffered(j.s, cellFrame(j))) {
+        return 0;
+    }
+    uint32_t n = 0;
+    for (uint32_t c = first;
+         c < last && (j.cellNamed(c) || j.cellsErased) && j.heldCell(c) != j.wantedCell(c) &&
+         (j.result.erased || j.heldCell(c) == 0xFF || rows.cell.erases);
+         ++c) {
+        ++n;
+    }
+    return n;
+}
+
+// Writes count cells from first in the board's row frames, each read back
+// and compared; the counter ends past them.
+bool writeCellsInFrames(Job& j, uint32_t first, uint32_t count) {
+    const bool done = programRowsInBlocks(
+        j.s, cellFrame(j), count, [&](uint32_t i) { return j.wantedCell(first + i); },
+        [&](uint32_t i, uint16_t read) {
+            const uint32_t cell = first + i;
+            j.result.cellsProgrammed += j.cellNamed(cell) ? 1 : 0;
+            if ((read & kCellBits) != j.wantedCell(cell)) {
+                mismatch(j, cell, true, j.wantedCell(cell), read & kCellBits);
+            }
+            return true;
+        });
+    return done && !j.failed();
 }
 
 // Brings the configuration word at the counter to the file's and reads it
@@ -485,11 +572,20 @@ bool verifyAndFinish(Job& j, uint32_t words, uint32_t cells) {
             return false;
         }
         enterChipProgramModeAgain(s, kFastMclrWaits);
-        for (uint32_t a = 0; a < std::min(end, cells); ++a) {
+        for (uint32_t a = 0; a < std::min(end, cells);) {
+            const uint32_t run = cellRunForFrames(j, a, std::min(end, cells));
+            if (run != 0) {
+                if (!writeCellsInFrames(j, a, run)) {
+                    return false;
+                }
+                a += run;
+                continue;
+            }
             if ((j.cellNamed(a) || j.cellsErased) && !bringCell(j, a)) {
                 return false;
             }
             sendCommand(s, kIncrementAddress);
+            ++a;
         }
     }
     for (uint32_t a = 0; !blocksOffered(s) && a < end; ++a) {
