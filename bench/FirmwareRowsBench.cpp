@@ -88,12 +88,13 @@ double powerUpMs() {
 // One run on a fresh board; the chip's floor in floorNs. Empty, or why it failed.
 std::string runJob(const RowJob& job, double& measuredNs, double& floorNs, std::string& note) {
     const EnhancedChip* enhanced = findEnhancedChip(job.chip);
-    sim::SimSpec spec;
+    sim::SimMapping mapping;
     std::string error;
-    if (!enhanced && !sim::parseSimMapping(std::string("sim,") + job.chip, spec, error)) {
+    if (!enhanced && !sim::parseSimMapping(std::string("sim,") + job.chip, mapping, error)) {
         return error;
     }
-    sim::EmulatedChip chip = enhanced ? sim::EmulatedChip(*enhanced) : sim::EmulatedChip(spec.kind);
+    sim::EmulatedChip chip =
+        enhanced ? sim::EmulatedChip(*enhanced) : sim::EmulatedChip(mapping.kind);
     chip.setLineLogging(false);
     rig::SimavrBoard board{chip};
     if (!board.load(BURNET_FIRMWARE_ELF, error)) {

@@ -59,7 +59,7 @@ void usage() {
 }
 
 bool chipChoice(const std::string& text, sim::ChipKind& out) {
-    sim::SimSpec mapping;
+    sim::SimMapping mapping;
     std::string error;
     if (!sim::parseSimMapping("sim," + text, mapping, error)) {
         return false;

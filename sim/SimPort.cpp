@@ -44,13 +44,13 @@ std::string simChipList(const std::string& last, const std::string& between) {
     return text;
 }
 
-bool parseSimMapping(const std::string& value, SimSpec& simSpec, std::string& error) {
+bool parseSimMapping(const std::string& value, SimMapping& simSpec, std::string& error) {
     static const std::string kWord = "sim";
     if (value.compare(0, kWord.size(), kWord) != 0) {
         error = "\"" + value + "\" is not a simulator mapping (sim[:FILE][,CHIP])";
         return false;
     }
-    SimSpec result;
+    SimMapping result;
     std::string rest = value.substr(kWord.size());
     const size_t optionComma = rest.rfind(',');
     if (optionComma != std::string::npos && rest.substr(optionComma + 1) == kConfigGapsZeroOption) {
@@ -99,7 +99,7 @@ std::string SimPort::takeFault() {
     return std::exchange(fault_, std::string());
 }
 
-std::unique_ptr<burnet::PortIo> openSimPort(const SimSpec& simSpec, burnet::Clock& clock,
+std::unique_ptr<burnet::PortIo> openSimPort(const SimMapping& simSpec, burnet::Clock& clock,
                                             burnet::PortOpenFailure& failure) {
     auto port = std::make_unique<SimPort>(simSpec.kind, clock, simSpec.switches);
     if (simSpec.file.empty()) {

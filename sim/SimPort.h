@@ -25,7 +25,7 @@
 
 namespace burnet::sim {
 
-struct SimSpec {
+struct SimMapping {
     std::string file;  // empty: memory lives only as long as the port
     ChipKind kind = ChipKind::PIC16F84;
     ChipModelSwitches switches = {};
@@ -41,7 +41,8 @@ std::string simChipList(const std::string& last, const std::string& between = ",
 // Reads a mapping value; false with a readable error when it is not one.
 // A FILE holding a comma must be followed by ",CHIP"; the option needs the
 // CHIP before it.
-[[nodiscard]] bool parseSimMapping(const std::string& value, SimSpec& simSpec, std::string& error);
+[[nodiscard]] bool parseSimMapping(const std::string& value, SimMapping& simSpec,
+                                   std::string& error);
 
 // A PortIo that owns its chip and adapter.
 class SimPort final : public burnet::PortIo {
@@ -59,7 +60,7 @@ public:
     const std::string& lastSaveError() const;
 
 private:
-    friend std::unique_ptr<burnet::PortIo> openSimPort(const SimSpec&, burnet::Clock&,
+    friend std::unique_ptr<burnet::PortIo> openSimPort(const SimMapping&, burnet::Clock&,
                                                        burnet::PortOpenFailure&);
     EmulatedChip chip_;
     EmulatedAdapter adapter_;
@@ -71,7 +72,7 @@ private:
 // is an erased chip) and the file is kept as above. Returns nullptr with
 // failure.reason filled when the file cannot be used: not a regular file,
 // read-only, in use by another program, or holding another chip.
-std::unique_ptr<burnet::PortIo> openSimPort(const SimSpec& simSpec, burnet::Clock& clock,
+std::unique_ptr<burnet::PortIo> openSimPort(const SimMapping& simSpec, burnet::Clock& clock,
                                             burnet::PortOpenFailure& failure);
 
 }  // namespace burnet::sim

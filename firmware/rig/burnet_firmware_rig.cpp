@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    sim::SimSpec simSpec;
+    sim::SimMapping simSpec;
     std::string error;
     if (!sim::parseSimMapping(mapping, simSpec, error)) {
         std::fprintf(stderr, "burnet-firmware-rig: %s\n", error.c_str());

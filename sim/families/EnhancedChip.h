@@ -2,7 +2,7 @@
 #pragma once
 // An enhanced mid-range chip (PIC12F1822/1840, 16F1823/1825,
 // 16F1826/1827/1847) at its programming pins, as Microchip's programming
-// specification DS41390C gives it; its sizes, ID, latches and calibration
+// document DS41390C gives it; its sizes, ID, latches and calibration
 // words are its facts (chip/families/EnhancedChips.h).
 //
 // What the chip does:

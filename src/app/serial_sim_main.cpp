@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     for (const std::string& line : burnet::chipFileFaultLines(burnet::loadedChips())) {
         std::fprintf(stderr, "burnet-serial-sim: %s\n", line.c_str());
     }
-    SimSpec simSpec;
+    SimMapping simSpec;
     std::string error;
     if (!parseSimMapping(mapping, simSpec, error)) {
         std::fprintf(stderr, "burnet-serial-sim: %s\n", error.c_str());

@@ -82,10 +82,10 @@ class BoardRowRuns : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BoardRowRuns, RowsThatFollowOnShareFramesAndTheChipHoldsEveryWantedWord) {
     const Case& c = GetParam();
-    sim::SimSpec spec;
+    sim::SimMapping mapping;
     std::string error;
-    ASSERT_TRUE(sim::parseSimMapping(std::string("sim,") + c.chip, spec, error)) << error;
-    sim::EmulatedChip chip(spec.kind);
+    ASSERT_TRUE(sim::parseSimMapping(std::string("sim,") + c.chip, mapping, error)) << error;
+    sim::EmulatedChip chip(mapping.kind);
     chip.setLineLogging(false);
     rig::SimavrBoard board{chip};
     ASSERT_TRUE(board.load(BURNET_FIRMWARE_ELF, error)) << error;

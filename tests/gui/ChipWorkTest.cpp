@@ -192,7 +192,7 @@ TEST_F(ChipWorkTest, AWriteTheEmulatedChipsFileCannotKeepEndsInAnErrorBox) {
     writeBytes(file, bytes);
     PortOpenFailure failure;
     std::unique_ptr<PortIo> kept =
-        sim::openSimPort(sim::SimSpec{file, sim::ChipKind::PIC16C84}, clock, failure);
+        sim::openSimPort(sim::SimMapping{file, sim::ChipKind::PIC16C84}, clock, failure);
     ASSERT_NE(kept, nullptr) << failure.reason;
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
     PortBank keptPorts([&](uint32_t, PortOpenFailure&) -> std::unique_ptr<PortIo> {

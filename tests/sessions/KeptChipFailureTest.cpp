@@ -35,7 +35,7 @@ protected:
         filled.setDataCell(0, 0x00);
         bytes = sim::encodeChipFile(filled);
         test::writeBytes(file, bytes);
-        port = sim::openSimPort(sim::SimSpec{file, sim::ChipKind::PIC16F84}, clock, failure);
+        port = sim::openSimPort(sim::SimMapping{file, sim::ChipKind::PIC16F84}, clock, failure);
         ASSERT_NE(port, nullptr) << failure.reason;
         // Nobody may write it now: every change the chip makes cannot be kept.
         ASSERT_EQ(::chmod(file.c_str(), 0444), 0);

@@ -57,7 +57,7 @@ TEST(SimMapping, ParsesFileAndChip) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        SimSpec simSpec;
+        SimMapping simSpec;
         simSpec.file = "untouched";
         std::string error;
         EXPECT_EQ(parseSimMapping(c.value, simSpec, error), c.ok);
@@ -95,7 +95,7 @@ TEST(SimMapping, TheConfig0OptionFollowsTheChip) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        SimSpec simSpec;
+        SimMapping simSpec;
         std::string error;
         ASSERT_EQ(parseSimMapping(c.value, simSpec, error), c.ok) << error;
         if (c.ok) {
@@ -107,7 +107,7 @@ TEST(SimMapping, TheConfig0OptionFollowsTheChip) {
         }
     }
     // The port's chip has the switch the mapping set.
-    SimSpec simSpec;
+    SimMapping simSpec;
     std::string error;
     ASSERT_TRUE(parseSimMapping("sim,16F628A,config0", simSpec, error));
     VirtualClock clock;
@@ -129,7 +129,7 @@ protected:
 
     std::unique_ptr<PortIo> open(const std::string& file, ChipKind kind = ChipKind::PIC16F84) {
         failure = {};
-        return openSimPort(SimSpec{file, kind}, clock, failure);
+        return openSimPort(SimMapping{file, kind}, clock, failure);
     }
 
     // One programming session on the port: a program word, a data cell and

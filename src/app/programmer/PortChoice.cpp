@@ -63,7 +63,7 @@ bool printerPortMappedToSim(uint32_t base, const EnvironmentLookup& lookup) {
 }
 
 std::string fileOfSimMapping(const std::optional<std::string>& value) {
-    sim::SimSpec simSpec;
+    sim::SimMapping simSpec;
     std::string ignored;
     return value && sim::parseSimMapping(*value, simSpec, ignored) ? simSpec.file : std::string();
 }
@@ -107,7 +107,7 @@ bool parsePortChoice(const std::string& text, int device, PortChoice& choice, st
         c.portAddress = serialNumber;
     } else if (text.rfind("sim", 0) == 0) {
         const std::string mapping = simMappingWithChip(text, device);
-        sim::SimSpec simSpec;
+        sim::SimMapping simSpec;
         // Said of the value as typed, without the chip the device added.
         if (!sim::parseSimMapping(text, simSpec, error) ||
             !sim::parseSimMapping(mapping, simSpec, error)) {

@@ -118,7 +118,7 @@ std::unique_ptr<PortIo> Programmer::openSim(const std::string& value, PortOpenFa
 
 std::unique_ptr<PortIo> Programmer::openSimOnce(const std::string& value,
                                                 PortOpenFailure& failure) {
-    sim::SimSpec simSpec;
+    sim::SimMapping simSpec;
     std::string error;
     if (!sim::parseSimMapping(simMappingWithChip(value, settings_.simDevice), simSpec, error)) {
         failure.reason = error;

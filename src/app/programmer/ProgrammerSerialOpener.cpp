@@ -24,7 +24,7 @@ namespace {
 // kept is the line's fault (SerialDevice::takeFault).
 class EmulatedSerialProgrammer {
 public:
-    explicit EmulatedSerialProgrammer(const sim::SimSpec& simSpec)
+    explicit EmulatedSerialProgrammer(const sim::SimMapping& simSpec)
         : chip_(simSpec.kind, simSpec.switches),
           firmware_(link_->state(), chip_),
           path_(simSpec.file) {
@@ -81,7 +81,7 @@ SerialOpener programmerSerialOpener(Clock& clock, std::shared_ptr<SerialPortHold
             }
             failure.device = mapping;
             if (!emulated->programmer || emulated->mapping != mapping) {
-                sim::SimSpec simSpec;
+                sim::SimMapping simSpec;
                 std::string error;
                 if (!sim::parseSimMapping(mapping, simSpec, error)) {
                     failure.reason = error;
