@@ -22,6 +22,7 @@
 #include "chip/State.h"
 #include "chip/families/EnhancedMidrange.h"
 #include "firmware/core/ProgrammerCore.h"
+#include "firmware/rig/PairCountingLine.h"
 #include "firmware/rig/RigLine.h"
 #include "firmware/rig/SimavrBoard.h"
 #include "link/SerialLink.h"
@@ -34,32 +35,6 @@
 namespace burnet::bench {
 
 namespace {
-
-// The board's line, counting the entries ("6P") sent on it.
-class EntryCountingLine final : public SerialDevice {
-public:
-    EntryCountingLine(rig::SimavrBoard& board, uint32_t& entries)
-        : line_(board), entries_(entries) {}
-    [[nodiscard]] bool setImmediateReads() override { return true; }
-    [[nodiscard]] bool setLineParameters() override { return line_.setLineParameters(); }
-    [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override {
-        for (size_t i = 0; i + 1 < count; ++i) {
-            entries_ += bytes[i] == '6' && bytes[i + 1] == 'P' ? 1 : 0;
-        }
-        return line_.write(bytes, count);
-    }
-    [[nodiscard]] bool setBaud(uint32_t baud) override { return line_.setBaud(baud); }
-    [[nodiscard]] bool offersBaud(uint32_t baud) const override { return line_.offersBaud(baud); }
-    std::optional<uint8_t> readByte() override { return line_.readByte(); }
-    bool waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) override {
-        return line_.waitReadable(clock, startMs, limitMs);
-    }
-    [[nodiscard]] bool lineGone() const override { return line_.lineGone(); }
-
-private:
-    rig::BoardSerialDevice line_;
-    uint32_t& entries_;
-};
 
 struct RowJob {
     const char* key;
@@ -106,7 +81,7 @@ std::string runJob(const RowJob& job, double& measuredNs, double& floorNs, std::
     BenchUi ui;
     State s{clock, ports, ui};
     SerialLinkState serial{[&](const std::string&, SerialOpenFailure&) {
-        return std::make_unique<EntryCountingLine>(board, entries);
+        return std::make_unique<rig::PairCountingLine>(board, '6', 'P', entries);
     }};
     s.portAddress = 3;
     s.serial = &serial;

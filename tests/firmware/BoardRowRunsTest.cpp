@@ -15,6 +15,7 @@
 #include "chip/DeviceTable.h"
 #include "chip/FastWriteSession.h"
 #include "chip/State.h"
+#include "firmware/rig/PairCountingLine.h"
 #include "firmware/rig/RigLine.h"
 #include "firmware/rig/SimavrBoard.h"
 #include "link/SerialLink.h"
@@ -25,32 +26,6 @@
 
 namespace burnet {
 namespace {
-
-// The board's line, counting the row frames ("#R") sent on it.
-class RowFrameCountingLine final : public SerialDevice {
-public:
-    RowFrameCountingLine(rig::SimavrBoard& board, uint32_t& rowFrames)
-        : line_(board), rowFrames_(rowFrames) {}
-    [[nodiscard]] bool setImmediateReads() override { return true; }
-    [[nodiscard]] bool setLineParameters() override { return line_.setLineParameters(); }
-    [[nodiscard]] bool write(const uint8_t* bytes, size_t count) override {
-        for (size_t i = 0; i + 1 < count; ++i) {
-            rowFrames_ += bytes[i] == '#' && bytes[i + 1] == 'R' ? 1 : 0;
-        }
-        return line_.write(bytes, count);
-    }
-    [[nodiscard]] bool setBaud(uint32_t baud) override { return line_.setBaud(baud); }
-    [[nodiscard]] bool offersBaud(uint32_t baud) const override { return line_.offersBaud(baud); }
-    std::optional<uint8_t> readByte() override { return line_.readByte(); }
-    bool waitReadable(Clock& clock, uint32_t startMs, uint32_t limitMs) override {
-        return line_.waitReadable(clock, startMs, limitMs);
-    }
-    [[nodiscard]] bool lineGone() const override { return line_.lineGone(); }
-
-private:
-    rig::BoardSerialDevice line_;
-    uint32_t& rowFrames_;
-};
 
 struct Case {
     const char* chip;
@@ -95,7 +70,7 @@ TEST_P(BoardRowRuns, RowsThatFollowOnShareFramesAndTheChipHoldsEveryWantedWord) 
     test::ScriptedUi ui;
     State s{clock, ports, ui};
     SerialLinkState serial{[&](const std::string&, SerialOpenFailure&) {
-        return std::make_unique<RowFrameCountingLine>(board, rowFrames);
+        return std::make_unique<rig::PairCountingLine>(board, '#', 'R', rowFrames);
     }};
     s.portAddress = 3;
     s.serial = &serial;
